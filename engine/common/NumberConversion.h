@@ -1,0 +1,17 @@
+#pragma once
+
+#include <cstdint>
+
+#include <nlohmann/json.hpp>
+
+namespace emberlume {
+
+// Truncates toward zero without undefined behaviour: NaN gives 0, values beyond the signed
+// 64-bit range saturate.
+std::int64_t truncateToInt(double value);
+
+// Any JSON number as a signed 64-bit integer, a fractional one truncated toward zero; other
+// JSON kinds raise the JSON library's type error.
+std::int64_t readTruncatedInt(const nlohmann::ordered_json& j);
+
+}
