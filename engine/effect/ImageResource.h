@@ -1,0 +1,79 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/effect/Resource.h"
+
+namespace emberlume {
+
+enum class ColorSpace : std::int32_t {
+    linear = 0,
+    srgb = 1,
+};
+
+// Written as "linear" or "srgb" (a value outside the two writes "linear"); any other JSON
+// value reads as linear.
+void to_json(nlohmann::ordered_json& j, const ColorSpace& colorSpace);
+void from_json(const nlohmann::ordered_json& j, ColorSpace& colorSpace);
+
+// Pixels of one byte per channel, row after row, the channels of a pixel adjacent. The
+// array always holds exactly width x height x channels bytes (counted in 64 bits); the
+// image does not interpret the layout beyond that, the importer and the renderer agree on it.
+class ImageResource : public Resource {
+public:
+    // Largest width or height, and most channels, that a file may declare.
+    static constexpr std::uint32_t maxDimension = 16384;
+    static constexpr std::uint32_t maxChannels = 4;
+
+    ImageResource();
+    ImageResource(const std::string& name, std::uint32_t width, std::uint32_t height, std::uint32_t channels,
+                  ColorSpace colorSpace);
+    // Copies width x height x channels bytes from `pixels`.
+    ImageResource(const std::string& name, std::uint32_t width, std::uint32_t height, std::uint32_t channels,
+                  ColorSpace colorSpace, const std::uint8_t* pixels);
+
+    // New width and height (channels kept), every byte `value`.
+    void assign(std::uint32_t width, std::uint32_t height, std::uint8_t value);
+    // Every byte `value`, sizes kept.
+    void clear(std::uint8_t value);
+    // Copies at most dataSize() bytes to the start of the array; the size never changes.
+    void copy(const std::uint8_t* source, std::uint64_t count);
+    // New width and height; the array keeps its leading bytes and is cut or zero-extended at
+    // the end. Nothing is resampled, so a new width with the same byte count re-reads rows.
+    void resize(std::uint32_t width, std::uint32_t height);
+
+    std::uint32_t width() const { return imageWidth; }
+    std::uint32_t height() const { return imageHeight; }
+    std::uint32_t channels() const { return imageChannels; }
+    ColorSpace colorSpace() const { return imageColorSpace; }
+    std::uint64_t dataSize() const { return pixelData.size(); }
+    std::vector<std::uint8_t>& data() { return pixelData; }
+    const std::vector<std::uint8_t>& data() const { return pixelData; }
+
+    // width x height x channels without overflow; throws std::length_error past 64 bits.
+    static std::uint64_t byteCount(std::uint32_t width, std::uint32_t height, std::uint32_t channels);
+
+    bool operator==(const ImageResource& other) const = default;
+
+private:
+    std::uint32_t imageWidth = 0;
+    std::uint32_t imageHeight = 0;
+    std::uint32_t imageChannels = 0;
+    ColorSpace imageColorSpace = ColorSpace::linear;
+    std::vector<std::uint8_t> pixelData;
+};
+
+// {"name", "width", "height", "channels", "color_space", "compression": "zlib", "data"}.
+// An image of no bytes writes an empty "data".
+void to_json(nlohmann::ordered_json& j, const ImageResource& image);
+
+// "data" is required. Sizes above the limits, and pixel data of another length than
+// width x height x channels, raise DeserializationException; payload errors pass unchanged.
+// A failed read leaves the image as it was.
+void from_json(const nlohmann::ordered_json& j, ImageResource& image);
+
+}

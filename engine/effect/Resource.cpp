@@ -1,0 +1,7 @@
+#include "engine/effect/Resource.h"
+
+namespace emberlume {
+
+Resource::Resource(const std::string& name) : resourceName(name) {}
+
+}
