@@ -1,0 +1,41 @@
+#include "engine/computegraph/PropertyEvaluation.h"
+
+#include <exception>
+
+#include "engine/computegraph/OutputComputeNode.h"
+
+namespace emberlume {
+
+std::optional<VariantValue> evaluatePropertyGraph(ComputeGraph& graph, const ComputeGraph::InputValues& inputValues) {
+    graph.unlinkRemovedInputs(inputValues);
+    try {
+        auto outputs = graph.evaluate(inputValues);
+        if (outputs.empty()) {
+            return std::nullopt;
+        }
+        return outputs.front();
+    } catch (const std::exception&) {
+        // The editor shows graph errors where the graph is edited; a property keeps working
+        // with its own value.
+        return std::nullopt;
+    }
+}
+
+ComputeGraph graphWithOutputNode(const ComputeGraph& graph) {
+    ComputeGraph result = graph;
+    if (result.nodes().empty()) {
+        result.addNode<OutputComputeNode>();
+    }
+    return result;
+}
+
+ComputeGraph::InputValues effectInputValues(const std::unordered_map<id_t, EffectInput>& inputs) {
+    ComputeGraph::InputValues values;
+    values.reserve(inputs.size());
+    for (const auto& [inputId, input] : inputs) {
+        values.emplace(inputId, input.value());
+    }
+    return values;
+}
+
+}
