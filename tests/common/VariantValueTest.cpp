@@ -418,6 +418,8 @@ TEST(VariantValueJsonTest, ReadsEveryKind) {
         {"int from negative fraction", R"({"type": "int", "value": -2.9})", i(-2)},
         {"int min", R"({"type": "int", "value": -9223372036854775808})", i(int64Min)},
         {"int from huge double saturates", R"({"type": "int", "value": 1e300})", i(int64Max)},
+        {"int from unsigned past the range saturates", R"({"type": "int", "value": 18446744073709551615})",
+         i(int64Max)},
         {"float from integer", R"({"type": "float", "value": 3})", f(3.0)},
         {"float", R"({"type": "float", "value": -0.125})", f(-0.125)},
         {"float2", R"({"type": "float2", "value": {"x": 1, "y": 2}})", f2(1, 2)},
