@@ -392,6 +392,7 @@ TEST(Grid3dTest, LookupOutsideGivesTheDefault) {
 TEST(Grid3dTest, DefaultFromATemporaryStaysValid) {
     // The lookup returns by value, so a default built in the call cannot dangle.
     emberlume::Grid3d<glm::dvec3> grid(1, 1, 1);
+    static_assert(std::is_same_v<decltype(grid.value<int>(0, 0, 0, glm::dvec3())), glm::dvec3>);
     glm::dvec3 got = grid.value<int>(5, 0, 0, glm::dvec3(1, 2, 3));
     EXPECT_EQ(got, glm::dvec3(1, 2, 3));
 }

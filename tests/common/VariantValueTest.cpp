@@ -134,6 +134,15 @@ TEST(VariantValueTest, ConstructorFromTypeGivesTheZeroOfThatKind) {
     }
 }
 
+TEST(VariantValueTest, TagOutsideTheEnumerationGivesNone) {
+    for (int raw : {-2, 6, 42}) {
+        SCOPED_TRACE(raw);
+        auto type = static_cast<VariantValue::Type>(raw);
+        EXPECT_TRUE(same(VariantValue(type), none()));
+        EXPECT_TRUE(same(f3(1, 2, 3).cast(type), none()));
+    }
+}
+
 // ---------------------------------------------------------------------------------------------
 // Conversions
 
