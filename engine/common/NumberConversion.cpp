@@ -26,7 +26,11 @@ std::int64_t readTruncatedInt(const nlohmann::ordered_json& j) {
         return truncateToInt(j.get<double>());
     }
     if (j.is_number_unsigned()) {
-        return static_cast<std::int64_t>(j.get<std::uint64_t>());
+        // Unsigned numbers past the signed range saturate like doubles do, rather than wrap to
+        // negative values.
+        auto value = j.get<std::uint64_t>();
+        constexpr auto limit = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
+        return static_cast<std::int64_t>(value > limit ? limit : value);
     }
     return j.get<std::int64_t>();
 }

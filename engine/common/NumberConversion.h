@@ -10,8 +10,8 @@ namespace emberlume {
 // 64-bit range saturate.
 std::int64_t truncateToInt(double value);
 
-// Any JSON number as a signed 64-bit integer, a fractional one truncated toward zero; other
-// JSON kinds raise the JSON library's type error.
+// Any JSON number as a signed 64-bit integer, a fractional one truncated toward zero and one
+// beyond the signed range saturated; other JSON kinds raise the JSON library's type error.
 std::int64_t readTruncatedInt(const nlohmann::ordered_json& j);
 
 }
