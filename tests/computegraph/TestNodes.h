@@ -8,6 +8,7 @@
 
 #include "engine/computegraph/ComputeGraph.h"
 #include "engine/computegraph/ComputeNodeBase.h"
+#include "engine/computegraph/OutputComputeNode.h"
 
 namespace emberlume {
 
