@@ -1,0 +1,81 @@
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <tuple>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace emberlume {
+
+// The program's one pool of worker threads, shared by reference counting. Callers name each
+// task with an id of their choice and wait for it by id; enqueueing hands back no handle.
+//
+// An exception thrown by a task is kept and rethrown by the next wait for its id, so a failure
+// on a worker reaches the thread that waits for it. Several tasks may be pending under one id
+// at a time: waiting for the id then returns once all of them have finished.
+class ThreadPool {
+public:
+    // Starts threadCount workers. A pool without workers runs its tasks on the thread that
+    // waits for them (and at destruction), so waiting on it never hangs.
+    explicit ThreadPool(std::size_t threadCount);
+
+    // Runs every task still queued, then joins the workers. Must not be called from one of the
+    // pool's own tasks.
+    ~ThreadPool();
+
+    ThreadPool(const ThreadPool&) = delete;
+    ThreadPool& operator=(const ThreadPool&) = delete;
+
+    // Queues f with copies of the arguments under taskId and returns at once.
+    template <typename F, typename... Args>
+    void enqueue(std::uint32_t taskId, F&& f, Args&&... args) {
+        // A task runs once, so it hands its copies on as rvalues, as std::thread does.
+        auto call = [function = std::forward<F>(f), arguments = std::make_tuple(std::forward<Args>(args)...)]() mutable {
+            std::apply(std::move(function), std::move(arguments));
+        };
+        // Held through a shared pointer so that callables and arguments which can only be moved
+        // still fit into a copyable std::function.
+        auto shared = std::make_shared<decltype(call)>(std::move(call));
+        push(taskId, [shared] { (*shared)(); });
+    }
+
+    // Blocks until no task is pending under taskId; returns at once when none is. Rethrows the
+    // first exception thrown by a task of this id since the previous wait for it.
+    void wait(std::uint32_t taskId);
+
+    std::size_t workerCount() const { return workers.size(); }
+
+private:
+    using Task = std::function<void()>;
+
+    void push(std::uint32_t taskId, Task task);
+    void workerLoop();
+    bool runFrontTask();
+    void run(std::uint32_t taskId, Task& task);
+    void finish(std::uint32_t taskId, std::exception_ptr failure);
+    bool isPending(std::uint32_t taskId);
+    void shutDown();
+
+    std::vector<std::thread> workers;
+    std::deque<std::pair<std::uint32_t, Task>> tasks;
+    // Number of enqueued, unfinished tasks per id.
+    std::unordered_map<std::uint32_t, std::size_t> pendingTasks;
+    // The first exception per id not yet handed to a waiter; guarded by pendingMutex.
+    std::unordered_map<std::uint32_t, std::exception_ptr> failures;
+    std::mutex queueMutex;
+    std::mutex pendingMutex;
+    std::condition_variable pendingCondition;
+    std::condition_variable queueCondition;
+    bool stop = false;
+};
+
+}
