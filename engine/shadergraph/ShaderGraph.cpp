@@ -227,8 +227,11 @@ void to_json(nlohmann::ordered_json& j, const ShaderGraph& graph) {
 
 void from_json(const nlohmann::ordered_json& j, ShaderGraph& graph) {
     ShaderGraph::NodeMap nodes;
-    for (const auto& pair : j.at("nodes").get_ref<const nlohmann::ordered_json::array_t&>()) {
-        (void)pair.get_ref<const nlohmann::ordered_json::array_t&>();
+    for (const auto& pair : j.at("nodes").get<std::vector<nlohmann::ordered_json>>()) {
+        if (!pair.is_array()) {
+            // The library's own type error, as for any other JSON value of the wrong kind.
+            (void)pair.get<std::vector<nlohmann::ordered_json>>();
+        }
         // at() keeps a short pair from reading past its end.
         id_t id = pair.at(0).get<id_t>();
         if (!id.valid()) {

@@ -55,8 +55,8 @@ nlohmann::ordered_json slotTypesToJson(const std::vector<VariantValue::Type>& ty
 
 std::vector<VariantValue::Type> slotTypesFromJson(const nlohmann::ordered_json& j, const char* key) {
     std::vector<VariantValue::Type> types;
-    const auto array = j.value(key, nlohmann::ordered_json::array());
-    for (const auto& entry : array.get_ref<const nlohmann::ordered_json::array_t&>()) {
+    const auto entries = j.value(key, nlohmann::ordered_json::array()).get<std::vector<nlohmann::ordered_json>>();
+    for (const auto& entry : entries) {
         types.push_back(slotTypeFromJson(entry));
     }
     return types;
