@@ -61,6 +61,13 @@ int glslKindGroup(ParameterKind kind) {
     }
 }
 
+std::string kindName(ParameterKind kind) {
+    static const char* const names[] = {"int",   "float", "float2", "float3",   "float4",        "bool",
+                                        "enum",  "color", "curve",  "gradient", "resource_image"};
+    auto index = static_cast<std::size_t>(kind);
+    return index < std::size(names) ? names[index] : std::to_string(static_cast<int>(kind));
+}
+
 std::string fill(std::string text, const std::vector<std::string>& components) {
     for (std::size_t i = 0; i < components.size(); ++i) {
         text = replaceString(text, components[i], placeholder("", i));
@@ -175,8 +182,8 @@ void ShaderGraph::Builder::checkNodeLists(id_t nodeId, const ShaderNode& node, c
         auto kind = node.parameters()[p].type();
         auto expected = type.parameters[p].def().type();
         if (glslKindGroup(kind) != glslKindGroup(expected)) {
-            throw BuildException("Parameter " + std::to_string(p) + " has value type " + std::to_string(kind) +
-                                     ", its definition has value type " + std::to_string(expected),
+            throw BuildException("Parameter " + std::to_string(p) + " holds a " + kindName(kind) +
+                                     " value, its definition is of type " + kindName(expected),
                                  nodeId, wholeNode);
         }
     }

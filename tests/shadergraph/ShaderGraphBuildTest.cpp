@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <locale>
 #include <string>
 
 #include "ShaderLanguageFixture.h"
@@ -358,15 +359,25 @@ TEST_F(ShaderLanguageTest, ParameterConstantsUseFixedNotation) {
     }
 }
 
+// A decimal comma in the process's C or C++ locale must not reach the GLSL text.
+struct CommaDecimal : std::numpunct<char> {
+    char do_decimal_point() const override { return ','; }
+    char do_thousands_sep() const override { return '.'; }
+    std::string do_grouping() const override { return "\3"; }
+};
+
 TEST_F(ShaderLanguageTest, FixedNotationIgnoresProcessLocale) {
-    const char* german = std::setlocale(LC_NUMERIC, "de_DE.UTF-8");
+    std::locale previous = std::locale::global(std::locale(std::locale::classic(), new CommaDecimal));
+    // Present only where the locale is installed; the C++ locale above is always in effect.
+    std::setlocale(LC_NUMERIC, "de_DE.UTF-8");
     ShaderGraph graph;
-    id_t node = graph.addNode("shader_node_number");
-    graph.nodeParameter(node, 0u, Value::FloatValue(0.5));
+    id_t node = graph.addNode("shader_node_vector2");
+    graph.nodeParameter(node, 0u, Value::Float2Value({1234.5, -0.25}));
     BuildResult result;
     std::string text = graph.build(result, node);
     std::setlocale(LC_NUMERIC, "C");
-    EXPECT_EQ(text, "\nfloat v_0 = 0.500000;") << (german ? "with a German locale" : "locale not installed");
+    std::locale::global(previous);
+    EXPECT_EQ(text, "\nvec2 v_0 = vec2(1234.500000, -0.250000);");
 }
 
 TEST_F(ShaderLanguageTest, EnumParameterIsItsOptionIndex) {
@@ -776,7 +787,7 @@ TEST_F(ShaderLanguageTest, ParameterOfWrongKindFails) {
     id_t integer = graph.addNode("shader_node_integer");
     graph.nodeParameter(integer, 0u, Value::FloatValue(0.5));
     auto error = buildFailure(graph, integer);
-    EXPECT_NE(std::string(error.what()).find("Parameter 0 has value type 1"), std::string::npos) << error.what();
+    EXPECT_NE(std::string(error.what()).find("Parameter 0 holds a float value, its definition is of type int"), std::string::npos) << error.what();
 
     ShaderGraph compatible;
     id_t colour = compatible.addNode("shader_node_color");
