@@ -364,6 +364,19 @@ TEST_F(ShaderLanguageTest, CountersRestartAfterLargestIdOnRead) {
     EXPECT_EQ(read.nextNodeId().value(), 3u);
 }
 
+TEST(ShaderGraphJson, ReadingSetsCountersPastLargestIds) {
+    Json j = Json::parse(R"({"nodes": [
+        [7, {"type": "a", "inputs": [{"id": 9, "node": 0, "slot": 1}]}],
+        [0, {"type": "a", "inputs": [{"id": 2, "node": 3}, {"id": null, "node": null}]}],
+        [3, {"type": "a"}]
+    ]})");
+    ShaderGraph graph;
+    from_json(j, graph);
+    EXPECT_EQ(graph.nodes().size(), 3u);
+    EXPECT_EQ(graph.nextNodeId().value(), 8u);
+    EXPECT_EQ(graph.nextLinkId().value(), 10u);
+}
+
 TEST(ShaderGraphJson, ReadingKeepsWhatTheLanguageWouldNot) {
     Json j = Json::parse(R"({"nodes": [
         [4, {"type": "shader_node_teapot", "inputs": [{"id": 3, "node": 99, "slot": 7}],
