@@ -16,6 +16,7 @@ packages=(
     libgmock-dev
     libbenchmark-dev
     glslang-tools
+    libosmesa6-dev
 )
 
 missing=()

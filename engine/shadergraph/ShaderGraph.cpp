@@ -1,0 +1,248 @@
+#include "engine/shadergraph/ShaderGraph.h"
+
+#include <algorithm>
+#include <string>
+
+#include "engine/common/DeserializationException.h"
+#include "engine/common/VectorJson.h"
+
+namespace emberlume {
+
+ShaderGraphLanguage ShaderGraph::graphLanguage;
+
+namespace {
+
+// Position of the last name equal to `name`, or `ShaderGraph::notFound`.
+std::uint32_t lastIndexOf(const std::vector<std::string>& names, const std::string& name) {
+    for (std::size_t i = names.size(); i > 0; --i) {
+        if (names[i - 1] == name) {
+            return static_cast<std::uint32_t>(i - 1);
+        }
+    }
+    return ShaderGraph::notFound;
+}
+
+std::uint32_t largestNodeId(const ShaderGraph::NodeMap& nodes) {
+    std::uint32_t largest = 0;
+    for (const auto& [id, node] : nodes) {
+        largest = std::max(largest, id.value());
+    }
+    return largest;
+}
+
+std::uint32_t largestLinkId(const ShaderGraph::NodeMap& nodes) {
+    std::uint32_t largest = 0;
+    for (const auto& [id, node] : nodes) {
+        for (const auto& link : node.inputs()) {
+            if (link.id.valid()) {
+                largest = std::max(largest, link.id.value());
+            }
+        }
+    }
+    return largest;
+}
+
+void checkStoredId(id_t id, const char* what) {
+    if (id.value() > ShaderGraph::maxStoredId) {
+        throw DeserializationException(std::string("Shader graph ") + what + " id " + std::to_string(id.value()) +
+                                       " is above the largest id " + std::to_string(ShaderGraph::maxStoredId));
+    }
+}
+
+void checkStoredLinkIds(const ShaderNode& node) {
+    for (const auto& link : node.inputs()) {
+        if (link.id.valid()) {
+            checkStoredId(link.id, "link");
+        }
+    }
+}
+
+}
+
+ShaderGraph::ShaderGraph(const NodeMap& nodes)
+    : graphNodes(nodes), nodeCounter(largestNodeId(nodes) + 1u), linkCounter(largestLinkId(nodes) + 1u) {}
+
+std::uint32_t ShaderGraph::findNodeType(const std::string& typeName) {
+    const auto& types = graphLanguage.nodes;
+    for (std::size_t i = 0; i < types.size(); ++i) {
+        if (types[i].name == typeName) {
+            return static_cast<std::uint32_t>(i);
+        }
+    }
+    return notFound;
+}
+
+bool ShaderGraph::containsNodeType(const std::string& typeName) {
+    return findNodeType(typeName) != notFound;
+}
+
+const ShaderNodeType& ShaderGraph::nodeType(const std::string& typeName) {
+    std::uint32_t index = findNodeType(typeName);
+    if (index == notFound) {
+        throw std::out_of_range("Unknown shader node type \"" + typeName + "\"");
+    }
+    return graphLanguage.nodes[index];
+}
+
+const ShaderNodeType& ShaderGraph::nodeType(id_t nodeId) const {
+    return nodeType(node(nodeId).type());
+}
+
+const ShaderNode& ShaderGraph::node(id_t nodeId) const {
+    auto it = graphNodes.find(nodeId);
+    if (it == graphNodes.end()) {
+        throw std::out_of_range("No shader node with id " + std::to_string(nodeId.value()));
+    }
+    return it->second;
+}
+
+bool ShaderGraph::containsNode(id_t nodeId) const {
+    return graphNodes.contains(nodeId);
+}
+
+id_t ShaderGraph::addNode(const std::string& typeName) {
+    std::uint32_t index = findNodeType(typeName);
+    // A spent counter would hand out the null id as if it named a node.
+    if (index == notFound || !nodeCounter.valid()) {
+        return id_t();
+    }
+    id_t id = nodeCounter++;
+    graphNodes.insert_or_assign(id, ShaderNode(graphLanguage.nodes[index]));
+    return id;
+}
+
+void ShaderGraph::removeNode(id_t nodeId) {
+    for (auto& [id, node] : graphNodes) {
+        for (auto& link : node.inputs()) {
+            if (link.nodeId == nodeId) {
+                link = ShaderNode::Link();
+            }
+        }
+    }
+    graphNodes.erase(nodeId);
+}
+
+void ShaderGraph::linkNodes(id_t sourceId, id_t targetId, std::uint32_t outputSlot, std::uint32_t inputSlot) {
+    auto source = graphNodes.find(sourceId);
+    auto target = graphNodes.find(targetId);
+    if (source == graphNodes.end() || target == graphNodes.end() || inputSlot >= target->second.inputs().size()) {
+        return;
+    }
+    if (outputSlot >= nodeType(source->second.type()).outputs.size() || !linkCounter.valid()) {
+        return;
+    }
+    target->second.inputs()[inputSlot] = ShaderNode::Link(linkCounter++, sourceId, outputSlot);
+}
+
+void ShaderGraph::linkNodes(id_t sourceId, id_t targetId, const std::string& outputName,
+                            const std::string& inputName) {
+    auto source = graphNodes.find(sourceId);
+    auto target = graphNodes.find(targetId);
+    if (source == graphNodes.end() || target == graphNodes.end()) {
+        return;
+    }
+    const auto& sourceType = nodeType(source->second.type());
+    const auto& targetType = nodeType(target->second.type());
+    std::uint32_t outputSlot = lastIndexOf(sourceType.outputs, outputName);
+    std::uint32_t inputSlot = lastIndexOf(targetType.inputs, inputName);
+    if (outputSlot == notFound || inputSlot == notFound) {
+        return;
+    }
+    // The node's own list may be shorter than its type's when it was read from a file.
+    if (inputSlot >= target->second.inputs().size() || !linkCounter.valid()) {
+        return;
+    }
+    target->second.inputs()[inputSlot] = ShaderNode::Link(linkCounter++, sourceId, outputSlot);
+}
+
+void ShaderGraph::unlinkNodes(id_t linkId) {
+    for (auto& [id, node] : graphNodes) {
+        for (auto& link : node.inputs()) {
+            if (link.id == linkId) {
+                link = ShaderNode::Link();
+                return;
+            }
+        }
+    }
+}
+
+void ShaderGraph::unlinkNodes(id_t sourceId, id_t targetId, std::uint32_t inputSlot) {
+    auto target = graphNodes.find(targetId);
+    if (!graphNodes.contains(sourceId) || target == graphNodes.end() || inputSlot >= target->second.inputs().size()) {
+        return;
+    }
+    target->second.inputs()[inputSlot] = ShaderNode::Link();
+}
+
+void ShaderGraph::nodeName(id_t nodeId, const std::string& name) {
+    auto it = graphNodes.find(nodeId);
+    if (it != graphNodes.end()) {
+        it->second.name(name);
+    }
+}
+
+void ShaderGraph::nodeParameter(id_t nodeId, std::uint32_t index, const VariantParameter::Value& value) {
+    auto it = graphNodes.find(nodeId);
+    if (it != graphNodes.end() && index < it->second.parameters().size()) {
+        it->second.parameters()[index] = value;
+    }
+}
+
+void ShaderGraph::nodeParameter(id_t nodeId, const std::string& parameterName, const VariantParameter::Value& value) {
+    auto it = graphNodes.find(nodeId);
+    if (it == graphNodes.end()) {
+        return;
+    }
+    auto& parameters = it->second.parameters();
+    for (std::size_t i = 0; i < parameters.size(); ++i) {
+        const auto& definitions = nodeType(it->second.type()).parameters;
+        if (i < definitions.size() && definitions[i].name() == parameterName) {
+            parameters[i] = value;
+        }
+    }
+}
+
+void ShaderGraph::nodeParameterNode(id_t nodeId, bool parameterNode) {
+    auto it = graphNodes.find(nodeId);
+    if (it != graphNodes.end()) {
+        it->second.parameterNode(parameterNode);
+    }
+}
+
+void ShaderGraph::nodePosition(id_t nodeId, const glm::dvec2& position) {
+    auto it = graphNodes.find(nodeId);
+    if (it != graphNodes.end()) {
+        it->second.position(position);
+    }
+}
+
+void to_json(nlohmann::ordered_json& j, const ShaderGraph& graph) {
+    nlohmann::ordered_json pairs = nlohmann::ordered_json::array();
+    for (const auto& [id, node] : graph.nodes()) {
+        pairs.push_back(nlohmann::ordered_json::array({id, node}));
+    }
+    j = nlohmann::ordered_json::object();
+    j["nodes"] = std::move(pairs);
+}
+
+void from_json(const nlohmann::ordered_json& j, ShaderGraph& graph) {
+    ShaderGraph::NodeMap nodes;
+    for (const auto& pair : j.at("nodes").get<std::vector<nlohmann::ordered_json>>()) {
+        if (!pair.is_array()) {
+            // The library's own type error, as for any other JSON value of the wrong kind.
+            (void)pair.get<std::vector<nlohmann::ordered_json>>();
+        }
+        // at() keeps a short pair from reading past its end.
+        id_t id = pair.at(0).get<id_t>();
+        if (!id.valid()) {
+            throw DeserializationException("Shader graph node id " + pair.at(0).dump() + " is not a node id");
+        }
+        checkStoredId(id, "node");
+        ShaderNode node = pair.at(1).get<ShaderNode>();
+        checkStoredLinkIds(node);
+        nodes.try_emplace(id, std::move(node));
+    }
+    graph = ShaderGraph(nodes);
+}
+
+}
