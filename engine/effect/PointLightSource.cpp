@@ -1,0 +1,9 @@
+#include "engine/effect/PointLightSource.h"
+
+namespace emberlume {
+
+void to_json(nlohmann::ordered_json& j, const PointLightSource& light) { writeLightSourceKind(j, light); }
+
+void from_json(const nlohmann::ordered_json& j, PointLightSource& light) { readLightSourceBase(j, light); }
+
+}
