@@ -1,20 +1,29 @@
 #include "engine/engine/ParticleCollection.h"
 
+#include <cstdlib>
+#include <new>
 #include <stdexcept>
+#include <type_traits>
 #include <string>
 #include <utility>
 
 namespace emberlume {
 
-namespace {
+void ParticleCollection::FreeDeleter::operator()(void* storage) const noexcept { std::free(storage); }
 
-// make_unique<T[]> value-initialises, which zero-fills the integers and doubles and the glm
-// vectors (GLM_FORCE_CTOR_INIT).
+// All bits zero is 0 for the integers and 0.0 for the doubles and the glm vectors. The glm
+// vectors are plain doubles without a destructor, so the zeroed block is used as they are
+// rather than constructing each element, which would touch every page at once.
 template <typename T>
-std::unique_ptr<T[]> zeroedArray(std::uint32_t capacity) {
-    return std::make_unique<T[]>(capacity);
-}
-
+ParticleCollection::Array<T> ParticleCollection::zeroedArray(std::uint32_t capacity) {
+    static_assert(std::is_standard_layout_v<T> && std::is_trivially_destructible_v<T>);
+    // calloc checks the product of count and size for overflow itself. One element at least,
+    // so a null result always means failure.
+    void* storage = std::calloc(capacity == 0 ? 1 : capacity, sizeof(T));
+    if (!storage) {
+        throw std::bad_alloc();
+    }
+    return Array<T>(static_cast<T*>(storage));
 }
 
 ParticleCollection::ParticleCollection(std::uint32_t capacity)

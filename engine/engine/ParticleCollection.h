@@ -86,26 +86,38 @@ public:
     std::uint32_t capacity() const { return particleCapacity; }
 
 private:
+    // The arrays come from calloc: large blocks are then mapped pages that the system zeroes
+    // on first touch, so building an instance of a large capacity costs no time in the step
+    // that creates it, and memory is committed only as far as particles are really emitted.
+    struct FreeDeleter {
+        void operator()(void* storage) const noexcept;
+    };
+    template <typename T>
+    using Array = std::unique_ptr<T[], FreeDeleter>;
+
+    template <typename T>
+    static Array<T> zeroedArray(std::uint32_t capacity);
+
     void swapParticles(std::uint32_t a, std::uint32_t b);
     void checkOffset(std::uint32_t offset) const;
 
     std::uint32_t particleCount = 0;
     std::uint32_t particleCapacity = 0;
-    std::unique_ptr<std::uint32_t[]> id;
-    std::unique_ptr<std::uint32_t[]> parentId;
-    std::unique_ptr<double[]> life;
-    std::unique_ptr<double[]> lifespan;
-    std::unique_ptr<glm::dvec3[]> position;
-    std::unique_ptr<glm::dvec3[]> globalPosition;
-    std::unique_ptr<glm::dvec3[]> velocity;
-    std::unique_ptr<glm::dvec3[]> force;
-    std::unique_ptr<glm::dvec3[]> rotation;
-    std::unique_ptr<glm::dvec3[]> initialRotation;
-    std::unique_ptr<glm::dvec3[]> angularVelocity;
-    std::unique_ptr<glm::dvec3[]> size;
-    std::unique_ptr<double[]> initialSize;
-    std::unique_ptr<glm::dvec4[]> color;
-    std::unique_ptr<glm::dvec4[]> colorVariance;
+    Array<std::uint32_t> id;
+    Array<std::uint32_t> parentId;
+    Array<double> life;
+    Array<double> lifespan;
+    Array<glm::dvec3> position;
+    Array<glm::dvec3> globalPosition;
+    Array<glm::dvec3> velocity;
+    Array<glm::dvec3> force;
+    Array<glm::dvec3> rotation;
+    Array<glm::dvec3> initialRotation;
+    Array<glm::dvec3> angularVelocity;
+    Array<glm::dvec3> size;
+    Array<double> initialSize;
+    Array<glm::dvec4> color;
+    Array<glm::dvec4> colorVariance;
 };
 
 }
