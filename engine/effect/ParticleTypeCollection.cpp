@@ -1,6 +1,5 @@
 #include "engine/effect/ParticleTypeCollection.h"
 
-#include <algorithm>
 #include <stdexcept>
 #include <string>
 #include <unordered_set>

@@ -22,7 +22,7 @@ class ParticleTypeCollection {
 public:
     using Container = std::vector<ParticleType>;
 
-    // The position table is as long as the largest id + 1, so ids are kept below this
+    // The position table is as long as the largest id + 1, so no stored id exceeds this
     // (a 4 MiB table); an effect file with larger ids is refused.
     static constexpr std::uint32_t maxStoredId = (1u << 20) - 1;
     // Each type holds the sample caches of its curves, over 100 KiB in memory however short
