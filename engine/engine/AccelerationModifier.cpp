@@ -1,0 +1,32 @@
+#include "engine/engine/AccelerationModifier.h"
+
+#include "engine/effect/ParticleType.h"
+
+namespace emberlume {
+
+namespace {
+
+// The unit vector, or zero for a vector that is exactly zero (a particle at rest, a particle
+// on the emitter).
+glm::dvec3 directionOf(const glm::dvec3& v) {
+    if (v.x == 0.0 && v.y == 0.0 && v.z == 0.0) {
+        return glm::dvec3(0.0);
+    }
+    return v * (1.0 / glm::length(v));
+}
+
+}
+
+void AccelerationModifier::apply(const ParticleType& type, const glm::dvec3& emitterPosition,
+                                 ParticleCollection::WritePtr particles, std::uint32_t particleCount) {
+    const auto& acceleration = type.acceleration();
+    const auto& radialAcceleration = type.radialAcceleration();
+    for (std::uint32_t i = 0; i < particleCount; ++i) {
+        const double life = particles.life[i];
+        const glm::dvec3 alongMotion = directionOf(particles.velocity[i]);
+        const glm::dvec3 towardsEmitter = directionOf(emitterPosition - particles.globalPosition[i]);
+        particles.force[i] = alongMotion * acceleration.at(life) + towardsEmitter * radialAcceleration.at(life);
+    }
+}
+
+}

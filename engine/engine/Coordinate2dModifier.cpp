@@ -1,0 +1,17 @@
+#include "engine/engine/Coordinate2dModifier.h"
+
+namespace emberlume {
+
+void Coordinate2dModifier::apply(bool is3d, ParticleCollection::WritePtr particles, std::uint32_t particleCount) {
+    if (is3d) {
+        return;
+    }
+    for (std::uint32_t i = 0; i < particleCount; ++i) {
+        particles.velocity[i].z = 0.0;
+        particles.force[i].z = 0.0;
+        particles.rotation[i].y = 0.0;
+        particles.rotation[i].z = 0.0;
+    }
+}
+
+}

@@ -1,0 +1,19 @@
+#include "engine/engine/IntegrationModifier.h"
+
+#include "engine/effect/ParticleType.h"
+
+namespace emberlume {
+
+void IntegrationModifier::apply(const ParticleType& type, const glm::dvec3& emitterPosition, double deltaTime,
+                                ParticleCollection::WritePtr particles, std::uint32_t particleCount) {
+    const glm::dvec3 offset = type.positionRelative() ? emitterPosition : glm::dvec3(0.0);
+    for (std::uint32_t i = 0; i < particleCount; ++i) {
+        const glm::dvec3 velocity = particles.velocity[i] + particles.force[i] * deltaTime;
+        const glm::dvec3 position = particles.position[i] + velocity * deltaTime;
+        particles.velocity[i] = velocity;
+        particles.position[i] = position;
+        particles.globalPosition[i] = position + offset;
+    }
+}
+
+}

@@ -1,0 +1,32 @@
+#include "engine/engine/RotationModifier.h"
+
+#include "engine/effect/ParticleType.h"
+
+namespace emberlume {
+
+void RotationModifier::apply(const ParticleType& type, double deltaTime, ParticleCollection::WritePtr particles,
+                             std::uint32_t particleCount) {
+    const auto& rotation = type.rotation();
+    const auto& rotationBySpeed = type.rotationBySpeed();
+    switch (type.rotationMode()) {
+        case RotationMode::angle:
+            for (std::uint32_t i = 0; i < particleCount; ++i) {
+                const double life = particles.life[i];
+                particles.rotation[i] = rotation.at(life) + particles.initialRotation[i] +
+                                        rotationBySpeed.at(life) * glm::length(particles.velocity[i]);
+            }
+            break;
+        case RotationMode::velocity:
+            for (std::uint32_t i = 0; i < particleCount; ++i) {
+                const double life = particles.life[i];
+                glm::dvec3 angle = particles.rotation[i] + (rotation.at(life) + particles.angularVelocity[i]) * deltaTime;
+                angle += rotationBySpeed.at(life) * glm::length(particles.velocity[i]) * deltaTime;
+                particles.rotation[i] = angle;
+            }
+            break;
+        default:
+            break;
+    }
+}
+
+}

@@ -1,0 +1,18 @@
+#include "engine/engine/SizeModifier.h"
+
+#include "engine/effect/ParticleType.h"
+
+namespace emberlume {
+
+void SizeModifier::apply(const ParticleType& type, ParticleCollection::WritePtr particles,
+                         std::uint32_t particleCount) {
+    const auto& sizeOverLife = type.size();
+    const auto& stretch = type.stretch();
+    for (std::uint32_t i = 0; i < particleCount; ++i) {
+        const double life = particles.life[i];
+        const glm::dvec3 size = sizeOverLife.at(life) * particles.initialSize[i];
+        particles.size[i] = size + stretch.at(life) * size * glm::length(particles.velocity[i]);
+    }
+}
+
+}
