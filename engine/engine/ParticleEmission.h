@@ -1,0 +1,73 @@
+#pragma once
+
+#include <cstdint>
+#include <random>
+
+#include "engine/common/Id.h"
+#include "engine/effect/RuntimeContext.h"
+
+namespace emberlume {
+
+class ParticleRuntimeInstance;
+class ParticleRuntimeInstanceCollection;
+class ParticleTypeCollection;
+class SceneGraph;
+
+// What emission reads of an effect: its nodes, its particle types and whether it is 3D.
+struct EmissionScene {
+    const SceneGraph& sceneGraph;
+    const ParticleTypeCollection& particleTypes;
+    bool is3d;
+};
+
+// Emission for one engine: decides once per step how many particles every runtime instance
+// gains and creates them. Primary emitters emit on their own, from their lifetime, triggers
+// and the type's count; secondary emitters emit from the living particles of the parent
+// type, driven by each parent particle's age. The emission state of each pair (the fraction
+// still to emit, the grid cursor) lives in its runtime instance; this object keeps only the
+// random engine, from which every random number of emission is drawn in a fixed order, and
+// the running particle id.
+//
+// Input that names what does not exist is skipped rather than raised, since emission runs in
+// every step and an error would repeat in every one: an instance whose particle type or
+// emitter is missing emits nothing.
+class ParticleEmission {
+public:
+    static constexpr std::uint32_t defaultSeed = 5489;
+
+    explicit ParticleEmission(ParticleRuntimeInstanceCollection& instances);
+
+    // Clears every instance and restarts the particle ids at 0; the random sequence goes on.
+    void reset();
+    // A fresh random engine with this seed; instances and particle ids are unchanged.
+    void seed(std::uint32_t seed);
+
+    // The step's emission: primary emitters first, then emission from parent particles.
+    void generate(const EmissionScene& scene, const RuntimeContext& context);
+    // Up to `count` particles emitted by the instance's emitter; returns how many fitted.
+    std::uint32_t generate(const EmissionScene& scene, ParticleRuntimeInstance& instance, std::uint32_t count,
+                           const RuntimeContext& context, bool useTriggers);
+    // Up to `count` particles emitted from the particle at `parentIndex` of the parent
+    // instance. The context's time is the parent particle's age.
+    std::uint32_t generate(const EmissionScene& scene, ParticleRuntimeInstance& instance,
+                           const ParticleRuntimeInstance& parent, std::uint32_t count, std::uint32_t parentIndex,
+                           const RuntimeContext& context);
+    // A spawn request for one pair at a simulation time; nothing when the pair has no instance.
+    void generate(const EmissionScene& scene, id_t emitterId, id_t particleTypeId, std::uint32_t count, double time);
+
+    std::uint32_t nextParticleId() const { return particleId; }
+    std::mt19937& randomEngine() { return rng; }
+
+private:
+    void emitPrimary(const EmissionScene& scene, ParticleRuntimeInstance& instance, const RuntimeContext& context);
+    void emitFromParents(const EmissionScene& scene, const ParticleRuntimeInstance& parent,
+                         ParticleRuntimeInstance& child, const RuntimeContext& context);
+    bool isChildOf(const EmissionScene& scene, const ParticleRuntimeInstance& child,
+                   const ParticleRuntimeInstance& parent, const RuntimeContext& context) const;
+
+    ParticleRuntimeInstanceCollection& instances;
+    std::uint32_t particleId = 0;
+    std::mt19937 rng{defaultSeed};
+};
+
+}
