@@ -8,6 +8,19 @@
 
 namespace emberlume {
 
+namespace {
+
+// fmod(hue, 360) moved into [0, 360). Within one turn either way fmod returns its argument
+// exactly, so the library call is needed only for shifts beyond a full turn (and NaN).
+double wrapHue(double hue) {
+    if (!(hue > -360.0 && hue < 360.0)) {
+        hue = std::fmod(hue, 360.0);
+    }
+    return hue < 0.0 ? hue + 360.0 : hue;
+}
+
+}
+
 void ColorModifier::apply(const ParticleType& type, ParticleCollection::WritePtr particles,
                           std::uint32_t particleCount) {
     const auto& colorOverLife = type.color();
@@ -16,10 +29,7 @@ void ColorModifier::apply(const ParticleType& type, ParticleCollection::WritePtr
         const double life = particles.life[i];
         const glm::dvec4 offset = particles.colorVariance[i];
         glm::dvec4 hsva = rgb2hsv(colorOverLife.at(life));
-        hsva.x = std::fmod(hsva.x + offset.x, 360.0);
-        if (hsva.x < 0.0) {
-            hsva.x += 360.0;
-        }
+        hsva.x = wrapHue(hsva.x + offset.x);
         hsva.y = std::clamp(hsva.y + offset.y, 0.0, 1.0);
         hsva.z = std::clamp(hsva.z + offset.z, 0.0, 1.0);
         // Opacity is not clamped: a factor above 1 may push alpha above 1 on purpose.

@@ -143,6 +143,8 @@ TEST(ColorModifier, OffsetsShiftHueSaturationValueAndScaleOpacity) {
     const std::vector<Row> rows = {
         {"hue 350 + 20 wraps to 10", {1, 0, 1.0 / 6.0, 1}, {20, 0, 0, 1}, {1, 1.0 / 6.0, 0, 1}},
         {"hue 10 - 20 wraps to 350", {1, 1.0 / 6.0, 0, 1}, {-20, 0, 0, 1}, {1, 0, 1.0 / 6.0, 1}},
+        {"a shift beyond a full turn wraps as well", {1, 0, 1.0 / 6.0, 1}, {740, 0, 0, 1}, {1, 1.0 / 6.0, 0, 1}},
+        {"so does one below", {1, 1.0 / 6.0, 0, 1}, {-740, 0, 0, 1}, {1, 0, 1.0 / 6.0, 1}},
         {"grey takes hue 0 when saturated", {0.5, 0.5, 0.5, 1}, {0, 0.5, 0, 1}, {0.5, 0.25, 0.25, 1}},
         {"saturation and value clamp", {1, 0, 0, 1}, {0, 2, -3, 1}, {0, 0, 0, 1}},
         {"opacity factor 2 is not clamped", {1, 1, 1, 1}, {0, 0, 0, 2}, {1, 1, 1, 2}},

@@ -53,10 +53,11 @@ TEST(ColorConversion, HsvToRgbEdges) {
     // The sector is the truncated hue / 60: -30 still reads sector 0, -90 no sector at all.
     expectNear(hsv2rgb({-30, 1, 1, 1}), {1, -0.5, 0, 1});
     expectNear(hsv2rgb({-90, 1, 1, 1}), {1, 0, 1.5, 1});
-    // A NaN hue converts without undefined behaviour, in sector 0.
+    // A NaN hue converts without undefined behaviour, in the last formula.
     const glm::dvec4 nanHue = hsv2rgb({std::numeric_limits<double>::quiet_NaN(), 1, 1, 1});
     EXPECT_EQ(nanHue.r, 1.0);
-    EXPECT_EQ(nanHue.b, 0.0);
+    EXPECT_EQ(nanHue.g, 0.0);
+    expectNear(hsv2rgb({-600, 1, 1, 1}), {1, 0, 1, 1});
 }
 
 TEST(ColorConversion, GreyWithSaturationShiftTurnsRed) {
