@@ -56,7 +56,6 @@ public:
     void generate(const EmissionScene& scene, id_t emitterId, id_t particleTypeId, std::uint32_t count, double time);
 
     std::uint32_t nextParticleId() const { return particleId; }
-    std::mt19937& randomEngine() { return rng; }
 
 private:
     void emitPrimary(const EmissionScene& scene, ParticleRuntimeInstance& instance, const RuntimeContext& context);
