@@ -115,13 +115,15 @@ std::vector<ParticleRuntimeId> Effect::particleRuntimeIds(id_t nodeId) const {
 }
 
 void to_json(nlohmann::ordered_json& j, const Effect& effect) {
+    // Members are written in place: a JSON value built from a member whose writer throws
+    // would leak what it had allocated.
     j = Json::object();
     j["3d"] = effect.is3d();
-    j["scene"] = effect.sceneGraph();
-    j["particles"] = effect.particleTypes();
+    to_json(j["scene"], effect.sceneGraph());
+    to_json(j["particles"], effect.particleTypes());
     j["inputs"] = writeIdPairs(effect.inputs());
     j["triggers"] = writeIdPairs(effect.triggers());
-    j["resources"] = effect.resources();
+    to_json(j["resources"], effect.resources());
 }
 
 void from_json(const nlohmann::ordered_json& j, Effect& effect) {
