@@ -1,6 +1,7 @@
 #include "engine/engine/AccelerationModifier.h"
 
 #include "engine/effect/ParticleType.h"
+#include "engine/engine/ModifierLookup.h"
 
 namespace emberlume {
 
@@ -15,6 +16,13 @@ glm::dvec3 directionOf(const glm::dvec3& v) {
     return v * (1.0 / glm::length(v));
 }
 
+}
+
+void AccelerationModifier::run(const Effect* effect, RuntimeContext runtimeContext, ParticleRuntimeId runtimeId,
+                               ParticleCollection::WritePtr particles, std::uint32_t particleCount) const {
+    if (const ParticleType* type = findParticleType(*effect, runtimeId)) {
+        apply(*type, emitterPosition(*effect, runtimeContext, runtimeId), particles, particleCount);
+    }
 }
 
 void AccelerationModifier::apply(const ParticleType& type, const glm::dvec3& emitterPosition,

@@ -5,6 +5,7 @@
 #include <glm/glm.hpp>
 
 #include "engine/engine/ParticleCollection.h"
+#include "engine/engine/ParticleModifier.h"
 
 namespace emberlume {
 
@@ -13,8 +14,15 @@ class ParticleType;
 // The first modifier to write a step's force: it overwrites the force with the type's
 // acceleration along the direction of motion plus its radial acceleration towards the
 // emitter.
-class AccelerationModifier final {
+class AccelerationModifier final : public ParticleModifier {
 public:
+    // Looks up what the pass needs for the runtime instance and applies it; an instance whose
+    // particle type the effect does not hold is left alone.
+    void run(const Effect* effect, RuntimeContext runtimeContext, ParticleRuntimeId runtimeId,
+             ParticleCollection::WritePtr particles, std::uint32_t particleCount) const override;
+    void prepare(const Effect&, const RuntimeContext&) override {}
+
+    // The pass itself, over particles 0 to particleCount - 1.
     static void apply(const ParticleType& type, const glm::dvec3& emitterPosition, ParticleCollection::WritePtr particles, std::uint32_t particleCount);
 };
 

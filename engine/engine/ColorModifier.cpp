@@ -5,6 +5,7 @@
 
 #include "engine/effect/ParticleType.h"
 #include "engine/engine/ColorConversion.h"
+#include "engine/engine/ModifierLookup.h"
 
 namespace emberlume {
 
@@ -19,6 +20,13 @@ double wrapHue(double hue) {
     return hue < 0.0 ? hue + 360.0 : hue;
 }
 
+}
+
+void ColorModifier::run(const Effect* effect, RuntimeContext, ParticleRuntimeId runtimeId,
+                        ParticleCollection::WritePtr particles, std::uint32_t particleCount) const {
+    if (const ParticleType* type = findParticleType(*effect, runtimeId)) {
+        apply(*type, particles, particleCount);
+    }
 }
 
 void ColorModifier::apply(const ParticleType& type, ParticleCollection::WritePtr particles,

@@ -5,6 +5,7 @@
 #include <glm/glm.hpp>
 
 #include "engine/engine/ParticleCollection.h"
+#include "engine/engine/ParticleModifier.h"
 
 namespace emberlume {
 
@@ -12,8 +13,15 @@ class ParticleType;
 
 // Sets each particle's colour from the type's colour and opacity over life, shifted in hue,
 // saturation and value by the particle's colour offsets and scaled by its opacity factor.
-class ColorModifier final {
+class ColorModifier final : public ParticleModifier {
 public:
+    // Looks up what the pass needs for the runtime instance and applies it; an instance whose
+    // particle type the effect does not hold is left alone.
+    void run(const Effect* effect, RuntimeContext runtimeContext, ParticleRuntimeId runtimeId,
+             ParticleCollection::WritePtr particles, std::uint32_t particleCount) const override;
+    void prepare(const Effect&, const RuntimeContext&) override {}
+
+    // The pass itself, over particles 0 to particleCount - 1.
     static void apply(const ParticleType& type, ParticleCollection::WritePtr particles, std::uint32_t particleCount);
 };
 

@@ -1,6 +1,13 @@
 #include "engine/engine/Coordinate2dModifier.h"
 
+#include "engine/effect/Effect.h"
+
 namespace emberlume {
+
+void Coordinate2dModifier::run(const Effect* effect, RuntimeContext, ParticleRuntimeId,
+                               ParticleCollection::WritePtr particles, std::uint32_t particleCount) const {
+    apply(effect->is3d(), particles, particleCount);
+}
 
 void Coordinate2dModifier::apply(bool is3d, ParticleCollection::WritePtr particles, std::uint32_t particleCount) {
     if (is3d) {

@@ -5,13 +5,21 @@
 #include <glm/glm.hpp>
 
 #include "engine/engine/ParticleCollection.h"
+#include "engine/engine/ParticleModifier.h"
 
 namespace emberlume {
 
 // Keeps the particles of 2D effects in the plane: no motion or force along z and no rotation
 // other than the 2D angle (rotation x).
-class Coordinate2dModifier final {
+class Coordinate2dModifier final : public ParticleModifier {
 public:
+    // Looks up what the pass needs for the runtime instance and applies it; an instance whose
+    // particle type the effect does not hold is left alone.
+    void run(const Effect* effect, RuntimeContext runtimeContext, ParticleRuntimeId runtimeId,
+             ParticleCollection::WritePtr particles, std::uint32_t particleCount) const override;
+    void prepare(const Effect&, const RuntimeContext&) override {}
+
+    // The pass itself, over particles 0 to particleCount - 1.
     static void apply(bool is3d, ParticleCollection::WritePtr particles, std::uint32_t particleCount);
 };
 

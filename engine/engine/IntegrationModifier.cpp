@@ -1,8 +1,17 @@
 #include "engine/engine/IntegrationModifier.h"
 
 #include "engine/effect/ParticleType.h"
+#include "engine/engine/ModifierLookup.h"
 
 namespace emberlume {
+
+void IntegrationModifier::run(const Effect* effect, RuntimeContext runtimeContext, ParticleRuntimeId runtimeId,
+                              ParticleCollection::WritePtr particles, std::uint32_t particleCount) const {
+    if (const ParticleType* type = findParticleType(*effect, runtimeId)) {
+        apply(*type, emitterPosition(*effect, runtimeContext, runtimeId), runtimeContext.deltaTime(), particles,
+              particleCount);
+    }
+}
 
 void IntegrationModifier::apply(const ParticleType& type, const glm::dvec3& emitterPosition, double deltaTime,
                                 ParticleCollection::WritePtr particles, std::uint32_t particleCount) {

@@ -1,6 +1,7 @@
 #include "engine/engine/MotionPathModifier.h"
 
 #include "engine/effect/ParticleType.h"
+#include "engine/engine/ModifierLookup.h"
 
 namespace emberlume {
 
@@ -9,6 +10,13 @@ namespace {
 // Below this force the path does not steer at all, so a type without a path costs nothing.
 constexpr double minPathForce = 0.1;
 
+}
+
+void MotionPathModifier::run(const Effect* effect, RuntimeContext, ParticleRuntimeId runtimeId,
+                             ParticleCollection::WritePtr particles, std::uint32_t particleCount) const {
+    if (const ParticleType* type = findParticleType(*effect, runtimeId)) {
+        apply(*type, particles, particleCount);
+    }
 }
 
 void MotionPathModifier::apply(const ParticleType& type, ParticleCollection::WritePtr particles,

@@ -1,8 +1,16 @@
 #include "engine/engine/RotationModifier.h"
 
 #include "engine/effect/ParticleType.h"
+#include "engine/engine/ModifierLookup.h"
 
 namespace emberlume {
+
+void RotationModifier::run(const Effect* effect, RuntimeContext runtimeContext, ParticleRuntimeId runtimeId,
+                           ParticleCollection::WritePtr particles, std::uint32_t particleCount) const {
+    if (const ParticleType* type = findParticleType(*effect, runtimeId)) {
+        apply(*type, runtimeContext.deltaTime(), particles, particleCount);
+    }
+}
 
 void RotationModifier::apply(const ParticleType& type, double deltaTime, ParticleCollection::WritePtr particles,
                              std::uint32_t particleCount) {

@@ -1,8 +1,16 @@
 #include "engine/engine/SizeModifier.h"
 
 #include "engine/effect/ParticleType.h"
+#include "engine/engine/ModifierLookup.h"
 
 namespace emberlume {
+
+void SizeModifier::run(const Effect* effect, RuntimeContext, ParticleRuntimeId runtimeId,
+                       ParticleCollection::WritePtr particles, std::uint32_t particleCount) const {
+    if (const ParticleType* type = findParticleType(*effect, runtimeId)) {
+        apply(*type, particles, particleCount);
+    }
+}
 
 void SizeModifier::apply(const ParticleType& type, ParticleCollection::WritePtr particles,
                          std::uint32_t particleCount) {

@@ -5,6 +5,7 @@
 #include <glm/glm.hpp>
 
 #include "engine/engine/ParticleCollection.h"
+#include "engine/engine/ParticleModifier.h"
 
 namespace emberlume {
 
@@ -12,8 +13,15 @@ class ParticleType;
 
 // Sets each particle's size from the type's size over life times its size factor, stretched
 // by its speed.
-class SizeModifier final {
+class SizeModifier final : public ParticleModifier {
 public:
+    // Looks up what the pass needs for the runtime instance and applies it; an instance whose
+    // particle type the effect does not hold is left alone.
+    void run(const Effect* effect, RuntimeContext runtimeContext, ParticleRuntimeId runtimeId,
+             ParticleCollection::WritePtr particles, std::uint32_t particleCount) const override;
+    void prepare(const Effect&, const RuntimeContext&) override {}
+
+    // The pass itself, over particles 0 to particleCount - 1.
     static void apply(const ParticleType& type, ParticleCollection::WritePtr particles, std::uint32_t particleCount);
 };
 
