@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <unordered_set>
 
+#include "engine/effect/Effect.h"
 #include "engine/effect/ParticleEmitter.h"
 #include "engine/effect/ParticleRuntimeId.h"
 #include "engine/effect/SceneGraph.h"
@@ -83,6 +84,10 @@ void ParticleRuntimeInstanceCollection::match(const SceneGraph& sceneGraph, std:
     }
     // erase_if moves the survivors down in order, so the list keeps its first-appearance order.
     std::erase_if(instances, [&](const ParticleRuntimeInstance& instance) { return !wanted.contains(instance.id()); });
+}
+
+void ParticleRuntimeInstanceCollection::match(const Effect& effect, std::uint32_t capacity) {
+    match(effect.sceneGraph(), capacity);
 }
 
 }

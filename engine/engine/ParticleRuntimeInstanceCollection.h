@@ -8,6 +8,7 @@
 
 namespace emberlume {
 
+class Effect;
 class SceneGraph;
 
 // The runtime instances of one engine, in the order in which they were created. The engines
@@ -49,6 +50,7 @@ public:
     // scene are dropped. The particle types need not exist: a dangling id still gets its
     // instance, and emission decides what to do with it.
     void match(const SceneGraph& sceneGraph, std::uint32_t capacity);
+    void match(const Effect& effect, std::uint32_t capacity);
 
 private:
     List instances;
