@@ -15,58 +15,6 @@ using emberlume::test::keyframed;
 
 namespace {
 
-// 64-bit FNV-1a over raw bytes.
-class Fnv1a {
-public:
-    void add(const void* data, std::size_t size) {
-        const auto* bytes = static_cast<const unsigned char*>(data);
-        for (std::size_t i = 0; i < size; ++i) {
-            hash = (hash ^ bytes[i]) * 0x100000001b3ull;
-        }
-    }
-    template <typename T>
-    void addArray(const T* values, std::uint32_t count) {
-        add(values, sizeof(T) * count);
-    }
-    std::uint64_t value() const { return hash; }
-
-private:
-    std::uint64_t hash = 0xcbf29ce484222325ull;
-};
-
-// Every array of every runtime instance, in the engine's instance order (emitter and type ids
-// and the count first).
-std::uint64_t hashParticles(const SingleThreadedEffectEngine& engine, const std::vector<ParticleRuntimeId>& pairs) {
-    Fnv1a hash;
-    for (const ParticleRuntimeId& pair : pairs) {
-        const ParticleCollection* particles = engine.particles(pair.emitterId, pair.particleTypeId);
-        const std::uint32_t header[3] = {pair.emitterId.value(), pair.particleTypeId.value(),
-                                         particles ? particles->count() : 0xFFFFFFFFu};
-        hash.add(header, sizeof(header));
-        if (!particles) {
-            continue;
-        }
-        const std::uint32_t n = particles->count();
-        const ParticleCollection::ReadPtr p = particles->readPtr(0);
-        hash.addArray(p.id, n);
-        hash.addArray(p.parentId, n);
-        hash.addArray(p.life, n);
-        hash.addArray(p.lifespan, n);
-        hash.addArray(p.position, n);
-        hash.addArray(p.globalPosition, n);
-        hash.addArray(p.velocity, n);
-        hash.addArray(p.force, n);
-        hash.addArray(p.rotation, n);
-        hash.addArray(p.initialRotation, n);
-        hash.addArray(p.angularVelocity, n);
-        hash.addArray(p.size, n);
-        hash.addArray(p.initialSize, n);
-        hash.addArray(p.color, n);
-        hash.addArray(p.colorVariance, n);
-    }
-    return hash.value();
-}
-
 emberlume::id_t addSparkType(Effect& effect) {
     ParticleType& type = effect.particleTypes().add();
     type.count() = keyframed<double>({{0.0, 60.0}, {1.0, 180.0}});
@@ -163,7 +111,7 @@ GoldenRun runGolden(const Effect& effect) {
         engine.advance(1.0 / 60.0);
     }
     const std::vector<ParticleRuntimeId> pairs = {{0, 0}, {1, 1}, {2, 2}, {3, 0}, {3, 2}};
-    return {hashParticles(engine, pairs), engine.particleCount()};
+    return {test::hashParticles(engine, pairs), engine.particleCount()};
 }
 
 }
