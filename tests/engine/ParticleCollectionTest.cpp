@@ -1,13 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <fstream>
 #include <limits>
 #include <stdexcept>
 #include <string>
 #include <type_traits>
 #include <utility>
 #include <vector>
+
+#include <unistd.h>
 
 #include "engine/engine/ParticleCollection.h"
 
@@ -348,4 +352,35 @@ TEST(ParticleCollectionMove, SurvivesGrowingAList) {
     }
 }
 
+}
+
+// --- Lazily zeroed storage ---
+
+namespace {
+
+// Resident memory of the process in bytes, from /proc/self/statm.
+std::uint64_t residentBytes() {
+    std::ifstream statm("/proc/self/statm");
+    std::uint64_t size = 0;
+    std::uint64_t resident = 0;
+    statm >> size >> resident;
+    return resident * static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE));
+}
+
+}
+
+TEST(ParticleCollectionStorage, ALargeCollectionCommitsMemoryOnlyAsParticlesArrive) {
+    // 288 bytes per particle: a million particles are 288 MB of zeroed arrays. Writing them at
+    // construction would make them resident at once (and stall the step that creates them).
+    constexpr std::uint32_t capacity = 1000000;
+    const std::uint64_t before = residentBytes();
+    ParticleCollection particles(capacity);
+    const std::uint64_t after = residentBytes();
+    EXPECT_LT(after - std::min(after, before), std::uint64_t{capacity} * 288 / 2);
+
+    // Untouched storage still reads as zero.
+    const ParticleCollection::ReadPtr p = particles.readPtr(0);
+    EXPECT_EQ(p.life[capacity - 1], 0.0);
+    EXPECT_EQ(p.colorVariance[capacity / 2], glm::dvec4(0.0));
+    EXPECT_EQ(p.id[12345], 0u);
 }
