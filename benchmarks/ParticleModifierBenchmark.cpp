@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "engine/effect/Effect.h"
+#include "engine/effect/ParticleEmitter.h"
 #include "engine/effect/ParticleType.h"
 #include "engine/engine/AccelerationModifier.h"
 #include "engine/engine/ColorModifier.h"
@@ -10,6 +12,7 @@
 #include "engine/engine/LifeModifier.h"
 #include "engine/engine/MotionPathModifier.h"
 #include "engine/engine/ParticleCollection.h"
+#include "engine/engine/ParticleModifierPipeline.h"
 #include "engine/engine/RotationModifier.h"
 #include "engine/engine/SizeModifier.h"
 
@@ -136,5 +139,22 @@ void lifePass(benchmark::State& state) {
     report(state, 8 + 8 + 8);
 }
 BENCHMARK(lifePass);
+
+// The whole chain as the engines run it on one runtime instance.
+void pipelinePass(benchmark::State& state) {
+    emberlume::Effect effect(true);
+    effect.particleTypes().add().motionPathForce() = emberlume::StaticProperty<double>(0.5);
+    effect.sceneGraph().add<emberlume::ParticleEmitter>(emberlume::id_t()).particleTypes({0});
+    const emberlume::RuntimeContext context(0.5, 0.016);
+    emberlume::ParticleModifierPipeline pipeline;
+    pipeline.prepare(effect, context);
+    ParticleCollection c = particles();
+    for (auto _ : state) {
+        pipeline.run(&effect, context, emberlume::ParticleRuntimeId(0, 0), c.writePtr(0), particleCount);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * particleCount);
+}
+BENCHMARK(pipelinePass);
 
 }
