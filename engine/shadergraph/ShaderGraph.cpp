@@ -216,10 +216,18 @@ void ShaderGraph::nodePosition(id_t nodeId, const glm::dvec2& position) {
     }
 }
 
+// Nodes are written in id order, not the map's hash order, so saving one graph twice gives
+// the same bytes.
 void to_json(nlohmann::ordered_json& j, const ShaderGraph& graph) {
+    std::vector<id_t> ids;
+    ids.reserve(graph.nodes().size());
+    for (const auto& entry : graph.nodes()) {
+        ids.push_back(entry.first);
+    }
+    std::sort(ids.begin(), ids.end());
     nlohmann::ordered_json pairs = nlohmann::ordered_json::array();
-    for (const auto& [id, node] : graph.nodes()) {
-        pairs.push_back(nlohmann::ordered_json::array({id, node}));
+    for (id_t id : ids) {
+        pairs.push_back(nlohmann::ordered_json::array({id, graph.nodes().at(id)}));
     }
     j = nlohmann::ordered_json::object();
     j["nodes"] = std::move(pairs);

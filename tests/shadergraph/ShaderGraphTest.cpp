@@ -377,6 +377,24 @@ TEST(ShaderGraphJson, ReadingSetsCountersPastLargestIds) {
     EXPECT_EQ(graph.nextLinkId().value(), 10u);
 }
 
+TEST(ShaderGraphJson, NodesAreWrittenInIdOrderWhateverTheMapOrder) {
+    Json j = Json::parse(R"({"nodes": [
+        [40, {"type": "a"}], [7, {"type": "a"}], [0, {"type": "a"}], [1000, {"type": "a"}], [3, {"type": "a"}]
+    ]})");
+    ShaderGraph graph;
+    from_json(j, graph);
+    Json written(graph);
+    std::vector<unsigned> ids;
+    for (const auto& pair : written["nodes"]) {
+        ids.push_back(pair[0].get<unsigned>());
+    }
+    EXPECT_EQ(ids, (std::vector<unsigned>{0, 3, 7, 40, 1000}));
+
+    ShaderGraph again;
+    from_json(written, again);
+    EXPECT_EQ(Json(again).dump(), written.dump());
+}
+
 TEST(ShaderGraphJson, ReadingKeepsWhatTheLanguageWouldNot) {
     Json j = Json::parse(R"({"nodes": [
         [4, {"type": "shader_node_teapot", "inputs": [{"id": 3, "node": 99, "slot": 7}],
