@@ -25,6 +25,7 @@
 #include "editor/events/LightSourceEvents.h"
 #include "editor/events/NodeEvents.h"
 #include "editor/events/ParticleEmitterEvents.h"
+#include "editor/events/ParticleTypeEvents.h"
 #include "editor/events/ParticleTypePropertyEvents.h"
 #include "editor/events/ProjectEvents.h"
 #include "editor/events/PropertyNotificationEvents.h"
@@ -82,6 +83,10 @@ static_assert(allCopyable<platform::WindowEvent, CloseEvent, PropertyRefreshEven
                           ConversionToolWindowOpenEvent, LayoutPresetEvent, MotionPathSelectionEvent,
                           MotionPathDrawEvent, MaterialEditRequestEvent, ParticleTypeMotionPathEvent,
                           ParticleTypeColorVarianceEvent, ParticleTypeOpacityVarianceEvent>);
+static_assert(allCopyable<ParticleTypeAddEvent, ParticleTypeRemoveEvent, ParticleTypeDuplicateEvent, ParticleTypeNameEvent,
+                          ParticleTypeParentEvent, ParticleTypePositionRelativeEvent, ParticleTypeRotationModeEvent,
+                          ParticleTypeAlignmentModeEvent, ParticleTypeVisibilityEvent, ParticleTypeLayerEvent,
+                          ParticleTypeMaterialEvent, ParticleTypeMaterialParametersEvent, ParticleTypeRendererEvent>);
 
 // Keeps what a drain of its type delivers.
 template <typename E>
@@ -231,6 +236,31 @@ TEST_F(EventRecordOwnershipTest, QueuedImageEffectParametersKeepTheirResourceIds
     ASSERT_EQ(received[0].parameters.size(), 2u);
     EXPECT_EQ(received[0].parameters[0].valueFloat(), 0.25);
     EXPECT_EQ(received[0].parameters[1].valueResourceId(), "noise.png12345");
+}
+
+TEST_F(EventRecordOwnershipTest, QueuedParticleTypeSettingsKeepTheirParametersAndMeshId) {
+    {
+        emberlume::MaterialInstance::ParameterValues parameters{
+            {id_t(10), emberlume::VariantParameter::Value::ColorValue(glm::dvec4(1.0, 0.0, 0.0, 1.0))},
+            {id_t(0), emberlume::VariantParameter::Value::ImageResourceValue("spark.png42")}};
+        emberlume::ParticleMeshRendererSettings mesh;
+        mesh.meshResourceId = "rock.obj77";
+        events::EventChannel::queue(ParticleTypeMaterialParametersEvent{id_t(1), parameters});
+        events::EventChannel::queue(ParticleTypeRendererEvent{id_t(1), emberlume::ParticleRendererType::mesh, {}, {}, mesh});
+        parameters.clear();
+        mesh.meshResourceId.clear();
+    }
+
+    auto materials = drain<ParticleTypeMaterialParametersEvent>();
+    auto renderers = drain<ParticleTypeRendererEvent>();
+
+    ASSERT_EQ(materials.size(), 1u);
+    ASSERT_EQ(materials[0].materialParameters.size(), 2u);
+    EXPECT_EQ(materials[0].materialParameters.at(id_t(0)).valueResourceId(), "spark.png42");
+    EXPECT_EQ(materials[0].materialParameters.at(id_t(10)).valueColor(), glm::dvec4(1.0, 0.0, 0.0, 1.0));
+    ASSERT_EQ(renderers.size(), 1u);
+    EXPECT_EQ(renderers[0].renderer, emberlume::ParticleRendererType::mesh);
+    EXPECT_EQ(renderers[0].meshRendererSettings.meshResourceId, "rock.obj77");
 }
 
 // The alternative tells the editors the value type, so it must survive the copy as well.
