@@ -365,9 +365,17 @@ void to_json(nlohmann::ordered_json& j, const ComputeGraph& graph) {
         j["nodes"] = nullptr;
         return;
     }
+    // The node map iterates in no stable order; id order makes equal graphs equal text.
+    std::vector<id_t> ids;
+    ids.reserve(graph.nodes().size());
+    for (const auto& entry : graph.nodes()) {
+        ids.push_back(entry.first);
+    }
+    std::sort(ids.begin(), ids.end());
     auto nodes = nlohmann::ordered_json::array();
-    for (const auto& [nodeId, node] : graph.nodes()) {
-        nodes.push_back(nlohmann::ordered_json::array({nlohmann::ordered_json(nodeId), nlohmann::ordered_json(*node)}));
+    for (id_t nodeId : ids) {
+        nodes.push_back(nlohmann::ordered_json::array(
+            {nlohmann::ordered_json(nodeId), nlohmann::ordered_json(*graph.nodes().at(nodeId))}));
     }
     j["nodes"] = std::move(nodes);
 }

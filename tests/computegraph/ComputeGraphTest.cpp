@@ -379,6 +379,31 @@ TEST_F(ComputeGraphTest, JsonRoundTripKeepsIdsLinksAndState) {
     EXPECT_EQ(read.evaluate(values), graph.evaluate(values));
 }
 
+TEST_F(ComputeGraphTest, JsonWritesNodesInIdOrderWhateverTheMapOrder) {
+    ComputeGraph::NodeMap first;
+    ComputeGraph::NodeMap second;
+    first[0] = std::make_unique<OutputComputeNode>();
+    for (unsigned int id = 1; id < 40; ++id) {
+        first[id] = std::make_unique<test::SumTestNode>();
+    }
+    second.rehash(512);
+    for (unsigned int id = 39; id > 0; --id) {
+        second[id] = std::make_unique<test::SumTestNode>();
+    }
+    second[0] = std::make_unique<OutputComputeNode>();
+    Json j = ComputeGraph(first);
+    std::vector<Json> ids;
+    for (const auto& pair : j["nodes"]) {
+        ids.push_back(pair[0]);
+    }
+    std::vector<Json> ascending;
+    for (unsigned int id = 0; id < 40; ++id) {
+        ascending.push_back(id);
+    }
+    EXPECT_EQ(ids, ascending);
+    EXPECT_EQ(j.dump(), Json(ComputeGraph(second)).dump());
+}
+
 TEST_F(ComputeGraphTest, JsonCountersAndEmptyForms) {
     EXPECT_EQ(Json(ComputeGraph()).dump(), R"({"nodes":null})");
     struct Row {
