@@ -4,6 +4,7 @@
 #include <string>
 
 #include "editor/assets/MeshNormalsAutoGeneration.h"
+#include "engine/asset/MaterialAsset.h"
 
 // Resource requests, handled by the resource controller. All are queued with
 // `EventChannel::queue` and applied in its next dispatch. Loads are not undoable; a failed
@@ -23,6 +24,13 @@ struct MeshResourceLoadEvent {
     std::filesystem::path filePath;
     assets::MeshNormalsAutoGeneration normalsAutoGeneration = assets::MeshNormalsAutoGeneration::none;
     bool reverseNormals = false;
+};
+
+// The edited material with the images it uses, stored under `resourceId` (added or
+// replaced) as one undoable edit.
+struct MaterialResourceUpdateEvent {
+    std::string resourceId;
+    emberlume::MaterialAsset material;
 };
 
 // Removes a material resource; particle types that used it get a built-in material.

@@ -74,7 +74,8 @@ static_assert(allCopyable<NewProjectEvent, ProjectOpenEvent, ProjectSaveEvent, U
                           SceneResolutionEvent, SceneAdvancedRenderSettingsEvent, SceneBackgroundEvent,
                           SceneImageEffectsEvent, SceneBackgroundColorEvent, TriggerAddEvent, TriggerRemoveEvent,
                           TriggerNameEvent, TriggerActivateEvent, ImageResourceLoadEvent, MeshResourceLoadEvent,
-                          MaterialResourceRemoveEvent, KeyframesUpdatedEvent, ComputeGraphUpdatedEvent>);
+                          MaterialResourceUpdateEvent, MaterialResourceRemoveEvent,
+                          KeyframesUpdatedEvent, ComputeGraphUpdatedEvent>);
 static_assert(allCopyable<platform::WindowEvent, CloseEvent, PropertyRefreshEvent, PropertyDeselectionEvent,
                           AnimatedPropertySelectionEvent, StaticPropertySelectionEvent, AnimatedPropertyUpdateEvent,
                           StaticPropertyUpdateEvent, ScriptEditorOpenEvent, OpenProjectDialogOpenEvent,
@@ -261,6 +262,24 @@ TEST_F(EventRecordOwnershipTest, QueuedParticleTypeSettingsKeepTheirParametersAn
     ASSERT_EQ(renderers.size(), 1u);
     EXPECT_EQ(renderers[0].renderer, emberlume::ParticleRendererType::mesh);
     EXPECT_EQ(renderers[0].meshRendererSettings.meshResourceId, "rock.obj77");
+}
+
+TEST_F(EventRecordOwnershipTest, QueuedMaterialUpdateCarriesItsOwnMaterialAndImages) {
+    {
+        emberlume::MaterialAsset edited;
+        edited.material().name("glow");
+        edited.images()["spark.png42"] = emberlume::ImageResource();
+        events::EventChannel::queue(MaterialResourceUpdateEvent{"glow.emmt7", edited});
+        edited.material().name("renamed afterwards");
+        edited.images().clear();
+    }
+
+    auto received = drain<MaterialResourceUpdateEvent>();
+
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_EQ(received[0].resourceId, "glow.emmt7");
+    EXPECT_EQ(received[0].material.material().name(), "glow");
+    EXPECT_EQ(received[0].material.images().count("spark.png42"), 1u);
 }
 
 // The alternative tells the editors the value type, so it must survive the copy as well.
