@@ -32,7 +32,7 @@ void expectNear(const glm::dvec3& actual, const glm::dvec3& expected, double eps
 }
 
 // A shape call on `shapes` and the expected point computed from a twin engine that replays
-// the specified draws in the specified order.
+// each distribution's draws in their fixed order.
 struct DrawRow {
     std::string name;
     std::function<glm::dvec3(EmissionShapes&, std::uint32_t&)> emit;
@@ -72,7 +72,7 @@ const glm::dvec2 size2(3.0, 2.0);
 
 }
 
-// --- draw order: every distribution as specified, replayed on a twin engine ---
+// --- draw order: every distribution replayed on a twin engine ---
 
 TEST(EmissionShapesDraws, SegmentDrawsInOrder) {
     const double L = 4.0;
