@@ -1,10 +1,437 @@
 #include "engine/engine/CollisionModifier.h"
 
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
+#include "engine/common/Transform.h"
+#include "engine/effect/Effect.h"
+#include "engine/effect/LineCollider.h"
+#include "engine/effect/ParticleType.h"
+#include "engine/effect/PlaneCollider.h"
+#include "engine/effect/SceneGraph.h"
+#include "engine/engine/ModifierLookup.h"
+
 namespace emberlume {
 
-void CollisionModifier::run(const Effect*, RuntimeContext, ParticleRuntimeId, ParticleCollection::WritePtr,
-                       std::uint32_t) const {}
+namespace {
 
-void CollisionModifier::prepare(const Effect&, const RuntimeContext&) {}
+constexpr std::uint32_t gridSizeFactor = 3;
+constexpr double gridMargin = 0.25;
+// Particles smaller than this collide as if they had this radius.
+constexpr double minimumRadius = 0.01;
+constexpr double parallelThreshold = 1e-5;
+
+glm::dvec2 transformPoint2d(const Transform& transform, const glm::dvec3& point) {
+    return glm::dvec2(transform * glm::dvec4(point, 1.0));
+}
+
+glm::dvec3 transformPoint3d(const Transform& transform, const glm::dvec3& point) {
+    return glm::dvec3(transform * glm::dvec4(point, 1.0));
+}
+
+bool isFinite(const glm::dvec2& v) { return std::isfinite(v.x) && std::isfinite(v.y); }
+
+glm::dvec3 unitOrZero(const glm::dvec3& v) {
+    const double length = glm::length(v);
+    return length > 0.0 && std::isfinite(length) ? v / length : glm::dvec3(0.0);
+}
+
+// The radius of a particle and whether it touches a collider at the squared distance.
+struct Contact {
+    double radius;
+    bool touching;
+};
+
+Contact contactAt(double smallestSize, double physicalSize, double squaredDistance) {
+    const double radius = 0.5 * smallestSize * physicalSize;
+    if (radius < minimumRadius) {
+        return {minimumRadius, squaredDistance <= minimumRadius * minimumRadius};
+    }
+    return {radius, squaredDistance <= radius * radius};
+}
+
+// The bounce and the share of the force that slides along the collider, both the collider's
+// and the particle type's.
+struct Response {
+    double bounce;
+    double slide;
+};
+
+Response responseOf(const CollisionModifier::ColliderObject& collider, const ParticleType& type, double time,
+                    double life) {
+    const double colliderLife = collider.life(time);
+    const double bounce = collider.bounce.at(colliderLife) * type.bounce().at(life);
+    const double friction = collider.friction.at(colliderLife) * type.friction().at(life);
+    return {bounce, friction > 1.0 ? 0.0 : 1.0 - friction};
+}
+
+template <typename Vector>
+Vector reflect(const Vector& v, const Vector& normal) {
+    return v - 2.0 * glm::dot(v, normal) * normal;
+}
+
+void fillColliderObject(CollisionModifier::ColliderObject& object, const Collider& collider) {
+    object.exclusionSet.reset();
+    object.wideExclusionSet.clear();
+    // The set iterates in ascending order, which keeps the wide ids sorted.
+    for (const id_t id : collider.exclusionSet()) {
+        if (id.value() < object.exclusionSet.size()) {
+            object.exclusionSet.set(id.value());
+        } else {
+            object.wideExclusionSet.push_back(id);
+        }
+    }
+    object.start = collider.start();
+    object.duration = collider.duration();
+    object.killOnContact = collider.killOnContact().result();
+    object.bounce = collider.bounce().result();
+    object.friction = collider.friction().result();
+}
+
+// Assigned over the previous step's object where there is one, so its storage is reused.
+template <typename Object>
+Object& nextObject(std::vector<Object>& objects, std::size_t& used) {
+    if (used == objects.size()) {
+        objects.emplace_back();
+    }
+    return objects[used++];
+}
+
+template <typename Object>
+void keepFirst(std::vector<Object>& objects, std::size_t used) {
+    objects.erase(objects.begin() + static_cast<std::ptrdiff_t>(used), objects.end());
+}
+
+// The plane's unit normal: its transformed local y axis, or, for a plane flattened to no
+// thickness along that axis, the normal of its corner square. Zero for a degenerate plane.
+glm::dvec3 planeNormal(const Transform& transform, const std::array<glm::dvec3, 4>& corners) {
+    const glm::dvec3 axis = unitOrZero(glm::dvec3(transform * glm::dvec4(0.0, 1.0, 0.0, 0.0)));
+    if (axis != glm::dvec3(0.0)) {
+        return axis;
+    }
+    return unitOrZero(glm::cross(corners[2] - corners[0], corners[1] - corners[0]));
+}
+
+}
+
+bool CollisionModifier::ColliderObject::excludes(id_t particleTypeId) const {
+    if (particleTypeId.value() < exclusionSet.size()) {
+        return exclusionSet.test(particleTypeId.value());
+    }
+    return std::binary_search(wideExclusionSet.begin(), wideExclusionSet.end(), particleTypeId);
+}
+
+double CollisionModifier::ColliderObject::life(double time) const {
+    return std::fmod(time - start, duration) / duration;
+}
+
+void CollisionModifier::prepare(const Effect& effect, const RuntimeContext& runtimeContext) {
+    grid.clear();
+    searchAllSegments = false;
+    std::size_t lines = 0;
+    std::size_t planes = 0;
+    const SceneGraph& sceneGraph = effect.sceneGraph();
+    for (const auto& node : sceneGraph) {
+        const auto* collider = dynamic_cast<const Collider*>(node.get());
+        if (collider != nullptr && collider->active(runtimeContext, true)) {
+            const Transform transform = sceneGraph.globalTransform(collider->id(), runtimeContext, true);
+            prepareCollider(*collider, transform, effect.is3d(), lines, planes);
+        }
+    }
+    keepFirst(lineObjects, lines);
+    keepFirst(planeObjects, planes);
+    if (!effect.is3d()) {
+        buildGrid();
+    }
+}
+
+void CollisionModifier::prepareCollider(const Collider& collider, const Transform& transform, bool is3d,
+                                        std::size_t& lines, std::size_t& planes) {
+    if (is3d) {
+        if (collider.colliderType() != ColliderType::plane) {
+            return;
+        }
+        const std::array<glm::dvec3, 4> corners = {
+            transformPoint3d(transform, glm::dvec3(-0.5, 0.0, -0.5)), transformPoint3d(transform, glm::dvec3(0.5, 0.0, -0.5)),
+            transformPoint3d(transform, glm::dvec3(-0.5, 0.0, 0.5)), transformPoint3d(transform, glm::dvec3(0.5, 0.0, 0.5))};
+        const glm::dvec3 normal = planeNormal(transform, corners);
+        if (normal == glm::dvec3(0.0)) {
+            // A plane without area has no inside that a foot point could lie in.
+            return;
+        }
+        Plane3dColliderObject& object = nextObject(planeObjects, planes);
+        fillColliderObject(object, collider);
+        object.position = transformPoint3d(transform, glm::dvec3(0.0));
+        object.normal = normal;
+        object.corners = corners;
+        return;
+    }
+    if (collider.colliderType() == ColliderType::plane) {
+        appendSegment(collider, transformPoint2d(transform, glm::dvec3(-0.5, 0.0, 0.0)),
+                      transformPoint2d(transform, glm::dvec3(0.5, 0.0, 0.0)), lines);
+        return;
+    }
+    const auto& points = static_cast<const LineCollider&>(collider).points();
+    for (std::size_t i = 0; i + 1 < points.size(); ++i) {
+        appendSegment(collider, transformPoint2d(transform, points[i]), transformPoint2d(transform, points[i + 1]),
+                      lines);
+    }
+}
+
+// Segments of length 0 have no direction and never pass the foot-point test, and segments
+// with non-finite points have no place in the grid: both are left out.
+void CollisionModifier::appendSegment(const Collider& collider, const glm::dvec2& start, const glm::dvec2& end,
+                                      std::size_t& lines) {
+    if (start == end || !isFinite(start) || !isFinite(end)) {
+        return;
+    }
+    Line2dColliderObject& object = nextObject(lineObjects, lines);
+    fillColliderObject(object, collider);
+    object.startPoint = start;
+    object.endPoint = end;
+}
+
+// A grid the segments would make too large (colliders very far apart along one axis) is
+// refused by the grid; the step then tests every segment instead of failing every step.
+void CollisionModifier::buildGrid() {
+    segments.clear();
+    for (const Line2dColliderObject& object : lineObjects) {
+        segments.emplace_back(object.startPoint, object.endPoint);
+    }
+    try {
+        grid.build(segments, gridSizeFactor, gridMargin);
+    } catch (const std::length_error&) {
+        grid.clear();
+        searchAllSegments = true;
+    } catch (const std::invalid_argument&) {
+        grid.clear();
+        searchAllSegments = true;
+    }
+}
+
+void CollisionModifier::run(const Effect* effect, RuntimeContext runtimeContext, ParticleRuntimeId runtimeId,
+                            ParticleCollection::WritePtr particles, std::uint32_t particleCount) const {
+    if (particleCount == 0) {
+        return;
+    }
+    const ParticleType* type = findParticleType(*effect, runtimeId);
+    if (type == nullptr) {
+        return;
+    }
+    if (!lineObjects.empty()) {
+        run2d(*type, particles, particleCount, runtimeContext.time(), runtimeContext.deltaTime());
+    }
+    if (!planeObjects.empty()) {
+        run3d(*type, particles, particleCount, runtimeContext.time(), runtimeContext.deltaTime());
+    }
+}
+
+void CollisionModifier::run2d(const ParticleType& type, ParticleCollection::WritePtr particles, std::uint32_t count,
+                              double time, double deltaTime) const {
+    const auto& physicalSize = type.physicalSize();
+    const double squaredStep = deltaTime * deltaTime;
+    // One buffer for the whole range, so that the queries stop allocating once it has grown.
+    std::vector<std::uint32_t> candidates;
+    auto respond = [&](std::uint32_t i, std::uint32_t segment) {
+        const Line2dColliderObject& collider = lineObjects[segment];
+        if (!collider.excludes(type.id())) {
+            collide(type, particles, i, time, deltaTime, collider);
+        }
+    };
+    for (std::uint32_t i = 0; i < count; ++i) {
+        if (searchAllSegments) {
+            for (std::uint32_t segment = 0; segment < lineObjects.size(); ++segment) {
+                respond(i, segment);
+            }
+            continue;
+        }
+        const glm::dvec3& size = particles.size[i];
+        const glm::dvec2 extent = physicalSize.at(particles.life[i]) * glm::dvec2(size.x, size.y);
+        const glm::dvec2 position(particles.globalPosition[i]);
+        const glm::dvec2 next =
+            position + glm::dvec2(particles.velocity[i]) * deltaTime + glm::dvec2(particles.force[i]) * squaredStep;
+        grid.queryLine(position, next, extent, candidates);
+        for (const std::uint32_t segment : candidates) {
+            respond(i, segment);
+        }
+    }
+}
+
+void CollisionModifier::run3d(const ParticleType& type, ParticleCollection::WritePtr particles, std::uint32_t count,
+                              double time, double deltaTime) const {
+    for (const Plane3dColliderObject& collider : planeObjects) {
+        if (collider.excludes(type.id())) {
+            continue;
+        }
+        for (std::uint32_t i = 0; i < count; ++i) {
+            collide(type, particles, i, time, deltaTime, collider);
+        }
+    }
+}
+
+void CollisionModifier::collide(const ParticleType& type, ParticleCollection::WritePtr particles, std::uint32_t i,
+                                double time, double deltaTime, const Line2dColliderObject& collider) const {
+    const glm::dvec2 position(particles.globalPosition[i]);
+    const glm::dvec2 foot = calculateClosestPointOnLine(position, collider);
+    const glm::dvec2& a = collider.startPoint;
+    const glm::dvec2& b = collider.endPoint;
+    if (!isPointOnLineSegment(foot, a, b)) {
+        return;
+    }
+    const double life = particles.life[i];
+    const glm::dvec2 offset = position - foot;
+    const double squaredDistance = glm::dot(offset, offset);
+    const glm::dvec3& size = particles.size[i];
+    const Contact contact = contactAt(std::min(size.x, size.y), type.physicalSize().at(life), squaredDistance);
+    const Response response = responseOf(collider, type, time, life);
+    const glm::dvec2 tangent = (b - a) / glm::length(b - a);
+    const glm::dvec2 velocity(particles.velocity[i]);
+
+    if (contact.touching) {
+        if (collider.killOnContact) {
+            particles.life[i] = 1.0;
+            return;
+        }
+        const double distance = std::sqrt(squaredDistance);
+        // A particle right on the segment is pushed out along the segment's own normal.
+        const glm::dvec2 normal = distance > 0.0 ? offset / distance : glm::dvec2(-tangent.y, tangent.x);
+        const double tangential = glm::dot(glm::dvec2(particles.force[i]), tangent) * distance / contact.radius;
+        const glm::dvec2 bounced = reflect(velocity, normal) * response.bounce + tangent * tangential * response.slide;
+        particles.velocity[i] = glm::dvec3(bounced, particles.velocity[i].z);
+        const glm::dvec2 pushed = glm::dvec2(particles.position[i]) + normal * (contact.radius - distance);
+        particles.position[i] = glm::dvec3(pushed, particles.position[i].z);
+        return;
+    }
+
+    const glm::dvec2 next =
+        position + velocity * deltaTime + glm::dvec2(particles.force[i]) * (deltaTime * deltaTime);
+    if (!calculateRayColliderIntersection(collider, position, next).hit) {
+        return;
+    }
+    if (collider.killOnContact) {
+        particles.life[i] = 1.0;
+        return;
+    }
+    const glm::dvec2 normal = offset / std::sqrt(squaredDistance);
+    particles.velocity[i] = glm::dvec3(reflect(velocity, normal) * response.bounce, particles.velocity[i].z);
+}
+
+void CollisionModifier::collide(const ParticleType& type, ParticleCollection::WritePtr particles, std::uint32_t i,
+                                double time, double deltaTime, const Plane3dColliderObject& collider) const {
+    const glm::dvec3 position = particles.globalPosition[i];
+    const glm::dvec3 foot = calculateClosestPointOnPlane(position, collider);
+    if (!isPointOnCollider(foot, collider)) {
+        return;
+    }
+    const double life = particles.life[i];
+    const glm::dvec3 offset = position - foot;
+    const double squaredDistance = glm::dot(offset, offset);
+    const double distance = std::sqrt(squaredDistance);
+    // A particle right on the plane is pushed out along the plane's normal.
+    const glm::dvec3 normal = distance > 0.0 ? offset / distance : collider.normal;
+    const glm::dvec3& size = particles.size[i];
+    const Contact contact =
+        contactAt(std::min(size.x, std::min(size.y, size.z)), type.physicalSize().at(life), squaredDistance);
+    const Response response = responseOf(collider, type, time, life);
+    const glm::dvec3 velocity = particles.velocity[i];
+
+    if (contact.touching) {
+        if (collider.killOnContact) {
+            particles.life[i] = 1.0;
+            return;
+        }
+        const glm::dvec3 force = particles.force[i];
+        const double strength = glm::length(force);
+        const glm::dvec3 forceDirection = force == glm::dvec3(0.0) ? glm::dvec3(0.0, 1.0, 0.0) : force / strength;
+        const glm::dvec3 tangent = unitOrZero(calculateClosestPointOnPlane(foot + forceDirection, collider) - foot);
+        const double tangential = glm::dot(forceDirection, tangent) * strength * distance / contact.radius;
+        particles.velocity[i] = reflect(velocity, normal) * response.bounce + tangent * tangential * response.slide;
+        particles.position[i] += normal * (contact.radius - distance);
+        return;
+    }
+
+    const glm::dvec3 next = position + velocity * deltaTime + particles.force[i] * (deltaTime * deltaTime);
+    if (!calculateRayColliderIntersection(collider, position, next).hit) {
+        return;
+    }
+    if (collider.killOnContact) {
+        particles.life[i] = 1.0;
+        return;
+    }
+    particles.velocity[i] = reflect(velocity, normal) * response.bounce;
+}
+
+bool CollisionModifier::isPointOnLineSegment(const glm::dvec2& point, const glm::dvec2& start, const glm::dvec2& end) {
+    const double t = glm::dot(point - start, end - start);
+    return 0.0 <= t && t < glm::dot(end - start, end - start);
+}
+
+bool CollisionModifier::isPointOnLineSegment(const glm::dvec3& point, const glm::dvec3& start, const glm::dvec3& end) {
+    const double t = glm::dot(point - start, end - start);
+    return 0.0 <= t && t < glm::dot(end - start, end - start);
+}
+
+bool CollisionModifier::isPointOnCollider(const glm::dvec3& point, const Plane3dColliderObject& collider) {
+    const auto& [c0, c1, c2, c3] = collider.corners;
+    return glm::dot(c0 - c1, point - c1) > 0.0 && glm::dot(c3 - c1, point - c1) > 0.0 &&
+           glm::dot(c0 - c2, point - c2) > 0.0 && glm::dot(c3 - c2, point - c2) > 0.0;
+}
+
+glm::dvec2 CollisionModifier::calculateClosestPointOnLine(const glm::dvec2& point, const Line2dColliderObject& collider) {
+    const glm::dvec2 direction = collider.endPoint - collider.startPoint;
+    const double squaredLength = glm::dot(direction, direction);
+    if (squaredLength == 0.0) {
+        return point;
+    }
+    return collider.startPoint + direction * (glm::dot(point - collider.startPoint, direction) / squaredLength);
+}
+
+glm::dvec3 CollisionModifier::calculateClosestPointOnPlane(const glm::dvec3& point,
+                                                           const Plane3dColliderObject& collider) {
+    return point - collider.normal * glm::dot(point - collider.position, collider.normal);
+}
+
+CollisionModifier::Intersection CollisionModifier::calculateRayColliderIntersection(const Line2dColliderObject& collider,
+                                                                                    const glm::dvec2& start,
+                                                                                    const glm::dvec2& end) {
+    const glm::dvec2& a = collider.startPoint;
+    const glm::dvec2& b = collider.endPoint;
+    // Both lines as x * dx + y * dy = k.
+    const double a1 = b.y - a.y;
+    const double b1 = a.x - b.x;
+    const double k1 = a1 * a.x + b1 * a.y;
+    const double a2 = end.y - start.y;
+    const double b2 = start.x - end.x;
+    const double k2 = a2 * start.x + b2 * start.y;
+    const double determinant = a1 * b2 - b1 * a2;
+    if (!(std::abs(determinant) >= parallelThreshold)) {
+        return Intersection();
+    }
+    const glm::dvec2 crossing((b2 * k1 - b1 * k2) / determinant, (a1 * k2 - a2 * k1) / determinant);
+    if (isPointOnLineSegment(crossing, a, b) && isPointOnLineSegment(crossing, start, end)) {
+        return Intersection(glm::dvec3(crossing, 0.0));
+    }
+    return Intersection();
+}
+
+CollisionModifier::Intersection CollisionModifier::calculateRayColliderIntersection(
+    const Plane3dColliderObject& collider, const glm::dvec3& start, const glm::dvec3& end) {
+    const double length = glm::length(end - start);
+    if (!(length > 0.0)) {
+        return Intersection();
+    }
+    const glm::dvec3 direction = (end - start) / length;
+    const double denominator = glm::dot(collider.normal, direction);
+    if (!(std::abs(denominator) >= parallelThreshold)) {
+        return Intersection();
+    }
+    const double distance = -glm::dot(start - collider.position, collider.normal) / denominator;
+    const glm::dvec3 crossing = start + direction * distance;
+    if (isPointOnCollider(crossing, collider) && isPointOnLineSegment(crossing, start, end)) {
+        return Intersection(crossing);
+    }
+    return Intersection();
+}
 
 }
