@@ -113,13 +113,32 @@ glm::dvec3 planeNormal(const Transform& transform, const std::array<glm::dvec3, 
     return unitOrZero(glm::cross(corners[2] - corners[0], corners[1] - corners[0]));
 }
 
+// Strictly inside the quadrilateral of the plane's corners.
+bool insideSquare(const glm::dvec3& point, const CollisionModifier::Plane3dColliderObject& plane) {
+    const glm::dvec3 fromC1 = point - plane.corners[1];
+    const glm::dvec3 fromC2 = point - plane.corners[2];
+    return glm::dot(plane.edges[0], fromC1) > 0.0 && glm::dot(plane.edges[1], fromC1) > 0.0 &&
+           glm::dot(plane.edges[2], fromC2) > 0.0 && glm::dot(plane.edges[3], fromC2) > 0.0;
 }
 
-bool CollisionModifier::ColliderObject::excludes(id_t particleTypeId) const {
-    if (particleTypeId.value() < exclusionSet.size()) {
-        return exclusionSet.test(particleTypeId.value());
-    }
+}
+
+bool CollisionModifier::ColliderObject::excludesWide(id_t particleTypeId) const {
     return std::binary_search(wideExclusionSet.begin(), wideExclusionSet.end(), particleTypeId);
+}
+
+void CollisionModifier::Line2dColliderObject::points(const glm::dvec2& start, const glm::dvec2& end) {
+    startPoint = start;
+    endPoint = end;
+    direction = end - start;
+    squaredLength = glm::dot(direction, direction);
+    tangent = direction / glm::length(direction);
+}
+
+void CollisionModifier::Plane3dColliderObject::square(const std::array<glm::dvec3, 4>& squareCorners) {
+    corners = squareCorners;
+    const auto& [c0, c1, c2, c3] = corners;
+    edges = {c0 - c1, c3 - c1, c0 - c2, c3 - c2};
 }
 
 double CollisionModifier::ColliderObject::life(double time) const {
@@ -164,7 +183,7 @@ void CollisionModifier::prepareCollider(const Collider& collider, const Transfor
         fillColliderObject(object, collider);
         object.position = transformPoint3d(transform, glm::dvec3(0.0));
         object.normal = normal;
-        object.corners = corners;
+        object.square(corners);
         return;
     }
     if (collider.colliderType() == ColliderType::plane) {
@@ -188,8 +207,7 @@ void CollisionModifier::appendSegment(const Collider& collider, const glm::dvec2
     }
     Line2dColliderObject& object = nextObject(lineObjects, lines);
     fillColliderObject(object, collider);
-    object.startPoint = start;
-    object.endPoint = end;
+    object.points(start, end);
 }
 
 // A grid the segments would make too large (colliders very far apart along one axis) is
@@ -215,37 +233,41 @@ void CollisionModifier::run(const Effect* effect, RuntimeContext runtimeContext,
     if (particleCount == 0) {
         return;
     }
-    const ParticleType* type = findParticleType(*effect, runtimeId);
-    if (type == nullptr) {
+    if (const ParticleType* type = findParticleType(*effect, runtimeId)) {
+        apply(runtimeContext, *type, particles, particleCount);
+    }
+}
+
+void CollisionModifier::apply(const RuntimeContext& context, const ParticleType& type,
+                              ParticleCollection::WritePtr particles, std::uint32_t particleCount) const {
+    if (particleCount == 0) {
         return;
     }
     if (!lineObjects.empty()) {
-        run2d(*type, particles, particleCount, runtimeContext.time(), runtimeContext.deltaTime());
+        run2d(type, particles, particleCount, context.time(), context.deltaTime());
     }
     if (!planeObjects.empty()) {
-        run3d(*type, particles, particleCount, runtimeContext.time(), runtimeContext.deltaTime());
+        run3d(type, particles, particleCount, context.time(), context.deltaTime());
     }
 }
 
 void CollisionModifier::run2d(const ParticleType& type, ParticleCollection::WritePtr particles, std::uint32_t count,
                               double time, double deltaTime) const {
+    if (searchAllSegments || lineObjects.size() <= directSegmentLimit) {
+        for (std::uint32_t i = 0; i < count; ++i) {
+            for (const Line2dColliderObject& collider : lineObjects) {
+                if (!collider.excludes(type.id())) {
+                    collide(type, particles, i, time, deltaTime, collider);
+                }
+            }
+        }
+        return;
+    }
     const auto& physicalSize = type.physicalSize();
     const double squaredStep = deltaTime * deltaTime;
-    // One buffer for the whole range, so that the queries stop allocating once it has grown.
-    std::vector<std::uint32_t> candidates;
-    auto respond = [&](std::uint32_t i, std::uint32_t segment) {
-        const Line2dColliderObject& collider = lineObjects[segment];
-        if (!collider.excludes(type.id())) {
-            collide(type, particles, i, time, deltaTime, collider);
-        }
-    };
+    // One buffer per thread, so that the queries stop allocating once it has grown.
+    thread_local std::vector<std::uint32_t> candidates;
     for (std::uint32_t i = 0; i < count; ++i) {
-        if (searchAllSegments) {
-            for (std::uint32_t segment = 0; segment < lineObjects.size(); ++segment) {
-                respond(i, segment);
-            }
-            continue;
-        }
         const glm::dvec3& size = particles.size[i];
         const glm::dvec2 extent = physicalSize.at(particles.life[i]) * glm::dvec2(size.x, size.y);
         const glm::dvec2 position(particles.globalPosition[i]);
@@ -253,7 +275,10 @@ void CollisionModifier::run2d(const ParticleType& type, ParticleCollection::Writ
             position + glm::dvec2(particles.velocity[i]) * deltaTime + glm::dvec2(particles.force[i]) * squaredStep;
         grid.queryLine(position, next, extent, candidates);
         for (const std::uint32_t segment : candidates) {
-            respond(i, segment);
+            const Line2dColliderObject& collider = lineObjects[segment];
+            if (!collider.excludes(type.id())) {
+                collide(type, particles, i, time, deltaTime, collider);
+            }
         }
     }
 }
@@ -270,29 +295,31 @@ void CollisionModifier::run3d(const ParticleType& type, ParticleCollection::Writ
     }
 }
 
+// Only particles whose foot point lies on the segment are handled, even when their path of
+// the step would cross it.
 void CollisionModifier::collide(const ParticleType& type, ParticleCollection::WritePtr particles, std::uint32_t i,
                                 double time, double deltaTime, const Line2dColliderObject& collider) const {
     const glm::dvec2 position(particles.globalPosition[i]);
-    const glm::dvec2 foot = calculateClosestPointOnLine(position, collider);
     const glm::dvec2& a = collider.startPoint;
-    const glm::dvec2& b = collider.endPoint;
-    if (!isPointOnLineSegment(foot, a, b)) {
+    const double along = glm::dot(position - a, collider.direction);
+    if (!(along >= 0.0 && along < collider.squaredLength)) {
         return;
     }
+    const glm::dvec2 foot = a + collider.direction * (along / collider.squaredLength);
     const double life = particles.life[i];
     const glm::dvec2 offset = position - foot;
     const double squaredDistance = glm::dot(offset, offset);
     const glm::dvec3& size = particles.size[i];
     const Contact contact = contactAt(std::min(size.x, size.y), type.physicalSize().at(life), squaredDistance);
-    const Response response = responseOf(collider, type, time, life);
-    const glm::dvec2 tangent = (b - a) / glm::length(b - a);
     const glm::dvec2 velocity(particles.velocity[i]);
+    const glm::dvec2& tangent = collider.tangent;
 
     if (contact.touching) {
         if (collider.killOnContact) {
             particles.life[i] = 1.0;
             return;
         }
+        const Response response = responseOf(collider, type, time, life);
         const double distance = std::sqrt(squaredDistance);
         // A particle right on the segment is pushed out along the segment's own normal.
         const glm::dvec2 normal = distance > 0.0 ? offset / distance : glm::dvec2(-tangent.y, tangent.x);
@@ -306,6 +333,12 @@ void CollisionModifier::collide(const ParticleType& type, ParticleCollection::Wr
 
     const glm::dvec2 next =
         position + velocity * deltaTime + glm::dvec2(particles.force[i]) * (deltaTime * deltaTime);
+    // A path that stays on one side of the line cannot cross the segment.
+    const double startSide = tangent.x * (position.y - a.y) - tangent.y * (position.x - a.x);
+    const double endSide = tangent.x * (next.y - a.y) - tangent.y * (next.x - a.x);
+    if ((startSide > 0.0 && endSide > 0.0) || (startSide < 0.0 && endSide < 0.0)) {
+        return;
+    }
     if (!calculateRayColliderIntersection(collider, position, next).hit) {
         return;
     }
@@ -313,6 +346,7 @@ void CollisionModifier::collide(const ParticleType& type, ParticleCollection::Wr
         particles.life[i] = 1.0;
         return;
     }
+    const Response response = responseOf(collider, type, time, life);
     const glm::dvec2 normal = offset / std::sqrt(squaredDistance);
     particles.velocity[i] = glm::dvec3(reflect(velocity, normal) * response.bounce, particles.velocity[i].z);
 }
@@ -320,20 +354,17 @@ void CollisionModifier::collide(const ParticleType& type, ParticleCollection::Wr
 void CollisionModifier::collide(const ParticleType& type, ParticleCollection::WritePtr particles, std::uint32_t i,
                                 double time, double deltaTime, const Plane3dColliderObject& collider) const {
     const glm::dvec3 position = particles.globalPosition[i];
-    const glm::dvec3 foot = calculateClosestPointOnPlane(position, collider);
-    if (!isPointOnCollider(foot, collider)) {
+    const double startSide = glm::dot(position - collider.position, collider.normal);
+    const glm::dvec3 foot = position - collider.normal * startSide;
+    if (!insideSquare(foot, collider)) {
         return;
     }
     const double life = particles.life[i];
     const glm::dvec3 offset = position - foot;
     const double squaredDistance = glm::dot(offset, offset);
-    const double distance = std::sqrt(squaredDistance);
-    // A particle right on the plane is pushed out along the plane's normal.
-    const glm::dvec3 normal = distance > 0.0 ? offset / distance : collider.normal;
     const glm::dvec3& size = particles.size[i];
     const Contact contact =
         contactAt(std::min(size.x, std::min(size.y, size.z)), type.physicalSize().at(life), squaredDistance);
-    const Response response = responseOf(collider, type, time, life);
     const glm::dvec3 velocity = particles.velocity[i];
 
     if (contact.touching) {
@@ -341,6 +372,10 @@ void CollisionModifier::collide(const ParticleType& type, ParticleCollection::Wr
             particles.life[i] = 1.0;
             return;
         }
+        const Response response = responseOf(collider, type, time, life);
+        const double distance = std::sqrt(squaredDistance);
+        // A particle right on the plane is pushed out along the plane's normal.
+        const glm::dvec3 normal = distance > 0.0 ? offset / distance : collider.normal;
         const glm::dvec3 force = particles.force[i];
         const double strength = glm::length(force);
         const glm::dvec3 forceDirection = force == glm::dvec3(0.0) ? glm::dvec3(0.0, 1.0, 0.0) : force / strength;
@@ -352,6 +387,11 @@ void CollisionModifier::collide(const ParticleType& type, ParticleCollection::Wr
     }
 
     const glm::dvec3 next = position + velocity * deltaTime + particles.force[i] * (deltaTime * deltaTime);
+    // A path that stays on one side of the plane cannot cross it.
+    const double endSide = glm::dot(next - collider.position, collider.normal);
+    if ((startSide > 0.0 && endSide > 0.0) || (startSide < 0.0 && endSide < 0.0)) {
+        return;
+    }
     if (!calculateRayColliderIntersection(collider, position, next).hit) {
         return;
     }
@@ -359,6 +399,8 @@ void CollisionModifier::collide(const ParticleType& type, ParticleCollection::Wr
         particles.life[i] = 1.0;
         return;
     }
+    const Response response = responseOf(collider, type, time, life);
+    const glm::dvec3 normal = offset / std::sqrt(squaredDistance);
     particles.velocity[i] = reflect(velocity, normal) * response.bounce;
 }
 

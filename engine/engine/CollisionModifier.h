@@ -42,7 +42,13 @@ public:
         Curve<double> bounce;
         Curve<double> friction;
 
-        bool excludes(id_t particleTypeId) const;
+        bool excludes(id_t particleTypeId) const {
+            if (particleTypeId.value() < exclusionSet.size()) {
+                return exclusionSet.test(particleTypeId.value());
+            }
+            return excludesWide(particleTypeId);
+        }
+        bool excludesWide(id_t particleTypeId) const;
         // The collider's life at a time, without its repeat flag and without trigger offsets.
         double life(double time) const;
     };
@@ -50,6 +56,13 @@ public:
     struct Line2dColliderObject : ColliderObject {
         glm::dvec2 startPoint{-1.0, 0.0};
         glm::dvec2 endPoint{1.0, 0.0};
+        // Derived from the two points when they are set, so a particle's tests need neither
+        // a square root nor a division before they know whether it is near.
+        glm::dvec2 direction{2.0, 0.0};
+        double squaredLength = 4.0;
+        glm::dvec2 tangent{1.0, 0.0};
+
+        void points(const glm::dvec2& start, const glm::dvec2& end);
     };
 
     // The unit square of the plane collider's local x-z plane in world space. Unlike the
@@ -59,6 +72,10 @@ public:
         glm::dvec3 position{0.0};
         glm::dvec3 normal{0.0, 1.0, 0.0};
         std::array<glm::dvec3, 4> corners{};
+        // c0 - c1, c3 - c1, c0 - c2 and c3 - c2: the edges the inside test measures against.
+        std::array<glm::dvec3, 4> edges{};
+
+        void square(const std::array<glm::dvec3, 4>& corners);
     };
 
     struct Intersection {
@@ -72,6 +89,9 @@ public:
     void run(const Effect* effect, RuntimeContext runtimeContext, ParticleRuntimeId runtimeId,
              ParticleCollection::WritePtr particles, std::uint32_t particleCount) const override;
     void prepare(const Effect& effect, const RuntimeContext& runtimeContext) override;
+    // The pass itself for a type already looked up; the context is not copied.
+    void apply(const RuntimeContext& context, const ParticleType& type, ParticleCollection::WritePtr particles,
+               std::uint32_t particleCount) const;
 
     const std::vector<Line2dColliderObject>& line2dColliderObjects() const { return lineObjects; }
     const std::vector<Plane3dColliderObject>& plane3dColliderObjects() const { return planeObjects; }
@@ -79,6 +99,10 @@ public:
     // True in a step whose segments the grid refused (coordinates too far apart for its cell
     // limit): every particle is then tested against every segment, slower but still right.
     bool searchesAllSegments() const { return searchAllSegments; }
+
+    // Up to this many segments every particle is tested against each of them: the exact test
+    // of a segment costs less than a grid query.
+    static constexpr std::size_t directSegmentLimit = 16;
 
     // One particle against one segment or plane.
     void collide(const ParticleType& type, ParticleCollection::WritePtr particles, std::uint32_t index, double time,

@@ -274,16 +274,22 @@ void ForceModifier::run(const Effect* effect, RuntimeContext runtimeContext, Par
     if (particleCount == 0) {
         return;
     }
-    const ParticleType* type = findParticleType(*effect, runtimeId);
-    if (type == nullptr) {
+    if (const ParticleType* type = findParticleType(*effect, runtimeId)) {
+        apply(*effect, runtimeContext, *type, particles, particleCount);
+    }
+}
+
+void ForceModifier::apply(const Effect& effect, const RuntimeContext& context, const ParticleType& type,
+                          ParticleCollection::WritePtr particles, std::uint32_t particleCount) const {
+    if (particleCount == 0) {
         return;
     }
-    const SceneGraph& sceneGraph = effect->sceneGraph();
-    applyAll(attractionSnapshot, particles, particleCount, runtimeContext, *type, sceneGraph);
-    applyAll(accelerationSnapshot, particles, particleCount, runtimeContext, *type, sceneGraph);
-    applyAll(vectorSnapshot, particles, particleCount, runtimeContext, *type, sceneGraph);
-    applyAll(noiseSnapshot, particles, particleCount, runtimeContext, *type, sceneGraph);
-    applyAll(dragSnapshot, particles, particleCount, runtimeContext, *type, sceneGraph);
+    const SceneGraph& sceneGraph = effect.sceneGraph();
+    applyAll(attractionSnapshot, particles, particleCount, context, type, sceneGraph);
+    applyAll(accelerationSnapshot, particles, particleCount, context, type, sceneGraph);
+    applyAll(vectorSnapshot, particles, particleCount, context, type, sceneGraph);
+    applyAll(noiseSnapshot, particles, particleCount, context, type, sceneGraph);
+    applyAll(dragSnapshot, particles, particleCount, context, type, sceneGraph);
 }
 
 template <typename Field>

@@ -55,6 +55,9 @@ public:
     void run(const Effect* effect, RuntimeContext runtimeContext, ParticleRuntimeId runtimeId,
              ParticleCollection::WritePtr particles, std::uint32_t particleCount) const override;
     void prepare(const Effect& effect, const RuntimeContext& runtimeContext) override;
+    // The pass itself for a type already looked up; the context is not copied.
+    void apply(const Effect& effect, const RuntimeContext& context, const ParticleType& type,
+               ParticleCollection::WritePtr particles, std::uint32_t particleCount) const;
 
     const ResourceCollection* resources() const { return resourceCollection; }
     bool is3d() const { return threeDimensional; }

@@ -435,7 +435,13 @@ TEST_F(CollisionModifierTest, ExcludedTypesPassThroughWhateverTheirId) {
 TEST_F(CollisionModifierTest, CollidersFarApartFallBackToTestingEverySegment) {
     addLine({glm::dvec3(-1, 0, 0), glm::dvec3(1, 0, 0)});
     addLine({glm::dvec3(1e12, 0, 0), glm::dvec3(1e12 + 1, 0, 0)});
-    addLine({glm::dvec3(-1, 0.5, 0), glm::dvec3(1, 0.5, 0)});
+    // More segments than are tested without the grid.
+    std::vector<glm::dvec3> stairs;
+    for (int k = 0; k <= 20; ++k) {
+        stairs.emplace_back(-1.0 + 0.1 * k, 0.5 + 0.01 * (k % 2), 0.0);
+    }
+    addLine(stairs);
+    ASSERT_GT(stairs.size(), CollisionModifier::directSegmentLimit);
     for (int step = 0; step < 3; ++step) {
         ASSERT_NO_THROW(modifier.prepare(effect, context));
     }
@@ -445,6 +451,7 @@ TEST_F(CollisionModifierTest, CollidersFarApartFallBackToTestingEverySegment) {
     expectNear(after.velocity, glm::dvec3(1, 2, 0));
     // Back to the grid once the far collider is gone.
     effect.sceneGraph().removeIndex(1);
+    EXPECT_EQ(collideOne({glm::dvec3(0.3, 0.1, 0), glm::dvec3(1, -2, 0)}).velocity, after.velocity);
     modifier.prepare(effect, context);
     EXPECT_FALSE(modifier.searchesAllSegments());
 }
@@ -519,8 +526,31 @@ TEST_F(CollisionModifier3dTest, KillAndExclusionIn3d) {
 
 // --- Ranges ------------------------------------------------------------------------------------
 
+// The grid only narrows the segments down: with more segments than are tested directly, the
+// result equals testing every segment in order.
+TEST_F(CollisionModifierTest, TheGridFindsEverySegmentThatResponds) {
+    for (int k = 0; k < 12; ++k) {
+        const double y = -2.0 + 0.35 * k;
+        addLine({glm::dvec3(-2, y, 0), glm::dvec3(0, y + 0.3, 0), glm::dvec3(2, y - 0.2, 0)}, 0.7, 0.2);
+    }
+    modifier.prepare(effect, context);
+    ASSERT_GT(modifier.line2dColliderObjects().size(), CollisionModifier::directSegmentLimit);
+    ASSERT_GT(modifier.lineQueryGrid().gridSizeX() * modifier.lineQueryGrid().gridSizeY(), 1u);
+
+    ParticleCollection byGrid = variedParticles(2000, 5);
+    ParticleCollection everySegment = variedParticles(2000, 5);
+    modifier.run(&effect, context, ParticleRuntimeId(0, typeId), byGrid.writePtr(0), 2000);
+    for (std::uint32_t i = 0; i < 2000; ++i) {
+        for (const auto& segment : modifier.line2dColliderObjects()) {
+            modifier.collide(type(), everySegment.writePtr(0), i, context.time(), context.deltaTime(), segment);
+        }
+    }
+    EXPECT_TRUE(sameParticles(byGrid, everySegment, 2000));
+    EXPECT_FALSE(sameParticles(byGrid, variedParticles(2000, 5), 2000));
+}
+
 TEST_F(CollisionModifierTest, NothingChangesForCountZeroAndTwoRangesEqualOneCall) {
-    for (int k = 0; k < 8; ++k) {
+    for (int k = 0; k < 12; ++k) {
         const double y = -2.0 + 0.5 * k;
         addLine({glm::dvec3(-2, y, 0), glm::dvec3(0, y + 0.3, 0), glm::dvec3(2, y - 0.2, 0)}, 0.7, 0.2);
     }
