@@ -34,7 +34,7 @@ bool isFinite(const glm::dvec2& v) { return std::isfinite(v.x) && std::isfinite(
 
 glm::dvec3 unitOrZero(const glm::dvec3& v) {
     const double length = glm::length(v);
-    return length > 0.0 && std::isfinite(length) ? v / length : glm::dvec3(0.0);
+    return length > 0.0 && std::isfinite(length) ? v * (1.0 / length) : glm::dvec3(0.0);
 }
 
 // The radius of a particle and whether it touches a collider at the squared distance.
@@ -251,14 +251,163 @@ void CollisionModifier::apply(const RuntimeContext& context, const ParticleType&
     }
 }
 
+namespace {
+
+using LineObject = CollisionModifier::Line2dColliderObject;
+using PlaneObject = CollisionModifier::Plane3dColliderObject;
+
+// The responses are kept out of line: most particles touch nothing, and the tests that find
+// that out stay small enough to be inlined into the particle loops.
+[[gnu::noinline]] void touchSegment(const LineObject& collider, const ParticleType& type,
+                                    ParticleCollection::WritePtr particles, std::uint32_t i, double time,
+                                    const glm::dvec2& offset, double squaredDistance, double radius) {
+    if (collider.killOnContact) {
+        particles.life[i] = 1.0;
+        return;
+    }
+    const Response response = responseOf(collider, type, time, particles.life[i]);
+    const glm::dvec2& tangent = collider.tangent;
+    const double distance = std::sqrt(squaredDistance);
+    // A particle right on the segment is pushed out along the segment's own normal.
+    const glm::dvec2 normal = distance > 0.0 ? offset / distance : glm::dvec2(-tangent.y, tangent.x);
+    const double tangential = glm::dot(glm::dvec2(particles.force[i]), tangent) * distance / radius;
+    const glm::dvec2 velocity(particles.velocity[i]);
+    const glm::dvec2 bounced = reflect(velocity, normal) * response.bounce + tangent * tangential * response.slide;
+    particles.velocity[i] = glm::dvec3(bounced, particles.velocity[i].z);
+    const glm::dvec2 pushed = glm::dvec2(particles.position[i]) + normal * (radius - distance);
+    particles.position[i] = glm::dvec3(pushed, particles.position[i].z);
+}
+
+[[gnu::noinline]] void crossSegment(const LineObject& collider, const ParticleType& type,
+                                    ParticleCollection::WritePtr particles, std::uint32_t i, double time,
+                                    const glm::dvec2& position, const glm::dvec2& next, const glm::dvec2& offset,
+                                    double squaredDistance) {
+    if (!CollisionModifier::calculateRayColliderIntersection(collider, position, next).hit) {
+        return;
+    }
+    if (collider.killOnContact) {
+        particles.life[i] = 1.0;
+        return;
+    }
+    const Response response = responseOf(collider, type, time, particles.life[i]);
+    const glm::dvec2 normal = offset / std::sqrt(squaredDistance);
+    const glm::dvec2 velocity(particles.velocity[i]);
+    particles.velocity[i] = glm::dvec3(reflect(velocity, normal) * response.bounce, particles.velocity[i].z);
+}
+
+// Only particles whose foot point lies on the segment are handled, even when their path of
+// the step would cross it.
+inline void collideWithSegment(const LineObject& collider, const ParticleType& type,
+                               ParticleCollection::WritePtr particles, std::uint32_t i, double time,
+                               double deltaTime) {
+    const glm::dvec2 position(particles.globalPosition[i]);
+    const glm::dvec2& a = collider.startPoint;
+    const double along = glm::dot(position - a, collider.direction);
+    if (!(along >= 0.0 && along < collider.squaredLength)) {
+        return;
+    }
+    const glm::dvec2 foot = a + collider.direction * (along / collider.squaredLength);
+    const glm::dvec2 offset = position - foot;
+    const double squaredDistance = glm::dot(offset, offset);
+    const glm::dvec3& size = particles.size[i];
+    const Contact contact =
+        contactAt(std::min(size.x, size.y), type.physicalSize().at(particles.life[i]), squaredDistance);
+    if (contact.touching) {
+        touchSegment(collider, type, particles, i, time, offset, squaredDistance, contact.radius);
+        return;
+    }
+    const glm::dvec2 next = position + glm::dvec2(particles.velocity[i]) * deltaTime +
+                            glm::dvec2(particles.force[i]) * (deltaTime * deltaTime);
+    // A path that stays on one side of the line cannot cross the segment.
+    const glm::dvec2& tangent = collider.tangent;
+    const double startSide = tangent.x * (position.y - a.y) - tangent.y * (position.x - a.x);
+    const double endSide = tangent.x * (next.y - a.y) - tangent.y * (next.x - a.x);
+    if ((startSide > 0.0 && endSide > 0.0) || (startSide < 0.0 && endSide < 0.0)) {
+        return;
+    }
+    crossSegment(collider, type, particles, i, time, position, next, offset, squaredDistance);
+}
+
+[[gnu::noinline]] void touchPlane(const PlaneObject& collider, const ParticleType& type,
+                                  ParticleCollection::WritePtr particles, std::uint32_t i, double time,
+                                  const glm::dvec3& foot, const glm::dvec3& offset, double squaredDistance,
+                                  double radius) {
+    if (collider.killOnContact) {
+        particles.life[i] = 1.0;
+        return;
+    }
+    const Response response = responseOf(collider, type, time, particles.life[i]);
+    const double distance = std::sqrt(squaredDistance);
+    // A particle right on the plane is pushed out along the plane's normal.
+    const glm::dvec3 normal = distance > 0.0 ? offset * (1.0 / distance) : collider.normal;
+    const glm::dvec3 force = particles.force[i];
+    const double strength = glm::length(force);
+    const glm::dvec3 forceDirection =
+        force == glm::dvec3(0.0) ? glm::dvec3(0.0, 1.0, 0.0) : force * (1.0 / strength);
+    const glm::dvec3 tangent =
+        unitOrZero(CollisionModifier::calculateClosestPointOnPlane(foot + forceDirection, collider) - foot);
+    const double tangential = glm::dot(forceDirection, tangent) * strength * (distance / radius);
+    particles.velocity[i] =
+        reflect(particles.velocity[i], normal) * response.bounce + tangent * tangential * response.slide;
+    particles.position[i] += normal * (radius - distance);
+}
+
+[[gnu::noinline]] void crossPlane(const PlaneObject& collider, const ParticleType& type,
+                                  ParticleCollection::WritePtr particles, std::uint32_t i, double time,
+                                  const glm::dvec3& position, const glm::dvec3& next, const glm::dvec3& offset,
+                                  double squaredDistance) {
+    if (!CollisionModifier::calculateRayColliderIntersection(collider, position, next).hit) {
+        return;
+    }
+    if (collider.killOnContact) {
+        particles.life[i] = 1.0;
+        return;
+    }
+    const Response response = responseOf(collider, type, time, particles.life[i]);
+    const glm::dvec3 normal = offset / std::sqrt(squaredDistance);
+    particles.velocity[i] = reflect(particles.velocity[i], normal) * response.bounce;
+}
+
+inline void collideWithPlane(const PlaneObject& collider, const ParticleType& type,
+                             ParticleCollection::WritePtr particles, std::uint32_t i, double time, double deltaTime) {
+    const glm::dvec3 position = particles.globalPosition[i];
+    const double startSide = glm::dot(position - collider.position, collider.normal);
+    const glm::dvec3 foot = position - collider.normal * startSide;
+    if (!insideSquare(foot, collider)) {
+        return;
+    }
+    const glm::dvec3 offset = position - foot;
+    const double squaredDistance = glm::dot(offset, offset);
+    const glm::dvec3& size = particles.size[i];
+    const Contact contact = contactAt(std::min(size.x, std::min(size.y, size.z)),
+                                      type.physicalSize().at(particles.life[i]), squaredDistance);
+    if (contact.touching) {
+        touchPlane(collider, type, particles, i, time, foot, offset, squaredDistance, contact.radius);
+        return;
+    }
+    const glm::dvec3 next =
+        position + particles.velocity[i] * deltaTime + particles.force[i] * (deltaTime * deltaTime);
+    // A path that stays on one side of the plane cannot cross it.
+    const double endSide = glm::dot(next - collider.position, collider.normal);
+    if ((startSide > 0.0 && endSide > 0.0) || (startSide < 0.0 && endSide < 0.0)) {
+        return;
+    }
+    crossPlane(collider, type, particles, i, time, position, next, offset, squaredDistance);
+}
+
+}
+
+// Every particle is handled on its own, so testing segment by segment gives each particle its
+// responses in the same ascending segment order as testing particle by particle.
 void CollisionModifier::run2d(const ParticleType& type, ParticleCollection::WritePtr particles, std::uint32_t count,
                               double time, double deltaTime) const {
     if (searchAllSegments || lineObjects.size() <= directSegmentLimit) {
-        for (std::uint32_t i = 0; i < count; ++i) {
-            for (const Line2dColliderObject& collider : lineObjects) {
-                if (!collider.excludes(type.id())) {
-                    collide(type, particles, i, time, deltaTime, collider);
-                }
+        for (const Line2dColliderObject& collider : lineObjects) {
+            if (collider.excludes(type.id())) {
+                continue;
+            }
+            for (std::uint32_t i = 0; i < count; ++i) {
+                collideWithSegment(collider, type, particles, i, time, deltaTime);
             }
         }
         return;
@@ -277,7 +426,7 @@ void CollisionModifier::run2d(const ParticleType& type, ParticleCollection::Writ
         for (const std::uint32_t segment : candidates) {
             const Line2dColliderObject& collider = lineObjects[segment];
             if (!collider.excludes(type.id())) {
-                collide(type, particles, i, time, deltaTime, collider);
+                collideWithSegment(collider, type, particles, i, time, deltaTime);
             }
         }
     }
@@ -290,118 +439,19 @@ void CollisionModifier::run3d(const ParticleType& type, ParticleCollection::Writ
             continue;
         }
         for (std::uint32_t i = 0; i < count; ++i) {
-            collide(type, particles, i, time, deltaTime, collider);
+            collideWithPlane(collider, type, particles, i, time, deltaTime);
         }
     }
 }
 
-// Only particles whose foot point lies on the segment are handled, even when their path of
-// the step would cross it.
 void CollisionModifier::collide(const ParticleType& type, ParticleCollection::WritePtr particles, std::uint32_t i,
                                 double time, double deltaTime, const Line2dColliderObject& collider) const {
-    const glm::dvec2 position(particles.globalPosition[i]);
-    const glm::dvec2& a = collider.startPoint;
-    const double along = glm::dot(position - a, collider.direction);
-    if (!(along >= 0.0 && along < collider.squaredLength)) {
-        return;
-    }
-    const glm::dvec2 foot = a + collider.direction * (along / collider.squaredLength);
-    const double life = particles.life[i];
-    const glm::dvec2 offset = position - foot;
-    const double squaredDistance = glm::dot(offset, offset);
-    const glm::dvec3& size = particles.size[i];
-    const Contact contact = contactAt(std::min(size.x, size.y), type.physicalSize().at(life), squaredDistance);
-    const glm::dvec2 velocity(particles.velocity[i]);
-    const glm::dvec2& tangent = collider.tangent;
-
-    if (contact.touching) {
-        if (collider.killOnContact) {
-            particles.life[i] = 1.0;
-            return;
-        }
-        const Response response = responseOf(collider, type, time, life);
-        const double distance = std::sqrt(squaredDistance);
-        // A particle right on the segment is pushed out along the segment's own normal.
-        const glm::dvec2 normal = distance > 0.0 ? offset / distance : glm::dvec2(-tangent.y, tangent.x);
-        const double tangential = glm::dot(glm::dvec2(particles.force[i]), tangent) * distance / contact.radius;
-        const glm::dvec2 bounced = reflect(velocity, normal) * response.bounce + tangent * tangential * response.slide;
-        particles.velocity[i] = glm::dvec3(bounced, particles.velocity[i].z);
-        const glm::dvec2 pushed = glm::dvec2(particles.position[i]) + normal * (contact.radius - distance);
-        particles.position[i] = glm::dvec3(pushed, particles.position[i].z);
-        return;
-    }
-
-    const glm::dvec2 next =
-        position + velocity * deltaTime + glm::dvec2(particles.force[i]) * (deltaTime * deltaTime);
-    // A path that stays on one side of the line cannot cross the segment.
-    const double startSide = tangent.x * (position.y - a.y) - tangent.y * (position.x - a.x);
-    const double endSide = tangent.x * (next.y - a.y) - tangent.y * (next.x - a.x);
-    if ((startSide > 0.0 && endSide > 0.0) || (startSide < 0.0 && endSide < 0.0)) {
-        return;
-    }
-    if (!calculateRayColliderIntersection(collider, position, next).hit) {
-        return;
-    }
-    if (collider.killOnContact) {
-        particles.life[i] = 1.0;
-        return;
-    }
-    const Response response = responseOf(collider, type, time, life);
-    const glm::dvec2 normal = offset / std::sqrt(squaredDistance);
-    particles.velocity[i] = glm::dvec3(reflect(velocity, normal) * response.bounce, particles.velocity[i].z);
+    collideWithSegment(collider, type, particles, i, time, deltaTime);
 }
 
 void CollisionModifier::collide(const ParticleType& type, ParticleCollection::WritePtr particles, std::uint32_t i,
                                 double time, double deltaTime, const Plane3dColliderObject& collider) const {
-    const glm::dvec3 position = particles.globalPosition[i];
-    const double startSide = glm::dot(position - collider.position, collider.normal);
-    const glm::dvec3 foot = position - collider.normal * startSide;
-    if (!insideSquare(foot, collider)) {
-        return;
-    }
-    const double life = particles.life[i];
-    const glm::dvec3 offset = position - foot;
-    const double squaredDistance = glm::dot(offset, offset);
-    const glm::dvec3& size = particles.size[i];
-    const Contact contact =
-        contactAt(std::min(size.x, std::min(size.y, size.z)), type.physicalSize().at(life), squaredDistance);
-    const glm::dvec3 velocity = particles.velocity[i];
-
-    if (contact.touching) {
-        if (collider.killOnContact) {
-            particles.life[i] = 1.0;
-            return;
-        }
-        const Response response = responseOf(collider, type, time, life);
-        const double distance = std::sqrt(squaredDistance);
-        // A particle right on the plane is pushed out along the plane's normal.
-        const glm::dvec3 normal = distance > 0.0 ? offset / distance : collider.normal;
-        const glm::dvec3 force = particles.force[i];
-        const double strength = glm::length(force);
-        const glm::dvec3 forceDirection = force == glm::dvec3(0.0) ? glm::dvec3(0.0, 1.0, 0.0) : force / strength;
-        const glm::dvec3 tangent = unitOrZero(calculateClosestPointOnPlane(foot + forceDirection, collider) - foot);
-        const double tangential = glm::dot(forceDirection, tangent) * strength * distance / contact.radius;
-        particles.velocity[i] = reflect(velocity, normal) * response.bounce + tangent * tangential * response.slide;
-        particles.position[i] += normal * (contact.radius - distance);
-        return;
-    }
-
-    const glm::dvec3 next = position + velocity * deltaTime + particles.force[i] * (deltaTime * deltaTime);
-    // A path that stays on one side of the plane cannot cross it.
-    const double endSide = glm::dot(next - collider.position, collider.normal);
-    if ((startSide > 0.0 && endSide > 0.0) || (startSide < 0.0 && endSide < 0.0)) {
-        return;
-    }
-    if (!calculateRayColliderIntersection(collider, position, next).hit) {
-        return;
-    }
-    if (collider.killOnContact) {
-        particles.life[i] = 1.0;
-        return;
-    }
-    const Response response = responseOf(collider, type, time, life);
-    const glm::dvec3 normal = offset / std::sqrt(squaredDistance);
-    particles.velocity[i] = reflect(velocity, normal) * response.bounce;
+    collideWithPlane(collider, type, particles, i, time, deltaTime);
 }
 
 bool CollisionModifier::isPointOnLineSegment(const glm::dvec2& point, const glm::dvec2& start, const glm::dvec2& end) {

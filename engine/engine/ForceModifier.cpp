@@ -312,7 +312,7 @@ glm::dvec3 ForceModifier::sampleAttractionField(const AttractionField& field, co
     }
     // Within 0.01 of the centre the pull falls linearly to 0 instead of growing without bound.
     const double denominator = distance < 0.01 ? 1e-4 : distance * distance;
-    return towardsCentre / denominator;
+    return towardsCentre * (1.0 / denominator);
 }
 
 void ForceModifier::applyForce(ParticleCollection::WritePtr particles, std::uint32_t count,
