@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdint>
 #include <map>
+#include <utility>
 #include <memory>
 #include <thread>
 #include <tuple>
@@ -223,63 +224,71 @@ std::vector<ParticleCollection>& collectionsFor(std::int64_t particles, std::int
     return setup->collections;
 }
 
-// Particle-steps per second of the kernel, measured once per configuration for at least a
-// quarter of a second.
-double streamRate(std::int64_t particles, std::int64_t instances, std::int64_t workers) {
-    static std::map<std::tuple<std::int64_t, std::int64_t, std::int64_t>, double> rates;
-    const auto key = std::make_tuple(particles, instances, workers);
-    if (auto found = rates.find(key); found != rates.end()) {
-        return found->second;
-    }
-    auto& collections = collectionsFor(particles, instances, workers);
-    ThreadPool& threads = *pool(static_cast<std::size_t>(workers));
-    std::int64_t steps = 0;
-    const Clock::time_point start = Clock::now();
-    double elapsed = 0.0;
-    do {
-        streamStep(collections, threads);
-        ++steps;
-        elapsed = std::chrono::duration<double>(Clock::now() - start).count();
-    } while (elapsed < 0.25 || steps < 3);
-    const double rate = static_cast<double>(steps * particles) / elapsed;
-    rates.emplace(key, rate);
-    return rate;
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const std::size_t middle = values.size() / 2;
+    return values.size() % 2 == 1 ? values[middle] : 0.5 * (values[middle - 1] + values[middle]);
 }
 
-void setRates(benchmark::State& state, double seconds, std::int64_t particles) {
-    const auto steps = static_cast<double>(state.iterations());
-    state.counters["steps_per_s"] = steps / seconds;
-    state.counters["ns_per_particle_step"] = seconds * 1e9 / (steps * static_cast<double>(particles));
+// The median seconds of one kernel step, measured for at least a quarter of a second right
+// before the engine case it is compared with. Medians keep the ratio steady on a machine
+// shared with other work.
+double streamStepSeconds(std::int64_t particles, std::int64_t instances, std::int64_t workers) {
+    auto& collections = collectionsFor(particles, instances, workers);
+    ThreadPool& threads = *pool(static_cast<std::size_t>(workers));
+    std::vector<double> steps;
+    const Clock::time_point start = Clock::now();
+    do {
+        const Clock::time_point before = Clock::now();
+        streamStep(collections, threads);
+        steps.push_back(std::chrono::duration<double>(Clock::now() - before).count());
+    } while (std::chrono::duration<double>(Clock::now() - start).count() < 0.25 || steps.size() < 5);
+    return median(steps);
+}
+
+void setRates(benchmark::State& state, double stepSeconds, std::int64_t particles) {
+    state.counters["steps_per_s"] = 1.0 / stepSeconds;
+    state.counters["ns_per_particle_step"] = stepSeconds * 1e9 / static_cast<double>(particles);
     state.SetItemsProcessed(state.iterations() * particles);
+}
+
+// Steps are timed one by one; the counters give the median step.
+template <typename Step>
+double medianStep(benchmark::State& state, Step step) {
+    std::vector<double> seconds;
+    seconds.reserve(1024);
+    for (auto _ : state) {
+        const Clock::time_point before = Clock::now();
+        step();
+        seconds.push_back(std::chrono::duration<double>(Clock::now() - before).count());
+    }
+    return median(seconds);
 }
 
 void streamKernel(benchmark::State& state) {
     auto& collections = collectionsFor(state.range(0), state.range(1), state.range(2));
     ThreadPool& threads = *pool(static_cast<std::size_t>(state.range(2)));
-    const Clock::time_point start = Clock::now();
-    for (auto _ : state) {
+    const double step = medianStep(state, [&] {
         streamStep(collections, threads);
         benchmark::ClobberMemory();
-    }
-    setRates(state, std::chrono::duration<double>(Clock::now() - start).count(), state.range(0));
+    });
+    setRates(state, step, state.range(0));
 }
 
 void engineStep(benchmark::State& state) {
-    const double kernel = streamRate(state.range(0), state.range(1), state.range(2));
     MultiThreadedEffectEngine& engine = engineFor(state);
     const std::int64_t particles = engine.particleCount();
-    const Clock::time_point start = Clock::now();
-    for (auto _ : state) {
-        engine.advance(stepLength);
-    }
-    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    setRates(state, seconds, particles);
-    const double engineRate = static_cast<double>(state.iterations() * particles) / seconds;
-    state.counters["roofline"] = engineRate / kernel;
-    state.counters["threads"] = engine.activeThreadCount();
     if (particles != state.range(0)) {
         state.SkipWithError("the engine did not hold the requested particles");
+        return;
     }
+    const double kernel = streamStepSeconds(state.range(0), state.range(1), state.range(2));
+    const double step = medianStep(state, [&] { engine.advance(stepLength); });
+    setRates(state, step, particles);
+    // Both run over the same particles, so the ratio of their step times is the ratio of
+    // their particle-steps per second.
+    state.counters["roofline"] = kernel / step;
+    state.counters["threads"] = engine.activeThreadCount();
 }
 
 std::vector<std::int64_t> workerCounts() {
