@@ -188,7 +188,11 @@ void streamChunk(ParticleCollection::WritePtr p, std::uint32_t n) {
     multiplyAdd(p.colorVariance, n);
 }
 
+// Scheduled as the engine schedules its pass: the chunks of every collection are queued as the
+// collections come up, small collections run on the calling thread meanwhile, and the step
+// waits for all chunks once at its end.
 void streamStep(std::vector<ParticleCollection>& collections, ThreadPool& threads) {
+    std::uint32_t queued = 0;
     for (ParticleCollection& collection : collections) {
         const std::uint32_t n = collection.count();
         const std::uint32_t tasks = MultiThreadedEffectEngine::taskCount(
@@ -199,11 +203,11 @@ void streamStep(std::vector<ParticleCollection>& collections, ThreadPool& thread
         }
         for (std::uint32_t k = 0; k < tasks; ++k) {
             const auto range = MultiThreadedEffectEngine::chunk(n, tasks, k);
-            threads.enqueue(k, streamChunk, collection.writePtr(range.offset), range.size);
+            threads.enqueue(queued++, streamChunk, collection.writePtr(range.offset), range.size);
         }
-        for (std::uint32_t k = 0; k < tasks; ++k) {
-            threads.wait(k);
-        }
+    }
+    for (std::uint32_t id = 0; id < queued; ++id) {
+        threads.wait(id);
     }
 }
 

@@ -1,7 +1,6 @@
 #include "engine/engine/MultiThreadedEffectEngine.h"
 
 #include <algorithm>
-#include <exception>
 #include <utility>
 
 #include "engine/effect/Effect.h"
@@ -14,7 +13,16 @@ MultiThreadedEffectEngine::MultiThreadedEffectEngine(const Effect& effect, std::
 
 void MultiThreadedEffectEngine::advance(double deltaTime) {
     activeThreads = 1;
-    SingleThreadedEffectEngine::advance(deltaTime);
+    instanceIndex = 0;
+    failure = nullptr;
+    try {
+        SingleThreadedEffectEngine::advance(deltaTime);
+    } catch (...) {
+        // No chunk may still be writing particles once the exception has left the step.
+        waitForQueuedChunks();
+        failure = nullptr;
+        throw;
+    }
 }
 
 std::uint32_t MultiThreadedEffectEngine::taskCount(std::uint32_t n, std::size_t workers, std::uint32_t perTask) {
@@ -37,53 +45,73 @@ MultiThreadedEffectEngine::Chunk MultiThreadedEffectEngine::chunk(std::uint32_t 
 }
 
 void MultiThreadedEffectEngine::modifyParticles(ParticleRuntimeInstance& instance, const RuntimeContext& context) {
+    const std::uint32_t index = instanceIndex++;
+    if (failure && failedInstance < index) {
+        // The single-threaded engine would have left the step before this instance.
+        return;
+    }
     ParticleCollection& particles = instance.particles();
     particles.removeDead();
     const std::size_t workers = threadPool ? threadPool->workerCount() : 1;
     const std::uint32_t tasks = taskCount(particles.count(), workers, minimumChunk);
     if (tasks <= 1) {
-        pipeline().run(&effect(), context, instance.id(), particles.writePtr(0), particles.count());
+        try {
+            pipeline().run(&effect(), context, instance.id(), particles.writePtr(0), particles.count());
+        } catch (...) {
+            recordFailure(index, std::current_exception());
+        }
     } else {
-        runChunks(instance, context, tasks);
+        queueChunks(instance, context, tasks, index);
     }
     activeThreads = std::max(activeThreads, tasks);
 }
 
-// Task ids 0 to tasks - 1 are reused by every instance and step: each batch is awaited
-// completely before the next one is queued.
-void MultiThreadedEffectEngine::runChunks(ParticleRuntimeInstance& instance, const RuntimeContext& context,
-                                          std::uint32_t tasks) {
+void MultiThreadedEffectEngine::queueChunks(ParticleRuntimeInstance& instance, const RuntimeContext& context,
+                                            std::uint32_t tasks, std::uint32_t index) {
     ParticleCollection& particles = instance.particles();
     const std::uint32_t n = particles.count();
     const ParticleModifierPipeline* modifiers = &pipeline();
     const Effect* simulated = &effect();
-    std::uint32_t queued = 0;
-    std::exception_ptr failure;
     try {
         for (std::uint32_t k = 0; k < tasks; ++k) {
             const Chunk range = chunk(n, tasks, k);
-            threadPool->enqueue(k, [modifiers, simulated, context, id = instance.id(),
-                                    start = particles.writePtr(range.offset), size = range.size] {
-                modifiers->run(simulated, context, id, start, size);
-            });
-            ++queued;
+            // Reserved before queueing, so that every queued task has its entry.
+            taskInstances.reserve(taskInstances.size() + 1);
+            threadPool->enqueue(static_cast<std::uint32_t>(taskInstances.size()),
+                                [modifiers, simulated, context, id = instance.id(),
+                                 start = particles.writePtr(range.offset), size = range.size] {
+                                    modifiers->run(simulated, context, id, start, size);
+                                });
+            taskInstances.push_back(index);
         }
     } catch (...) {
-        failure = std::current_exception();
+        recordFailure(index, std::current_exception());
     }
-    // Every queued chunk is awaited, even after a failure, so none is still writing particles
-    // when the exception leaves the step.
-    for (std::uint32_t k = 0; k < queued; ++k) {
+}
+
+void MultiThreadedEffectEngine::finishModifying() {
+    waitForQueuedChunks();
+    if (failure) {
+        std::rethrow_exception(std::exchange(failure, nullptr));
+    }
+}
+
+// Every queued chunk is awaited, even after a failure.
+void MultiThreadedEffectEngine::waitForQueuedChunks() {
+    for (std::uint32_t id = 0; id < taskInstances.size(); ++id) {
         try {
-            threadPool->wait(k);
+            threadPool->wait(id);
         } catch (...) {
-            if (!failure) {
-                failure = std::current_exception();
-            }
+            recordFailure(taskInstances[id], std::current_exception());
         }
     }
-    if (failure) {
-        std::rethrow_exception(failure);
+    taskInstances.clear();
+}
+
+void MultiThreadedEffectEngine::recordFailure(std::uint32_t instance, std::exception_ptr exception) {
+    if (!failure || instance < failedInstance) {
+        failure = std::move(exception);
+        failedInstance = instance;
     }
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <memory>
+#include <vector>
 
 #include "engine/engine/SingleThreadedEffectEngine.h"
 #include "engine/engine/ThreadPool.h"
@@ -11,12 +13,19 @@ namespace emberlume {
 // The engine of the live scene and of every export. It behaves exactly like the
 // single-threaded engine, particle for particle and bit for bit, except that the modifier pass
 // of a runtime instance holding at least `particleCountPerThread` particles per task is split
-// into min(workers, particles / particleCountPerThread) contiguous chunks run by the pool
-// while the calling thread waits. Smaller instances, an engine without a pool and a pool
-// without workers run on the calling thread.
+// into min(workers, particles / particleCountPerThread) contiguous chunks run by the pool.
+// Smaller instances, an engine without a pool and a pool without workers run on the calling
+// thread.
 //
-// A modifier that throws in a chunk makes `advance` rethrow the first such exception, after
-// every chunk of the batch has finished, just as the single-threaded engine lets it leave.
+// The chunks of every instance of a step are queued as the instances come up, and the step
+// waits for all of them once at its end, so an effect of many small instances pays for one
+// hand-over to the workers per step rather than one per instance; the calling thread runs the
+// small instances meanwhile. Instances share no particles, so the order in which their
+// passes finish changes nothing.
+//
+// A modifier that throws makes `advance` rethrow the failure of the earliest failing instance
+// after every queued chunk of the step has finished, just as the single-threaded engine lets
+// it leave; instances after a failure seen on the calling thread are not modified.
 class MultiThreadedEffectEngine final : public SingleThreadedEffectEngine {
 public:
     static constexpr std::uint32_t defaultParticleCountPerThread = 128;
@@ -46,15 +55,26 @@ public:
 
 protected:
     void modifyParticles(ParticleRuntimeInstance& instance, const RuntimeContext& context) override;
+    void finishModifying() override;
 
 private:
-    void runChunks(ParticleRuntimeInstance& instance, const RuntimeContext& context, std::uint32_t tasks);
+    void queueChunks(ParticleRuntimeInstance& instance, const RuntimeContext& context, std::uint32_t tasks,
+                     std::uint32_t index);
+    void waitForQueuedChunks();
+    void recordFailure(std::uint32_t instance, std::exception_ptr exception);
 
-    // Declared last so that it is released first: the pool may outlive the engine, but not
-    // the other way round while chunks run.
+    // The members of this class go before those of the single-threaded engine, so the pool
+    // reference is released first.
     std::shared_ptr<ThreadPool> threadPool;
     std::uint32_t minimumChunk = defaultParticleCountPerThread;
     std::uint32_t activeThreads = 0;
+
+    // State of the step in progress. Task ids run from 0 in queueing order; the instance of
+    // each task is kept so that a failure can be traced to the earliest failing instance.
+    std::uint32_t instanceIndex = 0;
+    std::vector<std::uint32_t> taskInstances;
+    std::exception_ptr failure;
+    std::uint32_t failedInstance = 0;
 };
 
 }

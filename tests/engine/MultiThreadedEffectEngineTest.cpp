@@ -183,10 +183,13 @@ TEST_F(MultiThreadedEffectEngineTest, AFailingChunkReachesTheCallerAfterEveryChu
 
     EXPECT_THROW(multi.advance(0.01), std::out_of_range);
     EXPECT_THROW(single.advance(0.01), std::out_of_range);
-    // The size stage ran in every chunk before the failure, as it did in the single-threaded
-    // engine, and no chunk was still writing when the exception arrived.
-    const std::vector<ParticleRuntimeId> pairs = {{first, typeId}, {second, typeId}};
-    EXPECT_EQ(test::hashParticles(multi, pairs), test::hashParticles(single, pairs));
+    EXPECT_EQ(multi.runtimeContext().time(), single.runtimeContext().time());
+    // The size stage ran in every chunk of the failing instance before the failure, as it did
+    // in the single-threaded engine, and no chunk was still writing when the exception
+    // arrived. (The single-threaded engine never reached the second instance; the
+    // multi-threaded one may have started it already.)
+    const std::vector<ParticleRuntimeId> failing = {{first, typeId}};
+    EXPECT_EQ(test::hashParticles(multi, failing), test::hashParticles(single, failing));
 
     // No failure is left behind for the next batch.
     broken.parent(emberlume::id_t());
@@ -288,11 +291,20 @@ Effect weatherEffect(bool is3d) {
     ghost.count() = AnimatedProperty<double>(800.0);
     ghost.initialVelocity() = AnimatedProperty<double>(1.0);
 
+    // Few enough particles to stay on the calling thread while the others run on the pool.
+    ParticleType& spark = effect.particleTypes().add();
+    const emberlume::id_t sparkId = spark.id();
+    spark.count() = AnimatedProperty<double>(100.0);
+    spark.initialVelocity() = AnimatedProperty<double>(4.0);
+
     SceneGraph& scene = effect.sceneGraph();
     auto& fountain = scene.add<ParticleEmitter>(emberlume::id_t());
     fountain.particleTypes({typeId, ghostId});
     fountain.shape(is3d ? ParticleEmitter::Shape::ellipsoid : ParticleEmitter::Shape::ellipse);
     fountain.spread() = AnimatedProperty<double>(120.0);
+    auto& sparkler = scene.add<ParticleEmitter>(emberlume::id_t());
+    sparkler.particleTypes({sparkId, typeId});
+    sparkler.position() = AnimatedProperty<glm::dvec3>(glm::dvec3(-1, 0.5, 0));
     addWeatherFields(effect);
     addColliders(effect);
     // The second type passes through the floor and ignores the drag.
