@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -568,6 +569,48 @@ TEST_F(CollisionModifierTest, NothingChangesForCountZeroAndTwoRangesEqualOneCall
     modifier.run(&effect, context, id, split.writePtr(120), 180);
     EXPECT_TRUE(sameParticles(whole, split, 300));
     EXPECT_FALSE(sameParticles(whole, untouched, 300));
+}
+
+}
+
+namespace {
+
+TEST_F(CollisionModifierTest, NonFiniteParticlesAndDegenerateCollidersNeitherThrowNorTrap) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    std::vector<glm::dvec3> many;
+    for (int k = 0; k < 30; ++k) {
+        many.emplace_back(k % 3 == 0 ? nan : 0.1 * k, k % 5 == 0 ? inf : 0.3 * (k % 4), 0.0);
+    }
+    addLine(many).duration(0.0);
+    addLine({glm::dvec3(-1e308, 0, 0), glm::dvec3(1e308, 0, 0), glm::dvec3(1e308, 1, 0)});
+    addPlane(glm::dvec3(0.0), glm::dvec3(0.0), glm::dvec3(0.0));
+    addPlane(glm::dvec3(nan), glm::dvec3(nan), glm::dvec3(1.0));
+
+    std::vector<ParticleState> states;
+    const double odd[] = {nan, inf, -inf, 1e308, -1e308, 0.0, 0.5};
+    for (int i = 0; i < 14; ++i) {
+        states.push_back({glm::dvec3(odd[i % 7], odd[(i + 1) % 7], 0.0), glm::dvec3(odd[(i + 2) % 7]),
+                          glm::dvec3(odd[(i + 3) % 7]), glm::dvec3(odd[(i + 4) % 7]), odd[(i + 5) % 7]});
+    }
+    EXPECT_NO_THROW(collide(states));
+    context = RuntimeContext(nan, inf);
+    EXPECT_NO_THROW(collide(states));
+    effect.enable3d(true);
+    EXPECT_NO_THROW(collide(states));
+
+    // Through the grid, which the far line above made the step do without.
+    effect.enable3d(false);
+    effect.sceneGraph().removeIndex(1);
+    std::vector<glm::dvec3> zigzag;
+    for (int k = 0; k <= 20; ++k) {
+        zigzag.emplace_back(0.2 * k - 2.0, 0.3 * (k % 2), 0.0);
+    }
+    addLine(zigzag);
+    context = RuntimeContext(0.5, 0.1);
+    EXPECT_NO_THROW(collide(states));
+    EXPECT_FALSE(modifier.searchesAllSegments());
+    EXPECT_GT(modifier.line2dColliderObjects().size(), CollisionModifier::directSegmentLimit);
 }
 
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <cstdint>
 #include <random>
 #include <string>
@@ -675,6 +676,51 @@ TEST_F(ForceModifier3dTest, TwoRangesGiveTheSameArraysAsOneCall) {
     modifier.run(&effect, context, id, split.writePtr(100), 100);
     EXPECT_TRUE(sameParticles(whole, split, 200));
     EXPECT_FALSE(sameParticles(whole, variedParticles(200), 200));
+}
+
+}
+
+namespace {
+
+// Non-finite particles and degenerate fields reach no integer conversion or index: UBSan in the
+// test build would stop the program, and nothing may throw.
+TEST_F(ForceModifier3dTest, NonFiniteParticlesAndDegenerateFieldsNeitherThrowNorTrap) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    addField<AttractionField>(glm::dvec3(0.0), glm::dvec3(0.0)).infinite(true);
+    auto& acceleration = addField<AccelerationField>(glm::dvec3(1e300), glm::dvec3(1e-300));
+    acceleration.infinite(true);
+    acceleration.accelerationGrid(100, 100, 1);
+    acceleration.accelerationDirectionVariance() = AnimatedProperty<double>(nan);
+    Grid3d<glm::dvec3> grid(3, 2, 1);
+    effect.resources().vectorFields()["v"] = VectorFieldResource("v", grid);
+    for (const auto filter : {VectorField::Filter::none, VectorField::Filter::linear}) {
+        auto& vector = addField<VectorField>(glm::dvec3(0.0), glm::dvec3(0.0));
+        vector.vectorFieldResourceId("v");
+        vector.vectorFieldFilter(filter);
+        vector.infinite(true);
+        vector.tightness() = AnimatedProperty<double>(nan);
+    }
+    auto& noise = addField<NoiseField>(glm::dvec3(0.0), glm::dvec3(inf));
+    noise.noiseAnimated(true);
+    noise.noiseAnimationTimeScale() = StaticProperty<double>(inf);
+    noise.infinite(true);
+    auto& drag = addField<DragField>(glm::dvec3(0.0), glm::dvec3(nan));
+    drag.infinite(true);
+    drag.rotation() = AnimatedProperty<glm::dvec3>(glm::dvec3(1e308));
+
+    ParticleCollection particles = variedParticles(12);
+    ParticleCollection::WritePtr p = particles.writePtr(0);
+    const double odd[] = {nan, inf, -inf, 1e308, -1e308, 0.0};
+    for (std::uint32_t i = 0; i < 12; ++i) {
+        p.globalPosition[i] = glm::dvec3(odd[i % 6], odd[(i + 1) % 6], odd[(i + 2) % 6]);
+        p.velocity[i] = glm::dvec3(odd[(i + 3) % 6]);
+        p.life[i] = odd[(i + 4) % 6];
+        p.size[i] = glm::dvec3(odd[(i + 5) % 6]);
+    }
+    EXPECT_NO_THROW(run(particles, RuntimeContext(inf, nan)));
+    effect.enable3d(false);
+    EXPECT_NO_THROW(run(particles, RuntimeContext(-inf, 0.0)));
 }
 
 }
