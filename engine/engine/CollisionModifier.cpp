@@ -18,8 +18,9 @@ namespace {
 
 constexpr std::uint32_t gridSizeFactor = 3;
 constexpr double gridMargin = 0.25;
-// Particles smaller than this collide as if they had this radius.
+// Particles smaller than this collide as if they had this radius, touching within 1e-4 squared.
 constexpr double minimumRadius = 0.01;
+constexpr double minimumSquaredDistance = 1e-4;
 constexpr double parallelThreshold = 1e-5;
 
 glm::dvec2 transformPoint2d(const Transform& transform, const glm::dvec3& point) {
@@ -46,7 +47,7 @@ struct Contact {
 Contact contactAt(double smallestSize, double physicalSize, double squaredDistance) {
     const double radius = 0.5 * smallestSize * physicalSize;
     if (radius < minimumRadius) {
-        return {minimumRadius, squaredDistance <= minimumRadius * minimumRadius};
+        return {minimumRadius, squaredDistance <= minimumSquaredDistance};
     }
     return {radius, squaredDistance <= radius * radius};
 }
