@@ -59,9 +59,8 @@ struct Response {
     double slide;
 };
 
-Response responseOf(const CollisionModifier::ColliderObject& collider, const ParticleType& type, double time,
+Response responseOf(const CollisionModifier::ColliderObject& collider, const ParticleType& type, double colliderLife,
                     double life) {
-    const double colliderLife = collider.life(time);
     const double bounce = collider.bounce.at(colliderLife) * type.bounce().at(life);
     const double friction = collider.friction.at(colliderLife) * type.friction().at(life);
     return {bounce, friction > 1.0 ? 0.0 : 1.0 - friction};
@@ -260,13 +259,13 @@ using PlaneObject = CollisionModifier::Plane3dColliderObject;
 // The responses are kept out of line: most particles touch nothing, and the tests that find
 // that out stay small enough to be inlined into the particle loops.
 [[gnu::noinline]] void touchSegment(const LineObject& collider, const ParticleType& type,
-                                    ParticleCollection::WritePtr particles, std::uint32_t i, double time,
+                                    ParticleCollection::WritePtr particles, std::uint32_t i, double colliderLife,
                                     const glm::dvec2& offset, double squaredDistance, double radius) {
     if (collider.killOnContact) {
         particles.life[i] = 1.0;
         return;
     }
-    const Response response = responseOf(collider, type, time, particles.life[i]);
+    const Response response = responseOf(collider, type, colliderLife, particles.life[i]);
     const glm::dvec2& tangent = collider.tangent;
     const double distance = std::sqrt(squaredDistance);
     // A particle right on the segment is pushed out along the segment's own normal.
@@ -280,7 +279,7 @@ using PlaneObject = CollisionModifier::Plane3dColliderObject;
 }
 
 [[gnu::noinline]] void crossSegment(const LineObject& collider, const ParticleType& type,
-                                    ParticleCollection::WritePtr particles, std::uint32_t i, double time,
+                                    ParticleCollection::WritePtr particles, std::uint32_t i, double colliderLife,
                                     const glm::dvec2& position, const glm::dvec2& next, const glm::dvec2& offset,
                                     double squaredDistance) {
     if (!CollisionModifier::calculateRayColliderIntersection(collider, position, next).hit) {
@@ -290,7 +289,7 @@ using PlaneObject = CollisionModifier::Plane3dColliderObject;
         particles.life[i] = 1.0;
         return;
     }
-    const Response response = responseOf(collider, type, time, particles.life[i]);
+    const Response response = responseOf(collider, type, colliderLife, particles.life[i]);
     const glm::dvec2 normal = offset / std::sqrt(squaredDistance);
     const glm::dvec2 velocity(particles.velocity[i]);
     particles.velocity[i] = glm::dvec3(reflect(velocity, normal) * response.bounce, particles.velocity[i].z);
@@ -299,7 +298,7 @@ using PlaneObject = CollisionModifier::Plane3dColliderObject;
 // Only particles whose foot point lies on the segment are handled, even when their path of
 // the step would cross it.
 inline void collideWithSegment(const LineObject& collider, const ParticleType& type,
-                               ParticleCollection::WritePtr particles, std::uint32_t i, double time,
+                               ParticleCollection::WritePtr particles, std::uint32_t i, double colliderLife,
                                double deltaTime) {
     const glm::dvec2 position(particles.globalPosition[i]);
     const glm::dvec2& a = collider.startPoint;
@@ -314,7 +313,7 @@ inline void collideWithSegment(const LineObject& collider, const ParticleType& t
     const Contact contact =
         contactAt(std::min(size.x, size.y), type.physicalSize().at(particles.life[i]), squaredDistance);
     if (contact.touching) {
-        touchSegment(collider, type, particles, i, time, offset, squaredDistance, contact.radius);
+        touchSegment(collider, type, particles, i, colliderLife, offset, squaredDistance, contact.radius);
         return;
     }
     const glm::dvec2 next = position + glm::dvec2(particles.velocity[i]) * deltaTime +
@@ -326,18 +325,18 @@ inline void collideWithSegment(const LineObject& collider, const ParticleType& t
     if ((startSide > 0.0 && endSide > 0.0) || (startSide < 0.0 && endSide < 0.0)) {
         return;
     }
-    crossSegment(collider, type, particles, i, time, position, next, offset, squaredDistance);
+    crossSegment(collider, type, particles, i, colliderLife, position, next, offset, squaredDistance);
 }
 
 [[gnu::noinline]] void touchPlane(const PlaneObject& collider, const ParticleType& type,
-                                  ParticleCollection::WritePtr particles, std::uint32_t i, double time,
+                                  ParticleCollection::WritePtr particles, std::uint32_t i, double colliderLife,
                                   const glm::dvec3& foot, const glm::dvec3& offset, double squaredDistance,
                                   double radius) {
     if (collider.killOnContact) {
         particles.life[i] = 1.0;
         return;
     }
-    const Response response = responseOf(collider, type, time, particles.life[i]);
+    const Response response = responseOf(collider, type, colliderLife, particles.life[i]);
     const double distance = std::sqrt(squaredDistance);
     // A particle right on the plane is pushed out along the plane's normal.
     const glm::dvec3 normal = distance > 0.0 ? offset * (1.0 / distance) : collider.normal;
@@ -354,7 +353,7 @@ inline void collideWithSegment(const LineObject& collider, const ParticleType& t
 }
 
 [[gnu::noinline]] void crossPlane(const PlaneObject& collider, const ParticleType& type,
-                                  ParticleCollection::WritePtr particles, std::uint32_t i, double time,
+                                  ParticleCollection::WritePtr particles, std::uint32_t i, double colliderLife,
                                   const glm::dvec3& position, const glm::dvec3& next, const glm::dvec3& offset,
                                   double squaredDistance) {
     if (!CollisionModifier::calculateRayColliderIntersection(collider, position, next).hit) {
@@ -364,26 +363,28 @@ inline void collideWithSegment(const LineObject& collider, const ParticleType& t
         particles.life[i] = 1.0;
         return;
     }
-    const Response response = responseOf(collider, type, time, particles.life[i]);
+    const Response response = responseOf(collider, type, colliderLife, particles.life[i]);
     const glm::dvec3 normal = offset / std::sqrt(squaredDistance);
     particles.velocity[i] = reflect(particles.velocity[i], normal) * response.bounce;
 }
 
+// The foot point must lie in the square for either response; that test is made last, once the
+// particle is known to touch the plane or to cross it, since most particles do neither.
 inline void collideWithPlane(const PlaneObject& collider, const ParticleType& type,
-                             ParticleCollection::WritePtr particles, std::uint32_t i, double time, double deltaTime) {
+                             ParticleCollection::WritePtr particles, std::uint32_t i, double colliderLife,
+                             double deltaTime) {
     const glm::dvec3 position = particles.globalPosition[i];
     const double startSide = glm::dot(position - collider.position, collider.normal);
     const glm::dvec3 foot = position - collider.normal * startSide;
-    if (!insideSquare(foot, collider)) {
-        return;
-    }
     const glm::dvec3 offset = position - foot;
     const double squaredDistance = glm::dot(offset, offset);
     const glm::dvec3& size = particles.size[i];
     const Contact contact = contactAt(std::min(size.x, std::min(size.y, size.z)),
                                       type.physicalSize().at(particles.life[i]), squaredDistance);
     if (contact.touching) {
-        touchPlane(collider, type, particles, i, time, foot, offset, squaredDistance, contact.radius);
+        if (insideSquare(foot, collider)) {
+            touchPlane(collider, type, particles, i, colliderLife, foot, offset, squaredDistance, contact.radius);
+        }
         return;
     }
     const glm::dvec3 next =
@@ -393,29 +394,40 @@ inline void collideWithPlane(const PlaneObject& collider, const ParticleType& ty
     if ((startSide > 0.0 && endSide > 0.0) || (startSide < 0.0 && endSide < 0.0)) {
         return;
     }
-    crossPlane(collider, type, particles, i, time, position, next, offset, squaredDistance);
+    if (insideSquare(foot, collider)) {
+        crossPlane(collider, type, particles, i, colliderLife, position, next, offset, squaredDistance);
+    }
 }
 
 }
 
 // Every particle is handled on its own, so testing segment by segment gives each particle its
 // responses in the same ascending segment order as testing particle by particle.
+// Every particle is handled on its own, so testing segment by segment gives each particle its
+// responses in the same ascending segment order as testing particle by particle.
 void CollisionModifier::run2d(const ParticleType& type, ParticleCollection::WritePtr particles, std::uint32_t count,
                               double time, double deltaTime) const {
+    // The colliders' lives of the step, computed once per call rather than per contact. One
+    // buffer per thread, so that it stops allocating once it has grown.
+    thread_local std::vector<double> lives;
+    lives.resize(lineObjects.size());
+    for (std::size_t k = 0; k < lineObjects.size(); ++k) {
+        lives[k] = lineObjects[k].life(time);
+    }
     if (searchAllSegments || lineObjects.size() <= directSegmentLimit) {
-        for (const Line2dColliderObject& collider : lineObjects) {
+        for (std::size_t k = 0; k < lineObjects.size(); ++k) {
+            const Line2dColliderObject& collider = lineObjects[k];
             if (collider.excludes(type.id())) {
                 continue;
             }
             for (std::uint32_t i = 0; i < count; ++i) {
-                collideWithSegment(collider, type, particles, i, time, deltaTime);
+                collideWithSegment(collider, type, particles, i, lives[k], deltaTime);
             }
         }
         return;
     }
     const auto& physicalSize = type.physicalSize();
     const double squaredStep = deltaTime * deltaTime;
-    // One buffer per thread, so that the queries stop allocating once it has grown.
     thread_local std::vector<std::uint32_t> candidates;
     for (std::uint32_t i = 0; i < count; ++i) {
         const glm::dvec3& size = particles.size[i];
@@ -427,7 +439,7 @@ void CollisionModifier::run2d(const ParticleType& type, ParticleCollection::Writ
         for (const std::uint32_t segment : candidates) {
             const Line2dColliderObject& collider = lineObjects[segment];
             if (!collider.excludes(type.id())) {
-                collideWithSegment(collider, type, particles, i, time, deltaTime);
+                collideWithSegment(collider, type, particles, i, lives[segment], deltaTime);
             }
         }
     }
@@ -439,20 +451,21 @@ void CollisionModifier::run3d(const ParticleType& type, ParticleCollection::Writ
         if (collider.excludes(type.id())) {
             continue;
         }
+        const double colliderLife = collider.life(time);
         for (std::uint32_t i = 0; i < count; ++i) {
-            collideWithPlane(collider, type, particles, i, time, deltaTime);
+            collideWithPlane(collider, type, particles, i, colliderLife, deltaTime);
         }
     }
 }
 
 void CollisionModifier::collide(const ParticleType& type, ParticleCollection::WritePtr particles, std::uint32_t i,
                                 double time, double deltaTime, const Line2dColliderObject& collider) const {
-    collideWithSegment(collider, type, particles, i, time, deltaTime);
+    collideWithSegment(collider, type, particles, i, collider.life(time), deltaTime);
 }
 
 void CollisionModifier::collide(const ParticleType& type, ParticleCollection::WritePtr particles, std::uint32_t i,
                                 double time, double deltaTime, const Plane3dColliderObject& collider) const {
-    collideWithPlane(collider, type, particles, i, time, deltaTime);
+    collideWithPlane(collider, type, particles, i, collider.life(time), deltaTime);
 }
 
 bool CollisionModifier::isPointOnLineSegment(const glm::dvec2& point, const glm::dvec2& start, const glm::dvec2& end) {
