@@ -132,6 +132,7 @@ void CollisionModifier::Line2dColliderObject::points(const glm::dvec2& start, co
     endPoint = end;
     direction = end - start;
     squaredLength = glm::dot(direction, direction);
+    inverseSquaredLength = 1.0 / squaredLength;
     tangent = direction / glm::length(direction);
 }
 
@@ -278,54 +279,75 @@ using PlaneObject = CollisionModifier::Plane3dColliderObject;
     particles.position[i] = glm::dvec3(pushed, particles.position[i].z);
 }
 
-[[gnu::noinline]] void crossSegment(const LineObject& collider, const ParticleType& type,
+// Whether the particle's velocity or life changed.
+[[gnu::noinline]] bool crossSegment(const LineObject& collider, const ParticleType& type,
                                     ParticleCollection::WritePtr particles, std::uint32_t i, double colliderLife,
                                     const glm::dvec2& position, const glm::dvec2& next, const glm::dvec2& offset,
                                     double squaredDistance) {
     if (!CollisionModifier::calculateRayColliderIntersection(collider, position, next).hit) {
-        return;
+        return false;
     }
     if (collider.killOnContact) {
         particles.life[i] = 1.0;
-        return;
+        return true;
     }
     const Response response = responseOf(collider, type, colliderLife, particles.life[i]);
     const glm::dvec2 normal = offset / std::sqrt(squaredDistance);
     const glm::dvec2 velocity(particles.velocity[i]);
     particles.velocity[i] = glm::dvec3(reflect(velocity, normal) * response.bounce, particles.velocity[i].z);
+    return true;
+}
+
+// What the segment tests need of one particle: its position, its contact radius and the end of
+// its path of the step. Taken again after every response, since a response changes the
+// velocity (and a kill the life) that later segments see.
+struct SegmentProbe {
+    glm::dvec2 position;
+    glm::dvec2 next;
+    double radius;
+    double contactDistance;
+};
+
+inline SegmentProbe probeParticle(const ParticleType& type, ParticleCollection::WritePtr particles, std::uint32_t i,
+                                  double deltaTime) {
+    const glm::dvec2 position(particles.globalPosition[i]);
+    const glm::dvec2 next = position + glm::dvec2(particles.velocity[i]) * deltaTime +
+                            glm::dvec2(particles.force[i]) * (deltaTime * deltaTime);
+    const glm::dvec3& size = particles.size[i];
+    const double radius = 0.5 * std::min(size.x, size.y) * type.physicalSize().at(particles.life[i]);
+    if (radius < minimumRadius) {
+        return {position, next, minimumRadius, minimumSquaredDistance};
+    }
+    return {position, next, radius, radius * radius};
 }
 
 // Only particles whose foot point lies on the segment are handled, even when their path of
-// the step would cross it.
-inline void collideWithSegment(const LineObject& collider, const ParticleType& type,
+// the step would cross it. Whether the particle changed.
+inline bool collideWithSegment(const LineObject& collider, const ParticleType& type,
                                ParticleCollection::WritePtr particles, std::uint32_t i, double colliderLife,
-                               double deltaTime) {
-    const glm::dvec2 position(particles.globalPosition[i]);
+                               const SegmentProbe& probe) {
     const glm::dvec2& a = collider.startPoint;
-    const double along = glm::dot(position - a, collider.direction);
+    const glm::dvec2 relative = probe.position - a;
+    const double along = glm::dot(relative, collider.direction);
     if (!(along >= 0.0 && along < collider.squaredLength)) {
-        return;
+        return false;
     }
-    const glm::dvec2 foot = a + collider.direction * (along / collider.squaredLength);
-    const glm::dvec2 offset = position - foot;
+    const glm::dvec2 foot = a + collider.direction * (along * collider.inverseSquaredLength);
+    const glm::dvec2 offset = probe.position - foot;
     const double squaredDistance = glm::dot(offset, offset);
-    const glm::dvec3& size = particles.size[i];
-    const Contact contact =
-        contactAt(std::min(size.x, size.y), type.physicalSize().at(particles.life[i]), squaredDistance);
-    if (contact.touching) {
-        touchSegment(collider, type, particles, i, colliderLife, offset, squaredDistance, contact.radius);
-        return;
+    if (squaredDistance <= probe.contactDistance) {
+        touchSegment(collider, type, particles, i, colliderLife, offset, squaredDistance, probe.radius);
+        return true;
     }
-    const glm::dvec2 next = position + glm::dvec2(particles.velocity[i]) * deltaTime +
-                            glm::dvec2(particles.force[i]) * (deltaTime * deltaTime);
     // A path that stays on one side of the line cannot cross the segment.
     const glm::dvec2& tangent = collider.tangent;
-    const double startSide = tangent.x * (position.y - a.y) - tangent.y * (position.x - a.x);
-    const double endSide = tangent.x * (next.y - a.y) - tangent.y * (next.x - a.x);
+    const double startSide = tangent.x * relative.y - tangent.y * relative.x;
+    const double endSide = tangent.x * (probe.next.y - a.y) - tangent.y * (probe.next.x - a.x);
     if ((startSide > 0.0 && endSide > 0.0) || (startSide < 0.0 && endSide < 0.0)) {
-        return;
+        return false;
     }
-    crossSegment(collider, type, particles, i, colliderLife, position, next, offset, squaredDistance);
+    return crossSegment(collider, type, particles, i, colliderLife, probe.position, probe.next, offset,
+                        squaredDistance);
 }
 
 [[gnu::noinline]] void touchPlane(const PlaneObject& collider, const ParticleType& type,
@@ -403,8 +425,6 @@ inline void collideWithPlane(const PlaneObject& collider, const ParticleType& ty
 
 // Every particle is handled on its own, so testing segment by segment gives each particle its
 // responses in the same ascending segment order as testing particle by particle.
-// Every particle is handled on its own, so testing segment by segment gives each particle its
-// responses in the same ascending segment order as testing particle by particle.
 void CollisionModifier::run2d(const ParticleType& type, ParticleCollection::WritePtr particles, std::uint32_t count,
                               double time, double deltaTime) const {
     // The colliders' lives of the step, computed once per call rather than per contact. One
@@ -414,33 +434,32 @@ void CollisionModifier::run2d(const ParticleType& type, ParticleCollection::Writ
     for (std::size_t k = 0; k < lineObjects.size(); ++k) {
         lives[k] = lineObjects[k].life(time);
     }
-    if (searchAllSegments || lineObjects.size() <= directSegmentLimit) {
-        for (std::size_t k = 0; k < lineObjects.size(); ++k) {
-            const Line2dColliderObject& collider = lineObjects[k];
-            if (collider.excludes(type.id())) {
-                continue;
-            }
-            for (std::uint32_t i = 0; i < count; ++i) {
-                collideWithSegment(collider, type, particles, i, lives[k], deltaTime);
+    auto respond = [&](std::uint32_t i, std::uint32_t segment, SegmentProbe& probe) {
+        const Line2dColliderObject& collider = lineObjects[segment];
+        if (!collider.excludes(type.id()) &&
+            collideWithSegment(collider, type, particles, i, lives[segment], probe)) {
+            probe = probeParticle(type, particles, i, deltaTime);
+        }
+    };
+    const auto segments = static_cast<std::uint32_t>(lineObjects.size());
+    if (searchAllSegments || segments <= directSegmentLimit) {
+        for (std::uint32_t i = 0; i < count; ++i) {
+            SegmentProbe probe = probeParticle(type, particles, i, deltaTime);
+            for (std::uint32_t segment = 0; segment < segments; ++segment) {
+                respond(i, segment, probe);
             }
         }
         return;
     }
     const auto& physicalSize = type.physicalSize();
-    const double squaredStep = deltaTime * deltaTime;
     thread_local std::vector<std::uint32_t> candidates;
     for (std::uint32_t i = 0; i < count; ++i) {
+        SegmentProbe probe = probeParticle(type, particles, i, deltaTime);
         const glm::dvec3& size = particles.size[i];
         const glm::dvec2 extent = physicalSize.at(particles.life[i]) * glm::dvec2(size.x, size.y);
-        const glm::dvec2 position(particles.globalPosition[i]);
-        const glm::dvec2 next =
-            position + glm::dvec2(particles.velocity[i]) * deltaTime + glm::dvec2(particles.force[i]) * squaredStep;
-        grid.queryLine(position, next, extent, candidates);
+        grid.queryLine(probe.position, probe.next, extent, candidates);
         for (const std::uint32_t segment : candidates) {
-            const Line2dColliderObject& collider = lineObjects[segment];
-            if (!collider.excludes(type.id())) {
-                collideWithSegment(collider, type, particles, i, lives[segment], deltaTime);
-            }
+            respond(i, segment, probe);
         }
     }
 }
@@ -460,7 +479,7 @@ void CollisionModifier::run3d(const ParticleType& type, ParticleCollection::Writ
 
 void CollisionModifier::collide(const ParticleType& type, ParticleCollection::WritePtr particles, std::uint32_t i,
                                 double time, double deltaTime, const Line2dColliderObject& collider) const {
-    collideWithSegment(collider, type, particles, i, collider.life(time), deltaTime);
+    collideWithSegment(collider, type, particles, i, collider.life(time), probeParticle(type, particles, i, deltaTime));
 }
 
 void CollisionModifier::collide(const ParticleType& type, ParticleCollection::WritePtr particles, std::uint32_t i,

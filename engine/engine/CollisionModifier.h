@@ -60,6 +60,7 @@ public:
         // a square root nor a division before they know whether it is near.
         glm::dvec2 direction{2.0, 0.0};
         double squaredLength = 4.0;
+        double inverseSquaredLength = 0.25;
         glm::dvec2 tangent{1.0, 0.0};
 
         void points(const glm::dvec2& start, const glm::dvec2& end);
