@@ -172,7 +172,7 @@ glm::ivec2 LineQueryGrid::gridIndex(const glm::dvec2& point) const {
 void LineQueryGrid::findMatches(ResultSet& result, std::int32_t x, std::int32_t y, const glm::dvec2& extent) const {
     const std::int64_t rx = reach(extent.x, cellExtent.x, sizeX);
     const std::int64_t ry = reach(extent.y, cellExtent.y, sizeY);
-    collect(result, std::int64_t{x} - rx, std::int64_t{y} - ry, std::int64_t{x} + rx, std::int64_t{y} + ry);
+    collect(result, clipped(std::int64_t{x} - rx, std::int64_t{y} - ry, std::int64_t{x} + rx, std::int64_t{y} + ry));
 }
 
 LineQueryGrid::ResultSet LineQueryGrid::queryPoint(const glm::dvec2& point, const glm::dvec2& extent) const {
@@ -182,28 +182,51 @@ LineQueryGrid::ResultSet LineQueryGrid::queryPoint(const glm::dvec2& point, cons
     return result;
 }
 
-// The union of findMatches over every cell of the rectangle is the rectangle widened by the
-// reach, so it is searched once instead of cell by cell.
 LineQueryGrid::ResultSet LineQueryGrid::queryLine(const glm::dvec2& start, const glm::dvec2& end,
                                                   const glm::dvec2& extent) const {
     ResultSet result;
+    collect(result, lineRange(start, end, extent));
+    return result;
+}
+
+void LineQueryGrid::queryLine(const glm::dvec2& start, const glm::dvec2& end, const glm::dvec2& extent,
+                              std::vector<std::uint32_t>& result) const {
+    result.clear();
+    const CellRange range = lineRange(start, end, extent);
+    for (std::int64_t cy = range.y0; cy <= range.y1; ++cy) {
+        for (std::int64_t cx = range.x0; cx <= range.x1; ++cx) {
+            const auto& indices = cells[static_cast<std::size_t>(cy) * sizeX + static_cast<std::size_t>(cx)];
+            result.insert(result.end(), indices.begin(), indices.end());
+        }
+    }
+    // Mostly a handful of indices, often none.
+    if (result.size() > 1) {
+        std::sort(result.begin(), result.end());
+        result.erase(std::unique(result.begin(), result.end()), result.end());
+    }
+}
+
+// The union of findMatches over every cell of the rectangle is the rectangle widened by the
+// reach, so it is searched once instead of cell by cell.
+LineQueryGrid::CellRange LineQueryGrid::lineRange(const glm::dvec2& start, const glm::dvec2& end,
+                                                  const glm::dvec2& extent) const {
     const glm::ivec2 a = gridIndex(start);
     const glm::ivec2 b = gridIndex(end);
     const std::int64_t rx = reach(extent.x, cellExtent.x, sizeX);
     const std::int64_t ry = reach(extent.y, cellExtent.y, sizeY);
-    collect(result, std::int64_t{std::min(a.x, b.x)} - rx, std::int64_t{std::min(a.y, b.y)} - ry,
-            std::int64_t{std::max(a.x, b.x)} + rx, std::int64_t{std::max(a.y, b.y)} + ry);
-    return result;
+    return clipped(std::int64_t{std::min(a.x, b.x)} - rx, std::int64_t{std::min(a.y, b.y)} - ry,
+                   std::int64_t{std::max(a.x, b.x)} + rx, std::int64_t{std::max(a.y, b.y)} + ry);
 }
 
-void LineQueryGrid::collect(ResultSet& result, std::int64_t x0, std::int64_t y0, std::int64_t x1,
-                            std::int64_t y1) const {
-    const std::int64_t firstX = std::max<std::int64_t>(x0, 0);
-    const std::int64_t firstY = std::max<std::int64_t>(y0, 0);
-    const std::int64_t lastX = std::min(x1, static_cast<std::int64_t>(sizeX) - 1);
-    const std::int64_t lastY = std::min(y1, static_cast<std::int64_t>(sizeY) - 1);
-    for (std::int64_t cy = firstY; cy <= lastY; ++cy) {
-        for (std::int64_t cx = firstX; cx <= lastX; ++cx) {
+LineQueryGrid::CellRange LineQueryGrid::clipped(std::int64_t x0, std::int64_t y0, std::int64_t x1,
+                                                std::int64_t y1) const {
+    return {std::max<std::int64_t>(x0, 0), std::max<std::int64_t>(y0, 0),
+            std::min(x1, static_cast<std::int64_t>(sizeX) - 1), std::min(y1, static_cast<std::int64_t>(sizeY) - 1)};
+}
+
+void LineQueryGrid::collect(ResultSet& result, const CellRange& range) const {
+    for (std::int64_t cy = range.y0; cy <= range.y1; ++cy) {
+        for (std::int64_t cx = range.x0; cx <= range.x1; ++cx) {
             const auto& indices = cells[static_cast<std::size_t>(cy) * sizeX + static_cast<std::size_t>(cx)];
             result.insert(indices.begin(), indices.end());
         }

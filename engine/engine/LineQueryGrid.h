@@ -49,6 +49,11 @@ public:
     // Searches the whole rectangle of cells between the cells of the two points, widened by
     // the extent's reach, not only the cells along the line.
     ResultSet queryLine(const glm::dvec2& start, const glm::dvec2& end, const glm::dvec2& extent) const;
+    // The same candidates in ascending order, written into `result` (emptied first). A caller
+    // that keeps one buffer for many queries stops allocating once it has grown, so the
+    // collision stage makes no hash set per particle.
+    void queryLine(const glm::dvec2& start, const glm::dvec2& end, const glm::dvec2& extent,
+                   std::vector<std::uint32_t>& result) const;
 
     std::uint64_t gridSizeX() const { return sizeX; }
     std::uint64_t gridSizeY() const { return sizeY; }
@@ -60,7 +65,16 @@ public:
 
 private:
     void walkSegment(std::uint32_t index, const Segment& segment);
-    void collect(ResultSet& result, std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1) const;
+    // Cells from (x0, y0) to (x1, y1), clipped to the grid.
+    struct CellRange {
+        std::int64_t x0;
+        std::int64_t y0;
+        std::int64_t x1;
+        std::int64_t y1;
+    };
+    CellRange lineRange(const glm::dvec2& start, const glm::dvec2& end, const glm::dvec2& extent) const;
+    CellRange clipped(std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1) const;
+    void collect(ResultSet& result, const CellRange& range) const;
 
     std::uint64_t sizeX = 1;
     std::uint64_t sizeY = 1;

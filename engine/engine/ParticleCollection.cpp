@@ -1,5 +1,7 @@
 #include "engine/engine/ParticleCollection.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <new>
 #include <stdexcept>
@@ -9,82 +11,126 @@
 
 namespace emberlume {
 
-void ParticleCollection::FreeDeleter::operator()(void* storage) const noexcept { std::free(storage); }
+void ParticleCollection::FreeDeleter::operator()(unsigned char* block) const noexcept { std::free(block); }
+
+namespace {
+
+constexpr std::size_t pageSize = 4096;
+constexpr std::size_t cacheLine = 64;
+// Array k starts k * 256 bytes into a page (modulo the page), so the fifteen starts differ.
+constexpr std::size_t stagger = 256;
+constexpr std::size_t arrayCount = 15;
+
+// Places arrays one after another in a block, each on a cache line at its own page offset.
+class BlockLayout {
+public:
+    explicit BlockLayout(std::uintptr_t base) : base(base), cursor(base) {}
+
+    // The worst case of the padding, for sizing the block before its address is known.
+    static constexpr std::size_t maxPadding = arrayCount * (pageSize + cacheLine);
+
+    template <typename T>
+    T* place(std::size_t count) {
+        std::uintptr_t start = (cursor + cacheLine - 1) / cacheLine * cacheLine;
+        const std::uintptr_t wanted = (placed * stagger) % pageSize;
+        start += (wanted + pageSize - start % pageSize) % pageSize;
+        cursor = start + count * sizeof(T);
+        ++placed;
+        return reinterpret_cast<T*>(start);
+    }
+
+    std::size_t used() const { return cursor - base; }
+
+private:
+    std::uintptr_t base;
+    std::uintptr_t cursor;
+    std::size_t placed = 0;
+};
+
+constexpr std::size_t bytesPerParticle = 2 * sizeof(std::uint32_t) + 3 * sizeof(double) + 8 * sizeof(glm::dvec3) +
+                                         2 * sizeof(glm::dvec4);
+
+}
 
 // All bits zero is 0 for the integers and 0.0 for the doubles and the glm vectors. The glm
 // vectors are plain doubles without a destructor, so the zeroed block is used as they are
 // rather than constructing each element, which would touch every page at once.
-template <typename T>
-ParticleCollection::Array<T> ParticleCollection::zeroedArray(std::uint32_t capacity) {
-    static_assert(std::is_standard_layout_v<T> && std::is_trivially_destructible_v<T>);
-    // calloc checks the product of count and size for overflow itself. One element at least,
-    // so a null result always means failure.
-    void* storage = std::calloc(capacity == 0 ? 1 : capacity, sizeof(T));
+void ParticleCollection::allocate(std::uint32_t capacity) {
+    static_assert(std::is_trivially_destructible_v<glm::dvec3> && std::is_trivially_destructible_v<glm::dvec4>);
+    // At most 2^32 particles of 288 bytes: no overflow in 64 bits.
+    const std::size_t bytes = std::size_t{capacity} * bytesPerParticle + BlockLayout::maxPadding;
+    storage.reset(static_cast<unsigned char*>(std::calloc(bytes, 1)));
     if (!storage) {
         throw std::bad_alloc();
     }
-    return Array<T>(static_cast<T*>(storage));
+    BlockLayout layout(reinterpret_cast<std::uintptr_t>(storage.get()));
+    id = layout.place<std::uint32_t>(capacity);
+    parentId = layout.place<std::uint32_t>(capacity);
+    life = layout.place<double>(capacity);
+    lifespan = layout.place<double>(capacity);
+    position = layout.place<glm::dvec3>(capacity);
+    globalPosition = layout.place<glm::dvec3>(capacity);
+    velocity = layout.place<glm::dvec3>(capacity);
+    force = layout.place<glm::dvec3>(capacity);
+    rotation = layout.place<glm::dvec3>(capacity);
+    initialRotation = layout.place<glm::dvec3>(capacity);
+    angularVelocity = layout.place<glm::dvec3>(capacity);
+    size = layout.place<glm::dvec3>(capacity);
+    initialSize = layout.place<double>(capacity);
+    color = layout.place<glm::dvec4>(capacity);
+    colorVariance = layout.place<glm::dvec4>(capacity);
+    if (layout.used() > bytes) {
+        throw std::logic_error("Particle arrays of capacity " + std::to_string(capacity) + " need " +
+                               std::to_string(layout.used()) + " bytes, more than the " + std::to_string(bytes) +
+                               " allocated");
+    }
 }
 
-ParticleCollection::ParticleCollection(std::uint32_t capacity)
-    : particleCapacity(capacity),
-      id(zeroedArray<std::uint32_t>(capacity)),
-      parentId(zeroedArray<std::uint32_t>(capacity)),
-      life(zeroedArray<double>(capacity)),
-      lifespan(zeroedArray<double>(capacity)),
-      position(zeroedArray<glm::dvec3>(capacity)),
-      globalPosition(zeroedArray<glm::dvec3>(capacity)),
-      velocity(zeroedArray<glm::dvec3>(capacity)),
-      force(zeroedArray<glm::dvec3>(capacity)),
-      rotation(zeroedArray<glm::dvec3>(capacity)),
-      initialRotation(zeroedArray<glm::dvec3>(capacity)),
-      angularVelocity(zeroedArray<glm::dvec3>(capacity)),
-      size(zeroedArray<glm::dvec3>(capacity)),
-      initialSize(zeroedArray<double>(capacity)),
-      color(zeroedArray<glm::dvec4>(capacity)),
-      colorVariance(zeroedArray<glm::dvec4>(capacity)) {}
+ParticleCollection::ParticleCollection(std::uint32_t capacity) : particleCapacity(capacity) { allocate(capacity); }
 
 // A moved-from collection is empty with capacity 0, so it never hands out pointers into the
 // arrays it gave away.
 ParticleCollection::ParticleCollection(ParticleCollection&& other) noexcept
     : particleCount(std::exchange(other.particleCount, 0)),
       particleCapacity(std::exchange(other.particleCapacity, 0)),
-      id(std::move(other.id)),
-      parentId(std::move(other.parentId)),
-      life(std::move(other.life)),
-      lifespan(std::move(other.lifespan)),
-      position(std::move(other.position)),
-      globalPosition(std::move(other.globalPosition)),
-      velocity(std::move(other.velocity)),
-      force(std::move(other.force)),
-      rotation(std::move(other.rotation)),
-      initialRotation(std::move(other.initialRotation)),
-      angularVelocity(std::move(other.angularVelocity)),
-      size(std::move(other.size)),
-      initialSize(std::move(other.initialSize)),
-      color(std::move(other.color)),
-      colorVariance(std::move(other.colorVariance)) {}
+      storage(std::move(other.storage)),
+      id(std::exchange(other.id, nullptr)),
+      parentId(std::exchange(other.parentId, nullptr)),
+      life(std::exchange(other.life, nullptr)),
+      lifespan(std::exchange(other.lifespan, nullptr)),
+      position(std::exchange(other.position, nullptr)),
+      globalPosition(std::exchange(other.globalPosition, nullptr)),
+      velocity(std::exchange(other.velocity, nullptr)),
+      force(std::exchange(other.force, nullptr)),
+      rotation(std::exchange(other.rotation, nullptr)),
+      initialRotation(std::exchange(other.initialRotation, nullptr)),
+      angularVelocity(std::exchange(other.angularVelocity, nullptr)),
+      size(std::exchange(other.size, nullptr)),
+      initialSize(std::exchange(other.initialSize, nullptr)),
+      color(std::exchange(other.color, nullptr)),
+      colorVariance(std::exchange(other.colorVariance, nullptr)) {}
 
 ParticleCollection& ParticleCollection::operator=(ParticleCollection&& other) noexcept {
     if (this != &other) {
         ParticleCollection moved(std::move(other));
         std::swap(particleCount, moved.particleCount);
         std::swap(particleCapacity, moved.particleCapacity);
-        id.swap(moved.id);
-        parentId.swap(moved.parentId);
-        life.swap(moved.life);
-        lifespan.swap(moved.lifespan);
-        position.swap(moved.position);
-        globalPosition.swap(moved.globalPosition);
-        velocity.swap(moved.velocity);
-        force.swap(moved.force);
-        rotation.swap(moved.rotation);
-        initialRotation.swap(moved.initialRotation);
-        angularVelocity.swap(moved.angularVelocity);
-        size.swap(moved.size);
-        initialSize.swap(moved.initialSize);
-        color.swap(moved.color);
-        colorVariance.swap(moved.colorVariance);
+        storage.swap(moved.storage);
+        std::swap(id, moved.id);
+        std::swap(parentId, moved.parentId);
+        std::swap(life, moved.life);
+        std::swap(lifespan, moved.lifespan);
+        std::swap(position, moved.position);
+        std::swap(globalPosition, moved.globalPosition);
+        std::swap(velocity, moved.velocity);
+        std::swap(force, moved.force);
+        std::swap(rotation, moved.rotation);
+        std::swap(initialRotation, moved.initialRotation);
+        std::swap(angularVelocity, moved.angularVelocity);
+        std::swap(size, moved.size);
+        std::swap(initialSize, moved.initialSize);
+        std::swap(color, moved.color);
+        std::swap(colorVariance, moved.colorVariance);
     }
     return *this;
 }
@@ -127,40 +173,40 @@ void ParticleCollection::clear() { particleCount = 0; }
 
 ParticleCollection::WritePtr ParticleCollection::writePtr(std::uint32_t offset) {
     checkOffset(offset);
-    return WritePtr{id.get() + offset,
-                    parentId.get() + offset,
-                    life.get() + offset,
-                    lifespan.get() + offset,
-                    position.get() + offset,
-                    globalPosition.get() + offset,
-                    velocity.get() + offset,
-                    force.get() + offset,
-                    rotation.get() + offset,
-                    initialRotation.get() + offset,
-                    angularVelocity.get() + offset,
-                    size.get() + offset,
-                    initialSize.get() + offset,
-                    color.get() + offset,
-                    colorVariance.get() + offset};
+    return WritePtr{id+ offset,
+                    parentId+ offset,
+                    life+ offset,
+                    lifespan+ offset,
+                    position+ offset,
+                    globalPosition+ offset,
+                    velocity+ offset,
+                    force+ offset,
+                    rotation+ offset,
+                    initialRotation+ offset,
+                    angularVelocity+ offset,
+                    size+ offset,
+                    initialSize+ offset,
+                    color+ offset,
+                    colorVariance+ offset};
 }
 
 ParticleCollection::ReadPtr ParticleCollection::readPtr(std::uint32_t offset) const {
     checkOffset(offset);
-    return ReadPtr{id.get() + offset,
-                   parentId.get() + offset,
-                   life.get() + offset,
-                   lifespan.get() + offset,
-                   position.get() + offset,
-                   globalPosition.get() + offset,
-                   velocity.get() + offset,
-                   force.get() + offset,
-                   rotation.get() + offset,
-                   initialRotation.get() + offset,
-                   angularVelocity.get() + offset,
-                   size.get() + offset,
-                   initialSize.get() + offset,
-                   color.get() + offset,
-                   colorVariance.get() + offset};
+    return ReadPtr{id+ offset,
+                   parentId+ offset,
+                   life+ offset,
+                   lifespan+ offset,
+                   position+ offset,
+                   globalPosition+ offset,
+                   velocity+ offset,
+                   force+ offset,
+                   rotation+ offset,
+                   initialRotation+ offset,
+                   angularVelocity+ offset,
+                   size+ offset,
+                   initialSize+ offset,
+                   color+ offset,
+                   colorVariance+ offset};
 }
 
 void ParticleCollection::swapParticles(std::uint32_t a, std::uint32_t b) {

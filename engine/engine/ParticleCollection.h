@@ -86,38 +86,41 @@ public:
     std::uint32_t capacity() const { return particleCapacity; }
 
 private:
-    // The arrays come from calloc: large blocks are then mapped pages that the system zeroes
-    // on first touch, so building an instance of a large capacity costs no time in the step
-    // that creates it, and memory is committed only as far as particles are really emitted.
+    // All fifteen arrays live in one block from calloc: a large block is made of mapped pages
+    // that the system zeroes on first touch, so building an instance of a large capacity costs
+    // no time in the step that creates it, and memory is committed only as far as particles
+    // are really emitted.
+    //
+    // Each array starts at a different offset within a 4 KiB page. Arrays that all started on
+    // a page boundary would share their low address bits, and a loop that touches several of
+    // them at one index would keep hitting the same cache sets and stalling on false
+    // store-to-load dependencies (about four times slower in a chain of modifier passes).
     struct FreeDeleter {
-        void operator()(void* storage) const noexcept;
+        void operator()(unsigned char* storage) const noexcept;
     };
-    template <typename T>
-    using Array = std::unique_ptr<T[], FreeDeleter>;
 
-    template <typename T>
-    static Array<T> zeroedArray(std::uint32_t capacity);
-
+    void allocate(std::uint32_t capacity);
     void swapParticles(std::uint32_t a, std::uint32_t b);
     void checkOffset(std::uint32_t offset) const;
 
     std::uint32_t particleCount = 0;
     std::uint32_t particleCapacity = 0;
-    Array<std::uint32_t> id;
-    Array<std::uint32_t> parentId;
-    Array<double> life;
-    Array<double> lifespan;
-    Array<glm::dvec3> position;
-    Array<glm::dvec3> globalPosition;
-    Array<glm::dvec3> velocity;
-    Array<glm::dvec3> force;
-    Array<glm::dvec3> rotation;
-    Array<glm::dvec3> initialRotation;
-    Array<glm::dvec3> angularVelocity;
-    Array<glm::dvec3> size;
-    Array<double> initialSize;
-    Array<glm::dvec4> color;
-    Array<glm::dvec4> colorVariance;
+    std::unique_ptr<unsigned char[], FreeDeleter> storage;
+    std::uint32_t* id = nullptr;
+    std::uint32_t* parentId = nullptr;
+    double* life = nullptr;
+    double* lifespan = nullptr;
+    glm::dvec3* position = nullptr;
+    glm::dvec3* globalPosition = nullptr;
+    glm::dvec3* velocity = nullptr;
+    glm::dvec3* force = nullptr;
+    glm::dvec3* rotation = nullptr;
+    glm::dvec3* initialRotation = nullptr;
+    glm::dvec3* angularVelocity = nullptr;
+    glm::dvec3* size = nullptr;
+    double* initialSize = nullptr;
+    glm::dvec4* color = nullptr;
+    glm::dvec4* colorVariance = nullptr;
 };
 
 }

@@ -1,9 +1,33 @@
 #include "engine/engine/ParticleModifierPipeline.h"
 
+#include <algorithm>
+
 #include "engine/effect/Effect.h"
 #include "engine/engine/ModifierLookup.h"
 
 namespace emberlume {
+
+namespace {
+
+ParticleCollection::WritePtr advanced(const ParticleCollection::WritePtr& p, std::uint32_t offset) {
+    return {p.id + offset,
+            p.parentId + offset,
+            p.life + offset,
+            p.lifespan + offset,
+            p.position + offset,
+            p.globalPosition + offset,
+            p.velocity + offset,
+            p.force + offset,
+            p.rotation + offset,
+            p.initialRotation + offset,
+            p.angularVelocity + offset,
+            p.size + offset,
+            p.initialSize + offset,
+            p.color + offset,
+            p.colorVariance + offset};
+}
+
+}
 
 void ParticleModifierPipeline::prepare(const Effect& effect, const RuntimeContext& runtimeContext) {
     sizeModifier.prepare(effect, runtimeContext);
@@ -18,6 +42,9 @@ void ParticleModifierPipeline::prepare(const Effect& effect, const RuntimeContex
     lifeModifier.prepare(effect, runtimeContext);
 }
 
+// Every stage treats each particle on its own, so the chain may run block by block: a block
+// stays in the core's cache from the first stage to the last instead of streaming the whole
+// instance through memory once per stage, and the results are the same bit for bit.
 void ParticleModifierPipeline::run(const Effect* effect, RuntimeContext runtimeContext, ParticleRuntimeId runtimeId,
                                    ParticleCollection::WritePtr particles, std::uint32_t particleCount) const {
     const ParticleType* type = findParticleType(*effect, runtimeId);
@@ -25,17 +52,25 @@ void ParticleModifierPipeline::run(const Effect* effect, RuntimeContext runtimeC
         return;
     }
     const glm::dvec3 emitter = emitterPosition(*effect, runtimeContext, runtimeId);
-    const double deltaTime = runtimeContext.deltaTime();
+    for (std::uint32_t offset = 0; offset < particleCount; offset += blockSize) {
+        const std::uint32_t count = std::min(blockSize, particleCount - offset);
+        runBlock(*effect, runtimeContext, *type, emitter, advanced(particles, offset), count);
+    }
+}
 
-    sizeModifier.apply(*type, particles, particleCount);
-    colorModifier.apply(*type, particles, particleCount);
-    accelerationModifier.apply(*type, emitter, particles, particleCount);
-    forceModifier.run(effect, runtimeContext, runtimeId, particles, particleCount);
-    collisionModifier.run(effect, runtimeContext, runtimeId, particles, particleCount);
-    motionPathModifier.apply(*type, particles, particleCount);
-    rotationModifier.apply(*type, deltaTime, particles, particleCount);
-    coordinate2dModifier.apply(effect->is3d(), particles, particleCount);
-    integrationModifier.apply(*type, emitter, deltaTime, particles, particleCount);
+void ParticleModifierPipeline::runBlock(const Effect& effect, const RuntimeContext& runtimeContext,
+                                        const ParticleType& type, const glm::dvec3& emitter,
+                                        ParticleCollection::WritePtr particles, std::uint32_t particleCount) const {
+    const double deltaTime = runtimeContext.deltaTime();
+    sizeModifier.apply(type, particles, particleCount);
+    colorModifier.apply(type, particles, particleCount);
+    accelerationModifier.apply(type, emitter, particles, particleCount);
+    forceModifier.apply(effect, runtimeContext, type, particles, particleCount);
+    collisionModifier.apply(runtimeContext, type, particles, particleCount);
+    motionPathModifier.apply(type, particles, particleCount);
+    rotationModifier.apply(type, deltaTime, particles, particleCount);
+    coordinate2dModifier.apply(effect.is3d(), particles, particleCount);
+    integrationModifier.apply(type, emitter, deltaTime, particles, particleCount);
     lifeModifier.apply(deltaTime, particles, particleCount);
 }
 

@@ -16,6 +16,8 @@
 
 namespace emberlume {
 
+class ParticleType;
+
 // The fixed chain that updates a runtime instance's particles in every step: size, colour,
 // acceleration, force fields, collisions, motion path, rotation, 2D coordinates, integration
 // and life. `prepare` lets the force and collision stages take their snapshots of the step;
@@ -28,7 +30,14 @@ public:
              ParticleCollection::WritePtr particles, std::uint32_t particleCount) const override;
     void prepare(const Effect& effect, const RuntimeContext& runtimeContext) override;
 
+    // Particles taken through the whole chain at a time: the arrays of a block (about 300
+    // bytes a particle) fit in a core's second-level cache.
+    static constexpr std::uint32_t blockSize = 1024;
+
 private:
+    void runBlock(const Effect& effect, const RuntimeContext& runtimeContext, const ParticleType& type,
+                  const glm::dvec3& emitter, ParticleCollection::WritePtr particles, std::uint32_t particleCount) const;
+
     SizeModifier sizeModifier;
     ColorModifier colorModifier;
     AccelerationModifier accelerationModifier;

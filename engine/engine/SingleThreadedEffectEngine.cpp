@@ -20,6 +20,7 @@ void SingleThreadedEffectEngine::advance(double stepLength) {
     for (ParticleRuntimeInstance& instance : particleRuntimeInstances) {
         modifyParticles(instance, context);
     }
+    finishModifying();
     time += stepLength;
 }
 

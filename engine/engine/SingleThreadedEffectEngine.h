@@ -39,6 +39,9 @@ protected:
     // The modifier pass of one runtime instance in a step. An engine that spreads the pass
     // over worker threads replaces this; the pipeline's `run` works on any index range.
     virtual void modifyParticles(ParticleRuntimeInstance& instance, const RuntimeContext& context);
+    // Called once the pass has been started for every instance, before the step's time is
+    // added: an engine whose passes are still running elsewhere waits for them here.
+    virtual void finishModifying() {}
 
     const ParticleModifierPipeline& pipeline() const { return particleModifierPipeline; }
 

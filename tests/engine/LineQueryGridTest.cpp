@@ -460,6 +460,30 @@ TEST(LineQueryGridOracle, RandomQueriesReturnEverySegmentWithinTheExtent) {
     }
 }
 
+// The buffer form of queryLine gives the set's candidates sorted, whatever the buffer held.
+TEST(LineQueryGridOracle, BufferQueriesEqualSetQueriesInAscendingOrder) {
+    std::vector<std::uint32_t> buffer = {99, 98, 97};
+    for (std::uint32_t seed = 1; seed <= 10; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        std::mt19937 engine(seed);
+        const std::vector<Segment> segments = randomSegments(engine, 5 + seed * 11);
+        LineQueryGrid grid;
+        grid.build(segments, 3, 0.25);
+        std::uniform_real_distribution<double> coordinate(-30.0, 30.0);
+        std::uniform_real_distribution<double> extentValue(-1.0, 4.0);
+        for (int q = 0; q < 200; ++q) {
+            const glm::dvec2 a(coordinate(engine), coordinate(engine));
+            const glm::dvec2 b(coordinate(engine), coordinate(engine));
+            const glm::dvec2 extent(extentValue(engine), extentValue(engine));
+            grid.queryLine(a, b, extent, buffer);
+            ASSERT_EQ(buffer, sorted(grid.queryLine(a, b, extent))) << "query " << q;
+        }
+    }
+    LineQueryGrid empty;
+    empty.queryLine(glm::dvec2(0.0), glm::dvec2(1.0), glm::dvec2(0.0), buffer);
+    EXPECT_TRUE(buffer.empty());
+}
+
 // A margin of 0 leaves segments on the upper bound and zero-sized cell axes; queries must still
 // find them.
 TEST(LineQueryGridOracle, SegmentsOnTheBoundsAreFoundWithoutMargin) {
