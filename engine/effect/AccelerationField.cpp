@@ -4,7 +4,7 @@
 #include <string>
 
 #include "engine/common/VectorJson.h"
-#include "engine/effect/BoundedJsonInteger.h"
+#include "engine/common/BoundedJsonInteger.h"
 
 namespace emberlume {
 

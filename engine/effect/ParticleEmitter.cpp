@@ -5,7 +5,7 @@
 
 #include "engine/common/CurveJson.h"
 #include "engine/common/VectorJson.h"
-#include "engine/effect/BoundedJsonInteger.h"
+#include "engine/common/BoundedJsonInteger.h"
 #include "engine/effect/EnumerationJson.h"
 
 namespace emberlume {

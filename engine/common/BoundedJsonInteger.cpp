@@ -1,4 +1,4 @@
-#include "engine/effect/BoundedJsonInteger.h"
+#include "engine/common/BoundedJsonInteger.h"
 
 #include <cmath>
 
