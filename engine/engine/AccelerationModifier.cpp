@@ -1,6 +1,7 @@
 #include "engine/engine/AccelerationModifier.h"
 
 #include "engine/effect/ParticleType.h"
+#include "engine/engine/CurveReader.h"
 #include "engine/engine/ModifierLookup.h"
 
 namespace emberlume {
@@ -27,13 +28,14 @@ void AccelerationModifier::run(const Effect* effect, RuntimeContext runtimeConte
 
 void AccelerationModifier::apply(const ParticleType& type, const glm::dvec3& emitterPosition,
                                  ParticleCollection::WritePtr particles, std::uint32_t particleCount) {
-    const auto& acceleration = type.acceleration();
-    const auto& radialAcceleration = type.radialAcceleration();
+    const CurveReader<double> acceleration(type.acceleration());
+    const CurveReader<double> radialAcceleration(type.radialAcceleration());
     for (std::uint32_t i = 0; i < particleCount; ++i) {
-        const double life = particles.life[i];
+        const double life = CurveReader<double>::clampPosition(particles.life[i]);
         const glm::dvec3 alongMotion = directionOf(particles.velocity[i]);
         const glm::dvec3 towardsEmitter = directionOf(emitterPosition - particles.globalPosition[i]);
-        particles.force[i] = alongMotion * acceleration.at(life) + towardsEmitter * radialAcceleration.at(life);
+        particles.force[i] =
+            alongMotion * acceleration.atClamped(life) + towardsEmitter * radialAcceleration.atClamped(life);
     }
 }
 
