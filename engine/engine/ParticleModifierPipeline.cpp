@@ -63,7 +63,7 @@ void ParticleModifierPipeline::runBlock(const Effect& effect, const RuntimeConte
                                         ParticleCollection::WritePtr particles, std::uint32_t particleCount) const {
     const double deltaTime = runtimeContext.deltaTime();
     sizeModifier.apply(type, particles, particleCount);
-    colorModifier.apply(type, particles, particleCount);
+    colorModifier.applyPrepared(type, particles, particleCount);
     accelerationModifier.apply(type, emitter, particles, particleCount);
     forceModifier.apply(effect, runtimeContext, type, particles, particleCount);
     collisionModifier.apply(runtimeContext, type, particles, particleCount);
