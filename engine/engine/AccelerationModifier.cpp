@@ -1,19 +1,20 @@
 #include "engine/engine/AccelerationModifier.h"
 
 #include "engine/effect/ParticleType.h"
+#include "engine/engine/CurveReader.h"
 #include "engine/engine/ModifierLookup.h"
 
 namespace emberlume {
 
 namespace {
 
-// The unit vector, or zero for a vector that is exactly zero (a particle at rest, a particle
-// on the emitter).
-glm::dvec3 directionOf(const glm::dvec3& v) {
+// The unit vector from the vector and its length, or zero for a vector that is exactly zero
+// (a particle at rest, a particle on the emitter).
+glm::dvec3 directionOf(const glm::dvec3& v, double length) {
     if (v.x == 0.0 && v.y == 0.0 && v.z == 0.0) {
         return glm::dvec3(0.0);
     }
-    return v * (1.0 / glm::length(v));
+    return v * (1.0 / length);
 }
 
 }
@@ -26,14 +27,19 @@ void AccelerationModifier::run(const Effect* effect, RuntimeContext runtimeConte
 }
 
 void AccelerationModifier::apply(const ParticleType& type, const glm::dvec3& emitterPosition,
-                                 ParticleCollection::WritePtr particles, std::uint32_t particleCount) {
-    const auto& acceleration = type.acceleration();
-    const auto& radialAcceleration = type.radialAcceleration();
+                                 ParticleCollection::WritePtr particles, std::uint32_t particleCount,
+                                 const double* speeds) {
+    const CurveReader<double> acceleration(type.acceleration());
+    const CurveReader<double> radialAcceleration(type.radialAcceleration());
     for (std::uint32_t i = 0; i < particleCount; ++i) {
-        const double life = particles.life[i];
-        const glm::dvec3 alongMotion = directionOf(particles.velocity[i]);
-        const glm::dvec3 towardsEmitter = directionOf(emitterPosition - particles.globalPosition[i]);
-        particles.force[i] = alongMotion * acceleration.at(life) + towardsEmitter * radialAcceleration.at(life);
+        const double life = CurveReader<double>::clampPosition(particles.life[i]);
+        const glm::dvec3& velocity = particles.velocity[i];
+        const double speed = speeds != nullptr ? speeds[i] : glm::length(velocity);
+        const glm::dvec3 alongMotion = directionOf(velocity, speed);
+        const glm::dvec3 offset = emitterPosition - particles.globalPosition[i];
+        const glm::dvec3 towardsEmitter = directionOf(offset, glm::length(offset));
+        particles.force[i] =
+            alongMotion * acceleration.atClamped(life) + towardsEmitter * radialAcceleration.atClamped(life);
     }
 }
 

@@ -23,7 +23,12 @@ public:
     void prepare(const Effect&, const RuntimeContext&) override {}
 
     // The pass itself, over particles 0 to particleCount - 1.
-    static void apply(const ParticleType& type, const glm::dvec3& emitterPosition, ParticleCollection::WritePtr particles, std::uint32_t particleCount);
+    // Where `speeds` is given it holds each particle's speed, |velocity| as the size stage
+    // measured it (the stages between leave the velocity alone), so the square root is not
+    // taken twice.
+    static void apply(const ParticleType& type, const glm::dvec3& emitterPosition,
+                      ParticleCollection::WritePtr particles, std::uint32_t particleCount,
+                      const double* speeds = nullptr);
 };
 
 }

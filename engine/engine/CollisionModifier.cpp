@@ -1,6 +1,7 @@
 #include "engine/engine/CollisionModifier.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <stdexcept>
 
@@ -10,6 +11,7 @@
 #include "engine/effect/ParticleType.h"
 #include "engine/effect/PlaneCollider.h"
 #include "engine/effect/SceneGraph.h"
+#include "engine/engine/CurveReader.h"
 #include "engine/engine/ModifierLookup.h"
 
 namespace emberlume {
@@ -215,8 +217,11 @@ void CollisionModifier::appendSegment(const Collider& collider, const glm::dvec2
 // refused by the grid; the step then tests every segment instead of failing every step.
 void CollisionModifier::buildGrid() {
     segments.clear();
+    segmentCoordinateScale = 0.0;
     for (const Line2dColliderObject& object : lineObjects) {
         segments.emplace_back(object.startPoint, object.endPoint);
+        const glm::dvec2 extent = glm::max(glm::abs(object.startPoint), glm::abs(object.endPoint));
+        segmentCoordinateScale = std::max(segmentCoordinateScale, std::max(extent.x, extent.y));
     }
     try {
         grid.build(segments, gridSizeFactor, gridMargin);
@@ -308,13 +313,13 @@ struct SegmentProbe {
     double contactDistance;
 };
 
-inline SegmentProbe probeParticle(const ParticleType& type, ParticleCollection::WritePtr particles, std::uint32_t i,
-                                  double deltaTime) {
+inline SegmentProbe probeParticle(const CurveReader<double>& physicalSize, ParticleCollection::WritePtr particles,
+                                  std::uint32_t i, double deltaTime) {
     const glm::dvec2 position(particles.globalPosition[i]);
     const glm::dvec2 next = position + glm::dvec2(particles.velocity[i]) * deltaTime +
                             glm::dvec2(particles.force[i]) * (deltaTime * deltaTime);
     const glm::dvec3& size = particles.size[i];
-    const double radius = 0.5 * std::min(size.x, size.y) * type.physicalSize().at(particles.life[i]);
+    const double radius = 0.5 * std::min(size.x, size.y) * physicalSize.at(particles.life[i]);
     if (radius < minimumRadius) {
         return {position, next, minimumRadius, minimumSquaredDistance};
     }
@@ -393,16 +398,16 @@ inline bool collideWithSegment(const LineObject& collider, const ParticleType& t
 // The foot point must lie in the square for either response; that test is made last, once the
 // particle is known to touch the plane or to cross it, since most particles do neither.
 inline void collideWithPlane(const PlaneObject& collider, const ParticleType& type,
-                             ParticleCollection::WritePtr particles, std::uint32_t i, double colliderLife,
-                             double deltaTime) {
+                             const CurveReader<double>& physicalSize, ParticleCollection::WritePtr particles,
+                             std::uint32_t i, double colliderLife, double deltaTime) {
     const glm::dvec3 position = particles.globalPosition[i];
     const double startSide = glm::dot(position - collider.position, collider.normal);
     const glm::dvec3 foot = position - collider.normal * startSide;
     const glm::dvec3 offset = position - foot;
     const double squaredDistance = glm::dot(offset, offset);
     const glm::dvec3& size = particles.size[i];
-    const Contact contact = contactAt(std::min(size.x, std::min(size.y, size.z)),
-                                      type.physicalSize().at(particles.life[i]), squaredDistance);
+    const Contact contact =
+        contactAt(std::min(size.x, std::min(size.y, size.z)), physicalSize.at(particles.life[i]), squaredDistance);
     if (contact.touching) {
         if (insideSquare(foot, collider)) {
             touchPlane(collider, type, particles, i, colliderLife, foot, offset, squaredDistance, contact.radius);
@@ -421,6 +426,31 @@ inline void collideWithPlane(const PlaneObject& collider, const ParticleType& ty
     }
 }
 
+// Whether the particle may touch the segment or cross it in this step: a test without branches
+// of what `collideWithSegment` decides, so that a particle far from every segment costs no
+// mispredicted jumps. It never rejects a particle that `collideWithSegment` would handle: the
+// foot-point and side tests are the same computations, and the touch test compares the
+// particle's distance from the line with its radius widened far beyond the rounding by which
+// the two ways of measuring that distance can differ (a few units in the last place of the
+// coordinates, which a touching particle has no larger than the segments' plus its radius).
+inline bool mayRespond(const LineObject& collider, const SegmentProbe& probe, double reach) {
+    const glm::dvec2& a = collider.startPoint;
+    const glm::dvec2 relative = probe.position - a;
+    const double along = glm::dot(relative, collider.direction);
+    const glm::dvec2& tangent = collider.tangent;
+    const double startSide = tangent.x * relative.y - tangent.y * relative.x;
+    const double endSide = tangent.x * (probe.next.y - a.y) - tangent.y * (probe.next.x - a.x);
+    const bool onSegment = (along >= 0.0) & (along < collider.squaredLength);
+    const bool sameSide = ((startSide > 0.0) & (endSide > 0.0)) | ((startSide < 0.0) & (endSide < 0.0));
+    const bool near = std::abs(startSide) <= reach;
+    return onSegment & (near | !sameSide);
+}
+
+// How far from a segment's line a particle may be and still be handled; see `mayRespond`.
+inline double reachOf(const SegmentProbe& probe, double coordinateScale) {
+    return probe.radius + 1e-9 * (coordinateScale + probe.radius + 1.0);
+}
+
 }
 
 // Every particle is handled on its own, so testing segment by segment gives each particle its
@@ -434,57 +464,106 @@ void CollisionModifier::run2d(const ParticleType& type, ParticleCollection::Writ
     for (std::size_t k = 0; k < lineObjects.size(); ++k) {
         lives[k] = lineObjects[k].life(time);
     }
+    const CurveReader<double> physicalSize(type.physicalSize());
+    const double* colliderLives = lives.data();
     auto respond = [&](std::uint32_t i, std::uint32_t segment, SegmentProbe& probe) {
         const Line2dColliderObject& collider = lineObjects[segment];
-        if (!collider.excludes(type.id()) &&
-            collideWithSegment(collider, type, particles, i, lives[segment], probe)) {
-            probe = probeParticle(type, particles, i, deltaTime);
+        if (collideWithSegment(collider, type, particles, i, colliderLives[segment], probe)) {
+            probe = probeParticle(physicalSize, particles, i, deltaTime);
+            return true;
         }
+        return false;
     };
     const auto segments = static_cast<std::uint32_t>(lineObjects.size());
-    if (searchAllSegments || segments <= directSegmentLimit) {
+    if (segments <= directSegmentLimit) {
+        runFewSegments(type, particles, count, deltaTime, respond);
+        return;
+    }
+    if (searchAllSegments) {
         for (std::uint32_t i = 0; i < count; ++i) {
-            SegmentProbe probe = probeParticle(type, particles, i, deltaTime);
+            SegmentProbe probe = probeParticle(physicalSize, particles, i, deltaTime);
             for (std::uint32_t segment = 0; segment < segments; ++segment) {
-                respond(i, segment, probe);
+                if (!lineObjects[segment].excludes(type.id())) {
+                    respond(i, segment, probe);
+                }
             }
         }
         return;
     }
-    const auto& physicalSize = type.physicalSize();
     thread_local std::vector<std::uint32_t> candidates;
     for (std::uint32_t i = 0; i < count; ++i) {
-        SegmentProbe probe = probeParticle(type, particles, i, deltaTime);
+        SegmentProbe probe = probeParticle(physicalSize, particles, i, deltaTime);
         const glm::dvec3& size = particles.size[i];
         const glm::dvec2 extent = physicalSize.at(particles.life[i]) * glm::dvec2(size.x, size.y);
         grid.queryLine(probe.position, probe.next, extent, candidates);
         for (const std::uint32_t segment : candidates) {
-            respond(i, segment, probe);
+            if (!lineObjects[segment].excludes(type.id())) {
+                respond(i, segment, probe);
+            }
+        }
+    }
+}
+
+// Each particle first learns without branches which segments it may touch or cross (usually
+// none); only those are tested exactly, in ascending order. A response changes the particle's
+// path, so the segments after it are screened again.
+template <typename Respond>
+void CollisionModifier::runFewSegments(const ParticleType& type, ParticleCollection::WritePtr particles,
+                                       std::uint32_t count, double deltaTime, Respond& respond) const {
+    static_assert(directSegmentLimit <= 32, "a segment mask holds at most 32 segments");
+    const auto segments = static_cast<std::uint32_t>(lineObjects.size());
+    std::uint32_t included = 0;
+    for (std::uint32_t k = 0; k < segments; ++k) {
+        included |= static_cast<std::uint32_t>(!lineObjects[k].excludes(type.id())) << k;
+    }
+    const Line2dColliderObject* objects = lineObjects.data();
+    auto screen = [&](const SegmentProbe& probe, std::uint32_t from) {
+        const double reach = reachOf(probe, segmentCoordinateScale);
+        std::uint32_t mask = 0;
+        for (std::uint32_t k = from; k < segments; ++k) {
+            mask |= static_cast<std::uint32_t>(mayRespond(objects[k], probe, reach)) << k;
+        }
+        return mask & included;
+    };
+    const CurveReader<double> physicalSize(type.physicalSize());
+    for (std::uint32_t i = 0; i < count; ++i) {
+        SegmentProbe probe = probeParticle(physicalSize, particles, i, deltaTime);
+        std::uint32_t pending = screen(probe, 0);
+        while (pending != 0) {
+            const auto segment = static_cast<std::uint32_t>(std::countr_zero(pending));
+            pending &= pending - 1;
+            if (respond(i, segment, probe)) {
+                pending = segment + 1 < segments ? screen(probe, segment + 1) : 0;
+            }
         }
     }
 }
 
 void CollisionModifier::run3d(const ParticleType& type, ParticleCollection::WritePtr particles, std::uint32_t count,
                               double time, double deltaTime) const {
+    const CurveReader<double> physicalSize(type.physicalSize());
     for (const Plane3dColliderObject& collider : planeObjects) {
         if (collider.excludes(type.id())) {
             continue;
         }
         const double colliderLife = collider.life(time);
         for (std::uint32_t i = 0; i < count; ++i) {
-            collideWithPlane(collider, type, particles, i, colliderLife, deltaTime);
+            collideWithPlane(collider, type, physicalSize, particles, i, colliderLife, deltaTime);
         }
     }
 }
 
 void CollisionModifier::collide(const ParticleType& type, ParticleCollection::WritePtr particles, std::uint32_t i,
                                 double time, double deltaTime, const Line2dColliderObject& collider) const {
-    collideWithSegment(collider, type, particles, i, collider.life(time), probeParticle(type, particles, i, deltaTime));
+    const CurveReader<double> physicalSize(type.physicalSize());
+    collideWithSegment(collider, type, particles, i, collider.life(time),
+                       probeParticle(physicalSize, particles, i, deltaTime));
 }
 
 void CollisionModifier::collide(const ParticleType& type, ParticleCollection::WritePtr particles, std::uint32_t i,
                                 double time, double deltaTime, const Plane3dColliderObject& collider) const {
-    collideWithPlane(collider, type, particles, i, collider.life(time), deltaTime);
+    collideWithPlane(collider, type, CurveReader<double>(type.physicalSize()), particles, i, collider.life(time),
+                     deltaTime);
 }
 
 bool CollisionModifier::isPointOnLineSegment(const glm::dvec2& point, const glm::dvec2& start, const glm::dvec2& end) {

@@ -137,11 +137,17 @@ private:
                double deltaTime) const;
     void run3d(const ParticleType& type, ParticleCollection::WritePtr particles, std::uint32_t count, double time,
                double deltaTime) const;
+    template <typename Respond>
+    void runFewSegments(const ParticleType& type, ParticleCollection::WritePtr particles, std::uint32_t count,
+                        double deltaTime, Respond& respond) const;
 
     std::vector<Line2dColliderObject> lineObjects;
     std::vector<Plane3dColliderObject> planeObjects;
     LineQueryGrid grid;
     bool searchAllSegments = false;
+    // The largest magnitude of the segments' coordinates: the scale of the rounding that the
+    // screening of particles against the segments allows for.
+    double segmentCoordinateScale = 0.0;
     // The segments handed to the grid, kept so that their storage is reused from step to step.
     std::vector<LineQueryGrid::Segment> segments;
 };

@@ -14,6 +14,7 @@
 #include "engine/effect/ResourceCollection.h"
 #include "engine/effect/SceneGraph.h"
 #include "engine/effect/VectorFieldResource.h"
+#include "engine/engine/CurveReader.h"
 #include "engine/engine/ModifierLookup.h"
 #include "engine/engine/Noise.h"
 
@@ -321,7 +322,7 @@ void ForceModifier::applyForce(ParticleCollection::WritePtr particles, std::uint
     const FieldFrame frame = fieldFrame(field, sceneGraph, context);
     // The sphere's radius follows the x scale alone.
     const double radius = frame.halfSize.x;
-    const auto& weight = type.weight();
+    const CurveReader<double> weight(type.weight());
     for (std::uint32_t i = 0; i < count; ++i) {
         const glm::dvec3 sample = sampleAttractionField(field, frame.position, radius, particles.globalPosition[i]);
         particles.force[i] += sample * frame.strength * weight.at(particles.life[i]);
@@ -366,7 +367,7 @@ void ForceModifier::applyForce(ParticleCollection::WritePtr particles, std::uint
     // Both variances are read at the start of their curves, whatever the field's age.
     const double directionVariance = field.accelerationDirectionVariance().at(0.0);
     const double strengthVariance = field.accelerationStrengthVariance().at(0.0);
-    const auto& weight = type.weight();
+    const CurveReader<double> weight(type.weight());
     for (std::uint32_t i = 0; i < count; ++i) {
         const glm::dvec3 sample = sampleAccelerationField(field, frame, directionUp, directionVariance,
                                                           strengthVariance, particles.globalPosition[i]);
@@ -403,7 +404,7 @@ void ForceModifier::applyForce(ParticleCollection::WritePtr particles, std::uint
     }
     const FieldFrame frame = fieldFrame(field, sceneGraph, context);
     const double tightness = clampUnit(field.tightness().at(frame.fieldLife));
-    const auto& weight = type.weight();
+    const CurveReader<double> weight(type.weight());
     for (std::uint32_t i = 0; i < count; ++i) {
         bool inside = false;
         const glm::dvec3 v = sampleVectorField(field, found->second, frame, particles.globalPosition[i], inside);
@@ -430,7 +431,7 @@ void ForceModifier::applyForce(ParticleCollection::WritePtr particles, std::uint
                                const SceneGraph& sceneGraph) const {
     const FieldFrame frame = fieldFrame(field, sceneGraph, context);
     const NoiseSettings settings = noiseSettings(field, frame.fieldLife, context.time());
-    const auto& weight = type.weight();
+    const CurveReader<double> weight(type.weight());
     for (std::uint32_t i = 0; i < count; ++i) {
         const glm::dvec3 offset = frame.localOffset(particles.globalPosition[i]);
         if (frame.contains(offset)) {
@@ -454,8 +455,8 @@ void ForceModifier::applyForce(ParticleCollection::WritePtr particles, std::uint
     const FieldFrame frame = fieldFrame(field, sceneGraph, context);
     const double velocityInfluence = field.velocityInfluence().result();
     const double sizeInfluence = field.sizeInfluence().result();
-    const auto& weight = type.weight();
-    const auto& physicalSize = type.physicalSize();
+    const CurveReader<double> weight(type.weight());
+    const CurveReader<double> physicalSize(type.physicalSize());
     for (std::uint32_t i = 0; i < count; ++i) {
         if (!frame.contains(frame.localOffset(particles.globalPosition[i]))) {
             continue;

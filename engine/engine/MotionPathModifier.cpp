@@ -1,6 +1,7 @@
 #include "engine/engine/MotionPathModifier.h"
 
 #include "engine/effect/ParticleType.h"
+#include "engine/engine/CurveReader.h"
 #include "engine/engine/ModifierLookup.h"
 
 namespace emberlume {
@@ -26,7 +27,7 @@ void MotionPathModifier::apply(const ParticleType& type, ParticleCollection::Wri
     if (!(pathForce >= minPathForce)) {
         return;
     }
-    const auto& path = type.motionPath();
+    const CurveReader<glm::dvec3> path(type.motionPath());
     for (std::uint32_t i = 0; i < particleCount; ++i) {
         const glm::dvec3 velocity = particles.velocity[i];
         const glm::dvec3 predicted = particles.position[i] + velocity * 0.1 + (particles.force[i] * 0.1) * 0.1;

@@ -62,9 +62,10 @@ void ParticleModifierPipeline::runBlock(const Effect& effect, const RuntimeConte
                                         const ParticleType& type, const glm::dvec3& emitter,
                                         ParticleCollection::WritePtr particles, std::uint32_t particleCount) const {
     const double deltaTime = runtimeContext.deltaTime();
-    sizeModifier.apply(type, particles, particleCount);
-    colorModifier.apply(type, particles, particleCount);
-    accelerationModifier.apply(type, emitter, particles, particleCount);
+    double speeds[blockSize];
+    sizeModifier.apply(type, particles, particleCount, speeds);
+    colorModifier.applyPrepared(type, particles, particleCount);
+    accelerationModifier.apply(type, emitter, particles, particleCount, speeds);
     forceModifier.apply(effect, runtimeContext, type, particles, particleCount);
     collisionModifier.apply(runtimeContext, type, particles, particleCount);
     motionPathModifier.apply(type, particles, particleCount);

@@ -1,6 +1,7 @@
 #include "engine/engine/RotationModifier.h"
 
 #include "engine/effect/ParticleType.h"
+#include "engine/engine/CurveReader.h"
 #include "engine/engine/ModifierLookup.h"
 
 namespace emberlume {
@@ -14,21 +15,22 @@ void RotationModifier::run(const Effect* effect, RuntimeContext runtimeContext, 
 
 void RotationModifier::apply(const ParticleType& type, double deltaTime, ParticleCollection::WritePtr particles,
                              std::uint32_t particleCount) {
-    const auto& rotation = type.rotation();
-    const auto& rotationBySpeed = type.rotationBySpeed();
+    const CurveReader<glm::dvec3> rotation(type.rotation());
+    const CurveReader<glm::dvec3> rotationBySpeed(type.rotationBySpeed());
     switch (type.rotationMode()) {
         case RotationMode::angle:
             for (std::uint32_t i = 0; i < particleCount; ++i) {
-                const double life = particles.life[i];
-                particles.rotation[i] = rotation.at(life) + particles.initialRotation[i] +
-                                        rotationBySpeed.at(life) * glm::length(particles.velocity[i]);
+                const double life = CurveReader<double>::clampPosition(particles.life[i]);
+                particles.rotation[i] = rotation.atClamped(life) + particles.initialRotation[i] +
+                                        rotationBySpeed.atClamped(life) * glm::length(particles.velocity[i]);
             }
             break;
         case RotationMode::velocity:
             for (std::uint32_t i = 0; i < particleCount; ++i) {
-                const double life = particles.life[i];
-                glm::dvec3 angle = particles.rotation[i] + (rotation.at(life) + particles.angularVelocity[i]) * deltaTime;
-                angle += rotationBySpeed.at(life) * glm::length(particles.velocity[i]) * deltaTime;
+                const double life = CurveReader<double>::clampPosition(particles.life[i]);
+                glm::dvec3 angle =
+                    particles.rotation[i] + (rotation.atClamped(life) + particles.angularVelocity[i]) * deltaTime;
+                angle += rotationBySpeed.atClamped(life) * glm::length(particles.velocity[i]) * deltaTime;
                 particles.rotation[i] = angle;
             }
             break;

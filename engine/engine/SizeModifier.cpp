@@ -1,6 +1,7 @@
 #include "engine/engine/SizeModifier.h"
 
 #include "engine/effect/ParticleType.h"
+#include "engine/engine/CurveReader.h"
 #include "engine/engine/ModifierLookup.h"
 
 namespace emberlume {
@@ -13,13 +14,17 @@ void SizeModifier::run(const Effect* effect, RuntimeContext, ParticleRuntimeId r
 }
 
 void SizeModifier::apply(const ParticleType& type, ParticleCollection::WritePtr particles,
-                         std::uint32_t particleCount) {
-    const auto& sizeOverLife = type.size();
-    const auto& stretch = type.stretch();
+                         std::uint32_t particleCount, double* speeds) {
+    const CurveReader<glm::dvec3> sizeOverLife(type.size());
+    const CurveReader<glm::dvec3> stretch(type.stretch());
     for (std::uint32_t i = 0; i < particleCount; ++i) {
-        const double life = particles.life[i];
-        const glm::dvec3 size = sizeOverLife.at(life) * particles.initialSize[i];
-        particles.size[i] = size + stretch.at(life) * size * glm::length(particles.velocity[i]);
+        const double life = CurveReader<double>::clampPosition(particles.life[i]);
+        const glm::dvec3 size = sizeOverLife.atClamped(life) * particles.initialSize[i];
+        const double speed = glm::length(particles.velocity[i]);
+        particles.size[i] = size + stretch.atClamped(life) * size * speed;
+        if (speeds != nullptr) {
+            speeds[i] = speed;
+        }
     }
 }
 

@@ -21,8 +21,10 @@ public:
              ParticleCollection::WritePtr particles, std::uint32_t particleCount) const override;
     void prepare(const Effect&, const RuntimeContext&) override {}
 
-    // The pass itself, over particles 0 to particleCount - 1.
-    static void apply(const ParticleType& type, ParticleCollection::WritePtr particles, std::uint32_t particleCount);
+    // The pass itself, over particles 0 to particleCount - 1. Where `speeds` is given it
+    // receives each particle's speed, which the acceleration stage needs again.
+    static void apply(const ParticleType& type, ParticleCollection::WritePtr particles, std::uint32_t particleCount,
+                      double* speeds = nullptr);
 };
 
 }

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -548,6 +550,84 @@ TEST_F(CollisionModifierTest, TheGridFindsEverySegmentThatResponds) {
     }
     EXPECT_TRUE(sameParticles(byGrid, everySegment, 2000));
     EXPECT_FALSE(sameParticles(byGrid, variedParticles(2000, 5), 2000));
+}
+
+// The few segments of a small collider are screened without branches before the exact tests;
+// the screening must never skip a segment the exact test would respond to, wherever the
+// collider lies and however close the particles come to its segments' lines and ends.
+TEST_F(CollisionModifierTest, ScreeningFewSegmentsFindsEverySegmentThatResponds) {
+    struct Row {
+        const char* name;
+        glm::dvec2 origin;
+        double spread;
+    };
+    const Row rows[] = {{"near the origin", glm::dvec2(0.0), 1.0},
+                        {"far from the origin", glm::dvec2(3.0e6, -1.0e6), 1.0},
+                        {"tiny and far", glm::dvec2(1.0e5, 2.0e5), 1e-3}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        effect = Effect(false);
+        ParticleType& particleType = effect.particleTypes().add();
+        typeId = particleType.id();
+        particleType.bounce() = AnimatedProperty<double>(0.9);
+        particleType.friction() = AnimatedProperty<double>(0.3);
+        auto at = [&](double x, double y) { return glm::dvec3(row.origin + glm::dvec2(x, y) * row.spread, 0.0); };
+        addLine({at(-2, 0), at(-1, 1), at(0, -0.5), at(1, 0.5), at(2, 0)}, 0.8, 0.1);
+        addLine({at(-1.5, -1), at(1.5, -0.8)}, 1.0, 0.0).killOnContact() = StaticProperty<bool>(true);
+        modifier.prepare(effect, context);
+        ASSERT_LE(modifier.line2dColliderObjects().size(), CollisionModifier::directSegmentLimit);
+
+        constexpr std::uint32_t n = 3000;
+        ParticleCollection screened = variedParticles(n, 11);
+        ParticleCollection::WritePtr p = screened.writePtr(0);
+        for (std::uint32_t i = 0; i < n; ++i) {
+            // Around the segments, some exactly on a segment's line or at its ends.
+            const glm::dvec3 offset = p.globalPosition[i] * glm::dvec3(1.0, 0.1 * (i % 4), 0.0);
+            const glm::dvec3 onPoint = i % 7 == 0 ? at(-1, 1) : (i % 11 == 0 ? at(0, -0.5) : at(0, 0));
+            p.globalPosition[i] = onPoint + offset * row.spread;
+            p.position[i] = p.globalPosition[i];
+            p.velocity[i] *= row.spread * 5.0;
+            p.size[i] = glm::abs(p.size[i]) * (0.1 * row.spread);
+        }
+        ParticleCollection everySegment(n);
+        everySegment.add(n);
+        std::copy_n(p.globalPosition, n, everySegment.writePtr(0).globalPosition);
+        const auto copy = [n](const ParticleCollection& from, ParticleCollection& to) {
+            const ParticleCollection::ReadPtr a = from.readPtr(0);
+            ParticleCollection::WritePtr b = to.writePtr(0);
+            std::copy_n(a.life, n, b.life);
+            std::copy_n(a.position, n, b.position);
+            std::copy_n(a.velocity, n, b.velocity);
+            std::copy_n(a.force, n, b.force);
+            std::copy_n(a.size, n, b.size);
+        };
+        copy(screened, everySegment);
+        const ParticleCollection before = [&] {
+            ParticleCollection c(n);
+            c.add(n);
+            copy(screened, c);
+            return c;
+        }();
+
+        modifier.run(&effect, context, ParticleRuntimeId(0, typeId), screened.writePtr(0), n);
+        for (std::uint32_t i = 0; i < n; ++i) {
+            for (const auto& segment : modifier.line2dColliderObjects()) {
+                modifier.collide(type(), everySegment.writePtr(0), i, context.time(), context.deltaTime(), segment);
+            }
+        }
+        const ParticleCollection::ReadPtr a = screened.readPtr(0);
+        const ParticleCollection::ReadPtr b = everySegment.readPtr(0);
+        const ParticleCollection::ReadPtr c = before.readPtr(0);
+        std::uint32_t changed = 0;
+        for (std::uint32_t i = 0; i < n; ++i) {
+            ASSERT_EQ(std::memcmp(&a.velocity[i], &b.velocity[i], sizeof(glm::dvec3)), 0) << "particle " << i;
+            ASSERT_EQ(std::memcmp(&a.position[i], &b.position[i], sizeof(glm::dvec3)), 0) << "particle " << i;
+            ASSERT_EQ(std::memcmp(&a.life[i], &b.life[i], sizeof(double)), 0) << "particle " << i;
+            changed += a.velocity[i] != c.velocity[i] || a.life[i] != c.life[i] ? 1 : 0;
+        }
+        // Enough particles touch or cross for the comparison to mean something.
+        EXPECT_GT(changed, n / 20);
+    }
 }
 
 TEST_F(CollisionModifierTest, NothingChangesForCountZeroAndTwoRangesEqualOneCall) {
