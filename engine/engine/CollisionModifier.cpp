@@ -504,9 +504,48 @@ void CollisionModifier::run2d(const ParticleType& type, ParticleCollection::Writ
     }
 }
 
-// Each particle first learns without branches which segments it may touch or cross (usually
-// none); only those are tested exactly, in ascending order. A response changes the particle's
-// path, so the segments after it are screened again.
+namespace {
+
+// The probes of a run of particles, one array per quantity, so that screening them against a
+// segment is one loop the compiler can run over several particles at a time.
+struct ProbeBatch {
+    static constexpr std::uint32_t capacity = 256;
+    double x[capacity];
+    double y[capacity];
+    double nextX[capacity];
+    double nextY[capacity];
+    double reach[capacity];
+    std::uint32_t mask[capacity];
+};
+
+// `mayRespond` of one segment for every particle of the batch, as a bit of its mask.
+void screenBatch(const LineObject& collider, std::uint32_t bit, ProbeBatch& batch, std::uint32_t count) {
+    const double ax = collider.startPoint.x;
+    const double ay = collider.startPoint.y;
+    const double dx = collider.direction.x;
+    const double dy = collider.direction.y;
+    const double squaredLength = collider.squaredLength;
+    const double tx = collider.tangent.x;
+    const double ty = collider.tangent.y;
+    for (std::uint32_t j = 0; j < count; ++j) {
+        const double relativeX = batch.x[j] - ax;
+        const double relativeY = batch.y[j] - ay;
+        const double along = relativeX * dx + relativeY * dy;
+        const double startSide = tx * relativeY - ty * relativeX;
+        const double endSide = tx * (batch.nextY[j] - ay) - ty * (batch.nextX[j] - ax);
+        const bool onSegment = (along >= 0.0) & (along < squaredLength);
+        const bool sameSide = ((startSide > 0.0) & (endSide > 0.0)) | ((startSide < 0.0) & (endSide < 0.0));
+        const bool near = std::abs(startSide) <= batch.reach[j];
+        batch.mask[j] |= (onSegment & (near | !sameSide)) ? bit : 0u;
+    }
+}
+
+}
+
+// Particles are taken in batches: the batch's probes are screened against every segment at
+// once (usually no segment is left), and only the segments a particle may touch or cross are
+// tested exactly, in ascending order. A response changes the particle's path, so the segments
+// after it are screened again.
 template <typename Respond>
 void CollisionModifier::runFewSegments(const ParticleType& type, ParticleCollection::WritePtr particles,
                                        std::uint32_t count, double deltaTime, Respond& respond) const {
@@ -515,6 +554,9 @@ void CollisionModifier::runFewSegments(const ParticleType& type, ParticleCollect
     std::uint32_t included = 0;
     for (std::uint32_t k = 0; k < segments; ++k) {
         included |= static_cast<std::uint32_t>(!lineObjects[k].excludes(type.id())) << k;
+    }
+    if (included == 0) {
+        return;
     }
     const Line2dColliderObject* objects = lineObjects.data();
     auto screen = [&](const SegmentProbe& probe, std::uint32_t from) {
@@ -526,14 +568,36 @@ void CollisionModifier::runFewSegments(const ParticleType& type, ParticleCollect
         return mask & included;
     };
     const CurveReader<double> physicalSize(type.physicalSize());
-    for (std::uint32_t i = 0; i < count; ++i) {
-        SegmentProbe probe = probeParticle(physicalSize, particles, i, deltaTime);
-        std::uint32_t pending = screen(probe, 0);
-        while (pending != 0) {
-            const auto segment = static_cast<std::uint32_t>(std::countr_zero(pending));
-            pending &= pending - 1;
-            if (respond(i, segment, probe)) {
-                pending = segment + 1 < segments ? screen(probe, segment + 1) : 0;
+    ProbeBatch batch;
+    for (std::uint32_t first = 0; first < count; first += ProbeBatch::capacity) {
+        const std::uint32_t batchCount = std::min(ProbeBatch::capacity, count - first);
+        for (std::uint32_t j = 0; j < batchCount; ++j) {
+            const SegmentProbe probe = probeParticle(physicalSize, particles, first + j, deltaTime);
+            batch.x[j] = probe.position.x;
+            batch.y[j] = probe.position.y;
+            batch.nextX[j] = probe.next.x;
+            batch.nextY[j] = probe.next.y;
+            batch.reach[j] = reachOf(probe, segmentCoordinateScale);
+            batch.mask[j] = 0;
+        }
+        for (std::uint32_t k = 0; k < segments; ++k) {
+            if ((included >> k) & 1u) {
+                screenBatch(objects[k], 1u << k, batch, batchCount);
+            }
+        }
+        for (std::uint32_t j = 0; j < batchCount; ++j) {
+            std::uint32_t pending = batch.mask[j];
+            if (pending == 0) {
+                continue;
+            }
+            const std::uint32_t i = first + j;
+            SegmentProbe probe = probeParticle(physicalSize, particles, i, deltaTime);
+            while (pending != 0) {
+                const auto segment = static_cast<std::uint32_t>(std::countr_zero(pending));
+                pending &= pending - 1;
+                if (respond(i, segment, probe)) {
+                    pending = segment + 1 < segments ? screen(probe, segment + 1) : 0;
+                }
             }
         }
     }
