@@ -372,6 +372,9 @@ std::uint64_t residentBytes() {
 TEST(ParticleCollectionStorage, ALargeCollectionCommitsMemoryOnlyAsParticlesArrive) {
     // 288 bytes per particle: a million particles are 288 MB of zeroed arrays. Writing them at
     // construction would make them resident at once (and stall the step that creates them).
+#if defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "ThreadSanitizer's calloc writes the zeros itself, so the memory is resident at once";
+#endif
     constexpr std::uint32_t capacity = 1000000;
     const std::uint64_t before = residentBytes();
     ParticleCollection particles(capacity);
