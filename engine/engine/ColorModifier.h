@@ -20,7 +20,9 @@ class ParticleType;
 // Every particle reads its colour from the type's colour cache and shifts it in HSV, so
 // `prepare` converts each type's cache to HSV once per step instead of converting the sampled
 // colour of every particle; the entry read is the conversion of the same cache entry, so the
-// colours are the same bit for bit.
+// colours are the same bit for bit. Particles whose hue, saturation and value offsets are all
+// +0 (a type without colour variance) read their colour from the cache converted back for those
+// offsets, which is the same conversion of the same entry.
 class ColorModifier final : public ParticleModifier {
 public:
     // Looks up what the pass needs for the runtime instance and applies it; an instance whose
@@ -38,14 +40,20 @@ public:
     static void apply(const ParticleType& type, ParticleCollection::WritePtr particles, std::uint32_t particleCount);
 
 private:
-    // The colour cache of the type converted to HSV, entry by entry.
-    static void convertCache(const ParticleType& type, std::vector<glm::dvec4>& hsv);
-    static void applyHsv(const ParticleType& type, const std::vector<glm::dvec4>& hsvOverLife,
-                         ParticleCollection::WritePtr particles, std::uint32_t particleCount);
-    const std::vector<glm::dvec4>* preparedCache(id_t typeId) const;
+    struct ConvertedCache {
+        // The colour cache in HSV, entry by entry.
+        std::vector<glm::dvec4> hsv;
+        // Each entry's colour for offsets of +0.
+        std::vector<glm::dvec3> unshifted;
+    };
+
+    static void convertCache(const ParticleType& type, ConvertedCache& converted);
+    static void applyConverted(const ParticleType& type, const ConvertedCache& converted,
+                               ParticleCollection::WritePtr particles, std::uint32_t particleCount);
+    const ConvertedCache* preparedCache(id_t typeId) const;
 
     // Per particle type id; the storage is reused from step to step.
-    std::vector<std::pair<id_t, std::vector<glm::dvec4>>> hsvCaches;
+    std::vector<std::pair<id_t, ConvertedCache>> hsvCaches;
     std::size_t preparedCount = 0;
 };
 

@@ -94,3 +94,41 @@ TEST(ColorModifierPrepared, ATypeAddedAfterPrepareIsConvertedForTheCall) {
     EXPECT_TRUE(sameColor(particles.readPtr(0).color[7],
                           referenceColor(late, expected.readPtr(0).life[7], expected.readPtr(0).colorVariance[7])));
 }
+
+// Particles without hue, saturation and value offsets take their colour from the cache converted
+// back once per step; it must be the colour the full conversion gives, for zero offsets of
+// either sign and for colours at the edges of the conversion (negative zeros, components out
+// of range, grey and black).
+TEST(ColorModifierPrepared, ParticlesWithoutOffsetsGetTheColoursOfTheFullConversion) {
+    const glm::dvec4 offsets[] = {{0.0, 0.0, 0.0, 1.0},  {0.0, 0.0, 0.0, 0.5},    {-0.0, 0.0, 0.0, 1.0},
+                                  {0.0, -0.0, -0.0, 1.0}, {-0.0, -0.0, -0.0, 2.0}, {30.0, 0.0, 0.0, 1.0},
+                                  {0.0, 0.1, -0.2, 1.0}};
+    constexpr std::uint32_t perOffset = 101;
+    const auto n = static_cast<std::uint32_t>(std::size(offsets)) * perOffset;
+    Effect effect(false);
+    ParticleType& type = effect.particleTypes().add();
+    type.color() = keyframed<glm::dvec4>({{0.0, glm::dvec4(-0.0, 0.0, -0.0, 1)},
+                                          {0.2, glm::dvec4(1.5, -0.2, 0.3, 1)},
+                                          {0.4, glm::dvec4(0.3, 0.3, 0.3, 0.7)},
+                                          {0.6, glm::dvec4(0.0, 0.7, 0.7, 1)},
+                                          {0.8, glm::dvec4(0.9, 0.1, 0.6, 0.2)},
+                                          {1.0, glm::dvec4(0.2, 0.2, 1.0, 1)}});
+    type.opacity() = keyframed<double>({{0.0, 1.0}, {1.0, 0.25}});
+    ParticleCollection particles = variedParticles(n);
+    ParticleCollection::WritePtr p = particles.writePtr(0);
+    for (std::uint32_t i = 0; i < n; ++i) {
+        p.colorVariance[i] = offsets[i / perOffset];
+        p.life[i] = static_cast<double>(i % perOffset) / (perOffset - 1);
+    }
+
+    ColorModifier modifier;
+    const RuntimeContext context(0.5, 0.016);
+    modifier.prepare(effect, context);
+    modifier.run(&effect, context, ParticleRuntimeId(0, type.id()), p, n);
+    for (std::uint32_t i = 0; i < n; ++i) {
+        const glm::dvec4 reference = referenceColor(type, p.life[i], p.colorVariance[i]);
+        ASSERT_TRUE(sameColor(p.color[i], reference))
+            << "offsets " << ::testing::PrintToString(p.colorVariance[i]) << " at life " << p.life[i] << ": "
+            << ::testing::PrintToString(p.color[i]) << " instead of " << ::testing::PrintToString(reference);
+    }
+}
