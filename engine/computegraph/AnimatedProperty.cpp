@@ -60,12 +60,7 @@ void AnimatedProperty<T>::computeOutputTarget(const ComputeOutputTarget& target)
 
 template <typename T>
 void AnimatedProperty<T>::input(const ComputeGraph::InputValues& inputValues) {
-    computed.reset();
-    if (!graph.empty()) {
-        if (auto output = evaluatePropertyGraph(graph, inputValues)) {
-            computed = convertComputedValue<T>(*output);
-        }
-    }
+    computed = computedPropertyValue<T>(graph, inputValues);
     recalculateResult();
 }
 

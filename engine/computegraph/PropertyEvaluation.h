@@ -46,6 +46,19 @@ T convertComputedValue(const VariantValue& value) {
     }
 }
 
+// What a property's graph computes from the inputs, as a value of type T: nothing for an
+// empty graph or one that fails (see `evaluatePropertyGraph`).
+template <typename T>
+std::optional<T> computedPropertyValue(ComputeGraph& graph, const ComputeGraph::InputValues& inputValues) {
+    if (graph.empty()) {
+        return std::nullopt;
+    }
+    if (auto output = evaluatePropertyGraph(graph, inputValues)) {
+        return convertComputedValue<T>(*output);
+    }
+    return std::nullopt;
+}
+
 // base + computed or base x computed (vectors per component, integers wrapping around
 // rather than overflowing); set and any other operation give the computed value.
 template <typename T>

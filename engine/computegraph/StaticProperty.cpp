@@ -46,12 +46,7 @@ void StaticProperty<T>::computeOutputOperation(ComputeOutputOperation operation)
 
 template <typename T>
 void StaticProperty<T>::input(const ComputeGraph::InputValues& inputValues) {
-    computed.reset();
-    if (!graph.empty()) {
-        if (auto output = evaluatePropertyGraph(graph, inputValues)) {
-            computed = convertComputedValue<T>(*output);
-        }
-    }
+    computed = computedPropertyValue<T>(graph, inputValues);
     recalculateResult();
 }
 
