@@ -3,6 +3,8 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <string>
+#include <string_view>
 
 #include "engine/common/NumberConversion.h"
 #include "engine/common/VectorJson.h"
@@ -13,7 +15,7 @@ namespace {
 
 struct TypeName {
     VariantValue::Type type;
-    const char* name;
+    std::string_view name;
 };
 
 // none is written as the JSON null value, so it has no name here.
@@ -287,13 +289,31 @@ bool operator>(const VariantValue& a, const VariantValue& b) { return b < a; }
 bool operator<=(const VariantValue& a, const VariantValue& b) { return !(b < a); }
 bool operator>=(const VariantValue& a, const VariantValue& b) { return !(a < b); }
 
+std::string_view variantTypeName(VariantValue::Type type) {
+    for (const auto& entry : typeNames) {
+        if (entry.type == type) {
+            return entry.name;
+        }
+    }
+    return {};
+}
+
+VariantValue::Type variantTypeFromName(std::string_view name) {
+    for (const auto& entry : typeNames) {
+        if (entry.name == name) {
+            return entry.type;
+        }
+    }
+    return VariantValue::type_none;
+}
+
 void to_json(nlohmann::ordered_json& j, const VariantValue& value) {
     j = nlohmann::ordered_json::object();
-    j["type"] = nullptr;
-    for (const auto& entry : typeNames) {
-        if (entry.type == value.type()) {
-            j["type"] = entry.name;
-        }
+    const std::string_view name = variantTypeName(value.type());
+    if (name.empty()) {
+        j["type"] = nullptr;
+    } else {
+        j["type"] = std::string(name);
     }
     switch (value.type()) {
     case VariantValue::type_bool:
@@ -322,12 +342,9 @@ void to_json(nlohmann::ordered_json& j, const VariantValue& value) {
 
 void from_json(const nlohmann::ordered_json& j, VariantValue& value) {
     const auto& typeJson = j.at("type");
-    VariantValue::Type type = VariantValue::type_none;
-    for (const auto& entry : typeNames) {
-        if (typeJson == entry.name) {
-            type = entry.type;
-        }
-    }
+    const VariantValue::Type type = typeJson.is_string()
+                                        ? variantTypeFromName(typeJson.get_ref<const std::string&>())
+                                        : VariantValue::type_none;
     if (type == VariantValue::type_none) {
         value = VariantValue();
         return;

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 #include <type_traits>
 
 #include <glm/glm.hpp>
+
 #include <nlohmann/json.hpp>
 
 namespace emberlume {
@@ -96,6 +98,12 @@ bool operator<(const VariantValue& a, const VariantValue& b);
 bool operator>(const VariantValue& a, const VariantValue& b);
 bool operator<=(const VariantValue& a, const VariantValue& b);
 bool operator>=(const VariantValue& a, const VariantValue& b);
+
+// The name a value type is written with ("bool", "int", "float", "float2", "float3", "float4");
+// none has no name (it is written as null) and gives an empty view.
+std::string_view variantTypeName(VariantValue::Type type);
+// The type of a name, none for any other text.
+VariantValue::Type variantTypeFromName(std::string_view name);
 
 // {"type": name or null, "value": ...}; bools as JSON booleans.
 void to_json(nlohmann::ordered_json& j, const VariantValue& value);

@@ -1,48 +1,22 @@
 #include "engine/shadergraph/ShaderNodeType.h"
 
-#include <array>
+#include <string>
 #include <string_view>
 
 namespace emberlume {
 
 namespace {
 
-struct SlotTypeName {
-    VariantValue::Type type;
-    std::string_view name;
-};
-
-const std::array<SlotTypeName, 6>& slotTypeNames() {
-    static const std::array<SlotTypeName, 6> names = {{
-        {VariantValue::type_bool, "bool"},
-        {VariantValue::type_int, "int"},
-        {VariantValue::type_float, "float"},
-        {VariantValue::type_float2, "float2"},
-        {VariantValue::type_float3, "float3"},
-        {VariantValue::type_float4, "float4"},
-    }};
-    return names;
-}
-
 nlohmann::ordered_json slotTypeToJson(VariantValue::Type type) {
-    for (const auto& entry : slotTypeNames()) {
-        if (entry.type == type) {
-            return std::string(entry.name);
-        }
+    const std::string_view name = variantTypeName(type);
+    if (name.empty()) {
+        return nullptr;
     }
-    return nullptr;
+    return std::string(name);
 }
 
 VariantValue::Type slotTypeFromJson(const nlohmann::ordered_json& j) {
-    if (j.is_string()) {
-        const auto& text = j.get_ref<const std::string&>();
-        for (const auto& entry : slotTypeNames()) {
-            if (entry.name == text) {
-                return entry.type;
-            }
-        }
-    }
-    return VariantValue::type_none;
+    return j.is_string() ? variantTypeFromName(j.get_ref<const std::string&>()) : VariantValue::type_none;
 }
 
 nlohmann::ordered_json slotTypesToJson(const std::vector<VariantValue::Type>& types) {
