@@ -102,6 +102,20 @@ double EmissionShapes::randomCellFraction(std::uint32_t n) {
     return cellFraction(static_cast<std::uint32_t>(cell), cells);
 }
 
+glm::dvec2 EmissionShapes::weightedDiscPoint(bool favourCentre) {
+    glm::dvec2 p(0.0);
+    for (int round = 0; round < maxRejectionRounds; ++round) {
+        const double r = std::sqrt(canonical());
+        p = unitDiscPoint(r, canonical() * twoPi);
+        const double t = canonical();
+        const double radius2 = square(p.x) + square(p.y);
+        if (favourCentre ? !(radius2 > square(t)) : !(square(t) > radius2)) {
+            break;
+        }
+    }
+    return p;
+}
+
 glm::dvec3 EmissionShapes::emit(const ParticleEmitter& emitter, const glm::dvec3& size, std::uint32_t& gridCursor) {
     const Distribution distribution = emitter.distribution();
     const GridOrder order = emitter.gridOrder();
@@ -168,18 +182,7 @@ glm::dvec3 EmissionShapes::emitInEllipse(const glm::dvec2& size, Distribution di
         }
         case Distribution::center:
         case Distribution::hole: {
-            // Both accept a point by comparing its radius with a third draw: the centre
-            // favours small radii, the hole large ones.
-            const bool favourCentre = distribution == Distribution::center;
-            for (int round = 0; round < maxRejectionRounds; ++round) {
-                const double r = std::sqrt(canonical());
-                p = unitDiscPoint(r, canonical() * twoPi);
-                const double t = canonical();
-                const double radius2 = square(p.x) + square(p.y);
-                if (favourCentre ? !(radius2 > square(t)) : !(square(t) > radius2)) {
-                    break;
-                }
-            }
+            p = weightedDiscPoint(distribution == Distribution::center);
             break;
         }
         case Distribution::boundary:
@@ -442,17 +445,8 @@ glm::dvec3 EmissionShapes::emitInCylinder(const glm::dvec3& size, Distribution d
         }
         case Distribution::center:
         case Distribution::hole: {
-            const bool favourCentre = distribution == Distribution::center;
             height = 2.0 * canonical() - 1.0;
-            for (int round = 0; round < maxRejectionRounds; ++round) {
-                const double r = std::sqrt(canonical());
-                disc = unitDiscPoint(r, canonical() * twoPi);
-                const double t = canonical();
-                const double radius2 = square(disc.x) + square(disc.y);
-                if (favourCentre ? !(radius2 > square(t)) : !(square(t) > radius2)) {
-                    break;
-                }
-            }
+            disc = weightedDiscPoint(distribution == Distribution::center);
             break;
         }
         case Distribution::boundary: {

@@ -74,6 +74,9 @@ private:
     double normal(double min, double max);
     // The fraction of a cell drawn with I(0, n - 1).
     double randomCellFraction(std::uint32_t n);
+    // A point of the unit disc drawn until a third draw accepts its radius: small radii are
+    // favoured for the centre distribution, large ones for the hole.
+    glm::dvec2 weightedDiscPoint(bool favourCentre);
 
     std::mt19937& rng;
 };
