@@ -196,40 +196,40 @@ void ParticleCollection::clear() { particleCount = 0; }
 
 ParticleCollection::WritePtr ParticleCollection::writePtr(std::uint32_t offset) {
     checkOffset(offset);
-    return WritePtr{id+ offset,
-                    parentId+ offset,
-                    life+ offset,
-                    lifespan+ offset,
-                    position+ offset,
-                    globalPosition+ offset,
-                    velocity+ offset,
-                    force+ offset,
-                    rotation+ offset,
-                    initialRotation+ offset,
-                    angularVelocity+ offset,
-                    size+ offset,
-                    initialSize+ offset,
-                    color+ offset,
-                    colorVariance+ offset};
+    return WritePtr{id + offset,
+                    parentId + offset,
+                    life + offset,
+                    lifespan + offset,
+                    position + offset,
+                    globalPosition + offset,
+                    velocity + offset,
+                    force + offset,
+                    rotation + offset,
+                    initialRotation + offset,
+                    angularVelocity + offset,
+                    size + offset,
+                    initialSize + offset,
+                    color + offset,
+                    colorVariance + offset};
 }
 
 ParticleCollection::ReadPtr ParticleCollection::readPtr(std::uint32_t offset) const {
     checkOffset(offset);
-    return ReadPtr{id+ offset,
-                   parentId+ offset,
-                   life+ offset,
-                   lifespan+ offset,
-                   position+ offset,
-                   globalPosition+ offset,
-                   velocity+ offset,
-                   force+ offset,
-                   rotation+ offset,
-                   initialRotation+ offset,
-                   angularVelocity+ offset,
-                   size+ offset,
-                   initialSize+ offset,
-                   color+ offset,
-                   colorVariance+ offset};
+    return ReadPtr{id + offset,
+                   parentId + offset,
+                   life + offset,
+                   lifespan + offset,
+                   position + offset,
+                   globalPosition + offset,
+                   velocity + offset,
+                   force + offset,
+                   rotation + offset,
+                   initialRotation + offset,
+                   angularVelocity + offset,
+                   size + offset,
+                   initialSize + offset,
+                   color + offset,
+                   colorVariance + offset};
 }
 
 void ParticleCollection::swapParticles(std::uint32_t a, std::uint32_t b) {
