@@ -71,6 +71,9 @@ TEST_F(LanguagesFileTest, HasAnEnglishColumnAndOneWellFormedKeyPerRow) {
         EXPECT_NE(english, row.front()) << "the text is the key itself";
         EXPECT_NE(english.front(), ' ');
         EXPECT_NE(english.back(), ' ');
+        // Some texts become part of a display format or of a widget label, where "%" would be
+        // read as a conversion and "#" would hide the rest of the label or change its id.
+        EXPECT_EQ(english.find_first_of("%#"), std::string::npos);
     }
 }
 
