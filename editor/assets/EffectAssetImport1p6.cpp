@@ -262,6 +262,7 @@ void readEffect(const Json& object, Effect& effect) {
     const auto& forceFields = legacyArray(object, "force_fields");
     const auto& colliders = legacyArray(object, "colliders");
     checkLegacyNodeCount(emitters.size() + forceFields.size() + colliders.size());
+    checkLegacyParticleTypeCount(types.size());
 
     readEmitters(emitters, scene);
     readForceFields(forceFields, scene);

@@ -334,6 +334,7 @@ void readEffect(const Json& object, Effect& effect) {
     const auto& colliders = legacyArray(object, "colliders");
     const auto& lights = legacyArray(object, "light_sources");
     checkLegacyNodeCount(emitters.size() + forceFields.size() + colliders.size() + lights.size());
+    checkLegacyParticleTypeCount(types.size());
 
     readEmitters(emitters, scene);
     readForceFields(forceFields, scene);

@@ -4,6 +4,7 @@
 
 #include "engine/common/BoundedJsonInteger.h"
 #include "engine/common/DeserializationException.h"
+#include "engine/effect/ParticleTypeCollection.h"
 
 namespace lumeditor::assets {
 
@@ -30,6 +31,14 @@ void checkLegacyNodeCount(std::size_t nodeCount) {
         throw emberlume::DeserializationException("Effect holds " + std::to_string(nodeCount) +
                                                   " scene nodes, more than the limit of " +
                                                   std::to_string(maxLegacyNodeCount));
+    }
+}
+
+void checkLegacyParticleTypeCount(std::size_t typeCount) {
+    if (typeCount > emberlume::ParticleTypeCollection::maxFileTypeCount) {
+        throw emberlume::DeserializationException(
+            "Effect holds " + std::to_string(typeCount) + " particle types, more than the limit of " +
+            std::to_string(emberlume::ParticleTypeCollection::maxFileTypeCount));
     }
 }
 

@@ -46,6 +46,10 @@ const nlohmann::ordered_json& legacyArray(const nlohmann::ordered_json& object, 
 // Refuses arrays of nodes whose total would exceed maxLegacyNodeCount, before any is built.
 void checkLegacyNodeCount(std::size_t nodeCount);
 
+// Refuses more particle type objects than a current file may hold, before any is built: each
+// costs over 100 KiB in memory, even one that is dropped for want of an emitter.
+void checkLegacyParticleTypeCount(std::size_t typeCount);
+
 // "name", "lifetime_start", "lifetime_duration" and "repeat" of any node object.
 void readLegacyNodeKeys(const nlohmann::ordered_json& object, emberlume::Node& node);
 

@@ -58,11 +58,6 @@ emberlume::ParticleEmitter* LegacySceneBuilder::emitterFor(id_t emitterFileId) {
 
 void LegacySceneBuilder::insertParticleType(const emberlume::ParticleType& type, emberlume::ParticleEmitter& emitter) {
     checkFileId(type.id(), emberlume::ParticleTypeCollection::maxStoredId, "Particle type");
-    if (effect.particleTypes().count() >= emberlume::ParticleTypeCollection::maxFileTypeCount) {
-        throw DeserializationException("Effect holds more than the limit of " +
-                                       std::to_string(emberlume::ParticleTypeCollection::maxFileTypeCount) +
-                                       " particle types");
-    }
     id_t typeId = effect.particleTypes().add(type, id_t(0)).id();
     emitter.addParticleType(typeId);
     typeEmitters[typeId] = emitter.id();

@@ -210,7 +210,8 @@ TEST_F(EffectAssetImport1p6Test, ParticleTypeReadsCurvesValuesAndRendererKeys) {
 
 TEST_F(EffectAssetImport1p6Test, ShaderBecomesAMaterialNamedAfterTheType) {
     const auto& materials = scene->effect().resources().materials();
-    ASSERT_EQ(materials.size(), 1u);
+    ASSERT_EQ(materials.size(), 2u) << "the material of the root's resources and the converted one";
+    EXPECT_EQ(materials.at("kept_material").lightingMode(), LightingMode::lit);
     const auto& material = materials.at("Smoke-Material");
     EXPECT_EQ(material.name(), "Smoke-Material");
     EXPECT_EQ(material.blendMode(), BlendMode::additive);
@@ -301,7 +302,19 @@ TEST_F(EffectAssetImport1p6Test, RefusesWhatTheLayoutCannotHold) {
     Json version8 = document({{"version", 8}}, Json::object());
     Json noColliders = document(Json::object(), Json::object());
     noColliders["project"]["effect"].erase("colliders");
+    Json manyTypes = document(Json::object(), {{"particle_types", Json::array()}});
+    for (std::size_t i = 0; i <= ParticleTypeCollection::maxFileTypeCount; ++i) {
+        manyTypes["project"]["effect"]["particle_types"].push_back({{"id", i}});
+    }
+    Json manyNodes = document(Json::object(), {{"colliders", Json::array()}});
+    for (std::size_t i = 0; i < 4097; ++i) {
+        manyNodes["project"]["effect"]["colliders"].push_back({{"id", i}});
+    }
     const Row rows[] = {
+        {"too many particle types", manyTypes, "1025 particle types, more than the limit of 1024"},
+        {"too many nodes", manyNodes, "4097 scene nodes, more than the limit of 4096"},
+        {"node id beyond the scene's ids", document(Json::object(), {{"colliders", Json::array({{{"id", 1u << 21}}})}}),
+         "Scene node id 2097152 exceeds the largest id 1048575"},
         {"no resources before the version", noResources, "key 'resources' not found"},
         {"later version", version8, "Unsupported project version 8"},
         {"no collider array", noColliders, "key 'colliders' not found"},

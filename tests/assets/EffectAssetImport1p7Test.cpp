@@ -433,6 +433,10 @@ TEST_F(EffectAssetImport1p7Test, RefusesWhatTheLayoutCannotHold) {
     for (std::size_t i = 0; i <= maxLegacyNodeCount; ++i) {
         manyNodes["effect"]["colliders"].push_back({{"id", i}});
     }
+    Json manyTypes = document({{"particle_types", Json::array()}});
+    for (std::size_t i = 0; i <= ParticleTypeCollection::maxFileTypeCount; ++i) {
+        manyTypes["effect"]["particle_types"].push_back({{"id", i}});
+    }
     const Row rows[] = {
         {"current version", version9, "Unsupported effect asset version 9"},
         {"no light array", noLights, "key 'light_sources' not found"},
@@ -456,6 +460,7 @@ TEST_F(EffectAssetImport1p7Test, RefusesWhatTheLayoutCannotHold) {
         {"type id beyond the collection's ids", withType({{"id", 2000000}}),
          "Particle type id 2000000 exceeds the largest id"},
         {"too many nodes", manyNodes, "more than the limit of 4096"},
+        {"too many particle types", manyTypes, "1025 particle types, more than the limit of 1024"},
         {"type that emits itself",
          document({{"particle_emitters", emitter({{"parent_id", 0}})},
                    {"particle_types", Json::array({{{"id", 0}, {"parent_id", 0}}})}}),
