@@ -26,8 +26,11 @@ namespace {
 // Owns the temporary file until it has been renamed over the target; removes it otherwise.
 class TemporaryFile {
 public:
+    // A hidden name of fixed length in the target's folder, so that the rename stays within
+    // one file system and a long target name cannot make it too long.
     explicit TemporaryFile(const std::filesystem::path& target) {
-        name = target.string() + ".tmp-XXXXXX";
+        std::filesystem::path folder = target.parent_path().empty() ? std::filesystem::path(".") : target.parent_path();
+        name = (folder / ".emberlume-save-XXXXXX").string();
         descriptor = ::mkstemp(name.data());
         if (descriptor < 0) {
             failWrite(target, std::strerror(errno));

@@ -14,7 +14,7 @@ inline constexpr std::uintmax_t maxEffectFileSize = std::uintmax_t(1) << 30;
 // else raises std::runtime_error "Failed to read file" followed by the quoted path.
 std::string readEffectFileText(const std::filesystem::path& path);
 
-// Writes the text to a new temporary file beside the target, flushes it to disk and only
+// Writes the text to a new hidden temporary file beside the target, flushes it to disk and only
 // then renames it over the target, so a save that fails or is interrupted leaves the
 // previous file whole. A target that exists keeps its permissions. Any failure removes the
 // temporary file and raises std::runtime_error "Failed to write file" followed by the quoted
