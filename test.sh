@@ -24,5 +24,7 @@ export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$PWD/tests/lsan.supp:print_supp
 # the next window at that moment is turned away.
 export LIBGL_ALWAYS_SOFTWARE=1
 export GALLIUM_DRIVER=llvmpipe
+# Shaders from Mesa's cache on disk carry no compiler messages, and tests read those messages.
+export MESA_SHADER_CACHE_DISABLE=true
 xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp -noreset" \
     ctest --test-dir "$build_dir" --output-on-failure -j "$(nproc)" "$@"

@@ -5,6 +5,7 @@
 #include <link.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,7 +21,8 @@ namespace emberlume::test {
 class GlTestContext {
 public:
     explicit GlTestContext(std::int32_t width = 64, std::int32_t height = 64)
-        : window(std::make_unique<lumeditor::platform::Window>("Emberlume test", width, height, false, false)) {
+        : window((prepareEnvironment(), std::make_unique<lumeditor::platform::Window>(
+                                            "Emberlume test", width, height, false, false))) {
         glfwHideWindow(window->glfwWindow());
         device = std::make_unique<lumeditor::graphics::GraphicsDeviceGL3>();
         keepLoadedLibraries();
@@ -42,6 +44,14 @@ public:
         device->downloadTextureData(texture, lumeditor::graphics::DataType::uint8,
             lumeditor::graphics::PixelFormat::rgba, pixels.data());
         return pixels;
+    }
+
+    // Mesa's shader cache on disk would make results depend on earlier runs: a shader that
+    // comes from the cache has no compiler messages. Software rendering keeps pixels the same
+    // on every machine. ./test.sh sets both too; these cover tests started by hand.
+    static void prepareEnvironment() {
+        setenv("MESA_SHADER_CACHE_DISABLE", "true", 0);
+        setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
     }
 
     // The OpenGL driver and its code generator are unloaded when the window system shuts
