@@ -92,10 +92,9 @@ protected:
     std::uint32_t program = invalidHandle;
 
     void SetUp() override {
-        target = device.create2dTexture(
-            TextureDataFormat::rgba8, size, size, DataType::uint8, PixelFormat::rgba, false, nullptr);
-        FrameBufferAttachment color(FrameBufferAttachment::Buffer::color0, FrameBufferAttachment::Target::texture, target);
-        frameBuffer = device.createFrameBuffer(&color, 1);
+        auto colorTarget = gl.createColorTarget(size, size);
+        target = colorTarget.texture;
+        frameBuffer = colorTarget.frameBuffer;
         program = device.createShaderProgram(vertexSource, fragmentSource, "", "", nullptr, 0);
         ASSERT_NE(program, invalidHandle);
         device.setViewport(0, 0, size, size);

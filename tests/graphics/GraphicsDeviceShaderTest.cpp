@@ -15,10 +15,7 @@ namespace {
 
 using test::GlCallCounter;
 
-const char* vertexSource = R"(#version 330 core
-layout(location = 0) in vec2 a_Position;
-void main() { gl_Position = vec4(a_Position, 0.0, 1.0); }
-)";
+const char* vertexSource = emberlume::test::clipSpaceVertexSource;
 
 // Every member type the setters know, laid out by std140 rules in the linked program.
 const char* blockFragmentSource = R"(#version 330 core
@@ -303,9 +300,7 @@ void main() { o_Color = vec4(u_Mix * u_Color, 1.0) * texture(u_Texture, vec2(0.5
 
     const std::uint8_t white[4] = {255, 255, 255, 255};
     std::uint32_t texture = device.create2dTexture(TextureDataFormat::rgba8, 1, 1, DataType::uint8, PixelFormat::rgba, false, white);
-    std::uint32_t target = device.create2dTexture(TextureDataFormat::rgba8, 4, 4, DataType::uint8, PixelFormat::rgba, false, nullptr);
-    FrameBufferAttachment attachment(FrameBufferAttachment::Buffer::color0, FrameBufferAttachment::Target::texture, target);
-    std::uint32_t frameBuffer = device.createFrameBuffer(&attachment, 1);
+    auto [target, frameBuffer] = gl.createColorTarget(4, 4);
     const float positions[6] = {-1, -1, -1, 3, 3, -1};
     std::uint32_t buffer = device.createBuffer(BufferType::attribute, sizeof(positions), positions);
     VertexLayoutDescription description;

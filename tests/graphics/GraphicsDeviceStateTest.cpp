@@ -14,10 +14,6 @@ namespace {
 
 using test::GlCallCounter;
 
-const char* vertexSource = R"(#version 330 core
-layout(location = 0) in vec2 a_Position;
-void main() { gl_Position = vec4(a_Position, 0.0, 1.0); }
-)";
 const char* fragmentSource = R"(#version 330 core
 out vec4 o_Color;
 void main() { o_Color = vec4(1.0); }
@@ -39,9 +35,10 @@ protected:
     std::uint32_t vertexLayout = invalidHandle;
 
     void SetUp() override {
-        target = device.create2dTexture(TextureDataFormat::rgba8, 8, 8, DataType::uint8, PixelFormat::rgba, false, nullptr);
-        frameBuffer = makeFrameBuffer(target);
-        program = device.createShaderProgram(vertexSource, fragmentSource, "", "", nullptr, 0);
+        auto colorTarget = gl.createColorTarget(8, 8);
+        target = colorTarget.texture;
+        frameBuffer = colorTarget.frameBuffer;
+        program = device.createShaderProgram(emberlume::test::clipSpaceVertexSource, fragmentSource, "", "", nullptr, 0);
         const float positions[6] = {-1, -1, -1, 1, 1, -1};
         std::uint32_t buffer = device.createBuffer(BufferType::attribute, sizeof(positions), positions);
         VertexLayoutDescription description;

@@ -15,6 +15,18 @@
 
 namespace emberlume::test {
 
+// A vertex stage that passes a vec2 position at location 0 through as clip-space coordinates.
+inline constexpr const char* clipSpaceVertexSource = R"(#version 330 core
+layout(location = 0) in vec2 a_Position;
+void main() { gl_Position = vec4(a_Position, 0.0, 1.0); }
+)";
+
+// An RGBA8 texture and the framebuffer that draws into it.
+struct ColorTarget {
+    std::uint32_t texture = lumeditor::graphics::invalidHandle;
+    std::uint32_t frameBuffer = lumeditor::graphics::invalidHandle;
+};
+
 // A hidden window with a current OpenGL 3.3 core context and a fresh device on it: what every
 // test that draws needs. Each context is new, so no state leaks from one test into the next.
 // Tests run under an X server that ./test.sh starts (Mesa's software rasteriser).
@@ -36,6 +48,16 @@ public:
 
     GlTestContext(const GlTestContext&) = delete;
     GlTestContext& operator=(const GlTestContext&) = delete;
+
+    ColorTarget createColorTarget(std::uint32_t width, std::uint32_t height) {
+        using namespace lumeditor::graphics;
+        ColorTarget target;
+        target.texture =
+            device->create2dTexture(TextureDataFormat::rgba8, width, height, DataType::uint8, PixelFormat::rgba, false, nullptr);
+        FrameBufferAttachment color(FrameBufferAttachment::Buffer::color0, FrameBufferAttachment::Target::texture, target.texture);
+        target.frameBuffer = device->createFrameBuffer(&color, 1);
+        return target;
+    }
 
     // Level 0 of a texture as RGBA bytes, bottom row first (OpenGL's order).
     std::vector<std::uint8_t> readTexture(std::uint32_t texture, std::uint32_t width, std::uint32_t height) {
