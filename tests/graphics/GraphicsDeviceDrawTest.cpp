@@ -336,6 +336,9 @@ TEST_F(GraphicsDeviceDrawTest, ADepthOnlyFramebufferTakesDepthWithoutColourOutpu
         device.create2dTexture(TextureDataFormat::depth24, size, size, DataType::float32, PixelFormat::depth, false, nullptr);
     FrameBufferAttachment attachment(FrameBufferAttachment::Buffer::depth, FrameBufferAttachment::Target::texture, depth);
     std::uint32_t depthOnly = device.createFrameBuffer(&attachment, 1);
+    GLint drawBuffer = -1;
+    glGetIntegerv(GL_DRAW_BUFFER0, &drawBuffer);
+    EXPECT_EQ(drawBuffer, GL_NONE) << "no colour output was named";
     device.clearFrameBufferDepth(depthOnly, 1.0f);
 
     // z = 0 in clip space lands at depth 0.5.

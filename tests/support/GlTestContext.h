@@ -1,5 +1,7 @@
 #pragma once
 
+// GLEW first: it refuses to follow the system OpenGL header that GLFW would include.
+#include <GL/glew.h>
 #include <GLFW/glfw3.h>
 #include <dlfcn.h>
 #include <link.h>
