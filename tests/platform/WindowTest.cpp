@@ -339,6 +339,25 @@ TEST_F(WindowTest, EncodedIconsAreDecodedAllOrNothing) {
     }
     std::vector<unsigned char> pixels(8 * 8 * 4, 255);
     EXPECT_NO_THROW(window->icon(std::vector<Window::Image>{{8, 8, pixels.data()}}));
+    struct Raw {
+        std::string name;
+        Window::Image image;
+        std::string message;
+    };
+    const std::vector<Raw> raw = {
+        {"no pixels", {8, 8, nullptr}, "Invalid icon image of 8 x 8 pixels without pixel data"},
+        {"zero width", {0, 8, pixels.data()}, "Invalid icon image of 0 x 8 pixels"},
+        {"negative height", {8, -1, pixels.data()}, "Invalid icon image of 8 x -1 pixels"},
+    };
+    for (const auto& row : raw) {
+        SCOPED_TRACE(row.name);
+        try {
+            window->icon(std::vector<Window::Image>{{8, 8, pixels.data()}, row.image});
+            ADD_FAILURE() << "no exception";
+        } catch (const std::runtime_error& error) {
+            EXPECT_EQ(error.what(), row.message);
+        }
+    }
     EXPECT_NO_THROW(window->icon(std::vector<Window::Image>{}));
     EXPECT_NO_THROW(window->defaultIcon());
 }
