@@ -129,6 +129,14 @@ bool instanced(GeometryDescription::Type type) {
     return type == GeometryDescription::Type::arraysInstanced || type == GeometryDescription::Type::elementsInstanced;
 }
 
+// An attachment point past the table is refused before anything is generated or attached, so
+// a refused list leaves no framebuffer and no partial set of attachments behind.
+void validateAttachments(const FrameBufferAttachment* attachments, std::uint32_t count) {
+    for (std::uint32_t i = 0; attachments != nullptr && i < count; ++i) {
+        lookUp(FrameBufferAttachments, attachments[i].buffer, "FrameBufferAttachment::Buffer");
+    }
+}
+
 const void* indexOffset(std::uint32_t first) {
     return reinterpret_cast<const void*>(static_cast<std::uintptr_t>(first) * sizeof(std::uint32_t));
 }
@@ -530,6 +538,7 @@ void GraphicsDeviceGL3::attach(const FrameBufferAttachment& attachment) {
 
 std::uint32_t GraphicsDeviceGL3::createFrameBuffer(const FrameBufferAttachment* attachments, std::uint32_t count) {
     checkHandleLeft(nextFrameBuffer, "framebuffer");
+    validateAttachments(attachments, count);
     GPUFrameBuffer record;
     glGenFramebuffers(1, &record.name);
     bindFrameBuffer(GL_DRAW_FRAMEBUFFER, record.name);
@@ -596,7 +605,9 @@ void GraphicsDeviceGL3::setFrameBufferAttachments(
     if (attachments == nullptr) {
         return;
     }
-    bindFrameBuffer(GL_DRAW_FRAMEBUFFER, frameBuffers.at(frameBuffer).name);
+    GLuint name = frameBuffers.at(frameBuffer).name;
+    validateAttachments(attachments, count);
+    bindFrameBuffer(GL_DRAW_FRAMEBUFFER, name);
     for (std::uint32_t i = 0; i < count; ++i) {
         attach(attachments[i]);
     }

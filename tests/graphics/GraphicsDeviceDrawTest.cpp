@@ -326,7 +326,15 @@ TEST_F(GraphicsDeviceDrawTest, AnIncompleteFramebufferIsReportedWithItsStatus) {
     } catch (const GraphicsDeviceException& error) {
         EXPECT_EQ(std::string(error.what()), "Failed to create frame buffer, reported status is 36055");
     }
-    // The refused framebuffer took no handle.
+    FrameBufferAttachment pastTheTable(
+        static_cast<FrameBufferAttachment::Buffer>(9), FrameBufferAttachment::Target::texture, target);
+    try {
+        device.createFrameBuffer(&pastTheTable, 1);
+        FAIL() << "no exception";
+    } catch (const GraphicsDeviceException& error) {
+        EXPECT_STREQ(error.what(), "Invalid FrameBufferAttachment::Buffer value 9 (valid values are 0 to 8)");
+    }
+    // The refused framebuffers took no handle.
     FrameBufferAttachment color(FrameBufferAttachment::Buffer::color0, FrameBufferAttachment::Target::texture, target);
     EXPECT_EQ(device.createFrameBuffer(&color, 1), 2u);
 }
