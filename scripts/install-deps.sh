@@ -27,6 +27,10 @@ packages=(
     xvfb
     xauth
     xdotool
+    gifsicle
+    python3-pil
+    pngcheck
+    apngdis
 )
 
 missing=()

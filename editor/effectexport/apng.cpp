@@ -343,7 +343,8 @@ int stbi_write_apng_end(ApngFile* file) {
         return 0;
     }
     int length = 0;
-    if (!file->write(stbi_write_apng_end_to_mem(&length), length)) {
+    unsigned char* bytes = stbi_write_apng_end_to_mem(&length);
+    if (!file->write(bytes, length)) {
         return 0;
     }
     return file->commit() ? 1 : 0;
@@ -352,22 +353,22 @@ int stbi_write_apng_end(ApngFile* file) {
 int stbi_write_apng_begin_to_func(stbi_write_func* function, void* context, int width, int height, int components,
     int frameCount) {
     int length = 0;
-    return passOn(function, context,
-        stbi_write_apng_begin_to_mem(width, height, components, frameCount, &length), length);
+    unsigned char* bytes = stbi_write_apng_begin_to_mem(width, height, components, frameCount, &length);
+    return passOn(function, context, bytes, length);
 }
 
 int stbi_write_apng_frame_to_func(stbi_write_func* function, void* context, int width, int height, int components,
     int delayMilliseconds, const void* pixels, int strideBytes) {
     int length = 0;
-    return passOn(function, context,
-        stbi_write_apng_frame_to_mem(static_cast<const unsigned char*>(pixels), strideBytes, width, height,
-            components, delayMilliseconds, &length),
-        length);
+    unsigned char* bytes = stbi_write_apng_frame_to_mem(static_cast<const unsigned char*>(pixels), strideBytes, width,
+        height, components, delayMilliseconds, &length);
+    return passOn(function, context, bytes, length);
 }
 
 int stbi_write_apng_end_to_func(stbi_write_func* function, void* context) {
     int length = 0;
-    return passOn(function, context, stbi_write_apng_end_to_mem(&length), length);
+    unsigned char* bytes = stbi_write_apng_end_to_mem(&length);
+    return passOn(function, context, bytes, length);
 }
 
 }
