@@ -1,19 +1,14 @@
 #include "editor/effectexport/apng.h"
 
+#include "editor/effectexport/ExportOutputFile.h"
+
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <climits>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <string>
-#include <utility>
+#include <stdexcept>
 #include <vector>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace lumeditor::effectexport {
 
@@ -152,62 +147,33 @@ int passOn(stbi_write_func* function, void* context, unsigned char* buffer, int 
     return 1;
 }
 
-bool writeAll(std::FILE* file, const unsigned char* buffer, int length) {
-    return std::fwrite(buffer, 1, static_cast<std::size_t>(length), file) == static_cast<std::size_t>(length);
-}
-
 }
 
 class ApngFile {
 public:
-    ApngFile(std::filesystem::path targetPath, std::string temporary, std::FILE* stream)
-        : target(std::move(targetPath)), temporaryName(std::move(temporary)), file(stream) {}
-    ApngFile(const ApngFile&) = delete;
-    ApngFile& operator=(const ApngFile&) = delete;
-    ~ApngFile() {
-        if (file != nullptr) {
-            std::fclose(file);
-        }
-        if (!renamed) {
-            ::unlink(temporaryName.c_str());
-        }
-    }
+    explicit ApngFile(const std::filesystem::path& target) : output(target) {}
 
     bool write(unsigned char* buffer, int length) {
         if (buffer == nullptr) {
             return false;
         }
-        bool written = writeAll(file, buffer, length);
+        output.stream().write(reinterpret_cast<const char*>(buffer), length);
         std::free(buffer);
-        return written;
+        return static_cast<bool>(output.stream());
     }
 
+    // The file variants report failure as 0, so the cause of a failed commit is dropped here.
     bool commit() {
-        if (file == nullptr) {
+        try {
+            output.commit();
+            return true;
+        } catch (const std::runtime_error&) {
             return false;
         }
-        bool flushed = std::fflush(file) == 0 && ::fsync(::fileno(file)) == 0;
-        bool closed = std::fclose(file) == 0;
-        file = nullptr;
-        if (!flushed || !closed || ::rename(temporaryName.c_str(), target.c_str()) != 0) {
-            return false;
-        }
-        renamed = true;
-        return true;
-    }
-
-    // The mode an existing file had, or the usual one for a new file (mkstemp makes it 0600).
-    void keepPermissionsOfTarget() {
-        struct stat status {};
-        mode_t mode = ::stat(target.c_str(), &status) == 0 ? (status.st_mode & 07777) : mode_t(0644);
-        ::fchmod(::fileno(file), mode);
     }
 
 private:
-    std::filesystem::path target;
-    std::string temporaryName;
-    std::FILE* file = nullptr;
-    bool renamed = false;
+    ExportOutputFile output;
 };
 
 void ApngFileDeleter::operator()(ApngFile* file) const {
@@ -306,21 +272,13 @@ ApngFileHandle stbi_write_apng_begin(const char* fileName, int width, int height
     if (bytes == nullptr) {
         return nullptr;
     }
-    std::filesystem::path target(fileName);
-    std::filesystem::path folder = target.parent_path().empty() ? std::filesystem::path(".") : target.parent_path();
-    std::string temporary = (folder / ".emberlume-apng-XXXXXX").string();
-    int descriptor = ::mkstemp(temporary.data());
-    std::FILE* stream = descriptor >= 0 ? ::fdopen(descriptor, "wb") : nullptr;
-    if (stream == nullptr) {
-        if (descriptor >= 0) {
-            ::close(descriptor);
-            ::unlink(temporary.c_str());
-        }
+    ApngFileHandle file;
+    try {
+        file.reset(new ApngFile(fileName));
+    } catch (const std::runtime_error&) {
         std::free(bytes);
         return nullptr;
     }
-    ApngFileHandle file(new ApngFile(target, temporary, stream));
-    file->keepPermissionsOfTarget();
     if (!file->write(bytes, length)) {
         return nullptr;
     }

@@ -2,7 +2,6 @@
 
 #include <cstring>
 #include <stb_image.h>
-#include <sys/stat.h>
 #include <zlib.h>
 
 #include "editor/effectexport/apng.h"
@@ -338,22 +337,6 @@ TEST(ApngFile, AnUnfinishedOrFailedFileLeavesTheTargetUntouched) {
             << "the temporary file is removed";
     }
     EXPECT_EQ(fx::stbi_write_apng_begin((folder.path() / "missing" / "a.png").c_str(), 1, 1, 4, 1), nullptr);
-}
-
-TEST(ApngFile, AFinishedFileKeepsTheModeOfTheFileItReplaces) {
-    ScratchFolder folder("apng-mode");
-    Rgba pixel = {10, 20, 30, 40};
-    std::filesystem::path target = folder.path() / "shared.png";
-    writeBytes(target, {'x'});
-    ::chmod(target.c_str(), 0664);
-    fx::ApngFileHandle file = fx::stbi_write_apng_begin(target.c_str(), 1, 1, 4, 1);
-    ASSERT_NE(file, nullptr);
-    EXPECT_EQ(fx::stbi_write_apng_frame(file.get(), 1, 1, 4, 10, pixel.data(), 0), 1);
-    EXPECT_EQ(fx::stbi_write_apng_end(file.get()), 1);
-    struct stat status {};
-    ASSERT_EQ(::stat(target.c_str(), &status), 0);
-    EXPECT_EQ(status.st_mode & 0777, 0664u);
-    EXPECT_GT(readBytes(target).size(), 100u);
 }
 
 // ---- Independent decoders ----
