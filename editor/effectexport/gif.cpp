@@ -69,7 +69,8 @@ void writeGraphicControl(std::ostream& out, std::uint32_t delay, bool transparen
     // Disposal 2 (restore to background) when every frame is complete, else 1 (leave in place);
     // the transparent colour is given in both.
     out.put(transparent ? 0x09 : 0x05);
-    putLittleEndian16(out, delay);
+    // Longer delays than the 16-bit field holds are clamped rather than cut to their low bits.
+    putLittleEndian16(out, std::min<std::uint32_t>(delay, maxDelay));
     out.put(static_cast<char>(transparentIndex));
     out.put(0);
 }

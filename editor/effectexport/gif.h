@@ -18,6 +18,8 @@ inline constexpr std::uint8_t transparentIndex = 0;
 inline constexpr int alphaThreshold = 8;
 // Larger than any distance between two colours, so the first entry reached always wins.
 inline constexpr int searchStartDistance = 1000000;
+// Frame delays (hundredths of a second) are written as 16 bits.
+inline constexpr std::uint32_t maxDelay = 65535;
 // Canvas sides are written as 16 bits.
 inline constexpr std::uint32_t maxSide = 65535;
 

@@ -75,10 +75,13 @@ TEST(GifStream, HeaderAndLoopBlockFollowTheBeginDelay) {
         std::uint32_t beginDelay;
         std::uint32_t frameDelay;
         bool loops;
+        int writtenDelay;
     } rows[] = {
-        {"delay 0 writes no loop block", 0, 0, false},
-        {"delay 0 at begin, frames still carry theirs", 0, 14, false},
-        {"delay 8 loops forever", 8, 8, true},
+        {"delay 0 writes no loop block", 0, 0, false, 0},
+        {"delay 0 at begin, frames still carry theirs", 0, 14, false, 14},
+        {"delay 8 loops forever", 8, 8, true, 8},
+        {"largest 16-bit delay", 65535, 65535, true, 65535},
+        {"longer delays are clamped, not cut to their low bits", 70000, 70000, true, 65535},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -94,7 +97,7 @@ TEST(GifStream, HeaderAndLoopBlockFollowTheBeginDelay) {
         GifBlocks blocks = GifWalker(bytes).walk();
         EXPECT_EQ(blocks.loops, row.loops);
         ASSERT_EQ(blocks.frames.size(), 1u);
-        EXPECT_EQ(blocks.frames[0].delay, static_cast<int>(row.frameDelay));
+        EXPECT_EQ(blocks.frames[0].delay, row.writtenDelay);
         EXPECT_TRUE(blocks.trailer);
         EXPECT_EQ(bytes.back(), 0x3B);
     }
