@@ -17,6 +17,17 @@ packages=(
     libbenchmark-dev
     glslang-tools
     libosmesa6-dev
+    libvpx-dev
+    libogg-dev
+    libtheora-dev
+    libstb-dev
+    libavcodec-dev
+    libavformat-dev
+    libswscale-dev
+    libavutil-dev
+    ffmpeg
+    oggz-tools
+    mkvtoolnix
 )
 
 missing=()
