@@ -100,6 +100,10 @@ struct PlatformVideoWriter::Session {
     }
 };
 
+void PlatformVideoWriter::initialize() {
+    av_log_set_level(AV_LOG_ERROR);
+}
+
 bool PlatformVideoWriter::supportsFormat(VideoFileFormat format) {
     return format == VideoFileFormat::MP4 && findH264Encoder() != nullptr;
 }

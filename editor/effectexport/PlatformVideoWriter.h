@@ -25,8 +25,9 @@ public:
     void write(const std::uint8_t* frame) override;
     void finish() override;
 
-    // FFmpeg needs no start-up or shut-down of its own.
-    static void initialize() {}
+    // FFmpeg needs no start-up of its own; the encoders' statistics, which they print at
+    // every file's end, are kept out of the terminal (errors still show).
+    static void initialize();
     static void deinitialize() {}
     // Whether the system can write this format (MP4 when FFmpeg carries an H.264 encoder).
     static bool supportsFormat(VideoFileFormat format);

@@ -11,6 +11,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -36,7 +38,8 @@ inline Square squareOfFrame(std::uint32_t width, std::uint32_t height, std::uint
     std::uint32_t side = std::max<std::uint32_t>(2, std::min(width, height) / 3);
     std::uint32_t travel = width > side ? width - side : 0;
     std::uint32_t left = count > 1 ? travel * index / (count - 1) : 0;
-    std::uint32_t top = (height - std::min(height, side)) / 2;
+    // Above the middle, so a picture stored upside down does not match.
+    std::uint32_t top = (height - std::min(height, side)) / 4;
     return {left, top, side};
 }
 
@@ -117,17 +120,30 @@ inline std::string trimmed(std::string text) {
     return text;
 }
 
-// One field of the first video stream as ffprobe reports it (counting the frames on request).
-inline std::string probeStream(const std::filesystem::path& path, const std::string& field, bool countFrames = false) {
+// Fields of the first video stream as ffprobe reports them, by name (frames counted on
+// request); one run of the tool for all of them, since each run costs a process start.
+inline std::map<std::string, std::string> probeStream(const std::filesystem::path& path, const std::string& fields,
+                                                      bool countFrames = false) {
     std::vector<std::string> arguments = {"ffprobe", "-v", "error", "-select_streams", "v:0"};
     if (countFrames) {
         arguments.push_back("-count_frames");
     }
-    arguments.insert(arguments.end(), {"-show_entries", "stream=" + field, "-of", "default=noprint_wrappers=1:nokey=1",
-                                       path.string()});
+    arguments.insert(arguments.end(),
+                     {"-show_entries", "stream=" + fields, "-of", "default=noprint_wrappers=1", path.string()});
     emberlume::test::ProcessResult result = emberlume::test::runProcess(arguments);
     EXPECT_EQ(result.exitCode, 0) << result.output;
-    return trimmed(result.output);
+    std::map<std::string, std::string> values;
+    std::istringstream lines(result.output);
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::size_t equals = line.find('=');
+        if (equals != std::string::npos) {
+            values[line.substr(0, equals)] = trimmed(line.substr(equals + 1));
+        } else {
+            ADD_FAILURE() << "ffprobe reported: " << line;
+        }
+    }
+    return values;
 }
 
 // Decodes the whole video to raw pixels (top row first) in a file beside it and returns them.
