@@ -107,6 +107,11 @@ TEST(VideoWriterOracleTest, ToolsReportTheCodecSizeRateAndFrameCountAsked) {
         {"WebM odd size at 25 fps", VideoFileFormat::WEBM, 41, 27, 20, {25, 1}, "vp8", "25/1"},
         {"MP4 64x48 at 12 fps", VideoFileFormat::MP4, 64, 48, 24, {12, 1}, "h264", "12/1"},
         {"MP4 at 7.9 fps", VideoFileFormat::MP4, 48, 32, 16, {79, 10}, "h264", "79/10"},
+        {"MP4 odd size", VideoFileFormat::MP4, 37, 29, 6, {12, 1}, "h264", "12/1"},
+    };
+    // H.264 in 4:2:0 needs even sides: MP4 scales an odd size up by one pixel.
+    auto storedSide = [](VideoFileFormat format, std::uint32_t side) {
+        return format == VideoFileFormat::MP4 ? side + side % 2 : side;
     };
     for (const SizeRow& row : rows) {
         SCOPED_TRACE(row.name);
@@ -115,8 +120,8 @@ TEST(VideoWriterOracleTest, ToolsReportTheCodecSizeRateAndFrameCountAsked) {
         std::map<std::string, std::string> probed =
             probeStream(video.path, "codec_name,width,height,r_frame_rate,nb_read_frames", true);
         EXPECT_EQ(probed["codec_name"], row.codec);
-        EXPECT_EQ(probed["width"], std::to_string(row.width));
-        EXPECT_EQ(probed["height"], std::to_string(row.height));
+        EXPECT_EQ(probed["width"], std::to_string(storedSide(row.format, row.width)));
+        EXPECT_EQ(probed["height"], std::to_string(storedSide(row.format, row.height)));
         EXPECT_EQ(probed["r_frame_rate"], row.probedRate);
         EXPECT_EQ(probed["nb_read_frames"], std::to_string(row.count));
         if (row.format == VideoFileFormat::AVI) {
