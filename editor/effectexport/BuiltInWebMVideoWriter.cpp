@@ -132,38 +132,34 @@ void BuiltInWebMVideoWriter::encode(Encoder& encoder, const vpx_image_t* image, 
     }
 }
 
-void BuiltInWebMVideoWriter::collect(Encoder& encoder, std::deque<Packet>& queue) {
+std::size_t BuiltInWebMVideoWriter::collect(Encoder& encoder, bool colourSide) {
+    std::size_t collected = 0;
     vpx_codec_iter_t iterator = nullptr;
     while (const vpx_codec_cx_pkt_t* packet = vpx_codec_get_cx_data(&encoder.context, &iterator)) {
         if (packet->kind != VPX_CODEC_CX_FRAME_PKT) {
             continue;
         }
         const auto* data = static_cast<const std::uint8_t*>(packet->data.frame.buf);
-        queue.push_back({packet->data.frame.pts, std::vector<std::uint8_t>(data, data + packet->data.frame.sz),
-                         (packet->data.frame.flags & VPX_FRAME_IS_KEY) != 0});
+        EncodedFrame frame{packet->data.frame.pts, std::vector<std::uint8_t>(data, data + packet->data.frame.sz),
+                           (packet->data.frame.flags & VPX_FRAME_IS_KEY) != 0};
+        if (colourSide) {
+            pairs.addColour(std::move(frame));
+        } else {
+            pairs.addAlpha(std::move(frame));
+        }
+        ++collected;
     }
+    return collected;
 }
 
-// Colour and alpha packets of the same presentation time form one block. The encoders are set
-// up never to drop or reorder frames, so a time present in one queue and missing from the other
-// is an encoder fault; storing either packet alone would corrupt its stream.
 void BuiltInWebMVideoWriter::muxPairs() {
-    while (!colourPackets.empty() && !alphaPackets.empty()) {
-        Packet& colour = colourPackets.front();
-        Packet& alpha = alphaPackets.front();
-        if (colour.presentationTime != alpha.presentationTime) {
-            throw std::runtime_error("libvpx: Colour frame at " + std::to_string(colour.presentationTime) +
-                                     " and alpha frame at " + std::to_string(alpha.presentationTime) +
-                                     " do not pair up");
-        }
-        std::int64_t timestamp = frameRate.frameStartNanoseconds(colour.presentationTime);
+    while (std::optional<EncodedFramePair> pair = pairs.next()) {
+        std::int64_t timestamp = frameRate.frameStartNanoseconds(pair->colour.presentationTime);
         if (lastTimestamp >= timestamp) {
             timestamp = lastTimestamp + minTimestampStep;
         }
         lastTimestamp = timestamp;
-        muxer->addFrame(timestamp, colour.data, alpha.data, colour.keyFrame && alpha.keyFrame);
-        colourPackets.pop_front();
-        alphaPackets.pop_front();
+        muxer->addFrame(timestamp, pair->colour.data, pair->alpha.data, pair->colour.keyFrame && pair->alpha.keyFrame);
     }
 }
 
@@ -178,8 +174,8 @@ void BuiltInWebMVideoWriter::write(const std::uint8_t* frame) {
         vpx_enc_frame_flags_t flags = frameIndex % keyInterval == 0 ? VPX_EFLAG_FORCE_KF : 0;
         encode(*colourEncoder, colourImage.get(), frameIndex, flags);
         encode(*alphaEncoder, alphaImage.get(), frameIndex, flags);
-        collect(*colourEncoder, colourPackets);
-        collect(*alphaEncoder, alphaPackets);
+        collect(*colourEncoder, true);
+        collect(*alphaEncoder, false);
         muxPairs();
     } catch (...) {
         release();
@@ -198,17 +194,16 @@ void BuiltInWebMVideoWriter::finish() {
         // Signal the end of input until neither encoder has anything left.
         bool drained = false;
         while (!drained) {
-            std::size_t before = colourPackets.size() + alphaPackets.size();
             encode(*colourEncoder, nullptr, -1, 0);
             encode(*alphaEncoder, nullptr, -1, 0);
-            collect(*colourEncoder, colourPackets);
-            collect(*alphaEncoder, alphaPackets);
-            drained = colourPackets.size() + alphaPackets.size() == before;
+            std::size_t collected = collect(*colourEncoder, true);
+            collected += collect(*alphaEncoder, false);
+            drained = collected == 0;
             muxPairs();
         }
-        if (!colourPackets.empty() || !alphaPackets.empty()) {
-            throw std::runtime_error("libvpx: " + std::to_string(colourPackets.size()) + " colour and " +
-                                     std::to_string(alphaPackets.size()) + " alpha frames left without a partner");
+        if (pairs.waitingColour() != 0 || pairs.waitingAlpha() != 0) {
+            throw std::runtime_error("libvpx: " + std::to_string(pairs.waitingColour()) + " colour and " +
+                                     std::to_string(pairs.waitingAlpha()) + " alpha frames left without a partner");
         }
         muxer->finalize(std::max(lastTimestamp, frameRate.frameStartNanoseconds(frameIndex) - 1) + 1);
     } catch (...) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/effectexport/BuiltInVideoWriter.h"
+#include "editor/effectexport/EncodedFramePairs.h"
 #include "editor/effectexport/VideoFileFormat.h"
 #include "editor/effectexport/WebMMuxer.h"
 
@@ -8,7 +9,6 @@
 #include <vpx/vpx_encoder.h>
 
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <vector>
 
@@ -41,11 +41,6 @@ public:
 
 private:
     struct Encoder;
-    struct Packet {
-        std::int64_t presentationTime;
-        std::vector<std::uint8_t> data;
-        bool keyFrame;
-    };
     struct ImageDeleter {
         void operator()(vpx_image_t* image) const { vpx_img_free(image); }
     };
@@ -53,7 +48,8 @@ private:
 
     void convertFrame(const std::uint8_t* frame);
     void encode(Encoder& encoder, const vpx_image_t* image, vpx_codec_pts_t time, vpx_enc_frame_flags_t flags);
-    static void collect(Encoder& encoder, std::deque<Packet>& queue);
+    // Moves the encoder's finished frames to its side of the pairs; returns how many.
+    std::size_t collect(Encoder& encoder, bool colourSide);
     void muxPairs();
     void release() noexcept;
 
@@ -62,8 +58,7 @@ private:
     std::unique_ptr<Encoder> alphaEncoder;
     Image colourImage;
     Image alphaImage;
-    std::deque<Packet> colourPackets;
-    std::deque<Packet> alphaPackets;
+    EncodedFramePairs pairs;
     std::unique_ptr<WebMMuxer> muxer;
     std::int64_t lastTimestamp = -1;
     std::uint32_t frameIndex = 0;

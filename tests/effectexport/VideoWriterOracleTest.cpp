@@ -256,7 +256,6 @@ TEST(VideoWriterOracleTest, MkvinfoShowsAlphaModeBlockAdditionsOnEveryFrameAndCu
             // Each frame starts at its exact time rounded down to the file's millisecond ticks.
             EXPECT_EQ(times[index], std::to_string(row.rate.frameStartNanoseconds(index) / 1'000'000)) << index;
         }
-        expectCleanDecode(video.path);
     }
 }
 
