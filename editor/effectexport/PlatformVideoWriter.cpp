@@ -40,19 +40,31 @@ int evenSide(std::uint32_t side) {
     return static_cast<int>(side + side % 2);
 }
 
-// FFmpeg writes through these so the file goes to the checked temporary file beside the target.
+}
+
+// FFmpeg writes through these so the file goes to the checked temporary file beside the
+// target. FFmpeg only sees an error code; the file's own message is kept for the report.
+struct PlatformVideoWriter::Output {
+    ReplacingOutputFile& file;
+    std::string failure;
+};
+
+namespace {
+
 int writePacket(void* opaque, std::uint8_t* buffer, int size) {
-    auto* file = static_cast<ReplacingOutputFile*>(opaque);
+    auto* output = static_cast<PlatformVideoWriter::Output*>(opaque);
     try {
-        file->write(buffer, static_cast<std::size_t>(size));
+        output->file.write(buffer, static_cast<std::size_t>(size));
         return size;
-    } catch (const std::exception&) {
+    } catch (const std::exception& error) {
+        output->failure = error.what();
         return AVERROR(EIO);
     }
 }
 
 std::int64_t seekPacket(void* opaque, std::int64_t offset, int whence) {
-    auto* file = static_cast<ReplacingOutputFile*>(opaque);
+    auto* output = static_cast<PlatformVideoWriter::Output*>(opaque);
+    ReplacingOutputFile* file = &output->file;
     try {
         if (whence == AVSEEK_SIZE) {
             return -1;
@@ -68,7 +80,8 @@ std::int64_t seekPacket(void* opaque, std::int64_t offset, int whence) {
         }
         file->seek(static_cast<std::uint64_t>(base + offset));
         return base + offset;
-    } catch (const std::exception&) {
+    } catch (const std::exception& error) {
+        output->failure = error.what();
         return AVERROR(EIO);
     }
 }
@@ -119,6 +132,7 @@ PlatformVideoWriter::PlatformVideoWriter(const std::filesystem::path& path, Vide
     frameRate.validate();
     framesPerSecond = frameRate.wholeFramesPerSecond();
     outputFile = std::make_unique<ReplacingOutputFile>(path);
+    output = std::make_unique<Output>(Output{*outputFile, {}});
     session = std::make_unique<Session>();
     Session& s = *session;
 
@@ -129,7 +143,7 @@ PlatformVideoWriter::PlatformVideoWriter(const std::filesystem::path& path, Vide
     }
     auto* buffer = static_cast<std::uint8_t*>(av_malloc(ioBufferSize));
     s.io = buffer == nullptr ? nullptr
-                             : avio_alloc_context(buffer, ioBufferSize, 1, outputFile.get(), nullptr, writePacket,
+                             : avio_alloc_context(buffer, ioBufferSize, 1, output.get(), nullptr, writePacket,
                                                   seekPacket);
     if (s.io == nullptr) {
         av_free(buffer);
@@ -179,12 +193,19 @@ PlatformVideoWriter::PlatformVideoWriter(const std::filesystem::path& path, Vide
         throw std::runtime_error("libswscale: Failed to create the colour converter");
     }
     if ((result = avformat_write_header(s.format, nullptr)) < 0) {
+        rethrowFileFailure();
         throwAvError("libavformat", "Failed to write the MP4 header", result);
     }
     s.headerWritten = true;
 }
 
 PlatformVideoWriter::~PlatformVideoWriter() = default;
+
+void PlatformVideoWriter::rethrowFileFailure() const {
+    if (output && !output->failure.empty()) {
+        throw std::runtime_error(output->failure);
+    }
+}
 
 void PlatformVideoWriter::encode(bool flushing) {
     Session& s = *session;
@@ -197,6 +218,7 @@ void PlatformVideoWriter::encode(bool flushing) {
         s.packet->stream_index = s.stream->index;
         result = av_interleaved_write_frame(s.format, s.packet);
         if (result < 0) {
+            rethrowFileFailure();
             throwAvError("libavformat", "Failed to write frame", result);
         }
     }
@@ -240,13 +262,16 @@ void PlatformVideoWriter::finish() {
     Session& s = *session;
     int result = av_write_trailer(s.format);
     if (result < 0) {
+        rethrowFileFailure();
         throwAvError("libavformat", "Failed to complete the MP4 file", result);
     }
     avio_flush(s.io);
+    rethrowFileFailure();
     if (s.io->error < 0) {
         throwAvError("libavformat", "Failed to write the MP4 file", s.io->error);
     }
     session.reset();
+    output.reset();
     std::unique_ptr<ReplacingOutputFile> closing = std::move(outputFile);
     closing->commit();
 }

@@ -34,10 +34,15 @@ public:
 
     std::uint32_t framesWritten() const { return frameIndex; }
 
+    // The output file as FFmpeg's write call-backs see it.
+    struct Output;
+
 private:
     struct Session;
 
     void encode(bool flushing);
+    // A write or seek of the file that failed under FFmpeg is reported with its own message.
+    void rethrowFileFailure() const;
 
     std::uint32_t width;
     std::uint32_t height;
@@ -45,6 +50,7 @@ private:
     std::uint32_t frameCount;
     std::uint32_t frameIndex = 0;
     std::unique_ptr<ReplacingOutputFile> outputFile;
+    std::unique_ptr<Output> output;
     std::unique_ptr<Session> session;
 };
 

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/resource.h>
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -143,6 +146,70 @@ TEST(VideoWriterLifecycleTest, RefusesSizesAndCountsNoEncoderTakes) {
                       row.message);
             EXPECT_TRUE(folder.entries().empty());
         }
+    }
+}
+
+// Frames of noise compress badly, so a few of them pass any small size limit.
+test::Frame noiseFrame(std::uint32_t width, std::uint32_t height, std::uint32_t seed) {
+    test::Frame frame(std::size_t{width} * height * 4);
+    std::uint32_t state = seed * 2654435761u + 1;
+    for (std::uint8_t& byte : frame) {
+        state = state * 1664525u + 1013904223u;
+        byte = static_cast<std::uint8_t>(state >> 24);
+    }
+    return frame;
+}
+
+// Lowers the largest file the process may write, the way a full disk stops a write, for as
+// long as it lives; SIGXFSZ is ignored so the write fails with EFBIG instead.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        ::getrlimit(RLIMIT_FSIZE, &previous);
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        ::sigaction(SIGXFSZ, &ignore, &previousAction);
+        struct rlimit limited = previous;
+        limited.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &limited);
+    }
+    ~FileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &previous);
+        ::sigaction(SIGXFSZ, &previousAction, nullptr);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    struct rlimit previous {};
+    struct sigaction previousAction {};
+};
+
+TEST(VideoWriterLifecycleTest, AWriteThatFailsIsReportedAndTheExistingFileStays) {
+    for (VideoFileFormat format : writableFormats) {
+        SCOPED_TRACE(nameOf(format));
+        ScratchFolder folder;
+        std::filesystem::path path = folder / fileNameOf(format);
+        writeFileText(path, "the artist's earlier export");
+        constexpr std::uint32_t count = 8;
+        std::string message;
+        {
+            FileSizeLimit limit(6000);
+            message = errorOf([&] {
+                std::unique_ptr<VideoWriter> writer =
+                    VideoWriterFactory::createVideoWriter(format, path, count, 64, 48, 4'000'000, 12u);
+                for (std::uint32_t index = 0; index < count; ++index) {
+                    test::Frame frame = noiseFrame(64, 48, index);
+                    writer->write(frame.data());
+                }
+                writer->finish();
+            });
+        }
+        EXPECT_NE(message.find("\"" + path.generic_string() + "\""), std::string::npos) << message;
+        EXPECT_NE(message.find("File too large"), std::string::npos) << message;
+        std::vector<std::uint8_t> content = test::readFileBytes(path);
+        EXPECT_EQ(std::string(content.begin(), content.end()), "the artist's earlier export");
+        EXPECT_EQ(folder.entries(), std::vector<std::string>{fileNameOf(format)});
     }
 }
 
