@@ -7,6 +7,7 @@
 
 #include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -234,6 +235,15 @@ TEST(VideoWriterOracleTest, MkvinfoShowsAlphaModeBlockAdditionsOnEveryFrameAndCu
         EXPECT_NE(info.output.find("Maximum block additional ID: 1"), std::string::npos);
         EXPECT_NE(info.output.find("Codec ID: V_VP8"), std::string::npos);
         EXPECT_NE(info.output.find("|+ Cues"), std::string::npos);
+        // The duration runs to the end of the last frame.
+        std::size_t duration = info.output.find("+ Duration: ");
+        ASSERT_NE(duration, std::string::npos);
+        int hours = 0;
+        int minutes = 0;
+        double seconds = 0;
+        ASSERT_EQ(std::sscanf(info.output.c_str() + duration, "+ Duration: %d:%d:%lf", &hours, &minutes, &seconds), 3);
+        EXPECT_NEAR(hours * 3600.0 + minutes * 60.0 + seconds,
+                    double(row.count) * row.rate.denominator / row.rate.numerator, 0.001);
         EXPECT_EQ(countOccurrences(info.output, "+ Block group"), static_cast<int>(row.count));
         EXPECT_EQ(countOccurrences(info.output, "+ Block additional ID: 1"), static_cast<int>(row.count));
         EXPECT_EQ(countOccurrences(info.output, "+ Cue point"), static_cast<int>((row.count + 127) / 128));
