@@ -27,6 +27,16 @@ packages=(
     xvfb
     xauth
     xdotool
+    libvpx-dev
+    libogg-dev
+    libtheora-dev
+    libavcodec-dev
+    libavformat-dev
+    libswscale-dev
+    libavutil-dev
+    ffmpeg
+    oggz-tools
+    mkvtoolnix
 )
 
 missing=()
