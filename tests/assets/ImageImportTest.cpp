@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "editor/assets/ImageImport.h"
+#include "support/FailureMessage.h"
 #include "support/ScratchFolder.h"
 #include "support/TestDataFiles.h"
 
@@ -25,12 +26,7 @@ Pixel pixelAt(const emberlume::ImageResource& image, std::uint32_t x, std::uint3
 }
 
 std::string failureOf(const std::filesystem::path& path) {
-    try {
-        loadImage(path, ColorSpace::linear, false);
-    } catch (const std::runtime_error& error) {
-        return error.what();
-    }
-    return "no failure";
+    return emberlume::test::runtimeErrorOf([&] { loadImage(path, ColorSpace::linear, false); });
 }
 
 TEST(ImageImportTest, DecodesEveryReadableFormatToRgba) {
@@ -92,7 +88,7 @@ TEST(ImageImportTest, RefusesFilesItCannotRead) {
         std::filesystem::path path;
         std::string message;
     };
-    const auto quoted = [](const std::filesystem::path& path) { return "\"" + path.string() + "\""; };
+    using emberlume::test::quoted;
     const Row rows[] = {
         {"missing file", folder / "missing.png", "Image file not found: " + quoted(folder / "missing.png")},
         {"directory", folder / "folder.png", "Image file not found: " + quoted(folder / "folder.png")},

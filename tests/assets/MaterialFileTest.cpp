@@ -8,6 +8,7 @@
 
 #include "editor/assets/MaterialExport.h"
 #include "editor/assets/MaterialImport.h"
+#include "support/FailureMessage.h"
 #include "support/ScratchFolder.h"
 #include "support/TestDataFiles.h"
 
@@ -102,12 +103,8 @@ TEST(MaterialFileTest, FailuresReportTheOlderReadersError) {
 TEST(MaterialFileTest, WritingIntoAMissingFolderFails) {
     ScratchFolder folder("material-write");
     const auto path = folder / "missing/material.emmt";
-    try {
-        writeMaterial(path, emberlume::MaterialAsset());
-        ADD_FAILURE() << "no failure";
-    } catch (const std::runtime_error& error) {
-        EXPECT_EQ(std::string(error.what()), "Failed to write file: \"" + path.string() + "\"");
-    }
+    EXPECT_EQ(emberlume::test::runtimeErrorOf([&] { writeMaterial(path, emberlume::MaterialAsset()); }),
+              "Failed to write file: " + emberlume::test::quoted(path));
 }
 
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "editor/assets/PaletteImport.h"
+#include "support/FailureMessage.h"
 #include "support/ScratchFolder.h"
 #include "support/UnprivilegedCheck.h"
 #include "support/TestDataFiles.h"
@@ -27,12 +28,7 @@ glm::dvec4 rgb(int r, int g, int b) {
 const glm::dvec4 black = rgb(0, 0, 0);
 
 std::string failureOf(const std::filesystem::path& path) {
-    try {
-        loadPalette(path);
-    } catch (const std::runtime_error& error) {
-        return error.what();
-    }
-    return "no failure";
+    return emberlume::test::runtimeErrorOf([&] { loadPalette(path); });
 }
 
 TEST(PaletteImportTest, ReadsGimpPalettesShippedByGimp) {
@@ -102,7 +98,7 @@ TEST(PaletteImportTest, ReadsTheThreeFormatsWhateverTheExtension) {
 TEST(PaletteImportTest, RefusesFilesItCannotRead) {
     ScratchFolder folder("palette-refusals");
     std::filesystem::create_directories(folder / "folder.gpl");
-    const auto quoted = [](const std::filesystem::path& path) { return "\"" + path.string() + "\""; };
+    using emberlume::test::quoted;
     struct Row {
         const char* name;
         std::filesystem::path path;
