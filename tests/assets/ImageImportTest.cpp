@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
+#include <functional>
+#include <thread>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -78,6 +81,26 @@ TEST(ImageImportTest, FlipPutsTheBottomRowFirstForThisCallOnly) {
     EXPECT_EQ(pixelAt(upright, 0, 2), (Pixel{0, 0, 255, 128}));
     // A flipped decode leaves no setting behind that would flip the next one.
     EXPECT_EQ(loadImage(path, ColorSpace::linear, false).data(), upright.data());
+}
+
+TEST(ImageImportTest, FlippedAndUprightDecodesOnTwoThreadsStayApart) {
+    const auto path = testDataPath("assets/corners.png");
+    const auto upright = loadImage(path, ColorSpace::linear, false).data();
+    const auto flipped = loadImage(path, ColorSpace::linear, true).data();
+    ASSERT_NE(upright, flipped);
+    std::atomic<int> mismatches = 0;
+    auto decode = [&](bool flip, const std::vector<std::uint8_t>& expected) {
+        for (int i = 0; i < 200; ++i) {
+            if (loadImage(path, ColorSpace::linear, flip).data() != expected) {
+                ++mismatches;
+            }
+        }
+    };
+    std::thread flipping(decode, true, std::cref(flipped));
+    std::thread plain(decode, false, std::cref(upright));
+    flipping.join();
+    plain.join();
+    EXPECT_EQ(mismatches, 0);
 }
 
 TEST(ImageImportTest, RefusesFilesItCannotRead) {

@@ -141,6 +141,17 @@ TEST_F(ShippedDataTest, SpritesAreValidPngFiles) {
     }
 }
 
+TEST_F(ShippedDataTest, TheBuildCopiesTheFoldersBesideTheEditor) {
+    for (const char* file : {"sprites/basic_01.png", "sprites/basic_03.png", "meshes/cube.obj",
+                             "effects/Fire/Campfire2D.emfx", "emitters/Basic/Fountain.emfx",
+                             "materials/SoftGlow.emmt", "palettes/Fire.gpl"}) {
+        SCOPED_TRACE(file);
+        const auto copy = std::filesystem::path(EMBERLUME_EDITOR_BINARY_DIR) / file;
+        ASSERT_TRUE(std::filesystem::is_regular_file(copy));
+        EXPECT_EQ(readFileBytes(copy, std::uint64_t(1) << 24), readFileBytes(shipped(file), std::uint64_t(1) << 24));
+    }
+}
+
 TEST_F(ShippedDataTest, PresetFoldersListByCategoryAndDimension) {
     struct Row {
         const char* name;
