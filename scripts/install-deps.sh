@@ -37,6 +37,8 @@ packages=(
     ffmpeg
     oggz-tools
     mkvtoolnix
+    libtinyobjloader-dev
+    pngcheck
 )
 
 missing=()
