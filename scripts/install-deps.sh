@@ -17,6 +17,15 @@ packages=(
     libbenchmark-dev
     glslang-tools
     libosmesa6-dev
+    libglfw3-dev
+    libglew-dev
+    libgl-dev
+    libgl1-mesa-dri
+    libstb-dev
+    libspdlog-dev
+    libfmt-dev
+    xvfb
+    xauth
 )
 
 missing=()
