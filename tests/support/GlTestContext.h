@@ -1,6 +1,8 @@
 #pragma once
 
 #include <GLFW/glfw3.h>
+#include <dlfcn.h>
+#include <link.h>
 
 #include <cstdint>
 #include <memory>
@@ -21,6 +23,7 @@ public:
         : window(std::make_unique<lumeditor::platform::Window>("Emberlume test", width, height, false, false)) {
         glfwHideWindow(window->glfwWindow());
         device = std::make_unique<lumeditor::graphics::GraphicsDeviceGL3>();
+        keepLoadedLibraries();
     }
 
     ~GlTestContext() {
@@ -39,6 +42,26 @@ public:
         device->downloadTextureData(texture, lumeditor::graphics::DataType::uint8,
             lumeditor::graphics::PixelFormat::rgba, pixels.data());
         return pixels;
+    }
+
+    // The OpenGL driver and its code generator are unloaded when the window system shuts
+    // down, and what they keep for the process would then be reported by LeakSanitizer from
+    // an unknown module, out of reach of the suppressions by library. Pinning every library
+    // loaded so far keeps them named.
+    static void keepLoadedLibraries() {
+        static bool pinned = false;
+        if (pinned) {
+            return;
+        }
+        pinned = true;
+        dl_iterate_phdr(
+            [](dl_phdr_info* info, std::size_t, void*) {
+                if (info->dlpi_name != nullptr && info->dlpi_name[0] != '\0') {
+                    dlopen(info->dlpi_name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+                }
+                return 0;
+            },
+            nullptr);
     }
 
     std::unique_ptr<lumeditor::platform::Window> window;
