@@ -94,6 +94,13 @@ struct UniformBlockLayout {
     std::size_t memberCount;
 };
 
+// Drivers may report a block's size rounded up to whole 16-byte rows (Mesa reports 192 bytes
+// for the 184 of ub_Global); a uniform buffer bound to a block must be at least that large,
+// so buffers are sized by this rather than by the structure alone.
+constexpr std::uint32_t uniformBufferSize(std::uint32_t blockSize) {
+    return (blockSize + 15u) / 16u * 16u;
+}
+
 // The four fixed blocks, with sizes and offsets taken from the C++ structures above.
 const std::array<UniformBlockLayout, 4>& pipelineUniformBlockLayouts();
 
