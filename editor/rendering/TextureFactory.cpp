@@ -70,6 +70,14 @@ std::unique_ptr<graphics::Texture> createImageTexture(graphics::GraphicsDevice& 
         throw std::invalid_argument("Image \"" + image.name() + "\" of " + std::to_string(image.width()) + " x " +
                                     std::to_string(image.height()) + " pixels has 0 channels");
     }
+    // The device reads width x height pixels of the format; an array cut short through the
+    // image's mutable accessor must not let it read past the end.
+    std::uint64_t needed = emberlume::ImageResource::byteCount(image.width(), image.height(),
+                                                               std::min<std::uint32_t>(image.channels(), 4));
+    if (image.data().size() < needed) {
+        throw std::invalid_argument("Image \"" + image.name() + "\" holds " + std::to_string(image.data().size()) +
+                                    " bytes, fewer than the " + std::to_string(needed) + " its size needs");
+    }
     auto format = imageTextureFormat(image);
     bool rowsAligned = (std::size_t{image.width()} * image.channels()) % 4 == 0;
     std::vector<std::uint8_t> padded;
