@@ -281,3 +281,89 @@ TEST_F(ParticleStage, TrailSegmentsSpanTheirWidthWithRotatedTextureCoordinates) 
         EXPECT_EQ(covered, 20 * 20); // the pixels of the unit square, 20 of them across
     }
 }
+
+namespace {
+
+// A quad model of 1 x 0.5 units drawn as one mesh particle at `position`.
+std::unique_ptr<Mesh> meshParticle(GraphicsDevice& device, glm::vec3 position) {
+    const auto corners = spritePositions(1.0f, 0.5f);
+    const auto normals = spriteNormals();
+    const auto textureCoords = quadTextureCoords();
+    const std::vector<float> instance{position.x, position.y, position.z};
+    const std::vector<float> size{1.0f, 1.0f, 1.0f};
+    const std::vector<float> rotation{0.0f, 0.0f, 0.0f};
+    const std::vector<float> color{1.0f, 1.0f, 1.0f, 1.0f};
+    const std::vector<float> velocity{0.0f, 0.0f, 0.0f};
+    const std::vector<float> life{0.5f};
+    const std::vector<std::int32_t> id{5};
+    VertexLayoutDescription layout;
+    const std::uint32_t components[] = {3, 3, 2, 3, 3, 3, 4, 3, 1, 1};
+    for (std::uint32_t k = 0; k < 10; ++k) {
+        layout.attributes[k].bufferIndex = k;
+        layout.attributes[k].location = k;
+        layout.attributes[k].elementCount = components[k];
+        layout.attributes[k].dataType = k == 9 ? DataType::int32 : DataType::float32;
+        layout.attributes[k].divisor = k < 3 ? 0 : 1;
+    }
+    layout.attributeCount = 10;
+    auto mesh = std::make_unique<Mesh>(
+        device, Mesh::BufferData{},
+        std::vector<Mesh::BufferData>{bytesOf(corners), bytesOf(normals), bytesOf(textureCoords), bytesOf(instance),
+                                      bytesOf(size), bytesOf(rotation), bytesOf(color), bytesOf(velocity),
+                                      bytesOf(life), bytesOf(id)},
+        layout, Mesh::Type::arraysInstanced, Mesh::Primitive::triangles);
+    mesh->configure(6, 0, 0, 1);
+    return mesh;
+}
+
+}
+
+TEST_F(ParticleStage, MeshParticlesFollowTheEmitterOrientation) {
+    Shader shader = coordinateShader(ShaderSources::meshVertexShaderSource, "");
+    struct Row {
+        std::string name;
+        int alignment;
+        glm::vec4 emitterOrientation;
+        glm::vec2 lower, upper;
+    };
+    const std::vector<Row> rows{
+        {"unaligned", 0, {90.0f, 0.0f, 0.0f, 0.0f}, {-0.3f, -0.15f}, {0.7f, 0.35f}},
+        {"emitter turned a quarter about Z", 4, {90.0f, 0.0f, 0.0f, 0.0f}, {-0.05f, -0.4f}, {0.45f, 0.6f}},
+    };
+    auto mesh = meshParticle(device(), {0.2f, 0.1f, 0.0f});
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        particleType.alignmentMode = row.alignment;
+        particleType.emitterOrientation = row.emitterOrientation;
+        bindBlock(&particleType, sizeof(particleType), 1);
+        draw(*mesh, shader);
+        int covered = 0;
+        for (std::uint32_t y = 0; y < frameSize; ++y) {
+            for (std::uint32_t x = 0; x < frameSize; ++x) {
+                glm::vec2 centre = pixelCentre(x, y);
+                const glm::vec4& pixel = colors[y * frameSize + x];
+                bool inside = glm::all(glm::greaterThan(centre, row.lower + 0.01f)) &&
+                              glm::all(glm::lessThan(centre, row.upper - 0.01f));
+                bool outside = glm::any(glm::lessThan(centre, row.lower - 0.01f)) ||
+                               glm::any(glm::greaterThan(centre, row.upper + 0.01f));
+                if (outside) {
+                    ASSERT_EQ(pixel.a, 0.0f) << "pixel (" << x << ", " << y << ")";
+                }
+                if (inside) {
+                    ++covered;
+                    ASSERT_EQ(pixel.a, 1.0f) << "pixel (" << x << ", " << y << ")";
+                    EXPECT_EQ(pixel.b, 5.0f);
+                }
+            }
+        }
+        EXPECT_GT(covered, 0);
+    }
+    // Unaligned, the model's own texture coordinates arrive unchanged: (0, 0) at its lower left.
+    particleType.alignmentMode = 0;
+    bindBlock(&particleType, sizeof(particleType), 1);
+    draw(*mesh, shader);
+    glm::vec2 centre = pixelCentre(15, 18); // world (-0.225, -0.075)
+    const glm::vec4& pixel = colors[18 * frameSize + 15];
+    EXPECT_NEAR(pixel.r, (centre.x + 0.3f) / 1.0f, 1e-4);
+    EXPECT_NEAR(pixel.g, (centre.y + 0.15f) / 0.5f, 1e-4);
+}
