@@ -17,6 +17,9 @@ packages=(
     libbenchmark-dev
     glslang-tools
     libosmesa6-dev
+    libspdlog-dev
+    libfmt-dev
+    liblua5.4-dev
 )
 
 missing=()
