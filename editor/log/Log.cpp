@@ -23,7 +23,8 @@ void Log::create(const std::string& name, const std::filesystem::path& filePath,
     logger->flush_on(spdlog::level::trace);
     spdlog::set_default_logger(logger);
     instance = std::move(logger);
-    path = filePath;
+    // Absolute, so the crash handler opens the same file whatever the working folder is then.
+    path = std::filesystem::absolute(filePath);
 }
 
 void Log::shutdown() {

@@ -132,6 +132,15 @@ std::vector<std::uint8_t> readBinaryFile(const std::filesystem::path& path, std:
     return readWholeFile<std::vector<std::uint8_t>>(path, maxSize);
 }
 
+std::filesystem::file_time_type lastWriteTime(const std::filesystem::path& path) {
+    std::error_code error;
+    const auto time = std::filesystem::last_write_time(path, error);
+    if (error) {
+        throw std::runtime_error("Failed to read file time of \"" + path.string() + "\": " + error.message());
+    }
+    return time;
+}
+
 void writeTextFile(const std::filesystem::path& path, std::string_view text) {
     writeAtomically(path, reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
 }

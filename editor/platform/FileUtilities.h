@@ -24,6 +24,10 @@ std::string readTextFile(const std::filesystem::path& path, std::uint64_t maxSiz
 // The file's bytes; same failures as readTextFile.
 std::vector<std::uint8_t> readBinaryFile(const std::filesystem::path& path, std::uint64_t maxSize = maxReadFileSize);
 
+// When the file's content last changed. Throws "Failed to read file time" with the path and the
+// system's reason when the entry can not be examined.
+std::filesystem::file_time_type lastWriteTime(const std::filesystem::path& path);
+
 // Replace the file's content. The data goes to a temporary file in the same folder, which is
 // flushed to disk and renamed over the target, so a crash or a full disk leaves either the
 // old file or the new one, never a partial one. Throws "Failed to write file" when the

@@ -4,6 +4,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
@@ -170,6 +171,21 @@ TEST(FileUtilitiesTest, AFailedWriteIsReportedAndLeavesTheOldFileWhole) {
         EXPECT_EQ(readFileBytes(folder / "target.txt"), "the old content");
         EXPECT_EQ(entriesOf(folder.path()), (std::vector<std::string>{"folder", "target.txt"}));
     }
+}
+
+TEST(FileUtilitiesTest, TheLastWriteTimeFollowsWritesAndAMissingFileIsReported) {
+    TemporaryDirectory folder;
+    const auto path = folder / "effect.emfx";
+    writeTextFile(path, "first");
+    const auto stamp = std::filesystem::file_time_type::clock::now() - std::chrono::hours(24);
+    std::filesystem::last_write_time(path, stamp);
+    EXPECT_EQ(lastWriteTime(path), stamp);
+
+    writeTextFile(path, "second");
+    EXPECT_GT(lastWriteTime(path), stamp);
+
+    EXPECT_EQ(messageOf([&] { lastWriteTime(folder / "missing"); }),
+              "Failed to read file time of \"" + (folder / "missing").string() + "\": No such file or directory");
 }
 
 }
