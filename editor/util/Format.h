@@ -1,12 +1,15 @@
 #pragma once
 
-#include <climits>
-#include <cstdio>
-#include <stdexcept>
 #include <string>
 #include <type_traits>
 
 namespace lumeditor::util {
+
+namespace detail {
+// Measures, then formats into a buffer of the measured length; "Formatting error" when the
+// printf routine reports an error or the length does not fit an int.
+std::string formatVariadic(const char* format, ...);
+}
 
 // printf-style formatting into a new string. The format must be the program's own text, with
 // one conversion per value: a user-given text can hold conversions that read values that were
@@ -17,18 +20,7 @@ std::string format(const char* format, Values... values) {
     static_assert(((std::is_arithmetic_v<Values> || std::is_same_v<Values, const char*> ||
                     std::is_same_v<Values, char*>)&&...),
                   "format takes numbers and C strings only");
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wformat-nonliteral"
-#pragma GCC diagnostic ignored "-Wformat-security"
-    const int length = std::snprintf(nullptr, 0, format, values...);
-    if (length < 0 || length == INT_MAX) {
-        throw std::runtime_error("Formatting error");
-    }
-    std::string text(static_cast<std::size_t>(length) + 1, '\0');
-    std::snprintf(text.data(), text.size(), format, values...);
-#pragma GCC diagnostic pop
-    text.resize(static_cast<std::size_t>(length));
-    return text;
+    return detail::formatVariadic(format, values...);
 }
 
 }
