@@ -74,7 +74,8 @@ std::string formatNumber(const Conversion& conversion, std::uint32_t number) {
         format += std::to_string(*conversion.width);
     }
     if (conversion.precision) {
-        format += "." + std::to_string(*conversion.precision);
+        format.push_back('.');
+        format += std::to_string(*conversion.precision);
     }
     format += "ll";
     format.push_back(conversion.kind);
