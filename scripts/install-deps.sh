@@ -39,6 +39,7 @@ packages=(
     mkvtoolnix
     libtinyobjloader-dev
     pngcheck
+    liblua5.4-dev
 )
 
 missing=()
