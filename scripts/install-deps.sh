@@ -27,9 +27,21 @@ packages=(
     xvfb
     xauth
     xdotool
+    libvpx-dev
+    libogg-dev
+    libtheora-dev
+    libavcodec-dev
+    libavformat-dev
+    libswscale-dev
+    libavutil-dev
+    ffmpeg
+    oggz-tools
+    mkvtoolnix
+    libtinyobjloader-dev
+    pngcheck
+    liblua5.4-dev
     gifsicle
     python3-pil
-    pngcheck
     apngdis
 )
 

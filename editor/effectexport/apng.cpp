@@ -1,6 +1,6 @@
 #include "editor/effectexport/apng.h"
 
-#include "editor/effectexport/ExportOutputFile.h"
+#include "editor/effectexport/ReplacingOutputFile.h"
 
 #include <algorithm>
 #include <array>
@@ -157,12 +157,17 @@ public:
         if (buffer == nullptr) {
             return false;
         }
-        output.stream().write(reinterpret_cast<const char*>(buffer), length);
+        bool written = true;
+        try {
+            output.write(buffer, static_cast<std::size_t>(length));
+        } catch (const std::runtime_error&) {
+            written = false;
+        }
         std::free(buffer);
-        return static_cast<bool>(output.stream());
+        return written;
     }
 
-    // The file variants report failure as 0, so the cause of a failed commit is dropped here.
+    // The file variants report failure as 0, so the cause of a failed write or commit is dropped.
     bool commit() {
         try {
             output.commit();
@@ -173,7 +178,7 @@ public:
     }
 
 private:
-    ExportOutputFile output;
+    ReplacingOutputFile output;
 };
 
 void ApngFileDeleter::operator()(ApngFile* file) const {

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstring>
 #include <stb_image.h>
+#include <sys/resource.h>
 #include <zlib.h>
 
 #include "editor/effectexport/apng.h"
@@ -89,6 +91,27 @@ std::vector<Rgba> discFrames(int width, int height, int count) {
     }
     return frames;
 }
+
+// Caps the size of files this process writes, so that writes fail with EFBIG as on a full
+// disk; the signal the kernel would send instead is ignored for the while.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        ::getrlimit(RLIMIT_FSIZE, &previous);
+        previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limited = previous;
+        limited.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &limited);
+    }
+    ~FileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &previous);
+        std::signal(SIGXFSZ, previousHandler);
+    }
+
+private:
+    rlimit previous{};
+    void (*previousHandler)(int) = nullptr;
+};
 
 // The frame control chunk's delay as numerator and denominator.
 std::pair<int, int> delayOf(const Chunk& frameControl) {
@@ -305,34 +328,44 @@ TEST(ApngForms, MemoryFileAndCallBackGiveTheSameBytes) {
 TEST(ApngFile, AnUnfinishedOrFailedFileLeavesTheTargetUntouched) {
     ScratchFolder folder("apng-file");
     const std::vector<std::uint8_t> previous = {'o', 'l', 'd'};
-    Rgba pixel = {10, 20, 30, 40};
+    const int side = 96;
+    Rgba frame = movingDiscFrame(side, side, 0, 1, true);
+    for (std::size_t i = 0; i < frame.size(); ++i) {
+        frame[i] = static_cast<std::uint8_t>(frame[i] ^ (i * 2654435761u >> 13));
+    }
     struct Row {
         const char* name;
         bool targetIsFolder;
         bool finish;
+        rlim_t sizeLimit;
+        int frameResult;
     } rows[] = {
-        {"dropped before its end chunk", false, false},
-        {"rename over a folder fails", true, true},
+        {"dropped before its end chunk (cancelled)", false, false, 0, 1},
+        {"the rename over a folder fails", true, true, 0, 1},
+        {"a write fails: file too large", false, true, 4096, 0},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         std::filesystem::path target = folder.path() / "target.png";
         std::filesystem::remove_all(target);
+        std::filesystem::path kept = row.targetIsFolder ? target / "inside" : target;
         if (row.targetIsFolder) {
             std::filesystem::create_directory(target);
-            writeBytes(target / "inside", previous);
-        } else {
-            writeBytes(target, previous);
         }
+        writeBytes(kept, previous);
         {
-            fx::ApngFileHandle file = fx::stbi_write_apng_begin(target.c_str(), 1, 1, 4, 1);
+            fx::ApngFileHandle file = fx::stbi_write_apng_begin(target.c_str(), side, side, 4, 1);
             ASSERT_NE(file, nullptr);
-            EXPECT_EQ(fx::stbi_write_apng_frame(file.get(), 1, 1, 4, 10, pixel.data(), 0), 1);
+            std::unique_ptr<FileSizeLimit> limit;
+            if (row.sizeLimit != 0) {
+                limit = std::make_unique<FileSizeLimit>(row.sizeLimit);
+            }
+            EXPECT_EQ(fx::stbi_write_apng_frame(file.get(), side, side, 4, 10, frame.data(), 0), row.frameResult);
             if (row.finish) {
-                EXPECT_EQ(fx::stbi_write_apng_end(file.get()), 0) << "the failed rename is reported";
+                EXPECT_EQ(fx::stbi_write_apng_end(file.get()), 0) << "the failure is reported";
             }
         }
-        EXPECT_EQ(readBytes(row.targetIsFolder ? target / "inside" : target), previous);
+        EXPECT_EQ(readBytes(kept), previous);
         EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 1)
             << "the temporary file is removed";
     }
