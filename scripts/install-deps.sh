@@ -17,6 +17,9 @@ packages=(
     libbenchmark-dev
     glslang-tools
     libosmesa6-dev
+    libstb-dev
+    libtinyobjloader-dev
+    pngcheck
 )
 
 missing=()

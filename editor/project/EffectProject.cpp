@@ -39,13 +39,12 @@ EffectProject::EffectProject(const emberlume::EffectAsset& source) : EffectProje
 }
 
 EffectProject::EffectProject(const EffectProject& other)
-    : asset(other.asset), history(other.history), appDirectory(other.appDirectory), loader_(other.loader_) {}
+    : asset(other.asset), history(other.history), appDirectory(other.appDirectory) {}
 
 EffectProject::EffectProject(EffectProject&& other) noexcept
     : asset(std::move(other.asset)),
       history(std::move(other.history)),
-      appDirectory(std::move(other.appDirectory)),
-      loader_(std::move(other.loader_)) {}
+      appDirectory(std::move(other.appDirectory)) {}
 
 EffectProject& EffectProject::operator=(const EffectProject& other) {
     if (this != &other) {
@@ -60,7 +59,6 @@ EffectProject& EffectProject::operator=(EffectProject&& other) noexcept {
     asset = std::move(other.asset);
     history = std::move(other.history);
     appDirectory = std::move(other.appDirectory);
-    loader_ = std::move(other.loader_);
     setAllFlags();
     return *this;
 }
@@ -183,28 +181,29 @@ void EffectProject::modifyRenderSettings(
 void EffectProject::modifyParticleTypeProperty(const std::string& actionKey, emberlume::id_t particleTypeId,
                                                property::EffectPropertyId propertyId, CommandFlags flags,
                                                const std::function<void(emberlume::ParticleType&)>& function) {
-    const PropertyLabel* label = findPropertyLabel(propertyId);
-    if (label == nullptr) {
+    const property::EffectPropertyMetadata* metadata = findPropertyMetadata(propertyId);
+    if (metadata == nullptr) {
         return;
     }
     record(flags, [&] {
         function(asset.effect().particleTypes().at(particleTypeId));
-        return propertyCommandName(actionKey, *label, "label_particletype", particleTypeId);
+        return propertyCommandName(actionKey, *metadata, "label_particletype", particleTypeId);
     });
 }
 
-const PropertyLabel* EffectProject::findPropertyLabel(property::EffectPropertyId propertyId) {
+const property::EffectPropertyMetadata* EffectProject::findPropertyMetadata(property::EffectPropertyId propertyId) {
     try {
-        return &propertyLabel(propertyId);
+        return &property::EffectPropertyMetadata::properties.at(propertyId);
     } catch (const std::exception& failure) {
         reportFailure(failure);
         return nullptr;
     }
 }
 
-std::string EffectProject::propertyCommandName(const std::string& actionKey, const PropertyLabel& label,
+std::string EffectProject::propertyCommandName(const std::string& actionKey,
+                                               const property::EffectPropertyMetadata& metadata,
                                                const std::string& objectLabelKey, emberlume::id_t id) {
-    return localizedText(actionKey) + " " + localizedText(label.textKey) + " (" + localizedText(objectLabelKey) +
+    return localizedText(actionKey) + " " + localizedText(metadata.name) + " (" + localizedText(objectLabelKey) +
            ")#" + std::to_string(id.value());
 }
 

@@ -13,9 +13,8 @@
 #include "editor/assets/MeshNormalsAutoGeneration.h"
 #include "editor/commands/CommandStack.h"
 #include "editor/project/CommandFlag.h"
-#include "editor/project/ProjectResourceLoader.h"
 #include "editor/project/ProjectText.h"
-#include "editor/project/PropertyLabel.h"
+#include "editor/property/EffectPropertyMetadata.h"
 #include "editor/property/EffectPropertyId.h"
 #include "engine/asset/EffectAsset.h"
 
@@ -54,9 +53,6 @@ public:
 
     const std::filesystem::path& applicationDirectory() const { return appDirectory; }
     void applicationDirectory(const std::filesystem::path& directory) { appDirectory = directory; }
-    // Reads the image and mesh files of loadImageResource, loadMeshResource and
-    // loadDefaultResources; without one those loads fail with a message saying so.
-    void resourceLoader(std::shared_ptr<const ProjectResourceLoader> loader) { loader_ = std::move(loader); }
 
     bool effectAssetModified() const { return assetModified; }
     bool propertyUpdateNeeded() const { return propertyUpdate; }
@@ -112,18 +108,16 @@ private:
     // Snapshot, edit, record, raise flags. `edit` changes the live asset and returns the
     // command name; on a standard exception the snapshot is put back and the failure reported.
     void record(CommandFlags flags, const std::function<std::string()>& edit);
-    // The label of a property id, or none after reporting the failure.
-    static const PropertyLabel* findPropertyLabel(property::EffectPropertyId propertyId);
+    // The metadata of a property id, or none after reporting the failure.
+    static const property::EffectPropertyMetadata* findPropertyMetadata(property::EffectPropertyId propertyId);
     static void reportFailure(const std::exception& failure);
-    static std::string propertyCommandName(const std::string& actionKey, const PropertyLabel& label,
+    static std::string propertyCommandName(const std::string& actionKey, const property::EffectPropertyMetadata& metadata,
                                            const std::string& objectLabelKey, emberlume::id_t id);
-    const ProjectResourceLoader& loader() const;
     void setAllFlags();
 
     emberlume::EffectAsset asset;
     EffectCommandStack history;
     std::filesystem::path appDirectory;
-    std::shared_ptr<const ProjectResourceLoader> loader_;
     bool assetModified = true;
     bool propertyUpdate = true;
     bool rendererUpdate = true;
@@ -133,13 +127,13 @@ template <typename T>
 void EffectProject::modifyNodeProperty(const std::string& actionKey, emberlume::id_t nodeId,
                                        property::EffectPropertyId propertyId, CommandFlags flags,
                                        const std::function<void(T&)>& function) {
-    const PropertyLabel* label = findPropertyLabel(propertyId);
-    if (label == nullptr) {
+    const property::EffectPropertyMetadata* metadata = findPropertyMetadata(propertyId);
+    if (metadata == nullptr) {
         return;
     }
     record(flags, [&] {
         function(dynamic_cast<T&>(asset.effect().sceneGraph().at(nodeId)));
-        return propertyCommandName(actionKey, *label, nodeTypeLabel(label->nodeKind), nodeId);
+        return propertyCommandName(actionKey, *metadata, nodeTypeLabel(metadata->nodeType), nodeId);
     });
 }
 

@@ -3,6 +3,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "editor/assets/ImageImport.h"
+#include "editor/assets/MeshImport.h"
 #include "editor/project/DefaultResourceFiles.h"
 #include "editor/project/EffectProject.h"
 #include "editor/project/ProjectLog.h"
@@ -36,13 +38,6 @@ std::string defaultMeshId(const std::filesystem::path& path) {
 
 }
 
-const ProjectResourceLoader& EffectProject::loader() const {
-    if (!loader_) {
-        throw std::logic_error("No resource loader is installed in the project");
-    }
-    return *loader_;
-}
-
 void EffectProject::loadImageResource(const std::string& resourceId, const std::filesystem::path& path, bool srgb,
                                       bool overwrite) {
     auto& images = asset.effect().resources().images();
@@ -52,7 +47,7 @@ void EffectProject::loadImageResource(const std::string& resourceId, const std::
     }
     logDebug("Loading image " + quoted(resourceId) + " from " +
              quoted(path.lexically_relative(appDirectory).generic_string()) + "...");
-    auto image = loader().loadImage(path, srgb ? emberlume::ColorSpace::srgb : emberlume::ColorSpace::linear, true);
+    auto image = assets::loadImage(path, srgb ? emberlume::ColorSpace::srgb : emberlume::ColorSpace::linear, true);
     images[resourceId] = std::move(image);
 }
 
@@ -65,7 +60,7 @@ void EffectProject::loadMeshResource(const std::string& resourceId, const std::f
     }
     logDebug("Loading mesh " + quoted(resourceId) + " from " +
              quoted(path.lexically_relative(appDirectory).generic_string()) + "...");
-    auto mesh = loader().loadMesh(path, normals, reverseNormals);
+    auto mesh = assets::loadMesh(path, normals, reverseNormals);
     mesh.name(path.filename().generic_string());
     meshes[resourceId] = std::move(mesh);
 }

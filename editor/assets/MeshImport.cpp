@@ -1,0 +1,278 @@
+#include "editor/assets/MeshImport.h"
+
+#include <tiny_obj_loader.h>
+
+#include <cmath>
+#include <map>
+#include <stdexcept>
+#include <tuple>
+
+#include "editor/assets/AssetFileAccess.h"
+#include "editor/assets/PlyFile.h"
+
+namespace lumeditor::assets {
+namespace {
+
+using emberlume::MeshResource;
+
+void checkIndex(std::uint64_t index, std::uint64_t count, const char* what) {
+    if (index >= count) {
+        throw std::runtime_error(std::string("Mesh ") + what + " index " + std::to_string(index) +
+                                 " is out of range for " + std::to_string(count) + " entries");
+    }
+}
+
+void checkFaceIndices(const MeshResource& mesh) {
+    for (std::uint32_t index : mesh.faces()) {
+        checkIndex(index, mesh.positions().size(), "vertex");
+    }
+}
+
+class ObjVertexBuilder {
+public:
+    ObjVertexBuilder(const tinyobj::attrib_t& attrib, MeshResource& mesh) : attrib(attrib), mesh(mesh) {}
+
+    void addCorner(const tinyobj::index_t& corner) {
+        if (corner.vertex_index < 0) {
+            throw std::runtime_error("Failed to create index list for mesh");
+        }
+        const auto key = std::make_tuple(corner.vertex_index, corner.normal_index, corner.texcoord_index);
+        const auto found = vertexIndices.find(key);
+        if (found != vertexIndices.end()) {
+            mesh.faces().push_back(found->second);
+            return;
+        }
+        const auto index = static_cast<std::uint32_t>(mesh.positions().size());
+        mesh.positions().push_back(vectorAt<glm::vec3>(attrib.vertices, corner.vertex_index, "vertex"));
+        if (corner.normal_index >= 0) {
+            mesh.normals().push_back(vectorAt<glm::vec3>(attrib.normals, corner.normal_index, "normal"));
+            anyNormal = true;
+        } else {
+            mesh.normals().emplace_back(0.0f);
+        }
+        if (corner.texcoord_index >= 0) {
+            mesh.textureCoords().push_back(vectorAt<glm::vec2>(attrib.texcoords, corner.texcoord_index, "texture coordinate"));
+        } else {
+            mesh.textureCoords().emplace_back(0.0f);
+        }
+        mesh.faces().push_back(index);
+        vertexIndices.emplace(key, index);
+    }
+
+    bool hasNormals() const { return anyNormal; }
+
+private:
+    // The parser passes indices through as the file writes them, so each is checked against
+    // the list it points into.
+    template <typename Vector>
+    static Vector vectorAt(const std::vector<tinyobj::real_t>& values, int index, const char* what) {
+        constexpr auto width = static_cast<std::size_t>(Vector::length());
+        checkIndex(static_cast<std::uint64_t>(index), values.size() / width, what);
+        Vector result;
+        for (std::size_t i = 0; i < width; ++i) {
+            result[static_cast<glm::length_t>(i)] = values[std::size_t(index) * width + i];
+        }
+        return result;
+    }
+
+    const tinyobj::attrib_t& attrib;
+    MeshResource& mesh;
+    std::map<std::tuple<int, int, int>, std::uint32_t> vertexIndices;
+    bool anyNormal = false;
+};
+
+PlyType checkedType(const PlyProperty& property, const char* message, bool integers) {
+    const bool isInteger = property.type != PlyType::float32 && property.type != PlyType::float64;
+    if (isInteger != integers) {
+        throw std::runtime_error(message);
+    }
+    return property.type;
+}
+
+// The index as the file's integer type holds it, widened to 32 bits: signed 8- and 16-bit
+// values sign-extended, the rest taken bit for bit.
+std::uint32_t widenIndex(double value) {
+    if (value < 0) {
+        return static_cast<std::uint32_t>(static_cast<std::int32_t>(value));
+    }
+    return static_cast<std::uint32_t>(value);
+}
+
+void readPlyFaces(const PlyFile& file, MeshResource& mesh) {
+    const PlyElement* faces = file.element("face");
+    // Stanford's name first, then the singular one that Blender and assimp write.
+    const PlyProperty* indices = nullptr;
+    for (const char* name : {"vertex_indices", "vertex_index"}) {
+        indices = indices ? indices : (faces ? faces->property(name) : nullptr);
+    }
+    if (!indices || !indices->isList) {
+        throw std::runtime_error("PLY file has no list property \"vertex_indices\" of element \"face\"");
+    }
+    checkedType(*indices, "Index data has unsupported data format", true);
+    for (std::uint32_t length : indices->listLengths) {
+        if (length > 3) {
+            throw std::runtime_error("Mesh contains faces with more than 3 vertices, which is not supported");
+        }
+        if (length < 3) {
+            throw std::runtime_error("Mesh contains a face with " + std::to_string(length) +
+                                     " vertices, at least 3 are needed");
+        }
+    }
+    mesh.faces().reserve(indices->values.size());
+    for (double value : indices->values) {
+        mesh.faces().push_back(widenIndex(value));
+    }
+}
+
+template <typename Vector>
+bool readPlyVectors(const PlyElement& vertices, const std::array<const char*, 3>& names, const char* message,
+                    std::vector<Vector>& target) {
+    constexpr auto width = static_cast<std::size_t>(Vector::length());
+    std::array<const PlyProperty*, 3> properties{};
+    for (std::size_t i = 0; i < width; ++i) {
+        properties[i] = vertices.property(names[i]);
+        if (!properties[i] || properties[i]->isList) {
+            return false;
+        }
+        checkedType(*properties[i], message, false);
+    }
+    target.resize(vertices.count);
+    for (std::size_t row = 0; row < vertices.count; ++row) {
+        for (std::size_t i = 0; i < width; ++i) {
+            target[row][static_cast<glm::length_t>(i)] = static_cast<float>(properties[i]->values[row]);
+        }
+    }
+    return true;
+}
+
+}
+
+const std::set<std::string> supportedMeshImportTypes = {".obj", ".ply"};
+
+emberlume::MeshResource loadMesh(const std::filesystem::path& path, MeshNormalsAutoGeneration mode,
+                                 bool reverseNormals, MeshImportWarnings* warnings) {
+    const std::string extension = lowerCaseExtension(path);
+    MeshResource mesh;
+    if (extension == ".obj") {
+        mesh = loadMeshOBJ(path, warnings);
+    } else if (extension == ".ply") {
+        mesh = loadMeshPLY(path);
+    } else {
+        throw std::runtime_error("Mesh file format not supported");
+    }
+    checkFaceIndices(mesh);
+    generateMeshNormals(mesh, mode);
+    if (reverseNormals) {
+        reverseMeshNormals(mesh);
+    }
+    mesh.normals().resize(std::max(mesh.normals().size(), mesh.positions().size()), glm::vec3(0.0f));
+    mesh.textureCoords().resize(std::max(mesh.textureCoords().size(), mesh.positions().size()), glm::vec2(0.0f));
+    return mesh;
+}
+
+emberlume::MeshResource loadMeshOBJ(const std::filesystem::path& path, MeshImportWarnings* warnings) {
+    const std::string text = readFileText(path, maxMeshFileBytes);
+    if (text.empty()) {
+        throw std::runtime_error("Mesh file corrupt: " + quotedPath(path));
+    }
+    tinyobj::ObjReaderConfig config;
+    config.triangulate = true;
+    config.triangulation_method = "simple";
+    config.vertex_color = false;
+    tinyobj::ObjReader reader;
+    if (!reader.ParseFromString(text, "", config)) {
+        throw std::runtime_error("Failed to load mesh: " + reader.Error());
+    }
+    if (warnings) {
+        for (const std::string& message : {reader.Error(), reader.Warning()}) {
+            if (!message.empty()) {
+                warnings->push_back(message);
+            }
+        }
+    }
+
+    MeshResource mesh("unknown");
+    ObjVertexBuilder builder(reader.GetAttrib(), mesh);
+    for (const auto& shape : reader.GetShapes()) {
+        std::size_t offset = 0;
+        for (const auto cornerCount : shape.mesh.num_face_vertices) {
+            if (cornerCount != 3 || offset + 3 > shape.mesh.indices.size()) {
+                throw std::runtime_error("Failed to triangulate mesh");
+            }
+            for (std::size_t corner = 0; corner < 3; ++corner) {
+                builder.addCorner(shape.mesh.indices[offset + corner]);
+            }
+            offset += 3;
+        }
+    }
+    if (!builder.hasNormals()) {
+        mesh.normals().clear();
+    }
+    auto& faces = mesh.faces();
+    for (std::size_t k = 0; k + 2 < faces.size(); k += 3) {
+        std::swap(faces[k], faces[k + 2]);
+    }
+    return mesh;
+}
+
+emberlume::MeshResource loadMeshPLY(const std::filesystem::path& path) {
+    std::vector<std::uint8_t> bytes;
+    try {
+        bytes = readFileBytes(path, maxMeshFileBytes);
+    } catch (const std::runtime_error&) {
+        throw std::runtime_error("Could not open file: " + quotedPath(path));
+    }
+    const PlyFile file = PlyFile::parse(bytes);
+    MeshResource mesh("unknown");
+    readPlyFaces(file, mesh);
+    const PlyElement* vertices = file.element("vertex");
+    if (!vertices || !readPlyVectors(*vertices, {"x", "y", "z"}, "Vertex data has unsupported data format",
+                                     mesh.positions())) {
+        throw std::runtime_error("PLY file has no properties \"x\", \"y\", \"z\" of element \"vertex\"");
+    }
+    readPlyVectors(*vertices, {"nx", "ny", "nz"}, "Normal data has unsupported data format", mesh.normals());
+    // "s", "t" is the other common naming of texture coordinates (assimp writes it).
+    const char* uvMessage = "Texture coordinate data has unsupported data format";
+    if (!readPlyVectors(*vertices, {"u", "v", ""}, uvMessage, mesh.textureCoords())) {
+        readPlyVectors(*vertices, {"s", "t", ""}, uvMessage, mesh.textureCoords());
+    }
+    checkFaceIndices(mesh);
+    return mesh;
+}
+
+void generateMeshNormals(emberlume::MeshResource& mesh, MeshNormalsAutoGeneration mode) {
+    if (mode == MeshNormalsAutoGeneration::none || !mesh.normals().empty()) {
+        return;
+    }
+    checkFaceIndices(mesh);
+    const auto& p = mesh.positions();
+    auto& normals = mesh.normals();
+    normals.assign(p.size(), glm::vec3(0.0f));
+    const auto& faces = mesh.faces();
+    for (std::size_t k = 0; k + 2 < faces.size(); k += 3) {
+        const std::uint32_t i0 = faces[k];
+        const std::uint32_t i1 = faces[k + 1];
+        const std::uint32_t i2 = faces[k + 2];
+        const glm::vec3 a = p[i1] - p[i0];
+        const glm::vec3 b = p[i2] - p[i0];
+        const glm::vec3 n = glm::cross(b, a);
+        for (std::uint32_t index : {i0, i1, i2}) {
+            normals[index] = mode == MeshNormalsAutoGeneration::smooth ? normals[index] + n : n;
+        }
+    }
+    for (auto& normal : normals) {
+        const float length = std::sqrt(normal.x * normal.x + normal.y * normal.y + normal.z * normal.z);
+        // A vertex of no proper triangle has no direction; dividing by zero would make NaN.
+        if (length > 0.0f) {
+            normal *= 1.0f / length;
+        }
+    }
+}
+
+void reverseMeshNormals(emberlume::MeshResource& mesh) {
+    for (auto& normal : mesh.normals()) {
+        normal = -normal;
+    }
+}
+
+}
