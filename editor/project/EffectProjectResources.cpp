@@ -31,6 +31,17 @@ std::string defaultImageId(const std::filesystem::path& path) {
     return path.filename().generic_string() + std::to_string(assets::ResourceHash(path, false)());
 }
 
+// Not every reader's message says which file failed; a missing default file must.
+template <typename Load>
+void namingFile(const std::filesystem::path& path, Load load) {
+    try {
+        load();
+    } catch (const std::exception& failure) {
+        throw std::runtime_error("Failed to load default resource " + quoted(path.generic_string()) + ": " +
+                                 failure.what());
+    }
+}
+
 std::string defaultMeshId(const std::filesystem::path& path) {
     return path.filename().generic_string() +
            std::to_string(assets::ResourceHash(path, assets::MeshNormalsAutoGeneration::none, false)());
@@ -74,10 +85,12 @@ void EffectProject::loadDefaultResources() {
     auto& resources = asset.effect().resources();
     auto before = resources;
     try {
-        loadImageResource(defaultImageId(spriteTexture), spriteTexture, false, false);
-        loadImageResource(defaultImageId(trailTexture), trailTexture, false, false);
-        loadImageResource(defaultImageId(meshTexture), meshTexture, false, false);
-        loadMeshResource(defaultMeshId(mesh), mesh, assets::MeshNormalsAutoGeneration::none, false, false);
+        namingFile(spriteTexture, [&] { loadImageResource(defaultImageId(spriteTexture), spriteTexture, false, false); });
+        namingFile(trailTexture, [&] { loadImageResource(defaultImageId(trailTexture), trailTexture, false, false); });
+        namingFile(meshTexture, [&] { loadImageResource(defaultImageId(meshTexture), meshTexture, false, false); });
+        namingFile(mesh, [&] {
+            loadMeshResource(defaultMeshId(mesh), mesh, assets::MeshNormalsAutoGeneration::none, false, false);
+        });
     } catch (...) {
         resources = std::move(before);
         throw;
