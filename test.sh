@@ -15,4 +15,12 @@ cmake --build "$build_dir"
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
-ctest --test-dir "$build_dir" --output-on-failure -j "$(nproc)" "$@"
+# Mesa and the X libraries keep process-wide caches that LeakSanitizer reports at exit; they
+# are suppressed by library, and leak detection stays on for the project's own code.
+export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$PWD/tests/lsan.supp:print_suppressions=0}
+# Rendering tests run on a real OpenGL 3.3 core context: Mesa's software rasteriser on an X
+# server of their own, so the pixels are the same on every machine and no display is needed.
+export LIBGL_ALWAYS_SOFTWARE=1
+export GALLIUM_DRIVER=llvmpipe
+xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" \
+    ctest --test-dir "$build_dir" --output-on-failure -j "$(nproc)" "$@"

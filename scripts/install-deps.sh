@@ -20,6 +20,14 @@ packages=(
     libstb-dev
     libtinyobjloader-dev
     pngcheck
+    libglfw3-dev
+    libglew-dev
+    libgl-dev
+    libgl1-mesa-dri
+    libspdlog-dev
+    libfmt-dev
+    xvfb
+    xauth
 )
 
 missing=()

@@ -1,0 +1,51 @@
+#include "editor/rendering/GraphicsResourceCollection.h"
+
+namespace lumeditor::rendering {
+
+bool GraphicsResourceCollection::contains(const std::string& name) const {
+    return objects.contains(name);
+}
+
+graphics::GraphicsDeviceObject* GraphicsResourceCollection::deviceObject(const std::string& name) {
+    return objects.at(name).get();
+}
+
+const graphics::GraphicsDeviceObject* GraphicsResourceCollection::deviceObject(const std::string& name) const {
+    return objects.at(name).get();
+}
+
+std::uint32_t GraphicsResourceCollection::deviceHandle(const std::string& name) const {
+    auto found = objects.find(name);
+    if (found == objects.end() || !found->second) {
+        return graphics::invalidHandle;
+    }
+    return found->second->deviceHandle();
+}
+
+graphics::GraphicsDeviceObject* GraphicsResourceCollection::add(const std::string& name, ObjectPointer object) {
+    spdlog::debug("Adding graphics resource \"{0}\"...", name);
+    if (!object || !*object) {
+        spdlog::warn("Graphics resource \"{0}\" is null", name);
+    }
+    auto& entry = objects[name];
+    // The previous object goes only after the new one is in place, so a destructor that looks
+    // the collection up never sees a half-replaced entry.
+    ObjectPointer previous = std::exchange(entry, std::move(object));
+    return entry.get();
+}
+
+graphics::GraphicsDeviceObject* GraphicsResourceCollection::addIfNotExist(
+    const std::string& name, ObjectPointer&& object) {
+    auto found = objects.find(name);
+    if (found != objects.end()) {
+        return found->second.get();
+    }
+    return add(name, std::move(object));
+}
+
+void GraphicsResourceCollection::remove(const std::string& name) {
+    spdlog::debug("Removing graphics resource \"{0}\"...", name);
+    objects.erase(name);
+}
+
+}

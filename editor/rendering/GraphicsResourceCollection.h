@@ -1,0 +1,66 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <utility>
+
+#include <spdlog/spdlog.h>
+
+#include "editor/graphics/GraphicsDeviceObject.h"
+
+namespace lumeditor::rendering {
+
+// Device objects that several renderers share, kept under a name ("shader-...", "texture-...",
+// "sampler-..."). The collection owns what it holds: removing or replacing a name, or
+// destroying the collection, destroys the object and so releases its device handle. It must
+// therefore go before the graphics device. Main thread only.
+class GraphicsResourceCollection {
+public:
+    using ObjectPointer = std::unique_ptr<graphics::GraphicsDeviceObject>;
+
+    // Also true for a name registered with an empty entry.
+    bool contains(const std::string& name) const;
+
+    // True when the name holds a non-empty object of type T.
+    template <typename T>
+    bool containsWithType(const std::string& name) const {
+        auto found = objects.find(name);
+        return found != objects.end() && found->second && *found->second &&
+               dynamic_cast<const T*>(found->second.get()) != nullptr;
+    }
+
+    // Raises std::out_of_range for a name that is not registered.
+    graphics::GraphicsDeviceObject* deviceObject(const std::string& name);
+    const graphics::GraphicsDeviceObject* deviceObject(const std::string& name) const;
+
+    // The invalid handle for a name that is not registered or holds no object; never throws.
+    std::uint32_t deviceHandle(const std::string& name) const;
+
+    // Registers the object, destroying any object registered under the name before.
+    graphics::GraphicsDeviceObject* add(const std::string& name, ObjectPointer object);
+    // Keeps an object already registered under the name; the offered one is then destroyed
+    // with the caller's argument.
+    graphics::GraphicsDeviceObject* addIfNotExist(const std::string& name, ObjectPointer&& object);
+    void remove(const std::string& name);
+
+    // Constructs and registers a T when the name is not registered; returns the registered
+    // object as a T. Callers use it only for names that hold a T. A constructor that throws
+    // leaves the collection unchanged.
+    template <typename T, typename... Arguments>
+    T& createIfNotExist(const std::string& name, Arguments&&... arguments) {
+        auto found = objects.find(name);
+        if (found == objects.end()) {
+            spdlog::debug("Creating graphics resource \"{0}\"...", name);
+            auto object = std::make_unique<T>(std::forward<Arguments>(arguments)...);
+            found = objects.emplace(name, std::move(object)).first;
+        }
+        return static_cast<T&>(*found->second);
+    }
+
+private:
+    std::unordered_map<std::string, ObjectPointer> objects;
+};
+
+}

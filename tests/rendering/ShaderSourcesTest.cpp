@@ -1,0 +1,222 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "GlslangReflection.h"
+#include "ShaderProgramTable.h"
+#include "editor/rendering/BuiltInMaterialRepository.h"
+#include "editor/rendering/PipelineUniformBlocks.h"
+#include "editor/rendering/ShaderSources.h"
+
+using lumeditor::rendering::BuiltInMaterialRepository;
+using lumeditor::rendering::ShaderSources;
+using lumeditor::test::GlslangReport;
+using lumeditor::test::ShaderStageSource;
+using lumeditor::test::validateProgram;
+using namespace lumeditor::test;
+
+namespace {
+
+// The block members as glslangValidator names them: the first element of an array of
+// structures is "array.member", an array of vectors goes by its plain name.
+std::string reflectionName(std::string name) {
+    auto bracket = name.find("[0]");
+    if (bracket != std::string::npos) {
+        name.erase(bracket, 3);
+    }
+    return name;
+}
+
+// Checks every fixed block the program uses against the C++ layouts; returns the members
+// the program reflected, so a caller can check that all of them were seen somewhere.
+std::set<std::string> expectFixedBlockLayouts(const GlslangReport& report) {
+    std::set<std::string> seen;
+    for (const auto& layout : lumeditor::rendering::pipelineUniformBlockLayouts()) {
+        auto block = report.blockSizes.find(layout.name);
+        if (block == report.blockSizes.end()) {
+            continue;
+        }
+        EXPECT_EQ(block->second, static_cast<int>(layout.size)) << layout.name;
+        for (std::size_t i = 0; i < layout.memberCount; ++i) {
+            auto member = report.memberOffsets.find(reflectionName(layout.members[i].name));
+            if (member != report.memberOffsets.end()) {
+                EXPECT_EQ(member->second, static_cast<int>(layout.members[i].offset)) << layout.members[i].name;
+                seen.insert(layout.members[i].name);
+            }
+        }
+    }
+    return seen;
+}
+
+}
+
+TEST(ShaderCodeGeneration, FillsEachPlaceholderInTurn) {
+    const std::string& common = ShaderSources::commonShaderSource;
+    struct Row {
+        std::string name;
+        std::string source;
+        std::string mainCode;
+        std::string parameterCode;
+        std::string expected;
+    };
+    const std::vector<Row> rows{
+        {"all three once, empty parameters", "A{common}B{parameter}C{main}D", "X", "",
+         "A" + common + "Bint lumt_dummy_;CXD"},
+        {"parameter code given", "{parameter}", "", "float p;", "float p;"},
+        {"every occurrence", "{main}-{main}", "M", "", "M-M"},
+        {"no placeholder", "void main() {}", "M", "P", "void main() {}"},
+        {"inserted main code is not scanned again", "{main}", "{main}", "", "{main}"},
+        {"later steps scan earlier insertions", "{parameter}", "M", "{main}", "M"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(ShaderSources::generateShaderCode(row.source, row.mainCode, row.parameterCode), row.expected);
+    }
+}
+
+TEST(ShaderSourceTexts, BeginWithTheirVersionLine) {
+    const std::vector<std::pair<std::string, const std::string*>> passAndParticleTexts{
+        {"passthrough", &ShaderSources::passthroughVertexShaderSource},
+        {"tone mapping", &ShaderSources::toneMappingFragmentShaderSource},
+        {"bloom down", &ShaderSources::bloomDownsamplingFragmentShaderSource},
+        {"bloom up", &ShaderSources::bloomUpsamplingFragmentShaderSource},
+        {"final", &ShaderSources::finalFragmentShaderSource},
+        {"fallback", &ShaderSources::fallbackFragmentShaderSource},
+        {"line vertex", &ShaderSources::lineVertexShaderSource},
+        {"line fragment", &ShaderSources::lineFragmentShaderSource},
+        {"image effect template", &ShaderSources::postProcessShaderTemplate},
+        {"sprite vertex", &ShaderSources::spriteVertexShaderSource},
+        {"trail vertex", &ShaderSources::trailVertexShaderSource},
+        {"trail geometry", &ShaderSources::trailGeometryShaderSource},
+        {"mesh vertex", &ShaderSources::meshVertexShaderSource},
+        {"unlit template", &ShaderSources::unlitShaderTemplate},
+        {"lit template", &ShaderSources::litShaderTemplate},
+    };
+    for (const auto& [name, text] : passAndParticleTexts) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(text->rfind("\n#version 330 core\n", 0), 0u);
+    }
+    BuiltInMaterialRepository repository;
+    for (const auto& material : repository.materials()) {
+        SCOPED_TRACE(material.name());
+        EXPECT_EQ(material.shaderCode().rfind("#version 330 core\n{common}\n", 0), 0u);
+    }
+    EXPECT_EQ(ShaderSources::commonShaderSource.find("#version"), std::string::npos);
+    EXPECT_EQ(ShaderSources::commonShaderSource.find("uniform"), std::string::npos);
+}
+
+TEST(ShaderPrograms, PassProgramsLinkWithTheFixedBlockLayouts) {
+    std::set<std::string> seen;
+    for (const auto& row : passPrograms()) {
+        SCOPED_TRACE(row.name);
+        auto report = validateProgram(row.stages);
+        EXPECT_TRUE(report.linked) << report.log;
+        seen.merge(expectFixedBlockLayouts(report));
+    }
+    EXPECT_TRUE(seen.contains("u_ParameterFloat[0]"));
+    EXPECT_TRUE(seen.contains("u_ParameterInt[0]"));
+    EXPECT_TRUE(seen.contains("u_CameraPosition"));
+}
+
+TEST(ShaderPrograms, EveryImageEffectFillsTheTemplateAndLinks) {
+    auto rows = imageEffectPrograms();
+    ASSERT_EQ(rows.size(), 19u);
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto report = validateProgram(row.stages);
+        EXPECT_TRUE(report.linked) << report.log;
+        expectFixedBlockLayouts(report);
+    }
+}
+
+TEST(ShaderPrograms, MaterialTemplatesLinkWithEveryRenderer) {
+    std::set<std::string> seen;
+    for (const auto& row : materialTemplatePrograms()) {
+        SCOPED_TRACE(row.name);
+        auto report = validateProgram(row.stages);
+        EXPECT_TRUE(report.linked) << report.log;
+        EXPECT_EQ(report.blockSizes["ub_ParticleType"], 88);
+        seen.merge(expectFixedBlockLayouts(report));
+    }
+    for (const char* member : {"u_LightSources[0].position", "u_LightSources[0].direction", "u_LightSources[0].type",
+                               "u_LightSources[0].spotAngleAttenuation", "u_AmbientLight", "u_TrailTextureTiling",
+                               "u_EmitterOrientation", "u_Pivot", "u_Offset"}) {
+        EXPECT_TRUE(seen.contains(member)) << member;
+    }
+}
+
+TEST(ShaderPrograms, TheValidatorRejectsABrokenMaterial) {
+    auto report = validateProgram(rendererStages(emberlume::ParticleRendererType::sprite,
+                                                 filled(ShaderSources::unlitShaderTemplate, "out_Color = missing;")));
+    EXPECT_FALSE(report.linked);
+    EXPECT_NE(report.log.find("missing"), std::string::npos) << report.log;
+}
+
+TEST(ShaderPrograms, BuiltInMaterialsLinkWithTheirParameterBlocks) {
+    using Offsets = std::map<std::string, int>;
+    const Offsets spriteUnlit{{"u_Emission", 0},
+                              {"u_ColorBlendMode", 12},
+                              {"u_SpriteSheetRowNumber", 16},
+                              {"u_SpriteSheetColumnNumber", 20},
+                              {"u_SpriteSheetOrigin", 24},
+                              {"u_SpriteAnimationNumFrames", 28},
+                              {"u_SpriteAnimationStartFrame", 32},
+                              {"u_SpriteAnimationDuration", 36},
+                              {"u_SpriteAnimationLoop", 40},
+                              {"u_SoftParticles", 44},
+                              {"u_SoftParticleTransition", 48},
+                              {"u_DistanceFade", 52},
+                              {"u_DistanceFadeTransition", 56}};
+    const Offsets spriteLit{{"u_Emission", 0},
+                            {"u_Roughness", 12},
+                            {"u_Metallic", 16},
+                            {"u_ColorBlendMode", 20},
+                            {"u_SpriteSheetRowNumber", 24},
+                            {"u_SpriteSheetColumnNumber", 28},
+                            {"u_SpriteSheetOrigin", 32},
+                            {"u_SpriteAnimationNumFrames", 36},
+                            {"u_SpriteAnimationStartFrame", 40},
+                            {"u_SpriteAnimationDuration", 44},
+                            {"u_SpriteAnimationLoop", 48},
+                            {"u_SoftParticles", 52},
+                            {"u_SoftParticleTransition", 56},
+                            {"u_DistanceFade", 60},
+                            {"u_DistanceFadeTransition", 64}};
+    const Offsets unlit{{"u_Emission", 0},    {"u_ColorBlendMode", 12},        {"u_SoftParticles", 16},
+                        {"u_SoftParticleTransition", 20}, {"u_DistanceFade", 24}, {"u_DistanceFadeTransition", 28}};
+    const Offsets lit{{"u_Emission", 0},       {"u_Roughness", 12},     {"u_Metallic", 16},
+                      {"u_ColorBlendMode", 20}, {"u_SoftParticles", 24}, {"u_SoftParticleTransition", 28},
+                      {"u_DistanceFade", 32},  {"u_DistanceFadeTransition", 36}};
+    const std::map<std::string, const Offsets*> expected{
+        {"SpriteUnlitAlpha", &spriteUnlit}, {"SpriteUnlitAdditive", &spriteUnlit}, {"TrailUnlitAlpha", &unlit},
+        {"TrailUnlitAdditive", &unlit},     {"MeshUnlit", &unlit},                 {"MeshUnlitAlpha", &unlit},
+        {"SpriteLitAlpha", &spriteLit},     {"SpriteLitAdditive", &spriteLit},     {"TrailLitAlpha", &lit},
+        {"TrailLitAdditive", &lit},         {"MeshLit", &lit},                     {"MeshLitAlpha", &lit}};
+
+    auto rows = builtInMaterialPrograms();
+    ASSERT_EQ(rows.size(), 12u);
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto report = validateProgram(row.stages);
+        EXPECT_TRUE(report.linked) << report.log;
+        expectFixedBlockLayouts(report);
+        const auto& offsets = *expected.at(row.name);
+        for (const auto& [member, offset] : offsets) {
+            SCOPED_TRACE(member);
+            ASSERT_TRUE(report.memberOffsets.contains(member));
+            EXPECT_EQ(report.memberOffsets.at(member), offset);
+        }
+        bool isLit = row.name.find("Lit") != std::string::npos;
+        EXPECT_EQ(report.blockSizes.contains("ub_LightSources"), isLit);
+        // Every block ends on a 4-byte scalar.
+        int lastOffset = 0;
+        for (const auto& [member, offset] : offsets) {
+            lastOffset = std::max(lastOffset, offset);
+        }
+        EXPECT_EQ(report.blockSizes["ub_MaterialParameters"], lastOffset + 4);
+    }
+}
