@@ -31,7 +31,9 @@ public:
     // Records a change whose previous state is `before`; the caller has already changed its
     // live asset. A mergeable change of the same name within the merge window extends the
     // newest command instead, which keeps the state from before its first change.
-    void add(const std::string& name, const T& before, bool mergeable);
+    void add(const std::string& name, const T& before, bool mergeable) { record(name, before, mergeable); }
+    // The same, taking over a snapshot the caller no longer needs instead of copying it.
+    void add(const std::string& name, T&& before, bool mergeable) { record(name, std::move(before), mergeable); }
     void undo(T& asset, bool recordRedo);
     void redo(T& asset, bool recordUndo);
 
@@ -52,6 +54,8 @@ public:
     bool hasUnsavedChanges() const { return undoDistance != 0 && redoDistance != 0; }
 
 private:
+    template <typename Snapshot>
+    void record(const std::string& name, Snapshot&& before, bool mergeable);
     bool mergesWithNewest(const std::string& name, bool mergeable, std::chrono::system_clock::time_point now) const;
     // Moves the newest command of `from` onto `to` after restoring its snapshot, updating the
     // saved distances of both sides: `toDistance` grows, `fromDistance` shrinks.
@@ -69,7 +73,8 @@ private:
 };
 
 template <typename T>
-void CommandStack<T>::add(const std::string& name, const T& before, bool mergeable) {
+template <typename Snapshot>
+void CommandStack<T>::record(const std::string& name, Snapshot&& before, bool mergeable) {
     redoSide.clear();
     auto now = clock();
     if (mergesWithNewest(name, mergeable, now)) {
@@ -80,7 +85,10 @@ void CommandStack<T>::add(const std::string& name, const T& before, bool mergeab
         }
         return;
     }
-    undoSide.push_front(Command{before, name, now});
+    // Only the deque's allocation can fail here, and it happens before the snapshot is moved
+    // in, so a failed add leaves the caller's snapshot intact (the name is copied first).
+    std::string commandName = name;
+    undoSide.emplace_front(std::forward<Snapshot>(before), std::move(commandName), now);
     if (undoSide.size() > maximum) {
         undoSide.pop_back();
     }

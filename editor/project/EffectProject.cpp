@@ -103,7 +103,7 @@ void EffectProject::record(CommandFlags flags, const std::function<std::string()
         emberlume::EffectAsset snapshot = asset;
         try {
             auto name = edit();
-            history.add(name, snapshot, contains(flags, CommandFlag::merge));
+            history.add(name, std::move(snapshot), contains(flags, CommandFlag::merge));
         } catch (const std::exception&) {
             asset = std::move(snapshot);
             throw;
