@@ -17,11 +17,13 @@ packages=(
     libbenchmark-dev
     glslang-tools
     libosmesa6-dev
+    libstb-dev
+    libtinyobjloader-dev
+    pngcheck
     libglfw3-dev
     libglew-dev
     libgl-dev
     libgl1-mesa-dri
-    libstb-dev
     libspdlog-dev
     libfmt-dev
     xvfb

@@ -67,38 +67,60 @@ ImageResource::ImageResource(const std::string& name, std::uint32_t width, std::
       imageHeight(height),
       imageChannels(channels),
       imageColorSpace(colorSpace),
-      pixelData(byteCount(width, height, channels), 0) {}
+      pixelData(std::make_shared<std::vector<std::uint8_t>>(byteCount(width, height, channels), 0)) {}
 
 ImageResource::ImageResource(const std::string& name, std::uint32_t width, std::uint32_t height,
                              std::uint32_t channels, ColorSpace colorSpace, const std::uint8_t* pixels)
     : ImageResource(name, width, height, channels, colorSpace) {
-    if (!pixelData.empty()) {
-        std::memcpy(pixelData.data(), pixels, pixelData.size());
+    auto& bytes = data();
+    if (!bytes.empty()) {
+        std::memcpy(bytes.data(), pixels, bytes.size());
     }
 }
 
 void ImageResource::assign(std::uint32_t width, std::uint32_t height, std::uint8_t value) {
     auto count = byteCount(width, height, imageChannels);
-    pixelData.assign(count, value);
+    pixelData = std::make_shared<std::vector<std::uint8_t>>(count, value);
     imageWidth = width;
     imageHeight = height;
 }
 
 void ImageResource::clear(std::uint8_t value) {
-    std::fill(pixelData.begin(), pixelData.end(), value);
+    auto& bytes = data();
+    std::fill(bytes.begin(), bytes.end(), value);
 }
 
 void ImageResource::copy(const std::uint8_t* source, std::uint64_t count) {
-    auto copied = std::min<std::uint64_t>(count, pixelData.size());
+    auto copied = std::min<std::uint64_t>(count, dataSize());
     if (copied != 0) {
-        std::memcpy(pixelData.data(), source, copied);
+        std::memcpy(data().data(), source, copied);
     }
 }
 
 void ImageResource::resize(std::uint32_t width, std::uint32_t height) {
-    pixelData.resize(byteCount(width, height, imageChannels), 0);
+    data().resize(byteCount(width, height, imageChannels), 0);
     imageWidth = width;
     imageHeight = height;
+}
+
+std::vector<std::uint8_t>& ImageResource::data() {
+    if (!pixelData) {
+        pixelData = std::make_shared<std::vector<std::uint8_t>>();
+    } else if (pixelData.use_count() > 1) {
+        pixelData = std::make_shared<std::vector<std::uint8_t>>(*pixelData);
+    }
+    return *pixelData;
+}
+
+const std::vector<std::uint8_t>& ImageResource::data() const {
+    static const std::vector<std::uint8_t> noPixels;
+    return pixelData ? *pixelData : noPixels;
+}
+
+bool ImageResource::operator==(const ImageResource& other) const {
+    return static_cast<const Resource&>(*this) == other && imageWidth == other.imageWidth &&
+           imageHeight == other.imageHeight && imageChannels == other.imageChannels &&
+           imageColorSpace == other.imageColorSpace && (sharesPixels(other) || data() == other.data());
 }
 
 std::uint64_t ImageResource::byteCount(std::uint32_t width, std::uint32_t height, std::uint32_t channels) {

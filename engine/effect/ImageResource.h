@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,12 @@ void from_json(const nlohmann::ordered_json& j, ColorSpace& colorSpace);
 // Pixels of one byte per channel, row after row, the channels of a pixel adjacent. The
 // array always holds exactly width x height x channels bytes (counted in 64 bits); the
 // image does not interpret the layout beyond that, the importer and the renderer agree on it.
+//
+// Copies share one pixel array until one of them asks for it mutably (copy on write): the
+// editor keeps hundreds of whole effect snapshots in its undo history, and the images are
+// by far their largest part while edits almost never touch them. A reference from the
+// mutable `data()` is therefore good for writing only until the image is next copied; copy
+// and write an image on one thread at a time (readers of const images may run anywhere).
 class ImageResource : public Resource {
 public:
     // Largest width or height, and most channels, that a file may declare.
@@ -50,21 +57,25 @@ public:
     std::uint32_t height() const { return imageHeight; }
     std::uint32_t channels() const { return imageChannels; }
     ColorSpace colorSpace() const { return imageColorSpace; }
-    std::uint64_t dataSize() const { return pixelData.size(); }
-    std::vector<std::uint8_t>& data() { return pixelData; }
-    const std::vector<std::uint8_t>& data() const { return pixelData; }
+    std::uint64_t dataSize() const { return data().size(); }
+    // Gives this image a pixel array of its own first when copies share it.
+    std::vector<std::uint8_t>& data();
+    const std::vector<std::uint8_t>& data() const;
+    // Whether two images hold the very same pixel array (copies not yet written to).
+    bool sharesPixels(const ImageResource& other) const { return pixelData != nullptr && pixelData == other.pixelData; }
 
     // width x height x channels without overflow; throws std::length_error past 64 bits.
     static std::uint64_t byteCount(std::uint32_t width, std::uint32_t height, std::uint32_t channels);
 
-    bool operator==(const ImageResource& other) const = default;
+    bool operator==(const ImageResource& other) const;
 
 private:
     std::uint32_t imageWidth = 0;
     std::uint32_t imageHeight = 0;
     std::uint32_t imageChannels = 0;
     ColorSpace imageColorSpace = ColorSpace::linear;
-    std::vector<std::uint8_t> pixelData;
+    // Null only in a moved-from image, which reads as holding no bytes.
+    std::shared_ptr<std::vector<std::uint8_t>> pixelData;
 };
 
 // {"name", "width", "height", "channels", "color_space", "compression": "zlib", "data"}.

@@ -1,0 +1,140 @@
+#pragma once
+
+#include <cstdint>
+#include <exception>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include <glm/glm.hpp>
+
+#include "editor/assets/MeshNormalsAutoGeneration.h"
+#include "editor/commands/CommandStack.h"
+#include "editor/project/CommandFlag.h"
+#include "editor/project/ProjectText.h"
+#include "editor/property/EffectPropertyMetadata.h"
+#include "editor/property/EffectPropertyId.h"
+#include "engine/asset/EffectAsset.h"
+
+namespace lumeditor::project {
+
+// The open project: the effect asset being edited, its history of whole snapshots and three
+// flags that tell the frame loop what to refresh after edits. Every change of the effect goes
+// through one of the modify operations, which snapshot the asset, run the caller's function on
+// it and record the snapshot as one named, undoable command.
+//
+// A modify operation whose function throws a standard exception puts the snapshot back, so a
+// failed edit never leaves the effect half changed, records nothing, raises no flag and
+// reports the failure as the error event "Failed to apply action" with the exception's text.
+class EffectProject {
+public:
+    using EffectCommandStack = commands::CommandStack<emberlume::EffectAsset>;
+
+    static constexpr std::uint64_t historySize = 500;
+    static constexpr double historyMergeTime = 1.0;
+    static constexpr const char* modifyErrorTitle = "Failed to apply action";
+    static inline const glm::dvec3 objectDuplicationOffset{0.25, 0.0, 0.0};
+
+    EffectProject();
+    explicit EffectProject(const emberlume::Effect& effect);
+    explicit EffectProject(const emberlume::EffectAsset& asset);
+    EffectProject(const EffectProject& other);
+    EffectProject(EffectProject&& other) noexcept;
+    EffectProject& operator=(const EffectProject& other);
+    EffectProject& operator=(EffectProject&& other) noexcept;
+
+    emberlume::EffectAsset& effectAsset() { return asset; }
+    const emberlume::EffectAsset& effectAsset() const { return asset; }
+    const EffectCommandStack& effectCommandStack() const { return history; }
+    // Where the clock of the history comes from; tests set one they move themselves.
+    void commandClock(commands::CommandClock clock);
+
+    const std::filesystem::path& applicationDirectory() const { return appDirectory; }
+    void applicationDirectory(const std::filesystem::path& directory) { appDirectory = directory; }
+
+    bool effectAssetModified() const { return assetModified; }
+    bool propertyUpdateNeeded() const { return propertyUpdate; }
+    bool rendererUpdateNeeded() const { return rendererUpdate; }
+    void resetModificationFlags();
+    void markAsSaved();
+
+    void undo();
+    void redo();
+
+    void modify(const std::string& actionKey, CommandFlags flags, const std::function<void(EffectProject&)>& function);
+    void modifyEffect(const std::string& actionKey, const std::string& objectLabelKey, CommandFlags flags,
+                      const std::function<void(emberlume::Effect&)>& function);
+    void modifyEffectInputs(const std::string& actionKey, CommandFlags flags,
+                            const std::function<void(emberlume::Effect::InputMap&)>& function);
+    void modifyTriggers(const std::string& actionKey, CommandFlags flags,
+                        const std::function<void(emberlume::Effect::TriggerMap&)>& function);
+    void modifyImageEffectSettings(const std::string& actionKey, CommandFlags flags,
+                                   const std::function<void(emberlume::ImageEffectSettings&)>& function);
+    void modifyCameraSettings(const std::string& actionKey, CommandFlags flags,
+                              const std::function<void(emberlume::CameraSettings&)>& function);
+    // The function receives the render settings first, the preview settings second.
+    void modifyRenderSettings(
+        const std::string& actionKey, CommandFlags flags,
+        const std::function<void(emberlume::RenderSettings&, emberlume::RenderSettings&)>& function);
+
+    // One property of one node, handed to the function as T. A node of another class than T
+    // fails like a missing node. The command name ends in '#' and the node id, so edits of
+    // different nodes never merge.
+    template <typename T>
+    void modifyNodeProperty(const std::string& actionKey, emberlume::id_t nodeId, property::EffectPropertyId propertyId,
+                            CommandFlags flags, const std::function<void(T&)>& function);
+    void modifyParticleTypeProperty(const std::string& actionKey, emberlume::id_t particleTypeId,
+                                    property::EffectPropertyId propertyId, CommandFlags flags,
+                                    const std::function<void(emberlume::ParticleType&)>& function);
+
+    // The label key of a node kind: "label_node" for none, an empty key for an unknown kind.
+    static std::string nodeTypeLabel(std::optional<emberlume::NodeType> kind);
+
+    void loadImageResource(const std::string& resourceId, const std::filesystem::path& path, bool srgb,
+                           bool overwrite);
+    void loadMeshResource(const std::string& resourceId, const std::filesystem::path& path,
+                          assets::MeshNormalsAutoGeneration normals, bool reverseNormals, bool overwrite);
+    void loadDefaultResources();
+    // True when the current asset or any snapshot of the history uses the id.
+    bool usesResource(const std::string& resourceId) const;
+    // Erases the images, meshes and vector fields that usesResource reports unused; material
+    // resources stay.
+    void removeUnusedResources();
+    std::string generateUniqueResourceId(const std::string& baseId) const;
+
+private:
+    // Snapshot, edit, record, raise flags. `edit` changes the live asset and returns the
+    // command name; on a standard exception the snapshot is put back and the failure reported.
+    void record(CommandFlags flags, const std::function<std::string()>& edit);
+    // The metadata of a property id, or none after reporting the failure.
+    static const property::EffectPropertyMetadata* findPropertyMetadata(property::EffectPropertyId propertyId);
+    static void reportFailure(const std::exception& failure);
+    static std::string propertyCommandName(const std::string& actionKey, const property::EffectPropertyMetadata& metadata,
+                                           const std::string& objectLabelKey, emberlume::id_t id);
+    void setAllFlags();
+
+    emberlume::EffectAsset asset;
+    EffectCommandStack history;
+    std::filesystem::path appDirectory;
+    bool assetModified = true;
+    bool propertyUpdate = true;
+    bool rendererUpdate = true;
+};
+
+template <typename T>
+void EffectProject::modifyNodeProperty(const std::string& actionKey, emberlume::id_t nodeId,
+                                       property::EffectPropertyId propertyId, CommandFlags flags,
+                                       const std::function<void(T&)>& function) {
+    const property::EffectPropertyMetadata* metadata = findPropertyMetadata(propertyId);
+    if (metadata == nullptr) {
+        return;
+    }
+    record(flags, [&] {
+        function(dynamic_cast<T&>(asset.effect().sceneGraph().at(nodeId)));
+        return propertyCommandName(actionKey, *metadata, nodeTypeLabel(metadata->nodeType), nodeId);
+    });
+}
+
+}

@@ -1,0 +1,142 @@
+// The resource operations of the open project: loading image and mesh files under their ids,
+// the default resources of every new project, and the clean-up that looks at the whole history.
+#include <stdexcept>
+#include <string>
+
+#include "editor/assets/ImageImport.h"
+#include "editor/assets/MeshImport.h"
+#include "editor/project/DefaultResourceFiles.h"
+#include "editor/project/EffectProject.h"
+#include "editor/project/ProjectLog.h"
+#include "editor/project/ResourceHash.h"
+
+namespace lumeditor::project {
+
+namespace {
+
+void logDebug(const std::string& message) {
+    projectLog(ProjectLogLevel::debug, message);
+}
+
+std::string quoted(const std::string& text) {
+    return "\"" + text + "\"";
+}
+
+std::filesystem::path defaultFile(const std::filesystem::path& applicationDirectory, const char* relativePath) {
+    // operator/ takes a path with a root directory alone, as wanted.
+    return applicationDirectory / relativePath;
+}
+
+std::string defaultImageId(const std::filesystem::path& path) {
+    return path.filename().generic_string() + std::to_string(assets::ResourceHash(path, false)());
+}
+
+// Not every reader's message says which file failed; a missing default file must.
+template <typename Load>
+void namingFile(const std::filesystem::path& path, Load load) {
+    try {
+        load();
+    } catch (const std::exception& failure) {
+        throw std::runtime_error("Failed to load default resource " + quoted(path.generic_string()) + ": " +
+                                 failure.what());
+    }
+}
+
+std::string defaultMeshId(const std::filesystem::path& path) {
+    return path.filename().generic_string() +
+           std::to_string(assets::ResourceHash(path, assets::MeshNormalsAutoGeneration::none, false)());
+}
+
+}
+
+void EffectProject::loadImageResource(const std::string& resourceId, const std::filesystem::path& path, bool srgb,
+                                      bool overwrite) {
+    auto& images = asset.effect().resources().images();
+    if (!overwrite && images.contains(resourceId)) {
+        logDebug("Image " + quoted(resourceId) + " is already loaded");
+        return;
+    }
+    logDebug("Loading image " + quoted(resourceId) + " from " +
+             quoted(path.lexically_relative(appDirectory).generic_string()) + "...");
+    auto image = assets::loadImage(path, srgb ? emberlume::ColorSpace::srgb : emberlume::ColorSpace::linear, true);
+    images[resourceId] = std::move(image);
+}
+
+void EffectProject::loadMeshResource(const std::string& resourceId, const std::filesystem::path& path,
+                                     assets::MeshNormalsAutoGeneration normals, bool reverseNormals, bool overwrite) {
+    auto& meshes = asset.effect().resources().meshes();
+    if (!overwrite && meshes.contains(resourceId)) {
+        logDebug("Mesh " + quoted(resourceId) + " is already loaded");
+        return;
+    }
+    logDebug("Loading mesh " + quoted(resourceId) + " from " +
+             quoted(path.lexically_relative(appDirectory).generic_string()) + "...");
+    auto mesh = assets::loadMesh(path, normals, reverseNormals);
+    mesh.name(path.filename().generic_string());
+    meshes[resourceId] = std::move(mesh);
+}
+
+void EffectProject::loadDefaultResources() {
+    auto spriteTexture = defaultFile(appDirectory, constants::filenameDefaultSpriteTexture);
+    auto trailTexture = defaultFile(appDirectory, constants::filenameDefaultTrailTexture);
+    auto meshTexture = defaultFile(appDirectory, constants::filenameDefaultMeshTexture);
+    auto mesh = defaultFile(appDirectory, constants::filenameDefaultMeshResource);
+    // All or nothing: a missing file must not leave a project holding some of the defaults.
+    auto& resources = asset.effect().resources();
+    auto before = resources;
+    try {
+        namingFile(spriteTexture, [&] { loadImageResource(defaultImageId(spriteTexture), spriteTexture, false, false); });
+        namingFile(trailTexture, [&] { loadImageResource(defaultImageId(trailTexture), trailTexture, false, false); });
+        namingFile(meshTexture, [&] { loadImageResource(defaultImageId(meshTexture), meshTexture, false, false); });
+        namingFile(mesh, [&] {
+            loadMeshResource(defaultMeshId(mesh), mesh, assets::MeshNormalsAutoGeneration::none, false, false);
+        });
+    } catch (...) {
+        resources = std::move(before);
+        throw;
+    }
+}
+
+bool EffectProject::usesResource(const std::string& resourceId) const {
+    if (asset.usesResource(resourceId)) {
+        return true;
+    }
+    for (const auto& command : history.undoCommands()) {
+        if (command.asset.usesResource(resourceId)) {
+            return true;
+        }
+    }
+    for (const auto& command : history.redoCommands()) {
+        if (command.asset.usesResource(resourceId)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void EffectProject::removeUnusedResources() {
+    auto removeUnused = [this](auto& resources) {
+        for (auto entry = resources.begin(); entry != resources.end();) {
+            if (usesResource(entry->first)) {
+                ++entry;
+            } else {
+                logDebug("Removing unused resource " + quoted(entry->first) + "...");
+                entry = resources.erase(entry);
+            }
+        }
+    };
+    auto& resources = asset.effect().resources();
+    removeUnused(resources.images());
+    removeUnused(resources.meshes());
+    removeUnused(resources.vectorFields());
+}
+
+std::string EffectProject::generateUniqueResourceId(const std::string& baseId) const {
+    std::string candidate = baseId;
+    for (std::uint64_t n = 1; asset.usesResource(candidate); ++n) {
+        candidate = baseId + std::to_string(n);
+    }
+    return candidate;
+}
+
+}

@@ -1,0 +1,216 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+#include <string>
+
+#include "editor/project/EffectProjectFactory.h"
+#include "editor/project/ProjectLog.h"
+#include "editor/project/ResourceHash.h"
+#include "editor/rendering/BuiltInMaterialRepository.h"
+#include "engine/effect/GroupNode.h"
+#include "engine/effect/ParticleEmitter.h"
+#include "support/ScratchFolder.h"
+
+namespace lumeditor::project {
+namespace {
+
+using emberlume::id_t;
+
+const std::filesystem::path editorData = EMBERLUME_EDITOR_DATA_DIR;
+
+class EffectProjectFactoryTest : public ::testing::Test {
+protected:
+    EffectProjectFactoryTest() { factory.applicationDirectory(editorData); }
+
+    rendering::BuiltInMaterialRepository materials;
+    EffectProjectFactory factory;
+};
+
+std::string defaultImageId(const char* file) {
+    auto path = editorData / file;
+    return path.filename().string() + std::to_string(assets::ResourceHash(path, false)());
+}
+
+TEST_F(EffectProjectFactoryTest, KeepsTheRenderFrameWithin512PixelsAtTheChosenAspectRatio) {
+    struct Case {
+        std::string name;
+        std::uint32_t width;
+        std::uint32_t height;
+        std::uint32_t renderWidth;
+        std::uint32_t renderHeight;
+    };
+    const Case cases[] = {
+        {"landscape HD", 1920, 1080, 512, 288},
+        {"portrait HD", 1080, 1920, 288, 512},
+        {"large square", 1000, 1000, 512, 512},
+        {"fits already", 512, 300, 512, 300},
+        {"just too wide, 99.8 truncated", 513, 100, 512, 99},
+        {"small", 64, 32, 64, 32},
+        {"zero height", 1000, 0, 512, 0},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        auto project = factory.createEmptyProject(row.width, row.height, false);
+        const auto& asset = project.effectAsset();
+        EXPECT_EQ(asset.renderSettings().frameWidth, row.renderWidth);
+        EXPECT_EQ(asset.renderSettings().frameHeight, row.renderHeight);
+        EXPECT_EQ(asset.previewSettings().frameWidth, row.width);
+        EXPECT_EQ(asset.previewSettings().frameHeight, row.height);
+    }
+}
+
+TEST_F(EffectProjectFactoryTest, SetsUpHdrAndTheCameraByDimension) {
+    struct Case {
+        std::string name;
+        bool is3d;
+        bool hdr;
+        double bloom;
+        double exposure;
+        glm::dvec3 cameraPosition;
+        double pitch;
+    };
+    const emberlume::RenderSettings defaults;
+    const Case cases[] = {
+        {"2D", false, false, defaults.hdrBloomIntensity, defaults.hdrExposure, {0, 0, 1}, 0.0},
+        {"3D", true, true, 0.2, 2.0, {0, 1, 2}, -20.0},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        auto project = factory.createEmptyProject(800, 600, row.is3d);
+        const auto& asset = project.effectAsset();
+        EXPECT_EQ(asset.effect().is3d(), row.is3d);
+        for (const auto* settings : {&asset.renderSettings(), &asset.previewSettings()}) {
+            EXPECT_EQ(settings->hdrEnabled, row.hdr);
+            EXPECT_EQ(settings->hdrBloomIntensity, row.bloom);
+            EXPECT_EQ(settings->hdrExposure, row.exposure);
+        }
+        EXPECT_EQ(asset.previewSettings().duration, 5.0);
+        EXPECT_TRUE(asset.previewSettings().loop);
+        EXPECT_EQ(asset.cameraSettings().position, row.cameraPosition);
+        EXPECT_EQ(asset.cameraSettings().pitch, row.pitch);
+        EXPECT_EQ(asset.cameraSettings().zoom, emberlume::CameraSettings().zoom);
+        EXPECT_TRUE(asset.effect().sceneGraph().nodes().empty());
+        EXPECT_EQ(asset.effect().particleTypes().count(), 0u);
+    }
+}
+
+TEST_F(EffectProjectFactoryTest, ADefaultProjectHoldsRootEmitterParticleTypeAndDefaultResources) {
+    for (bool is3d : {false, true}) {
+        SCOPED_TRACE(is3d ? "3D" : "2D");
+        auto project = factory.createDefaultProject(1280, 720, is3d);
+        const auto& effect = project.effectAsset().effect();
+
+        ASSERT_EQ(effect.sceneGraph().count(), 2u);
+        const auto& root = effect.sceneGraph().at(id_t(0));
+        EXPECT_NE(dynamic_cast<const emberlume::GroupNode*>(&root), nullptr);
+        EXPECT_EQ(root.name(), "Root");
+        EXPECT_FALSE(root.parentId().valid());
+        const auto* emitter = dynamic_cast<const emberlume::ParticleEmitter*>(&effect.sceneGraph().at(id_t(1)));
+        ASSERT_NE(emitter, nullptr);
+        EXPECT_EQ(emitter->name(), "Emitter");
+        EXPECT_EQ(emitter->parentId(), id_t(0));
+        EXPECT_EQ(emitter->duration(), 2.0);
+        EXPECT_EQ(emitter->scale().keyframes().points().at(0).value, glm::dvec3(0.1));
+        EXPECT_EQ(emitter->spread().keyframes().points().at(0).value, 20.0);
+        EXPECT_EQ(emitter->particleTypes(), (std::vector<id_t>{id_t(0)}));
+
+        ASSERT_EQ(effect.particleTypes().count(), 1u);
+        const auto& type = effect.particleTypes().at(id_t(0));
+        EXPECT_EQ(type.name(), "Particle");
+        EXPECT_FALSE(type.parentId().valid());
+        EXPECT_EQ(type.layer(), 1u);
+        EXPECT_EQ(type.count().keyframes().points().at(0).value, 100.0);
+        EXPECT_EQ(type.renderer(), emberlume::ParticleRendererType::sprite);
+        EXPECT_EQ(type.materialInstance().materialId(), "SpriteUnlitAlpha");
+        EXPECT_TRUE(type.materialInstance().builtInMaterial());
+        const auto& texture = type.materialInstance().materialParameters().at(id_t(0));
+        EXPECT_EQ(texture.valueResourceId(), defaultImageId("sprites/basic_01.png"));
+        EXPECT_EQ(type.materialInstance().materialParameters().size(),
+                  materials.find("SpriteUnlitAlpha")->parameters().size());
+
+        const auto& resources = effect.resources();
+        EXPECT_TRUE(resources.images().contains(defaultImageId("sprites/basic_01.png")));
+        EXPECT_TRUE(resources.images().contains(defaultImageId("sprites/basic_03.png")));
+        EXPECT_EQ(resources.meshes().size(), 1u);
+        // The texture the particle type names is loaded.
+        EXPECT_TRUE(resources.images().contains(texture.valueResourceId()));
+
+        EXPECT_TRUE(project.effectCommandStack().undoCommands().empty());
+        EXPECT_FALSE(project.effectCommandStack().hasUnsavedChanges());
+        EXPECT_TRUE(project.effectAssetModified());
+        EXPECT_TRUE(project.propertyUpdateNeeded());
+        EXPECT_TRUE(project.rendererUpdateNeeded());
+    }
+}
+
+TEST_F(EffectProjectFactoryTest, NamesAndIdsOfTheDefaultContentsAreUnique) {
+    auto project = factory.createDefaultProject(640, 480, false);
+    const auto& effect = project.effectAsset().effect();
+    std::set<std::string> names;
+    std::set<unsigned> nodeIds;
+    for (const auto& node : effect.sceneGraph().nodes()) {
+        names.insert(node->name());
+        nodeIds.insert(node->id().value());
+    }
+    for (const auto& type : effect.particleTypes()) {
+        names.insert(type.name());
+    }
+    EXPECT_EQ(names.size(), effect.sceneGraph().count() + effect.particleTypes().count());
+    EXPECT_EQ(nodeIds.size(), effect.sceneGraph().count());
+    EXPECT_EQ(project.generateUniqueResourceId(defaultImageId("sprites/basic_01.png")),
+              defaultImageId("sprites/basic_01.png") + "1");
+}
+
+TEST_F(EffectProjectFactoryTest, NewProjectsFailNamingAMissingDefaultFile) {
+    emberlume::test::ScratchFolder folder("factory-missing");
+    std::filesystem::create_directories(folder / "sprites");
+    std::filesystem::copy_file(editorData / "sprites/basic_01.png", folder / "sprites/basic_01.png");
+    std::filesystem::copy_file(editorData / "sprites/basic_03.png", folder / "sprites/basic_03.png");
+    factory.applicationDirectory(folder.path());
+    for (bool defaultContents : {false, true}) {
+        SCOPED_TRACE(defaultContents ? "default project" : "empty project");
+        try {
+            defaultContents ? factory.createDefaultProject(100, 100, true) : factory.createEmptyProject(100, 100, true);
+            ADD_FAILURE() << "a project was built without its default mesh";
+        } catch (const std::runtime_error& failure) {
+            std::string message = failure.what();
+            EXPECT_EQ(message.rfind("Failed to load default resources", 0), 0u) << message;
+            EXPECT_NE(message.find("meshes/cube.obj"), std::string::npos) << message;
+        }
+    }
+}
+
+TEST_F(EffectProjectFactoryTest, AnOpenedFileKeepsItsContentsAndGetsTheDefaultsOrALoggedFailure) {
+    emberlume::EffectAsset opened;
+    opened.effect().sceneGraph().add<emberlume::GroupNode>(id_t()).name("Opened");
+    opened.cameraSettings().zoom = 7.0;
+    opened.effect().inputs()[id_t(2)] = emberlume::EffectInput("speed", emberlume::VariantValue::Float(2.5));
+
+    auto project = factory.createProjectFromEffectAsset(opened);
+    const auto& asset = project.effectAsset();
+    EXPECT_EQ(asset.effect().sceneGraph().at(id_t(0)).name(), "Opened");
+    EXPECT_EQ(asset.cameraSettings().zoom, 7.0);
+    EXPECT_EQ(asset.effect().inputs().size(), 1u);
+    EXPECT_EQ(asset.effect().resources().images().size(), 2u);
+    EXPECT_TRUE(project.effectCommandStack().undoCommands().empty());
+
+    std::vector<std::string> errors;
+    projectLogSink([&](ProjectLogLevel level, const std::string& message) {
+        if (level == ProjectLogLevel::error) {
+            errors.push_back(message);
+        }
+    });
+    emberlume::test::ScratchFolder empty("factory-empty");
+    factory.applicationDirectory(empty.path());
+    auto withoutDefaults = factory.createProjectFromEffectAsset(opened);
+    projectLogSink(nullptr);
+    EXPECT_EQ(withoutDefaults.effectAsset().effect().sceneGraph().at(id_t(0)).name(), "Opened");
+    EXPECT_TRUE(withoutDefaults.effectAsset().effect().resources().images().empty());
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].rfind("Failed to load default resources", 0), 0u) << errors[0];
+    EXPECT_NE(errors[0].find("basic_01.png"), std::string::npos) << errors[0];
+}
+
+}
+}
