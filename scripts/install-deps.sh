@@ -28,6 +28,17 @@ packages=(
     libfmt-dev
     xvfb
     xauth
+    xdotool
+    libvpx-dev
+    libogg-dev
+    libtheora-dev
+    libavcodec-dev
+    libavformat-dev
+    libswscale-dev
+    libavutil-dev
+    ffmpeg
+    oggz-tools
+    mkvtoolnix
 )
 
 missing=()

@@ -1,0 +1,131 @@
+#include "editor/effectexport/ReplacingOutputFile.h"
+
+#include "VideoTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+namespace lumeditor::effectexport {
+namespace {
+
+using test::readFileBytes;
+using test::ScratchFolder;
+using test::writeFileText;
+
+std::string readText(const std::filesystem::path& path) {
+    std::vector<std::uint8_t> bytes = readFileBytes(path);
+    return {bytes.begin(), bytes.end()};
+}
+
+TEST(ReplacingOutputFileTest, TheTargetChangesOnlyOnCommit) {
+    struct Row {
+        const char* name;
+        bool targetExists;
+        bool commit;
+        const char* expectedContent;
+    };
+    const Row rows[] = {
+        {"new file committed", false, true, "new content"},
+        {"existing file replaced", true, true, "new content"},
+        {"existing file kept when abandoned", true, false, "old content"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ScratchFolder folder;
+        std::filesystem::path target = folder / "movie.avi";
+        if (row.targetExists) {
+            writeFileText(target, "old content");
+        }
+        {
+            ReplacingOutputFile file(target);
+            EXPECT_EQ(file.temporaryPath().parent_path(), target.parent_path());
+            file.writeText("new XXXXXXX");
+            file.seek(4);
+            file.writeText("content");
+            EXPECT_EQ(file.position(), 11u);
+            if (row.commit) {
+                file.commit();
+            }
+        }
+        EXPECT_EQ(readText(target), row.expectedContent);
+        EXPECT_EQ(folder.entries(), std::vector<std::string>{"movie.avi"});
+    }
+    ScratchFolder folder;
+    { ReplacingOutputFile abandoned(folder / "never.webm"); }
+    EXPECT_TRUE(folder.entries().empty());
+}
+
+TEST(ReplacingOutputFileTest, AReplacedFileKeepsItsPermissions) {
+    ScratchFolder folder;
+    std::filesystem::path target = folder / "movie.ogv";
+    writeFileText(target, "old");
+    ASSERT_EQ(::chmod(target.c_str(), 0640), 0);
+    ReplacingOutputFile file(target);
+    file.writeText("new");
+    file.commit();
+    struct stat status {};
+    ASSERT_EQ(::stat(target.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0640u);
+}
+
+TEST(ReplacingOutputFileTest, FailuresNameTheTarget) {
+    ScratchFolder folder;
+    std::filesystem::path missing = folder / "no such folder" / "movie.webm";
+    try {
+        ReplacingOutputFile file(missing);
+        FAIL() << "opened a file in a missing folder";
+    } catch (const std::runtime_error& error) {
+        EXPECT_EQ(std::string(error.what()).rfind("Failed to open file: \"" + missing.generic_string() + "\"", 0), 0u)
+            << error.what();
+    }
+
+    ReplacingOutputFile file(folder / "closed.avi");
+    file.commit();
+    EXPECT_THROW(file.writeText("late"), std::runtime_error);
+    EXPECT_THROW(file.seek(0), std::runtime_error);
+    EXPECT_THROW(file.commit(), std::runtime_error);
+}
+
+// A file-size limit stands in for a full disk: the writes that pass it fail with EFBIG, and
+// the failure must surface (at the write or at the final flush), never a silently short file.
+TEST(ReplacingOutputFileTest, AWriteThatDoesNotReachTheDiskIsReportedAndKeepsTheOldFile) {
+    ScratchFolder folder;
+    std::filesystem::path target = folder / "movie.avi";
+    writeFileText(target, "old content");
+
+    struct rlimit previous {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &previous), 0);
+    struct sigaction ignore {};
+    struct sigaction previousAction {};
+    ignore.sa_handler = SIG_IGN;
+    ASSERT_EQ(::sigaction(SIGXFSZ, &ignore, &previousAction), 0);
+    struct rlimit limited = previous;
+    limited.rlim_cur = 1000;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+
+    std::string message;
+    try {
+        ReplacingOutputFile file(target);
+        std::vector<std::uint8_t> block(4096, 7);
+        file.write(block.data(), block.size());
+        file.commit();
+    } catch (const std::runtime_error& error) {
+        message = error.what();
+    }
+    ::setrlimit(RLIMIT_FSIZE, &previous);
+    ::sigaction(SIGXFSZ, &previousAction, nullptr);
+
+    EXPECT_NE(message.find("\"" + target.generic_string() + "\""), std::string::npos) << message;
+    EXPECT_NE(message.find("File too large"), std::string::npos) << message;
+    EXPECT_EQ(readText(target), "old content");
+    EXPECT_EQ(folder.entries(), std::vector<std::string>{"movie.avi"});
+}
+
+}
+}
