@@ -360,6 +360,19 @@ TEST_F(EmitterPresetTest, ASubEmitterIsSecondaryAndItsTypesDescendFromTheParents
     }
 }
 
+TEST_F(EmitterPresetTest, AMergedTypeThatTakesTheParentsDanglingIdIsNotItsOwnParent) {
+    // Types 0 and 1 exist, so the merged types become 2 and 3; the parent lists type 2.
+    dynamic_cast<emberlume::ParticleEmitter&>(project.effectAsset().effect().sceneGraph().at(1)).particleTypes({2});
+    id_t added;
+    ASSERT_TRUE(editRoundTrips(project, "action_add", [&](EffectProject& p) {
+        added = p.addParticleEmitter(1, "fire.emfx", true, presets);
+    }));
+    const auto& types = project.effectAsset().effect().particleTypes();
+    EXPECT_FALSE(types.parentId(2).valid()) << "Spark keeps no parent rather than itself";
+    EXPECT_EQ(types.parentId(3), id_t(2));
+    EXPECT_FALSE(types.findParentLoop().valid());
+}
+
 TEST_F(EmitterPresetTest, RefusedPresetsAndParentsRecordNothing) {
     struct Case {
         std::string name;
@@ -375,6 +388,8 @@ TEST_F(EmitterPresetTest, RefusedPresetsAndParentsRecordNothing) {
         {"parent emitter without types", "fire.emfx", 1,
          "Cannot make new particle emitter a sub emitter of the given parent node"},
         {"parent that does not exist", "fire.emfx", 40, ""},
+        {"parent that came with the preset", "fire.emfx", 7,
+         "Node 7 came with the preset and cannot be the new emitter's parent"},
     };
     for (const auto& row : cases) {
         SCOPED_TRACE(row.name);
