@@ -240,6 +240,7 @@ void copyResources(const Map& from, Map& to) {
 void EffectProject::merge(const emberlume::EffectAsset& incoming, bool takeSettings, IdMap& nodeIdMap,
                           IdMap& particleTypeIdMap) {
     emberlume::Effect before = asset.effect();
+    emberlume::CameraSettings cameraBefore = asset.cameraSettings();
     try {
         auto& effect = asset.effect();
         IdBases bases = idBases(effect);
@@ -282,6 +283,7 @@ void EffectProject::merge(const emberlume::EffectAsset& incoming, bool takeSetti
         effect.applyInputs();
     } catch (...) {
         asset.effect() = std::move(before);
+        asset.cameraSettings() = cameraBefore;
         nodeIdMap.clear();
         particleTypeIdMap.clear();
         throw;
