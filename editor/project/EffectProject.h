@@ -7,16 +7,24 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 #include <glm/glm.hpp>
 
+#include "editor/assets/CachedAssetLoader.h"
 #include "editor/assets/MeshNormalsAutoGeneration.h"
 #include "editor/commands/CommandStack.h"
 #include "editor/project/CommandFlag.h"
+#include "editor/project/IdOffset.h"
 #include "editor/project/ProjectText.h"
 #include "editor/property/EffectPropertyMetadata.h"
 #include "editor/property/EffectPropertyId.h"
 #include "engine/asset/EffectAsset.h"
+#include "engine/effect/Collider.h"
+#include "engine/effect/ForceField.h"
+#include "engine/effect/LightSource.h"
+#include "engine/effect/ParticleType.h"
 
 namespace lumeditor::project {
 
@@ -92,6 +100,48 @@ public:
     // The label key of a node kind: "label_node" for none, an empty key for an unknown kind.
     static std::string nodeTypeLabel(std::optional<emberlume::NodeType> kind);
 
+    // Structural edits of the live effect, called from inside a modify operation's function so
+    // that each becomes one undoable command; their exceptions reach that operation, which
+    // reports them and keeps the effect as it was.
+    using IdMap = std::unordered_map<emberlume::id_t, emberlume::id_t>;
+
+    // The base name, else the base followed by the smallest number from 1 that no node or
+    // particle type of the live effect bears.
+    std::string generateUniqueName(const std::string& baseName) const;
+    emberlume::id_t addGroupNode(emberlume::id_t parentId);
+    emberlume::id_t addEmptyParticleEmitter(emberlume::id_t parentId, bool subEmitter);
+    emberlume::id_t addForceField(emberlume::id_t parentId, emberlume::ForceFieldType type, const glm::dvec3& position);
+    emberlume::id_t addCollider(emberlume::id_t parentId, emberlume::ColliderType type,
+                                const std::vector<glm::dvec3>& points);
+    emberlume::id_t addLightSource(emberlume::id_t parentId, emberlume::LightSourceType type);
+    // The id of the node that stands in the node's place afterwards. A node of another kind
+    // is refused before anything changes.
+    emberlume::id_t changeForceFieldType(emberlume::id_t nodeId, emberlume::ForceFieldType type);
+    emberlume::id_t changeColliderType(emberlume::id_t nodeId, emberlume::ColliderType type);
+    emberlume::id_t changeLightSourceType(emberlume::id_t nodeId, emberlume::LightSourceType type);
+    void removeNode(emberlume::id_t nodeId);
+    emberlume::id_t duplicateNode(emberlume::id_t nodeId);
+    // Moves the node alone (its children take its former parent). Refuses a missing node, the
+    // node as its own parent, a parent that names no node and a move that closes a cycle.
+    void changeNodeParent(emberlume::id_t nodeId, emberlume::id_t parentId);
+
+    emberlume::id_t addParticleType(emberlume::ParticleRendererType renderer, emberlume::id_t parentId);
+    emberlume::id_t addDefaultParticleEmitter(emberlume::id_t parentId);
+    void removeParticleType(emberlume::id_t particleTypeId);
+    emberlume::id_t duplicateParticleType(emberlume::id_t particleTypeId);
+    void useBuiltInMaterialForParticleType(emberlume::id_t particleTypeId, const std::string& materialName);
+    void useCustomMaterialForParticleType(emberlume::id_t particleTypeId, const std::string& materialId);
+
+    // Copies another effect into this one with every id moved above the ids in use; the maps
+    // receive old id to new id of the nodes and particle types. Either all of it is merged or,
+    // when an id would leave the id range, nothing.
+    void merge(const emberlume::EffectAsset& incoming, bool takeSettings, IdMap& nodeIdMap, IdMap& particleTypeIdMap);
+    emberlume::id_t addParticleEmitter(emberlume::id_t parentId, const std::filesystem::path& presetPath,
+                                       bool subEmitter, assets::CachedAssetLoader<emberlume::EffectAsset>& presets);
+    // Moves every effect input that the property's compute graph reads up by the offset.
+    template <typename Property>
+    static void updateInputIds(Property& property, emberlume::id_t offset);
+
     void loadImageResource(const std::string& resourceId, const std::filesystem::path& path, bool srgb,
                            bool overwrite);
     void loadMeshResource(const std::string& resourceId, const std::filesystem::path& path,
@@ -135,6 +185,19 @@ void EffectProject::modifyNodeProperty(const std::string& actionKey, emberlume::
         function(dynamic_cast<T&>(asset.effect().sceneGraph().at(nodeId)));
         return propertyCommandName(actionKey, *metadata, nodeTypeLabel(metadata->nodeType), nodeId);
     });
+}
+
+template <typename Property>
+void EffectProject::updateInputIds(Property& property, emberlume::id_t offset) {
+    emberlume::ComputeGraph graph = property.computeGraph();
+    for (const auto& entry : graph.nodes()) {
+        for (auto& link : entry.second->inputLinks()) {
+            if (link.id.valid() && !link.node.valid()) {
+                link.slot = offsetId(link.slot, offset.value(), "Effect input").value();
+            }
+        }
+    }
+    property.computeGraph(graph);
 }
 
 }

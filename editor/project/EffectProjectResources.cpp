@@ -133,7 +133,14 @@ void EffectProject::removeUnusedResources() {
 
 std::string EffectProject::generateUniqueResourceId(const std::string& baseId) const {
     std::string candidate = baseId;
-    for (std::uint64_t n = 1; asset.usesResource(candidate); ++n) {
+    // An id that a resource holds is taken even when nothing uses it: handing it out would
+    // make a new resource replace that one.
+    const auto& resources = asset.effect().resources();
+    auto taken = [&](const std::string& id) {
+        return asset.usesResource(id) || resources.images().contains(id) || resources.meshes().contains(id) ||
+               resources.materials().contains(id) || resources.vectorFields().contains(id);
+    };
+    for (std::uint64_t n = 1; taken(candidate); ++n) {
         candidate = baseId + std::to_string(n);
     }
     return candidate;
