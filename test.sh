@@ -20,7 +20,11 @@ export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$PWD/tests/lsan.supp:print_suppressions=0}
 # Rendering tests run on a real OpenGL 3.3 core context: Mesa's software rasteriser on an X
 # server of their own, so the pixels are the same on every machine and no display is needed.
+# Without -noreset the server resets whenever its last client leaves, and a test that opens
+# the next window at that moment is turned away.
 export LIBGL_ALWAYS_SOFTWARE=1
 export GALLIUM_DRIVER=llvmpipe
-xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" \
+# Shaders from Mesa's cache on disk carry no compiler messages, and tests read those messages.
+export MESA_SHADER_CACHE_DISABLE=true
+xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp -noreset" \
     ctest --test-dir "$build_dir" --output-on-failure -j "$(nproc)" "$@"

@@ -26,6 +26,7 @@ packages=(
     libfmt-dev
     xvfb
     xauth
+    xdotool
 )
 
 missing=()

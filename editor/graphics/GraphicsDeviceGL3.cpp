@@ -61,11 +61,15 @@ std::string glText(GLenum name) {
 }
 
 // Handles are never reused, so a counter that would reach the invalid handle has run out.
-std::uint32_t takeHandle(std::uint32_t& counter, std::string_view kind) {
+void checkHandleLeft(std::uint32_t counter, std::string_view kind) {
     if (counter == invalidHandle) {
         throw GraphicsDeviceException("No " + std::string(kind) + " handles left (limit " +
                                       std::to_string(invalidHandle) + ")");
     }
+}
+
+std::uint32_t takeHandle(std::uint32_t& counter, std::string_view kind) {
+    checkHandleLeft(counter, kind);
     return counter++;
 }
 
@@ -109,8 +113,28 @@ ResolvedState resolve(const RenderState& state) {
     return resolved;
 }
 
+// Drops the record of a handle the device holds and deletes its OpenGL object; a handle the
+// device does not hold is ignored, as every destroy operation promises.
+template <typename Table>
+void destroyRecord(Table& table, std::uint32_t handle, void (*deleteObjects)(GLsizei, const GLuint*)) {
+    auto found = table.find(handle);
+    if (found == table.end()) {
+        return;
+    }
+    deleteObjects(1, &found->second.name);
+    table.erase(found);
+}
+
 bool instanced(GeometryDescription::Type type) {
     return type == GeometryDescription::Type::arraysInstanced || type == GeometryDescription::Type::elementsInstanced;
+}
+
+// An attachment point past the table is refused before anything is generated or attached, so
+// a refused list leaves no framebuffer and no partial set of attachments behind.
+void validateAttachments(const FrameBufferAttachment* attachments, std::uint32_t count) {
+    for (std::uint32_t i = 0; attachments != nullptr && i < count; ++i) {
+        lookUp(FrameBufferAttachments, attachments[i].buffer, "FrameBufferAttachment::Buffer");
+    }
 }
 
 const void* indexOffset(std::uint32_t first) {
@@ -222,12 +246,7 @@ std::uint32_t GraphicsDeviceGL3::createDynamicBuffer(BufferType type, std::uint3
 }
 
 void GraphicsDeviceGL3::destroyBuffer(std::uint32_t buffer) {
-    auto found = buffers.find(buffer);
-    if (found == buffers.end()) {
-        return;
-    }
-    glDeleteBuffers(1, &found->second.name);
-    buffers.erase(found);
+    destroyRecord(buffers, buffer, glDeleteBuffers);
 }
 
 const GraphicsDeviceGL3::GPUBuffer& GraphicsDeviceGL3::bindBufferRecord(std::uint32_t buffer) {
@@ -288,12 +307,7 @@ std::uint32_t GraphicsDeviceGL3::createRenderBuffer(TextureDataFormat format, st
 }
 
 void GraphicsDeviceGL3::destroyRenderBuffer(std::uint32_t renderBuffer) {
-    auto found = renderBuffers.find(renderBuffer);
-    if (found == renderBuffers.end()) {
-        return;
-    }
-    glDeleteRenderbuffers(1, &found->second.name);
-    renderBuffers.erase(found);
+    destroyRecord(renderBuffers, renderBuffer, glDeleteRenderbuffers);
 }
 
 bool GraphicsDeviceGL3::hasRenderBuffer(std::uint32_t renderBuffer) {
@@ -325,12 +339,7 @@ std::uint32_t GraphicsDeviceGL3::create2dTexture(TextureDataFormat format, std::
 }
 
 void GraphicsDeviceGL3::destroyTexture(std::uint32_t texture) {
-    auto found = textures.find(texture);
-    if (found == textures.end()) {
-        return;
-    }
-    glDeleteTextures(1, &found->second.name);
-    textures.erase(found);
+    destroyRecord(textures, texture, glDeleteTextures);
 }
 
 const GraphicsDeviceGL3::GPUTexture& GraphicsDeviceGL3::bindTextureRecord(std::uint32_t texture) {
@@ -436,12 +445,7 @@ std::uint32_t GraphicsDeviceGL3::createSampler(TextureFilter filter, TextureWrap
 }
 
 void GraphicsDeviceGL3::destroySampler(std::uint32_t sampler) {
-    auto found = samplers.find(sampler);
-    if (found == samplers.end()) {
-        return;
-    }
-    glDeleteSamplers(1, &found->second.name);
-    samplers.erase(found);
+    destroyRecord(samplers, sampler, glDeleteSamplers);
 }
 
 bool GraphicsDeviceGL3::hasSampler(std::uint32_t sampler) {
@@ -500,12 +504,7 @@ std::uint32_t GraphicsDeviceGL3::createVertexLayout(std::uint32_t indexBuffer, c
 }
 
 void GraphicsDeviceGL3::destroyVertexLayout(std::uint32_t vertexLayout) {
-    auto found = vertexArrays.find(vertexLayout);
-    if (found == vertexArrays.end()) {
-        return;
-    }
-    glDeleteVertexArrays(1, &found->second.name);
-    vertexArrays.erase(found);
+    destroyRecord(vertexArrays, vertexLayout, glDeleteVertexArrays);
 }
 
 bool GraphicsDeviceGL3::hasVertexLayout(std::uint32_t vertexLayout) {
@@ -538,9 +537,8 @@ void GraphicsDeviceGL3::attach(const FrameBufferAttachment& attachment) {
 }
 
 std::uint32_t GraphicsDeviceGL3::createFrameBuffer(const FrameBufferAttachment* attachments, std::uint32_t count) {
-    if (nextFrameBuffer == invalidHandle) {
-        takeHandle(nextFrameBuffer, "framebuffer");
-    }
+    checkHandleLeft(nextFrameBuffer, "framebuffer");
+    validateAttachments(attachments, count);
     GPUFrameBuffer record;
     glGenFramebuffers(1, &record.name);
     bindFrameBuffer(GL_DRAW_FRAMEBUFFER, record.name);
@@ -567,7 +565,8 @@ std::uint32_t GraphicsDeviceGL3::createFrameBuffer(const FrameBufferAttachment* 
         throw GraphicsDeviceException(
             "Failed to create frame buffer, reported status is " + std::to_string(static_cast<unsigned>(status)));
     }
-    std::uint32_t handle = takeHandle(nextFrameBuffer, "framebuffer");
+    // Only a complete framebuffer takes a handle.
+    std::uint32_t handle = nextFrameBuffer++;
     frameBuffers.emplace(handle, record);
     return handle;
 }
@@ -606,7 +605,9 @@ void GraphicsDeviceGL3::setFrameBufferAttachments(
     if (attachments == nullptr) {
         return;
     }
-    bindFrameBuffer(GL_DRAW_FRAMEBUFFER, frameBuffers.at(frameBuffer).name);
+    GLuint name = frameBuffers.at(frameBuffer).name;
+    validateAttachments(attachments, count);
+    bindFrameBuffer(GL_DRAW_FRAMEBUFFER, name);
     for (std::uint32_t i = 0; i < count; ++i) {
         attach(attachments[i]);
     }
@@ -673,12 +674,7 @@ std::uint32_t GraphicsDeviceGL3::createQuery() {
 }
 
 void GraphicsDeviceGL3::destroyQuery(std::uint32_t query) {
-    auto found = queries.find(query);
-    if (found == queries.end()) {
-        return;
-    }
-    glDeleteQueries(1, &found->second.name);
-    queries.erase(found);
+    destroyRecord(queries, query, glDeleteQueries);
 }
 
 void GraphicsDeviceGL3::beginQuery(std::uint32_t query) {

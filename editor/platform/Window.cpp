@@ -248,6 +248,13 @@ void Window::icon(const std::vector<Image>& images) {
     std::vector<GLFWimage> native;
     native.reserve(images.size());
     for (const auto& image : images) {
+        // The window system reads width x height pixels from the pointer; an image without
+        // pixels or with a size of zero or less would make it read nothing valid.
+        if (image.pixels == nullptr || image.width <= 0 || image.height <= 0) {
+            throw std::runtime_error("Invalid icon image of " + std::to_string(image.width) + " x " +
+                                     std::to_string(image.height) + " pixels" +
+                                     (image.pixels == nullptr ? " without pixel data" : ""));
+        }
         native.push_back({image.width, image.height, const_cast<unsigned char*>(image.pixels)});
     }
     glfwSetWindowIcon(handle, static_cast<int>(native.size()), native.data());

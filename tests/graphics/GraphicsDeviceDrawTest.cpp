@@ -92,10 +92,9 @@ protected:
     std::uint32_t program = invalidHandle;
 
     void SetUp() override {
-        target = device.create2dTexture(
-            TextureDataFormat::rgba8, size, size, DataType::uint8, PixelFormat::rgba, false, nullptr);
-        FrameBufferAttachment color(FrameBufferAttachment::Buffer::color0, FrameBufferAttachment::Target::texture, target);
-        frameBuffer = device.createFrameBuffer(&color, 1);
+        auto colorTarget = gl.createColorTarget(size, size);
+        target = colorTarget.texture;
+        frameBuffer = colorTarget.frameBuffer;
         program = device.createShaderProgram(vertexSource, fragmentSource, "", "", nullptr, 0);
         ASSERT_NE(program, invalidHandle);
         device.setViewport(0, 0, size, size);
@@ -327,7 +326,15 @@ TEST_F(GraphicsDeviceDrawTest, AnIncompleteFramebufferIsReportedWithItsStatus) {
     } catch (const GraphicsDeviceException& error) {
         EXPECT_EQ(std::string(error.what()), "Failed to create frame buffer, reported status is 36055");
     }
-    // The refused framebuffer took no handle.
+    FrameBufferAttachment pastTheTable(
+        static_cast<FrameBufferAttachment::Buffer>(9), FrameBufferAttachment::Target::texture, target);
+    try {
+        device.createFrameBuffer(&pastTheTable, 1);
+        FAIL() << "no exception";
+    } catch (const GraphicsDeviceException& error) {
+        EXPECT_STREQ(error.what(), "Invalid FrameBufferAttachment::Buffer value 9 (valid values are 0 to 8)");
+    }
+    // The refused framebuffers took no handle.
     FrameBufferAttachment color(FrameBufferAttachment::Buffer::color0, FrameBufferAttachment::Target::texture, target);
     EXPECT_EQ(device.createFrameBuffer(&color, 1), 2u);
 }
@@ -337,6 +344,9 @@ TEST_F(GraphicsDeviceDrawTest, ADepthOnlyFramebufferTakesDepthWithoutColourOutpu
         device.create2dTexture(TextureDataFormat::depth24, size, size, DataType::float32, PixelFormat::depth, false, nullptr);
     FrameBufferAttachment attachment(FrameBufferAttachment::Buffer::depth, FrameBufferAttachment::Target::texture, depth);
     std::uint32_t depthOnly = device.createFrameBuffer(&attachment, 1);
+    GLint drawBuffer = -1;
+    glGetIntegerv(GL_DRAW_BUFFER0, &drawBuffer);
+    EXPECT_EQ(drawBuffer, GL_NONE) << "no colour output was named";
     device.clearFrameBufferDepth(depthOnly, 1.0f);
 
     // z = 0 in clip space lands at depth 0.5.

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <GL/glew.h>
+
 #include <cstdio>
 #include <functional>
 #include <stdexcept>
@@ -152,6 +154,18 @@ TEST(GraphicsDeviceHandleTest, InternalTextureIdsLeadBackToTheirHandles) {
     device.destroyTexture(first);
     EXPECT_EQ(device.getInternalTextureId(first), nullptr);
     EXPECT_EQ(device.findTextureWithId(firstId), invalidHandle);
+}
+
+TEST(GraphicsDeviceHandleTest, ALoaderThatCannotStartEndsCreationWithItsMessage) {
+    emberlume::test::GlTestContext gl;
+    glfwMakeContextCurrent(nullptr);
+    try {
+        GraphicsDeviceGL3 device;
+        ADD_FAILURE() << "no exception";
+    } catch (const GraphicsDeviceException& error) {
+        EXPECT_STREQ(error.what(), reinterpret_cast<const char*>(glewGetErrorString(GLEW_ERROR_NO_GL_VERSION)));
+    }
+    glfwMakeContextCurrent(gl.window->glfwWindow());
 }
 
 TEST(GraphicsDeviceHandleTest, DeviceInformationComesFromTheContext) {

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+namespace lumeditor::localization {
+
+// A language the table does not hold was asked for; callers report it and keep going with
+// the language that was active before.
+class LocalizationException : public std::runtime_error {
+public:
+    explicit LocalizationException(const std::string& message) : std::runtime_error(message) {}
+};
+
+}

@@ -1,0 +1,196 @@
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include "editor/assets/EffectAssetExport.h"
+#include "editor/assets/EffectAssetImport.h"
+#include "engine/common/SerializationException.h"
+#include "engine/effect/GroupNode.h"
+#include "support/EffectFileTestSupport.h"
+#include "support/TestDataFiles.h"
+
+namespace lumeditor::assets {
+namespace {
+
+using emberlume::EffectAsset;
+using emberlume::VariantParameter;
+
+template <typename Map>
+std::set<std::string> idsOf(const Map& map) {
+    std::set<std::string> ids;
+    for (const auto& [id, resource] : map) {
+        ids.insert(id);
+    }
+    return ids;
+}
+
+// Limits the size of files this process may write, and ignores the signal that crossing the
+// limit raises, so that a write fails part-way as on a full disk.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &saved);
+        previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = saved;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, previousHandler);
+    }
+
+private:
+    rlimit saved{};
+    void (*previousHandler)(int) = nullptr;
+};
+
+class EffectAssetExportTest : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        test::loadEffectCatalogues();
+        resourceful = new EffectAsset(withSpareResources());
+    }
+    static void TearDownTestSuite() { delete resourceful; }
+
+    // The file with every resource kind, plus resources that nothing uses: an image only an
+    // older snapshot would name, a second mesh and vector field, and a material nobody uses
+    // whose graph names an image of its own.
+    static EffectAsset withSpareResources() {
+        auto asset = emberlume::deserializeEffectAsset(
+            emberlume::test::readTestDataFile("valid/particles_resources_3d.emfx"));
+        auto& resources = asset.effect().resources();
+        resources.images().emplace("undo_only", resources.image("ramp"));
+        resources.images().emplace("material_only_image", resources.image("ramp"));
+        resources.meshes().emplace("spare_mesh", resources.mesh("triangle_mesh"));
+        resources.vectorFields().emplace("spare_field", resources.vectorField("swirl_field"));
+        auto idle = resources.material("glow_material");
+        idle.shaderGraph().nodeParameter(1, 0u, VariantParameter::Value::ImageResourceValue("material_only_image"));
+        resources.materials().emplace("idle_material", idle);
+        return asset;
+    }
+
+    static EffectAsset readBack(const std::filesystem::path& path) {
+        std::vector<std::string> warnings;
+        auto asset = loadEffectAsset(path, warnings);
+        EXPECT_TRUE(warnings.empty());
+        return asset;
+    }
+
+    static inline const EffectAsset* resourceful = nullptr;
+};
+
+TEST_F(EffectAssetExportTest, SavingLeavesOutUnusedResourcesButNotFromTheCallersAsset) {
+    test::TemporaryDirectory folder;
+    std::string before = test::textOf(*resourceful);
+    writeEffectAsset(folder / "effect.emfx", *resourceful);
+    EXPECT_EQ(test::textOf(*resourceful), before) << "the caller's asset keeps every resource";
+
+    auto saved = readBack(folder / "effect.emfx");
+    const auto& resources = saved.effect().resources();
+    EXPECT_EQ(idsOf(resources.images()), (std::set<std::string>{"spark_texture", "ramp", "material_only_image"}));
+    EXPECT_EQ(idsOf(resources.meshes()), (std::set<std::string>{"triangle_mesh"}));
+    EXPECT_EQ(idsOf(resources.vectorFields()), (std::set<std::string>{"swirl_field"}));
+    EXPECT_EQ(idsOf(resources.materials()), (std::set<std::string>{"glow_material", "idle_material"}));
+
+    EffectAsset expected = *resourceful;
+    auto& all = expected.effect().resources();
+    all.images().erase("undo_only");
+    all.images().erase("strip_raw");
+    all.meshes().erase("spare_mesh");
+    all.vectorFields().erase("spare_field");
+    EXPECT_EQ(test::textOf(saved), test::textOf(expected)) << "the rest reads back unchanged";
+    EXPECT_EQ(test::readFile(folder / "effect.emfx"), emberlume::serializeEffectAsset(expected, 4));
+    EXPECT_EQ(folder.entries(), (std::vector<std::string>{"effect.emfx"})) << "no temporary file stays behind";
+}
+
+TEST_F(EffectAssetExportTest, EffectExtensionIsAddedOnlyWhenTheNameHasNone) {
+    struct Row {
+        std::string given;
+        std::string written;
+    };
+    const Row rows[] = {
+        {"effect", "effect.emfx"},
+        {"effect.json", "effect.json"},
+        {"effect.emfx", "effect.emfx"},
+        {"archive.v2", "archive.v2"},
+        {"name.", "name."},
+        {".hidden", ".hidden.emfx"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.given);
+        test::TemporaryDirectory folder;
+        writeEffectAsset(folder / row.given, EffectAsset());
+        EXPECT_EQ(folder.entries(), (std::vector<std::string>{row.written}));
+        EXPECT_EQ(effectFileTarget(folder / row.given), folder / row.written);
+    }
+}
+
+TEST_F(EffectAssetExportTest, FailedSavesLeaveThePreviousFileWhole) {
+    EffectAsset badName;
+    badName.effect().sceneGraph().add<emberlume::GroupNode>(emberlume::id_t()).name("bad \xff name");
+    struct Row {
+        std::string name;
+        std::function<void(const std::filesystem::path&)> save;
+        std::string message;
+    };
+    const Row rows[] = {
+        {"write cut short", [&](const std::filesystem::path& path) {
+             FileSizeLimit limit(64);
+             writeEffectAsset(path, *resourceful);
+         },
+         "Failed to write file \""},
+        {"text that cannot be written", [&](const std::filesystem::path& path) { writeEffectAsset(path, badName); },
+         "invalid UTF-8"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        test::TemporaryDirectory folder;
+        const std::string previous = "previous contents";
+        test::writeFile(folder / "effect.emfx", previous);
+        std::string message = test::messageOf([&] { row.save(folder / "effect.emfx"); });
+        EXPECT_NE(message.find(row.message), std::string::npos) << message;
+        EXPECT_EQ(test::readFile(folder / "effect.emfx"), previous);
+        EXPECT_EQ(folder.entries(), (std::vector<std::string>{"effect.emfx"}));
+    }
+}
+
+TEST_F(EffectAssetExportTest, SavingIntoAMissingFolderFailsAndCreatesNothing) {
+    test::TemporaryDirectory folder;
+    std::string message = test::messageOf([&] { writeEffectAsset(folder / "absent" / "effect", EffectAsset()); });
+    EXPECT_EQ(message.rfind("Failed to write file \"" + (folder / "absent" / "effect.emfx").string() + "\"", 0), 0u)
+        << message;
+    EXPECT_TRUE(folder.entries().empty());
+}
+
+TEST_F(EffectAssetExportTest, ReplacedFileKeepsItsPermissions) {
+    struct Row {
+        std::string name;
+        bool existing;
+        mode_t mode;
+    };
+    const Row rows[] = {{"new file", false, 0644}, {"private file", true, 0600}, {"group file", true, 0660}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        test::TemporaryDirectory folder;
+        auto path = folder / "effect.emfx";
+        if (row.existing) {
+            test::writeFile(path, "old");
+            ASSERT_EQ(::chmod(path.c_str(), row.mode), 0);
+        }
+        writeEffectAsset(path, EffectAsset());
+        struct stat status {};
+        ASSERT_EQ(::stat(path.c_str(), &status), 0);
+        EXPECT_EQ(status.st_mode & 07777, row.mode);
+        EXPECT_EQ(test::readFile(path), emberlume::serializeEffectAsset(EffectAsset(), 4));
+    }
+}
+
+}
+}
