@@ -330,11 +330,15 @@ void spriteFrame(benchmark::State& state) {
     const ParticleRuntimeId id = engine.effect().particleRuntimeIds().front();
     const ParticleCollection& collection = *engine.particles(id.emitterId, id.particleTypeId);
     const auto count = static_cast<std::uint32_t>(particles);
-    const double frame = medianStep(state, [&] {
+    auto drawFrame = [&] {
         view.reset(collection.readPtr(0), count, ParticleSortCriterion::distance, camera);
         instances.fill(view.readPtr(), count, threads.get(), chunk);
         benchmark::DoNotOptimize(instances.positions.data());
-    });
+    };
+    // The first frame allocates the sorted copy and the instance arrays, as the first frame of
+    // a renderer does; steady frames allocate nothing but the merge buffer's first use.
+    drawFrame();
+    const double frame = medianStep(state, drawFrame);
     state.counters["frame_ms"] = frame * 1e3;
     state.counters["step_ms"] = step * 1e3;
     state.counters["frame_over_step"] = frame / step;

@@ -26,6 +26,9 @@ public:
     struct SortEntry {
         double key;
         std::uint32_t index;
+        // Place in the chunk once the sentinel is in front: the tie-break that makes an
+        // unstable in-place sort give the stable order.
+        std::uint32_t rank;
     };
 
     SortedParticleCollectionView(std::shared_ptr<emberlume::ThreadPool> threadPool, std::uint32_t minimumChunkSize);
