@@ -49,6 +49,21 @@ std::uint32_t SortedParticleCollectionView::chunkCount(std::uint32_t n, std::uin
 void SortedParticleCollectionView::reset(const emberlume::ParticleCollection::ReadPtr& particles,
                                          std::uint32_t count, emberlume::ParticleSortCriterion criterion,
                                          const Camera& camera) {
+    resetOrder(particles, count, criterion, camera);
+    if (entries.empty()) {
+        return;
+    }
+    if (copy.capacity() < count) {
+        copy = emberlume::ParticleCollection(count);
+        target = copy.writePtr(0);
+    }
+    runChunkTasks(pool.get(), chunkCount(), [this](std::uint32_t k) { copyChunk(k); });
+    copied = true;
+}
+
+void SortedParticleCollectionView::resetOrder(const emberlume::ParticleCollection::ReadPtr& particles,
+                                              std::uint32_t count, emberlume::ParticleSortCriterion criterion,
+                                              const Camera& camera) {
     source = particles;
     sortCriterion = criterion;
     copied = false;
@@ -60,10 +75,6 @@ void SortedParticleCollectionView::reset(const emberlume::ParticleCollection::Re
     if (!ordered || count < 2) {
         return;
     }
-    if (copy.capacity() < count) {
-        copy = emberlume::ParticleCollection(count);
-        target = copy.writePtr(0);
-    }
     entries.resize(count);
     const std::uint32_t chunks = pool ? chunkCount(count, minimumChunk, pool->workerCount()) : 1;
     const std::uint32_t used = std::max<std::uint32_t>(chunks, 1);
@@ -72,10 +83,9 @@ void SortedParticleCollectionView::reset(const emberlume::ParticleCollection::Re
         chunkEnds.push_back(static_cast<std::size_t>(range.offset) + range.size);
     }
     const glm::dvec3 cameraPosition = camera.position();
-    runChunkTasks(pool.get(), chunkCount(), [this, criterion, cameraPosition](std::uint32_t k) { sortChunk(k, criterion, cameraPosition); });
+    runChunkTasks(pool.get(), chunkCount(),
+                  [this, criterion, cameraPosition](std::uint32_t k) { sortChunk(k, criterion, cameraPosition); });
     sorting::mergeChunks(entries, chunkEnds, mergeBuffer, Before());
-    runChunkTasks(pool.get(), chunkCount(), [this](std::uint32_t k) { copyChunk(k); });
-    copied = true;
 }
 
 emberlume::ParticleCollection::ReadPtr SortedParticleCollectionView::readPtr() const {
