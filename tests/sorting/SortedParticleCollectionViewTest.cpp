@@ -1,0 +1,236 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "editor/rendering/Camera.h"
+#include "editor/rendering/SortedParticleCollectionView.h"
+#include "editor/sorting/InsertionSort.h"
+#include "engine/engine/MultiThreadedEffectEngine.h"
+#include "engine/engine/ParticleCollection.h"
+#include "engine/engine/ThreadPool.h"
+
+using emberlume::ParticleCollection;
+using emberlume::ParticleSortCriterion;
+using lumeditor::rendering::Camera;
+using lumeditor::rendering::SortedParticleCollectionView;
+
+namespace {
+
+constexpr std::uint32_t minimumChunk = 64;
+
+// Particles with many equal keys: ids from a small range and positions on a coarse grid, so
+// that the tie rule decides much of the order.
+ParticleCollection particles(std::uint32_t count, std::uint32_t seed) {
+    ParticleCollection collection(count);
+    collection.add(count);
+    auto p = collection.writePtr(0);
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<int> cell(-3, 3);
+    std::uniform_int_distribution<std::uint32_t> id(0, count / 3 + 1);
+    for (std::uint32_t i = 0; i < count; ++i) {
+        p.id[i] = id(random);
+        p.parentId[i] = 1000 + i;
+        p.life[i] = 0.001 * i;
+        p.lifespan[i] = 2.0;
+        p.position[i] = glm::dvec3(7.0);
+        p.globalPosition[i] = glm::dvec3(cell(random), cell(random), cell(random));
+        p.velocity[i] = glm::dvec3(i, -1.0 * i, 0.5);
+        p.force[i] = glm::dvec3(0.25 * i);
+        p.rotation[i] = glm::dvec3(0, 0, i % 360);
+        p.size[i] = glm::dvec3(0.01 * (i % 7 + 1));
+        p.color[i] = glm::dvec4(i % 2, 0.5, 1.0, 0.001 * i);
+        p.colorVariance[i] = glm::dvec4(9.0);
+    }
+    return collection;
+}
+
+// The drawing order written out step by step: chunks of n / k indices (the last n mod k one
+// larger), an insertion sort with the criterion's comparator in each, then merges from left to
+// right that take a prefix element only when it compares strictly before.
+std::vector<std::uint32_t> referenceOrder(const ParticleCollection::ReadPtr& p, std::uint32_t n,
+                                          ParticleSortCriterion criterion, const glm::dvec3& camera,
+                                          std::uint32_t chunks) {
+    auto before = [&](std::uint32_t a, std::uint32_t b) {
+        if (criterion == ParticleSortCriterion::age) {
+            return p.id[a] < p.id[b];
+        }
+        const glm::dvec3 da = p.globalPosition[a] - camera;
+        const glm::dvec3 db = p.globalPosition[b] - camera;
+        return glm::dot(da, da) > glm::dot(db, db);
+    };
+    std::vector<std::uint32_t> order(n);
+    for (std::uint32_t i = 0; i < n; ++i) {
+        order[i] = i;
+    }
+    const std::uint32_t k = std::max(chunks, 1u);
+    std::vector<std::uint32_t> ends;
+    for (std::uint32_t c = 0; c < k; ++c) {
+        const auto range = emberlume::MultiThreadedEffectEngine::chunk(n, k, c);
+        lumeditor::sorting::insertionSort(order.begin() + range.offset, order.begin() + range.offset + range.size,
+                                          before);
+        ends.push_back(range.offset + range.size);
+    }
+    for (std::uint32_t c = 1; c < k; ++c) {
+        std::vector<std::uint32_t> merged;
+        std::uint32_t a = 0;
+        std::uint32_t b = ends[c - 1];
+        while (a < ends[c - 1] && b < ends[c]) {
+            merged.push_back(before(order[a], order[b]) ? order[a++] : order[b++]);
+        }
+        merged.insert(merged.end(), order.begin() + a, order.begin() + ends[c - 1]);
+        merged.insert(merged.end(), order.begin() + b, order.begin() + ends[c]);
+        std::copy(merged.begin(), merged.end(), order.begin());
+    }
+    return order;
+}
+
+Camera cameraAt(const glm::dvec3& position) {
+    Camera camera;
+    camera.lookAt(position, glm::dvec3(0.0), glm::dvec3(0, 1, 0));
+    return camera;
+}
+
+}
+
+TEST(SortedParticleCollectionView, OrderEqualsTheChunkedInsertionSortWithAndWithoutPool) {
+    auto pool = std::make_shared<emberlume::ThreadPool>(4);
+    const Camera camera = cameraAt(glm::dvec3(0.5, 1.25, 9.0));
+    struct Row {
+        std::string name;
+        std::uint32_t count;
+        bool withPool;
+        std::uint32_t expectedChunks;
+    };
+    const std::vector<Row> rows{
+        {"two particles", 2, true, 1},
+        {"below the chunk threshold", 100, true, 1},
+        {"two chunks' worth", 128, true, 2},
+        {"four even chunks", 1000, true, 4},
+        {"last chunk one larger", 1001, true, 4},
+        {"above the copy's first capacity", 3001, true, 4},
+        {"no pool", 3001, false, 1},
+    };
+    for (const auto criterion : {ParticleSortCriterion::age, ParticleSortCriterion::distance}) {
+        for (const auto& row : rows) {
+            SCOPED_TRACE(row.name + (criterion == ParticleSortCriterion::age ? " by age" : " by distance"));
+            const ParticleCollection source = particles(row.count, row.count);
+            const auto input = source.readPtr(0);
+            SortedParticleCollectionView view(row.withPool ? pool : nullptr, minimumChunk);
+            view.reset(input, row.count, criterion, camera);
+            ASSERT_TRUE(view.sorted());
+            EXPECT_EQ(view.chunkCount(), row.expectedChunks);
+            const auto expected = referenceOrder(input, row.count, criterion, camera.position(), row.expectedChunks);
+            const auto sorted = view.readPtr();
+            for (std::uint32_t j = 0; j < row.count; ++j) {
+                const std::uint32_t i = expected[j];
+                ASSERT_EQ(view.order()[j].index, i) << "position " << j;
+                ASSERT_EQ(sorted.id[j], input.id[i]);
+                ASSERT_EQ(sorted.life[j], input.life[i]);
+                ASSERT_EQ(sorted.globalPosition[j], input.globalPosition[i]);
+                ASSERT_EQ(sorted.velocity[j], input.velocity[i]);
+                ASSERT_EQ(sorted.force[j], input.force[i]);
+                ASSERT_EQ(sorted.rotation[j], input.rotation[i]);
+                ASSERT_EQ(sorted.size[j], input.size[i]);
+                ASSERT_EQ(sorted.color[j], input.color[i]);
+                // Only the eight arrays are copied: the others of the copy stay as made.
+                ASSERT_EQ(sorted.parentId[j], 0u);
+                ASSERT_EQ(sorted.lifespan[j], 0.0);
+                ASSERT_EQ(sorted.position[j], glm::dvec3(0.0));
+                ASSERT_EQ(sorted.colorVariance[j], glm::dvec4(0.0));
+            }
+            EXPECT_EQ(view.copyCapacity(), std::max(row.count, SortedParticleCollectionView::initialCapacity));
+        }
+    }
+}
+
+TEST(SortedParticleCollectionView, SmallKnownOrders) {
+    struct Row {
+        std::string name;
+        std::vector<std::uint32_t> ids;
+        std::vector<glm::dvec3> positions;
+        ParticleSortCriterion criterion;
+        std::vector<std::uint32_t> expectedIds;
+    };
+    const std::vector<Row> rows{
+        {"oldest first", {5, 3, 9}, {glm::dvec3(0), glm::dvec3(0), glm::dvec3(0)}, ParticleSortCriterion::age,
+         {3, 5, 9}},
+        {"farthest first",
+         {1, 2, 3},
+         {glm::dvec3(0, 0, 5), glm::dvec3(0, 0, -20), glm::dvec3(3, 0, 0)},
+         ParticleSortCriterion::distance,
+         {2, 3, 1}},
+        // A position that is not a number counts as farthest instead of breaking the order.
+        {"not a number first",
+         {1, 2, 3},
+         {glm::dvec3(0, 0, 5), glm::dvec3(std::nan(""), 0, 0), glm::dvec3(0, 0, -20)},
+         ParticleSortCriterion::distance,
+         {2, 3, 1}},
+    };
+    const Camera camera = cameraAt(glm::dvec3(0, 0, 10));
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        ParticleCollection source(3);
+        source.add(3);
+        for (std::uint32_t i = 0; i < 3; ++i) {
+            source.writePtr(0).id[i] = row.ids[i];
+            source.writePtr(0).globalPosition[i] = row.positions[i];
+        }
+        SortedParticleCollectionView view(nullptr, minimumChunk);
+        view.reset(source.readPtr(0), 3, row.criterion, camera);
+        const auto sorted = view.readPtr();
+        EXPECT_EQ(std::vector<std::uint32_t>(sorted.id, sorted.id + 3), row.expectedIds);
+    }
+}
+
+TEST(SortedParticleCollectionView, UnsortedCasesPresentTheGivenParticles) {
+    auto pool = std::make_shared<emberlume::ThreadPool>(2);
+    const ParticleCollection source = particles(2000, 3);
+    struct Row {
+        std::string name;
+        std::uint32_t count;
+        ParticleSortCriterion criterion;
+    };
+    const std::vector<Row> rows{
+        {"criterion none", 2000, ParticleSortCriterion::none},
+        {"one particle by age", 1, ParticleSortCriterion::age},
+        {"no particles by distance", 0, ParticleSortCriterion::distance},
+        {"a criterion naming no order", 2000, static_cast<ParticleSortCriterion>(7)},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        SortedParticleCollectionView view(pool, minimumChunk);
+        // A sort first, so that the unsorted reset must drop it.
+        view.reset(source.readPtr(0), 2000, ParticleSortCriterion::age, Camera());
+        view.reset(source.readPtr(1), row.count, row.criterion, Camera());
+        EXPECT_FALSE(view.sorted());
+        EXPECT_TRUE(view.order().empty());
+        const auto given = source.readPtr(1);
+        const auto shown = view.readPtr();
+        EXPECT_EQ(shown.id, given.id);
+        EXPECT_EQ(shown.globalPosition, given.globalPosition);
+        EXPECT_EQ(shown.color, given.color);
+        EXPECT_EQ(shown.colorVariance, given.colorVariance);
+    }
+}
+
+TEST(SortedParticleCollectionView, ChunkCounts) {
+    struct Row {
+        std::uint32_t particles;
+        std::uint32_t minimumChunkSize;
+        std::size_t workers;
+        std::uint32_t expected;
+    };
+    const std::vector<Row> rows{
+        {100, 64, 4, 1}, {127, 64, 4, 1}, {128, 64, 4, 2}, {1000, 64, 4, 4},
+        {1001, 64, 8, 8}, {10, 0, 4, 4}, {3, 0, 8, 3}, {0, 64, 4, 0},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::to_string(row.particles) + " particles");
+        EXPECT_EQ(SortedParticleCollectionView::chunkCount(row.particles, row.minimumChunkSize, row.workers),
+                  row.expected);
+    }
+}
