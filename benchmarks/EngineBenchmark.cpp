@@ -19,6 +19,10 @@
 #include <tuple>
 #include <vector>
 
+#include "editor/rendering/Camera.h"
+#include "editor/rendering/ParticleInstanceData.h"
+#include "editor/rendering/ParticleSpriteRenderer.h"
+#include "editor/rendering/SortedParticleCollectionView.h"
 #include "engine/effect/AttractionField.h"
 #include "engine/effect/Effect.h"
 #include "engine/effect/LineCollider.h"
@@ -295,6 +299,48 @@ void engineStep(benchmark::State& state) {
     state.counters["threads"] = engine.activeThreadCount();
 }
 
+// The CPU side of drawing one frame of the engine's sprites, as the sprite renderer does it before
+// anything reaches the device: the distance sort over the pool and the single-precision instance
+// data. Its median is set against the median multi-threaded step of the same effect and
+// particles, measured right before in the same run ("frame_over_step": below 1 means the frame's
+// CPU work takes less time than a step).
+void spriteFrame(benchmark::State& state) {
+    MultiThreadedEffectEngine& engine = engineFor(state);
+    const std::int64_t particles = engine.particleCount();
+    if (particles != state.range(0)) {
+        state.SkipWithError("the engine did not hold the requested particles");
+        return;
+    }
+    std::vector<double> steps;
+    const Clock::time_point start = Clock::now();
+    do {
+        const Clock::time_point before = Clock::now();
+        engine.advance(stepLength);
+        steps.push_back(std::chrono::duration<double>(Clock::now() - before).count());
+    } while (std::chrono::duration<double>(Clock::now() - start).count() < 0.5 || steps.size() < 5);
+    const double step = median(steps);
+
+    std::shared_ptr<ThreadPool> threads = pool(static_cast<std::size_t>(state.range(2)));
+    const auto chunk = lumeditor::rendering::ParticleSpriteRenderer::minimumChunkSize;
+    lumeditor::rendering::SortedParticleCollectionView view(threads, chunk);
+    lumeditor::rendering::ParticleInstanceData instances;
+    CameraSettings settings;
+    settings.position = glm::dvec3(0.0, 0.5, 10.0);
+    const lumeditor::rendering::Camera camera(settings, 16.0 / 9.0, engine.effect().is3d());
+    const ParticleRuntimeId id = engine.effect().particleRuntimeIds().front();
+    const ParticleCollection& collection = *engine.particles(id.emitterId, id.particleTypeId);
+    const auto count = static_cast<std::uint32_t>(particles);
+    const double frame = medianStep(state, [&] {
+        view.reset(collection.readPtr(0), count, ParticleSortCriterion::distance, camera);
+        instances.fill(view.readPtr(), count, threads.get(), chunk);
+        benchmark::DoNotOptimize(instances.positions.data());
+    });
+    state.counters["frame_ms"] = frame * 1e3;
+    state.counters["step_ms"] = step * 1e3;
+    state.counters["frame_over_step"] = frame / step;
+    state.counters["sort_chunks"] = view.chunkCount();
+}
+
 std::vector<std::int64_t> workerCounts() {
     const auto hardware = static_cast<std::int64_t>(std::max(1u, std::thread::hardware_concurrency()));
     std::vector<std::int64_t> counts;
@@ -330,6 +376,18 @@ void engineArguments(benchmark::internal::Benchmark* b) {
 }
 
 BENCHMARK(streamKernel)->Apply(streamArguments)->ArgNames({"particles", "instances", "workers"})->UseRealTime();
+// One runtime instance of 1,000,000 sprites, 2D and 3D without the noise field, on every worker count.
+BENCHMARK(spriteFrame)
+    ->Apply([](benchmark::internal::Benchmark* b) {
+        for (const std::int64_t v : {2, 3}) {
+            for (const std::int64_t workers : workerCounts()) {
+                b->Args({1000000, 1, workers, v});
+            }
+        }
+    })
+    ->ArgNames({"particles", "instances", "workers", "variant"})
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(engineStep)
     ->Apply(engineArguments)
     ->ArgNames({"particles", "instances", "workers", "variant"})
