@@ -4,6 +4,7 @@
 
 #include "editor/rendering/BuiltInMaterialRepository.h"
 #include "editor/rendering/HDREffectRenderingPipeline.h"
+#include "editor/rendering/MaterialParameterWriter.h"
 #include "editor/rendering/ShaderSources.h"
 #include "engine/shadergraph/ShaderGraph.h"
 
@@ -60,48 +61,6 @@ void HDREffectRenderingPipeline::rebuildMaterials(const emberlume::Effect& effec
             registered.bindSampler(samplers[k], k + 1);
         }
     }
-}
-
-namespace {
-
-// Writes one parameter value at its member of the material block image.
-void writeParameter(graphics::Shader& shader, const std::string& member, const Value& value,
-                    Value::Type definitionType, std::vector<unsigned char>& image) {
-    switch (definitionType) {
-    case Value::type_int:
-    case Value::type_enum: {
-        // Clamped so that an out-of-range stored value never reaches an undefined conversion.
-        auto v = std::clamp<std::int64_t>(value.valueInt(), INT32_MIN, INT32_MAX);
-        shader.setUniformInt(member, static_cast<int>(v), image.data());
-        break;
-    }
-    case Value::type_bool:
-        shader.setUniformInt(member, value.valueBool() ? 1 : 0, image.data());
-        break;
-    case Value::type_float:
-        shader.setUniformFloat(member, static_cast<float>(value.valueFloat()), image.data());
-        break;
-    case Value::type_float2: {
-        glm::vec2 v(value.valueFloat2());
-        shader.setUniformVec2(member, &v.x, image.data());
-        break;
-    }
-    case Value::type_float3: {
-        glm::vec3 v(value.valueFloat3());
-        shader.setUniformVec3(member, &v.x, image.data());
-        break;
-    }
-    case Value::type_float4:
-    case Value::type_color: {
-        glm::vec4 v(value.valueFloat4());
-        shader.setUniformVec4(member, &v.x, image.data());
-        break;
-    }
-    default:
-        break;
-    }
-}
-
 }
 
 void HDREffectRenderingPipeline::renderParticles(const emberlume::EffectEngine& engine,
@@ -169,7 +128,7 @@ void HDREffectRenderingPipeline::renderParticles(const emberlume::EffectEngine& 
                 names[slot] = resources.containsWithType<graphics::Texture>(texturePrefix + resourceId) ? resourceId
                                                                                                           : "default";
             } else if (!image.empty()) {
-                writeParameter(materialShader, member->second, value, definition.def().type(), image);
+                writeMaterialParameter(materialShader, member->second, value, definition.def().type(), image);
             }
         }
         if (data.parameterBuffer && !image.empty()) {

@@ -1,12 +1,10 @@
 #include "editor/rendering/MaterialRenderer.h"
 
-#include <algorithm>
-#include <climits>
-
 #include <spdlog/spdlog.h>
 
 #include "editor/graphics/Sampler.h"
 #include "editor/graphics/Shader.h"
+#include "editor/rendering/MaterialParameterWriter.h"
 #include "editor/rendering/MeshFactory.h"
 #include "editor/rendering/PipelineUniformBlocks.h"
 #include "editor/rendering/ShaderSources.h"
@@ -333,38 +331,7 @@ void MaterialRenderer::fillMaterialParameters() {
             continue;
         }
         const Value& value = graph.node(nodeId).parameters().front();
-        const std::string& name = member->second;
-        switch (value.type()) {
-        case Value::type_int:
-        case Value::type_enum:
-            shader.setUniformInt(name, static_cast<int>(std::clamp<std::int64_t>(value.valueInt(), INT_MIN, INT_MAX)),
-                                 image.data());
-            break;
-        case Value::type_bool:
-            shader.setUniformInt(name, value.valueBool() ? 1 : 0, image.data());
-            break;
-        case Value::type_float:
-            shader.setUniformFloat(name, static_cast<float>(value.valueFloat()), image.data());
-            break;
-        case Value::type_float2: {
-            glm::vec2 v(value.valueFloat2());
-            shader.setUniformVec2(name, &v.x, image.data());
-            break;
-        }
-        case Value::type_float3: {
-            glm::vec3 v(value.valueFloat3());
-            shader.setUniformVec3(name, &v.x, image.data());
-            break;
-        }
-        case Value::type_float4:
-        case Value::type_color: {
-            glm::vec4 v(value.valueFloat4());
-            shader.setUniformVec4(name, &v.x, image.data());
-            break;
-        }
-        default:
-            break;
-        }
+        writeMaterialParameter(shader, member->second, value, value.type(), image);
     }
     if (!image.empty()) {
         materialParameterBuffer->upload(0, static_cast<std::uint32_t>(image.size()), image.data());
