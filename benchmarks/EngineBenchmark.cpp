@@ -301,7 +301,7 @@ void engineStep(benchmark::State& state) {
 
 // The CPU side of drawing one frame of the engine's sprites, as the sprite renderer does it before
 // anything reaches the device: the distance sort over the pool and the single-precision instance
-// data. Its median is set against the median multi-threaded step of the same effect and
+// data gathered through the drawing order. Its median is set against the median multi-threaded step of the same effect and
 // particles, measured right before in the same run ("frame_over_step": below 1 means the frame's
 // CPU work takes less time than a step).
 void spriteFrame(benchmark::State& state) {
@@ -330,11 +330,15 @@ void spriteFrame(benchmark::State& state) {
     const ParticleRuntimeId id = engine.effect().particleRuntimeIds().front();
     const ParticleCollection& collection = *engine.particles(id.emitterId, id.particleTypeId);
     const auto count = static_cast<std::uint32_t>(particles);
-    const double frame = medianStep(state, [&] {
-        view.reset(collection.readPtr(0), count, ParticleSortCriterion::distance, camera);
-        instances.fill(view.readPtr(), count, threads.get(), chunk);
+    auto drawFrame = [&] {
+        view.resetOrder(collection.readPtr(0), count, ParticleSortCriterion::distance, camera);
+        instances.fill(collection.readPtr(0), view.order(), count, threads.get(), chunk);
         benchmark::DoNotOptimize(instances.positions.data());
-    });
+    };
+    // The first frame allocates the sorted copy and the instance arrays, as the first frame of
+    // a renderer does; steady frames allocate nothing but the merge buffer's first use.
+    drawFrame();
+    const double frame = medianStep(state, drawFrame);
     state.counters["frame_ms"] = frame * 1e3;
     state.counters["step_ms"] = step * 1e3;
     state.counters["frame_over_step"] = frame / step;

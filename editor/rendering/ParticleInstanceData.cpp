@@ -13,6 +13,17 @@ namespace lumeditor::rendering {
 
 void ParticleInstanceData::fill(const emberlume::ParticleCollection::ReadPtr& particles, std::uint32_t count,
                                 emberlume::ThreadPool* pool, std::uint32_t minimumChunkSize) {
+    fill(particles, {}, count, pool, minimumChunkSize);
+}
+
+void ParticleInstanceData::fill(const emberlume::ParticleCollection::ReadPtr& particles,
+                                const std::vector<SortedParticleCollectionView::SortEntry>& order,
+                                std::uint32_t count, emberlume::ThreadPool* pool, std::uint32_t minimumChunkSize) {
+    if (!order.empty() && order.size() != count) {
+        throw std::invalid_argument("Drawing order of " + std::to_string(order.size()) + " particles given for " +
+                                    std::to_string(count) + " particles");
+    }
+    const SortedParticleCollectionView::SortEntry* entries = order.empty() ? nullptr : order.data();
     particleCount = count;
     positions.resize(count);
     sizes.resize(count);
@@ -24,22 +35,37 @@ void ParticleInstanceData::fill(const emberlume::ParticleCollection::ReadPtr& pa
     const std::uint32_t chunks =
         pool != nullptr ? SortedParticleCollectionView::chunkCount(count, minimumChunkSize, pool->workerCount()) : 1;
     const std::uint32_t used = std::max<std::uint32_t>(chunks, 1);
-    runChunkTasks(pool, used, [this, &particles, count, used](std::uint32_t k) {
+    runChunkTasks(pool, used, [this, &particles, entries, count, used](std::uint32_t k) {
         const auto range = emberlume::MultiThreadedEffectEngine::chunk(count, used, k);
-        convert(particles, range.offset, range.offset + range.size);
+        convert(particles, entries, range.offset, range.offset + range.size);
     });
 }
 
-void ParticleInstanceData::convert(const emberlume::ParticleCollection::ReadPtr& particles, std::uint32_t begin,
+void ParticleInstanceData::convert(const emberlume::ParticleCollection::ReadPtr& particles,
+                                   const SortedParticleCollectionView::SortEntry* order, std::uint32_t begin,
                                    std::uint32_t end) {
+    // Read ahead when the reads jump around the arrays, so the gather does not wait for memory
+    // once per array and particle.
+    constexpr std::uint32_t prefetchDistance = 16;
     for (std::uint32_t i = begin; i < end; ++i) {
-        positions[i] = glm::vec3(particles.globalPosition[i]);
-        sizes[i] = glm::vec3(particles.size[i]);
-        rotations[i] = glm::vec3(particles.rotation[i]);
-        colors[i] = glm::vec4(particles.color[i]);
-        velocities[i] = glm::vec3(particles.velocity[i]);
-        life[i] = static_cast<float>(particles.life[i]);
-        ids[i] = particles.id[i];
+        if (order != nullptr && i + prefetchDistance < end) {
+            const std::uint32_t ahead = order[i + prefetchDistance].index;
+            __builtin_prefetch(particles.globalPosition + ahead);
+            __builtin_prefetch(particles.size + ahead);
+            __builtin_prefetch(particles.rotation + ahead);
+            __builtin_prefetch(particles.color + ahead);
+            __builtin_prefetch(particles.velocity + ahead);
+            __builtin_prefetch(particles.life + ahead);
+            __builtin_prefetch(particles.id + ahead);
+        }
+        const std::uint32_t p = order != nullptr ? order[i].index : i;
+        positions[i] = glm::vec3(particles.globalPosition[p]);
+        sizes[i] = glm::vec3(particles.size[p]);
+        rotations[i] = glm::vec3(particles.rotation[p]);
+        colors[i] = glm::vec4(particles.color[p]);
+        velocities[i] = glm::vec3(particles.velocity[p]);
+        life[i] = static_cast<float>(particles.life[p]);
+        ids[i] = particles.id[p];
     }
 }
 

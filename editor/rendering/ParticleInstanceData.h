@@ -7,6 +7,7 @@
 
 #include "editor/graphics/GraphicsDevice.h"
 #include "editor/rendering/Mesh.h"
+#include "editor/rendering/SortedParticleCollectionView.h"
 #include "engine/engine/ParticleCollection.h"
 #include "engine/engine/ThreadPool.h"
 
@@ -24,6 +25,11 @@ public:
     // Converts `count` particles from the eight arrays the sorted view carries, in chunks on
     // the pool when there are at least minimumChunkSize particles per chunk.
     void fill(const emberlume::ParticleCollection::ReadPtr& particles, std::uint32_t count,
+              emberlume::ThreadPool* pool, std::uint32_t minimumChunkSize);
+    // The same with instance i taken from particle order[i].index: one gather straight from the
+    // engine's storage into single precision. An empty order takes the particles as they are.
+    void fill(const emberlume::ParticleCollection::ReadPtr& particles,
+              const std::vector<SortedParticleCollectionView::SortEntry>& order, std::uint32_t count,
               emberlume::ThreadPool* pool, std::uint32_t minimumChunkSize);
 
     std::uint32_t count() const { return particleCount; }
@@ -52,7 +58,8 @@ public:
     std::vector<std::uint32_t> ids;
 
 private:
-    void convert(const emberlume::ParticleCollection::ReadPtr& particles, std::uint32_t begin, std::uint32_t end);
+    void convert(const emberlume::ParticleCollection::ReadPtr& particles,
+                 const SortedParticleCollectionView::SortEntry* order, std::uint32_t begin, std::uint32_t end);
 
     std::uint32_t particleCount = 0;
 };

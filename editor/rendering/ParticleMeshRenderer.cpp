@@ -46,8 +46,9 @@ void ParticleMeshRenderer::refresh(const Camera& camera, const emberlume::Effect
         releaseMesh();
         return;
     }
-    sortedView.reset(particles, particleCount, settings.sortCriterion, camera);
-    instances.fill(sortedView.readPtr(), particleCount, pool.get(), minimumChunkSize);
+    // Gathered through the drawing order, as for sprites.
+    sortedView.resetOrder(particles, particleCount, settings.sortCriterion, camera);
+    instances.fill(particles, sortedView.order(), particleCount, pool.get(), minimumChunkSize);
     if (!particleMesh || builtResourceId != settings.meshResourceId || *builtResource != found->second) {
         builtResourceId = settings.meshResourceId;
         buildMesh(found->second);

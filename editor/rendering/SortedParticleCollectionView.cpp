@@ -6,7 +6,6 @@
 
 #include "editor/rendering/ChunkTasks.h"
 #include "editor/sorting/ChunkMerge.h"
-#include "editor/sorting/InsertionSort.h"
 #include "engine/engine/MultiThreadedEffectEngine.h"
 
 namespace lumeditor::rendering {
@@ -15,9 +14,17 @@ namespace {
 
 using SortEntry = SortedParticleCollectionView::SortEntry;
 
-bool before(const SortEntry& a, const SortEntry& b) {
-    return a.key < b.key;
-}
+constexpr std::uint32_t prefetchDistance = 16;
+
+struct Before {
+    bool operator()(const SortEntry& a, const SortEntry& b) const { return a.key < b.key; }
+};
+
+struct BeforeOrEarlier {
+    bool operator()(const SortEntry& a, const SortEntry& b) const {
+        return a.key < b.key || (a.key == b.key && a.rank < b.rank);
+    }
+};
 
 // A position that is not a number sorts as the farthest particle: a NaN key would break the
 // ordering that the sort and the merge rely on.
@@ -42,6 +49,21 @@ std::uint32_t SortedParticleCollectionView::chunkCount(std::uint32_t n, std::uin
 void SortedParticleCollectionView::reset(const emberlume::ParticleCollection::ReadPtr& particles,
                                          std::uint32_t count, emberlume::ParticleSortCriterion criterion,
                                          const Camera& camera) {
+    resetOrder(particles, count, criterion, camera);
+    if (entries.empty()) {
+        return;
+    }
+    if (copy.capacity() < count) {
+        copy = emberlume::ParticleCollection(count);
+        target = copy.writePtr(0);
+    }
+    runChunkTasks(pool.get(), chunkCount(), [this](std::uint32_t k) { copyChunk(k); });
+    copied = true;
+}
+
+void SortedParticleCollectionView::resetOrder(const emberlume::ParticleCollection::ReadPtr& particles,
+                                              std::uint32_t count, emberlume::ParticleSortCriterion criterion,
+                                              const Camera& camera) {
     source = particles;
     sortCriterion = criterion;
     copied = false;
@@ -53,10 +75,6 @@ void SortedParticleCollectionView::reset(const emberlume::ParticleCollection::Re
     if (!ordered || count < 2) {
         return;
     }
-    if (copy.capacity() < count) {
-        copy = emberlume::ParticleCollection(count);
-        target = copy.writePtr(0);
-    }
     entries.resize(count);
     const std::uint32_t chunks = pool ? chunkCount(count, minimumChunk, pool->workerCount()) : 1;
     const std::uint32_t used = std::max<std::uint32_t>(chunks, 1);
@@ -65,10 +83,9 @@ void SortedParticleCollectionView::reset(const emberlume::ParticleCollection::Re
         chunkEnds.push_back(static_cast<std::size_t>(range.offset) + range.size);
     }
     const glm::dvec3 cameraPosition = camera.position();
-    runChunkTasks(pool.get(), chunkCount(), [this, criterion, cameraPosition](std::uint32_t k) { sortChunk(k, criterion, cameraPosition); });
-    sorting::mergeChunks(entries, chunkEnds, mergeBuffer, before);
-    runChunkTasks(pool.get(), chunkCount(), [this](std::uint32_t k) { copyChunk(k); });
-    copied = true;
+    runChunkTasks(pool.get(), chunkCount(),
+                  [this, criterion, cameraPosition](std::uint32_t k) { sortChunk(k, criterion, cameraPosition); });
+    sorting::mergeChunks(entries, chunkEnds, mergeBuffer, Before());
 }
 
 emberlume::ParticleCollection::ReadPtr SortedParticleCollectionView::readPtr() const {
@@ -89,14 +106,37 @@ void SortedParticleCollectionView::sortChunk(std::size_t k, emberlume::ParticleS
         const double key = criterion == emberlume::ParticleSortCriterion::age
                                ? static_cast<double>(source.id[index])
                                : distanceKey(source.globalPosition[index], cameraPosition);
-        first[i] = {key, index};
+        first[i] = {key, index, i};
     }
-    sorting::sentinelStableSort(first, first + range.size, before);
+    // The sentinel insertion order: the earliest smallest element in front, then the rest in
+    // stable order. Ranks taken after the swap make std::sort, which works in place without
+    // allocating, give exactly that stable order.
+    if (range.size == 0) {
+        return;
+    }
+    SortEntry* smallest = std::min_element(first, first + range.size, Before());
+    std::iter_swap(first, smallest);
+    std::swap(first->rank, smallest->rank);
+    std::sort(first + 1, first + range.size, BeforeOrEarlier());
 }
 
 void SortedParticleCollectionView::copyChunk(std::size_t k) {
     const Chunk range = chunk(k);
-    for (std::uint32_t j = range.offset; j < range.offset + range.size; ++j) {
+    const std::uint32_t end = range.offset + range.size;
+    for (std::uint32_t j = range.offset; j < end; ++j) {
+        // The reads jump around the particle arrays: ask for a later particle's lines early so
+        // the gather is not one memory latency per array and particle.
+        if (j + prefetchDistance < end) {
+            const std::uint32_t ahead = entries[j + prefetchDistance].index;
+            __builtin_prefetch(source.id + ahead);
+            __builtin_prefetch(source.life + ahead);
+            __builtin_prefetch(source.globalPosition + ahead);
+            __builtin_prefetch(source.velocity + ahead);
+            __builtin_prefetch(source.force + ahead);
+            __builtin_prefetch(source.rotation + ahead);
+            __builtin_prefetch(source.size + ahead);
+            __builtin_prefetch(source.color + ahead);
+        }
         const std::uint32_t i = entries[j].index;
         target.id[j] = source.id[i];
         target.life[j] = source.life[i];

@@ -26,6 +26,9 @@ public:
     struct SortEntry {
         double key;
         std::uint32_t index;
+        // Place in the chunk once the sentinel is in front: the tie-break that makes an
+        // unstable in-place sort give the stable order.
+        std::uint32_t rank;
     };
 
     SortedParticleCollectionView(std::shared_ptr<emberlume::ThreadPool> threadPool, std::uint32_t minimumChunkSize);
@@ -35,12 +38,18 @@ public:
     void reset(const emberlume::ParticleCollection::ReadPtr& particles, std::uint32_t count,
                emberlume::ParticleSortCriterion criterion, const Camera& camera);
 
+    // Only the drawing order (`order`), without the copy: for a reader that gathers the
+    // particles through the order itself. `readPtr` then presents the given particles unsorted.
+    void resetOrder(const emberlume::ParticleCollection::ReadPtr& particles, std::uint32_t count,
+                    emberlume::ParticleSortCriterion criterion, const Camera& camera);
+
     // The particles in drawing order: the sorted copy when the last reset sorted, otherwise the
     // pointer given to it. Valid until the next reset or until those particles change.
     emberlume::ParticleCollection::ReadPtr readPtr() const;
 
     bool sorted() const { return copied; }
     // The particle indices of the last sort in drawing order (empty when it did not sort).
+    // Indices point into the particles given to the reset, not into the copy.
     const std::vector<SortEntry>& order() const { return entries; }
     std::uint32_t copyCapacity() const { return copy.capacity(); }
     // Chunks the last sort was split into (1 when it ran on the calling thread).

@@ -8,8 +8,9 @@ namespace lumeditor::sorting {
 // Insertion sort with a sentinel: the earliest of the smallest elements is swapped to the
 // front first, so the inner loop needs no bounds test. Elements that compare equal keep
 // their order behind the sentinel; the element swapped out of the front moves to the
-// sentinel's old place, so the sort as a whole is not stable. Quadratic: it is the
-// reference order that `sentinelStableSort` reproduces in O(n log n).
+// sentinel's old place, so the sort as a whole is not stable. Quadratic: it defines the
+// drawing order that the sorted particle view reproduces in O(n log n) (the sentinel swap,
+// then a stable sort of the rest, which is exactly what the insertions do).
 template <typename Iterator, typename Compare>
 void insertionSort(Iterator first, Iterator last, Compare before) {
     if (first == last) {
@@ -25,18 +26,6 @@ void insertionSort(Iterator first, Iterator last, Compare before) {
         }
         *hole = std::move(value);
     }
-}
-
-// The same order as `insertionSort`, ties included, in O(n log n): behind the sentinel the
-// insertion sort moves an element only past strictly greater ones, which is exactly what a
-// stable sort of the rest of the range does.
-template <typename Iterator, typename Compare>
-void sentinelStableSort(Iterator first, Iterator last, Compare before) {
-    if (first == last) {
-        return;
-    }
-    std::iter_swap(first, std::min_element(first, last, before));
-    std::stable_sort(std::next(first), last, before);
 }
 
 }

@@ -97,9 +97,11 @@ TEST(ParticleSpriteRenderer, SortOrderDecidesWhichOverlappingSpriteShows) {
         {"3d unsorted: stored order", true, ParticleSortCriterion::none, green},
         {"3d by distance: nearest on top", true, ParticleSortCriterion::distance, red},
     };
+    ParticleRenderScene scenes[2] = {ParticleRenderScene(false, {0.0, 0.0, 3.0}),
+                                     ParticleRenderScene(true, {0.0, 0.0, 3.0})};
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        ParticleRenderScene scene(row.is3d, {0.0, 0.0, 3.0});
+        ParticleRenderScene& scene = scenes[row.is3d ? 1 : 0];
         scene.particleType().spriteRendererSettings().sortCriterion = row.criterion;
         ParticleSpriteRenderer renderer(*scene.gl.device, scene.resources, nullptr);
         const double farZ = row.is3d ? -0.5 : 0.0;
@@ -124,10 +126,10 @@ TEST(ParticleSpriteRenderer, BlendModesAndWireframe) {
         {"off: last one written", emberlume::BlendMode::off, false, {0, 0, 128, 128}},
         {"wireframe: the inside stays empty", emberlume::BlendMode::normal, true, {0, 0, 0, 0}},
     };
+    ParticleRenderScene scene(false);
+    ParticleSpriteRenderer renderer(*scene.gl.device, scene.resources, nullptr);
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        ParticleRenderScene scene(false);
-        ParticleSpriteRenderer renderer(*scene.gl.device, scene.resources, nullptr);
         const auto particles = particleCollection(
             {{1, {0.1, 0.1, 0}, glm::dvec3(1.0), {}, {1, 0, 0, 0.5}}, {2, {0.1, 0.1, 0}, glm::dvec3(1.0), {}, {0, 0, 1, 0.5}}});
         ParticleRenderer::RenderOptions options;

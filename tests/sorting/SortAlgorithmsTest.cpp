@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -26,16 +25,6 @@ std::vector<Element> elements(const std::vector<int>& keys) {
         result.emplace_back(keys[i], static_cast<int>(i));
     }
     return result;
-}
-
-std::vector<int> randomKeys(std::size_t count, int range, std::uint32_t seed) {
-    std::mt19937 random(seed);
-    std::uniform_int_distribution<int> key(0, range - 1);
-    std::vector<int> keys(count);
-    for (int& k : keys) {
-        k = key(random);
-    }
-    return keys;
 }
 
 }
@@ -65,32 +54,6 @@ TEST(InsertionSort, SentinelSwapThenStableInsertion) {
             origins.push_back(origin);
         }
         EXPECT_EQ(origins, row.expectedOrigins);
-    }
-}
-
-TEST(InsertionSort, StableSortAfterTheSentinelGivesTheSameOrderTiesIncluded) {
-    struct Row {
-        std::string name;
-        std::size_t count;
-        int keyRange;
-    };
-    const std::vector<Row> rows{
-        {"many ties", 300, 4},
-        {"some ties", 500, 100},
-        {"few ties", 257, 100000},
-        {"all equal", 64, 1},
-        {"two elements", 2, 2},
-    };
-    for (std::uint32_t seed = 1; seed <= 5; ++seed) {
-        for (const auto& row : rows) {
-            SCOPED_TRACE(row.name + " seed " + std::to_string(seed));
-            const auto values = elements(randomKeys(row.count, row.keyRange, seed));
-            auto reference = values;
-            insertionSort(reference.begin(), reference.end(), byKey);
-            auto fast = values;
-            sentinelStableSort(fast.begin(), fast.end(), byKey);
-            EXPECT_EQ(fast, reference);
-        }
     }
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "editor/rendering/Camera.h"
+#include "editor/rendering/ParticleInstanceData.h"
 #include "editor/rendering/SortedParticleCollectionView.h"
 #include "editor/sorting/InsertionSort.h"
 #include "engine/engine/MultiThreadedEffectEngine.h"
@@ -233,4 +234,40 @@ TEST(SortedParticleCollectionView, ChunkCounts) {
         EXPECT_EQ(SortedParticleCollectionView::chunkCount(row.particles, row.minimumChunkSize, row.workers),
                   row.expected);
     }
+}
+
+TEST(SortedParticleCollectionView, InstanceDataGatheredThroughTheOrderEqualsTheSortedCopy) {
+    auto pool = std::make_shared<emberlume::ThreadPool>(3);
+    const Camera camera = cameraAt(glm::dvec3(-1.0, 2.0, 6.0));
+    for (const std::uint32_t count : {2u, 500u, 2000u}) {
+        SCOPED_TRACE(std::to_string(count) + " particles");
+        const ParticleCollection source = particles(count, 11);
+        SortedParticleCollectionView copied(pool, minimumChunk);
+        copied.reset(source.readPtr(0), count, ParticleSortCriterion::distance, camera);
+        lumeditor::rendering::ParticleInstanceData fromCopy;
+        fromCopy.fill(copied.readPtr(), count, pool.get(), minimumChunk);
+
+        SortedParticleCollectionView ordered(pool, minimumChunk);
+        ordered.resetOrder(source.readPtr(0), count, ParticleSortCriterion::distance, camera);
+        EXPECT_FALSE(ordered.sorted());
+        EXPECT_EQ(ordered.readPtr().id, source.readPtr(0).id);
+        lumeditor::rendering::ParticleInstanceData gathered;
+        gathered.fill(source.readPtr(0), ordered.order(), count, pool.get(), minimumChunk);
+
+        EXPECT_EQ(gathered.positions, fromCopy.positions);
+        EXPECT_EQ(gathered.sizes, fromCopy.sizes);
+        EXPECT_EQ(gathered.rotations, fromCopy.rotations);
+        EXPECT_EQ(gathered.colors, fromCopy.colors);
+        EXPECT_EQ(gathered.velocities, fromCopy.velocities);
+        EXPECT_EQ(gathered.life, fromCopy.life);
+        EXPECT_EQ(gathered.ids, fromCopy.ids);
+        // Single precision of the engine's values, in drawing order.
+        const auto sorted = copied.readPtr();
+        EXPECT_EQ(gathered.positions[count - 1], glm::vec3(sorted.globalPosition[count - 1]));
+        EXPECT_EQ(gathered.ids[0], sorted.id[0]);
+    }
+    lumeditor::rendering::ParticleInstanceData data;
+    const ParticleCollection source = particles(4, 1);
+    const std::vector<SortedParticleCollectionView::SortEntry> shortOrder(3);
+    EXPECT_THROW(data.fill(source.readPtr(0), shortOrder, 4, nullptr, minimumChunk), std::invalid_argument);
 }
