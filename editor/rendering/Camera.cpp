@@ -34,7 +34,16 @@ glm::dmat4 orthographicMatrix(double left, double right, double bottom, double t
 
 glm::dmat4 lookAtMatrix(const glm::dvec3& e, const glm::dvec3& c, const glm::dvec3& u) {
     glm::dvec3 f = glm::normalize(c - e);
-    glm::dvec3 s = glm::normalize(glm::cross(f, u));
+    glm::dvec3 side = glm::cross(f, u);
+    if (glm::length(side) < 1.0e-9) {
+        // Looking along the up vector (straight down or up) leaves no side direction; any
+        // other up vector gives a valid basis, and -Z keeps "forward" at the top of the frame.
+        side = glm::cross(f, glm::dvec3(0.0, 0.0, -1.0));
+        if (glm::length(side) < 1.0e-9) {
+            side = glm::cross(f, glm::dvec3(1.0, 0.0, 0.0));
+        }
+    }
+    glm::dvec3 s = glm::normalize(side);
     glm::dvec3 v = glm::cross(s, f);
     glm::dmat4 m(1.0);
     for (int i = 0; i < 3; ++i) {

@@ -20,7 +20,10 @@ public:
     static constexpr double nearPlane3d = 0.01;
     static constexpr double farPlane3d = 100.0;
     static constexpr double nearPlane2d = 0.01;
-    static constexpr double farPlane2d = 1.0;
+    // The 2D camera stands 1 unit in front of the effect plane z = 0. A far plane of exactly 1
+    // would put that plane on the clipping boundary, where rounding drops whole particles (and
+    // the background); the small margin keeps it just inside.
+    static constexpr double farPlane2d = 1.0 + 1.0 / 1024.0;
 
     void perspective(double fieldOfView, double aspectRatio, double nearPlane, double farPlane);
     void orthographic(double left, double right, double bottom, double top, double nearPlane, double farPlane);

@@ -181,13 +181,16 @@ TEST(Camera, TwoDimensionalCameraFromSettings) {
         EXPECT_EQ(camera.fieldOfView(), 0.0);
         EXPECT_EQ(camera.aspectRatio(), 0.0);
         expectMatrixNear(camera.projectionMatrix(),
-                         glm::ortho(-row.halfWidth, row.halfWidth, -row.halfHeight, row.halfHeight, 0.01, 1.0));
-        EXPECT_NEAR(camera.projectionMatrix()[2][2], -2.0202020202020203, tolerance);
-        EXPECT_NEAR(camera.projectionMatrix()[3][2], -1.02020202020202, tolerance);
+                         glm::ortho(-row.halfWidth, row.halfWidth, -row.halfHeight, row.halfHeight, 0.01,
+                                    Camera::farPlane2d));
+        EXPECT_NEAR(camera.projectionMatrix()[2][2], -2.0 / (Camera::farPlane2d - 0.01), tolerance);
+        EXPECT_NEAR(camera.projectionMatrix()[3][2], -(Camera::farPlane2d + 0.01) / (Camera::farPlane2d - 0.01),
+                    tolerance);
         expectMatrixNear(camera.viewMatrix(),
                          glm::translate(glm::dmat4(1.0), glm::dvec3(-row.position.x, -row.position.y, -1.0)));
-        // The effect plane z = 0 lies on the far plane: depth 1 in clip space.
+        // The effect plane z = 0 lies just inside the far plane, not on the clipping boundary.
         glm::dvec4 clip = camera.projectionMatrix() * camera.viewMatrix() * glm::dvec4(row.position.x, row.position.y, 0, 1);
-        EXPECT_NEAR(clip.z / clip.w, 1.0, tolerance);
+        EXPECT_LT(clip.z / clip.w, 1.0 - 1e-4);
+        EXPECT_GT(clip.z / clip.w, 0.99);
     }
 }

@@ -1,0 +1,114 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <glm/glm.hpp>
+
+#include "editor/rendering/BuiltInMaterialRepository.h"
+#include "editor/rendering/GraphicsResourceCollection.h"
+#include "editor/rendering/HDREffectRenderingPipeline.h"
+#include "engine/computegraph/ComputeGraph.h"
+#include "engine/asset/ImageEffectSettings.h"
+#include "engine/effect/Effect.h"
+#include "engine/effect/ImageResource.h"
+#include "engine/effect/ParticleEmitter.h"
+#include "engine/engine/SingleThreadedEffectEngine.h"
+#include "shadergraph/ShaderLanguageFixture.h"
+#include "support/GlTestContext.h"
+#include "support/PngFile.h"
+
+namespace emberlume::test {
+
+// A context with the process-wide catalogues the application loads at start-up, a resource
+// collection and one HDR pipeline on a square frame.
+class PipelineTestScene {
+public:
+    static constexpr std::uint32_t frameSize = 128;
+
+    explicit PipelineTestScene(bool hdr = false) : gl(64, 64) {
+        loadCompiledLanguage();
+        ComputeGraph::nodeFactory.registerBuiltInNodes();
+        if (ImageEffectSettings::effectCollection.effectTypes().empty()) {
+            ImageEffectSettings::loadEffectCollection();
+        }
+        resources = std::make_unique<lumeditor::rendering::GraphicsResourceCollection>();
+        pipeline = std::make_unique<lumeditor::rendering::HDREffectRenderingPipeline>(*gl.device, *resources, nullptr);
+        settings.frameWidth = frameSize;
+        settings.frameHeight = frameSize;
+        settings.hdrEnabled = hdr;
+        pipeline->applyRenderSettings(settings);
+    }
+
+    ~PipelineTestScene() {
+        pipeline.reset();
+        resources.reset();
+    }
+
+    // Renders the engine's state and reads the final image back, bottom row first.
+    std::vector<std::uint8_t> render(const EffectEngine& engine) {
+        result = pipeline->render(engine);
+        return readBack(result.finalTexture);
+    }
+
+    std::vector<std::uint8_t> readBack(std::uint32_t texture) {
+        std::vector<std::uint8_t> pixels(std::size_t{pipeline->frameWidth()} * pipeline->frameHeight() * 4);
+        gl.device->downloadTextureData(texture, lumeditor::graphics::DataType::uint8,
+                                       lumeditor::graphics::PixelFormat::rgba, pixels.data());
+        return pixels;
+    }
+
+    // The pixel a point of a 2D effect falls on, for the default camera (zoom 1, centre 0).
+    static glm::ivec2 pixelOf2d(const glm::dvec2& point) {
+        return glm::ivec2((point + 1.0) * 0.5 * static_cast<double>(frameSize));
+    }
+
+    static glm::ivec4 pixel(const std::vector<std::uint8_t>& pixels, glm::ivec2 at) {
+        std::size_t i = (static_cast<std::size_t>(at.y) * frameSize + static_cast<std::size_t>(at.x)) * 4;
+        return glm::ivec4(pixels[i], pixels[i + 1], pixels[i + 2], pixels[i + 3]);
+    }
+
+    static void writePng(const std::string& name, const std::vector<std::uint8_t>& pixels) {
+        std::filesystem::create_directories("pipeline-frames");
+        writeRgbaPng("pipeline-frames/" + name + ".png", frameSize, frameSize, pixels);
+    }
+
+    GlTestContext gl;
+    lumeditor::rendering::BuiltInMaterialRepository builtInMaterials;
+    std::unique_ptr<lumeditor::rendering::GraphicsResourceCollection> resources;
+    std::unique_ptr<lumeditor::rendering::HDREffectRenderingPipeline> pipeline;
+    RenderSettings settings;
+    lumeditor::rendering::EffectRenderingPipeline::RenderResult result;
+};
+
+// A 4 x 4 opaque white image, so a sprite material multiplies it into the particle colour.
+inline ImageResource whiteImage() {
+    std::vector<std::uint8_t> white(4 * 4 * 4, 255);
+    return ImageResource("white", 4, 4, 4, ColorSpace::linear, white.data());
+}
+
+// One particle type drawn with the unlit alpha sprite material on the given image, emitted
+// once at the emitter's position and kept still for a long life.
+inline ParticleType& addSingleParticle(Effect& effect, const glm::dvec3& position, const glm::dvec4& color,
+                                       double size, const std::string& image = "white") {
+    auto& type = effect.particleTypes().add();
+    type.count() = AnimatedProperty<double>(1.0);
+    type.lifespan() = AnimatedProperty<double>(100.0);
+    type.initialVelocity() = AnimatedProperty<double>(0.0);
+    type.initialSize() = AnimatedProperty<double>(size);
+    type.color() = AnimatedProperty<glm::dvec4>(color);
+    type.materialInstance() = MaterialInstance(
+        "SpriteUnlitAlpha", true,
+        {{id_t(0), VariantParameter::Value::ImageResourceValue(image)}});
+    auto& emitter = effect.sceneGraph().add<ParticleEmitter>(id_t());
+    emitter.position() = AnimatedProperty<glm::dvec3>(position);
+    emitter.emissionMode(ParticleEmitter::EmissionMode::burst_start);
+    emitter.duration(100.0);
+    emitter.particleTypes({type.id()});
+    return type;
+}
+
+}
