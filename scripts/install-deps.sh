@@ -39,6 +39,9 @@ packages=(
     ffmpeg
     oggz-tools
     mkvtoolnix
+    libtinyobjloader-dev
+    pngcheck
+    liblua5.4-dev
 )
 
 missing=()

@@ -3,6 +3,7 @@
 #include <tiny_obj_loader.h>
 
 #include <cmath>
+#include <fstream>
 #include <map>
 #include <stdexcept>
 #include <tuple>
@@ -216,12 +217,10 @@ emberlume::MeshResource loadMeshOBJ(const std::filesystem::path& path, MeshImpor
 }
 
 emberlume::MeshResource loadMeshPLY(const std::filesystem::path& path) {
-    std::vector<std::uint8_t> bytes;
-    try {
-        bytes = readFileBytes(path, maxMeshFileBytes);
-    } catch (const std::runtime_error&) {
+    if (!std::ifstream(path, std::ios::binary)) {
         throw std::runtime_error("Could not open file: " + quotedPath(path));
     }
+    const std::vector<std::uint8_t> bytes = readFileBytes(path, maxMeshFileBytes);
     const PlyFile file = PlyFile::parse(bytes);
     MeshResource mesh("unknown");
     readPlyFaces(file, mesh);

@@ -7,7 +7,7 @@
 
 namespace lumeditor::rendering {
 
-// The device objects of one piece of geometry (attribute buffers, an optional index buffer
+// The device objects of one geometry (attribute buffers, an optional index buffer
 // and the vertex layout binding them) with the description a draw command copies. The mesh
 // owns every handle in its description; it must not outlive its device.
 class Mesh {

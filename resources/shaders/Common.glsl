@@ -180,7 +180,8 @@ float distributionGGX(vec3 N, vec3 H, float roughness) {
     float a2 = a * a;
     float NdotH = max(dot(N, H), 0.0);
     float d = NdotH * NdotH * (a2 - 1.0) + 1.0;
-    return a2 / (M_PI * d * d);
+    // A roughness of 0 makes both terms 0 where N meets H; the floor keeps that a 0.
+    return a2 / max(M_PI * d * d, 1.0e-7);
 }
 
 float geometrySchlickGGX(float NdotV, float roughness) {
@@ -247,7 +248,8 @@ void spotLighting(LightSource light, vec3 P, vec3 N, vec3 V, vec3 albedo, float 
     vec3 S = normalize(light.direction.xyz);
     float cs = cos(light.spotAngle * 0.5);
     float sc = max(dot(-L, S), cs);
-    float q = max((1.0 - sc) / max(1.0 - cs, 1.0e-6), 0.0001);
+    // A cone of zero width lights nothing, rather than dividing by zero.
+    float q = 1.0 - cs > 1.0e-6 ? max((1.0 - sc) / (1.0 - cs), 0.0001) : 1.0;
     float spot = 1.0 - pow(q, 1.0 / max(light.spotAngleAttenuation, 1.0e-6));
     vec3 radiance = light.color.rgb * light.intensity * pointLightFactor(light, length(toLight)) * spot;
     Lout += lighting(L, N, V, radiance, albedo, roughness, metallic);

@@ -9,6 +9,7 @@
 #include "editor/assets/ImageExport.h"
 #include "editor/assets/ImageImport.h"
 #include "support/ProcessRunner.h"
+#include "support/FailureMessage.h"
 #include "support/ScratchFolder.h"
 
 namespace lumeditor::assets {
@@ -38,12 +39,7 @@ std::vector<std::uint8_t> reversedRows(const std::vector<std::uint8_t>& pixels, 
 std::string failureOf(const std::filesystem::path& path, std::uint32_t width, std::uint32_t height,
                       std::uint32_t channels) {
     const auto pixels = sample(1, 1, 4);
-    try {
-        writeImage(path, pixels.data(), width, height, channels);
-    } catch (const std::runtime_error& error) {
-        return error.what();
-    }
-    return "no failure";
+    return emberlume::test::runtimeErrorOf([&] { writeImage(path, pixels.data(), width, height, channels); });
 }
 
 TEST(ImageExportTest, PngRoundTripStoresTheFirstRowAtTheBottom) {
@@ -101,7 +97,7 @@ TEST(ImageExportTest, LargestSideIsAllowedOneMoreIsNot) {
 TEST(ImageExportTest, RefusalsLeaveExistingFilesUntouched) {
     ScratchFolder folder("image-export-refusals");
     const auto keep = folder.write("keep.jpeg", "old content");
-    const auto quoted = [](const std::filesystem::path& path) { return "\"" + path.string() + "\""; };
+    using emberlume::test::quoted;
     struct Row {
         const char* name;
         std::filesystem::path path;

@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
+#include <functional>
+#include <thread>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "editor/assets/ImageImport.h"
+#include "support/FailureMessage.h"
 #include "support/ScratchFolder.h"
 #include "support/TestDataFiles.h"
 
@@ -25,12 +29,7 @@ Pixel pixelAt(const emberlume::ImageResource& image, std::uint32_t x, std::uint3
 }
 
 std::string failureOf(const std::filesystem::path& path) {
-    try {
-        loadImage(path, ColorSpace::linear, false);
-    } catch (const std::runtime_error& error) {
-        return error.what();
-    }
-    return "no failure";
+    return emberlume::test::runtimeErrorOf([&] { loadImage(path, ColorSpace::linear, false); });
 }
 
 TEST(ImageImportTest, DecodesEveryReadableFormatToRgba) {
@@ -84,6 +83,26 @@ TEST(ImageImportTest, FlipPutsTheBottomRowFirstForThisCallOnly) {
     EXPECT_EQ(loadImage(path, ColorSpace::linear, false).data(), upright.data());
 }
 
+TEST(ImageImportTest, FlippedAndUprightDecodesOnTwoThreadsStayApart) {
+    const auto path = testDataPath("assets/corners.png");
+    const auto upright = loadImage(path, ColorSpace::linear, false).data();
+    const auto flipped = loadImage(path, ColorSpace::linear, true).data();
+    ASSERT_NE(upright, flipped);
+    std::atomic<int> mismatches = 0;
+    auto decode = [&](bool flip, const std::vector<std::uint8_t>& expected) {
+        for (int i = 0; i < 200; ++i) {
+            if (loadImage(path, ColorSpace::linear, flip).data() != expected) {
+                ++mismatches;
+            }
+        }
+    };
+    std::thread flipping(decode, true, std::cref(flipped));
+    std::thread plain(decode, false, std::cref(upright));
+    flipping.join();
+    plain.join();
+    EXPECT_EQ(mismatches, 0);
+}
+
 TEST(ImageImportTest, RefusesFilesItCannotRead) {
     emberlume::test::ScratchFolder folder("image-import");
     std::filesystem::create_directories(folder / "folder.png");
@@ -92,7 +111,7 @@ TEST(ImageImportTest, RefusesFilesItCannotRead) {
         std::filesystem::path path;
         std::string message;
     };
-    const auto quoted = [](const std::filesystem::path& path) { return "\"" + path.string() + "\""; };
+    using emberlume::test::quoted;
     const Row rows[] = {
         {"missing file", folder / "missing.png", "Image file not found: " + quoted(folder / "missing.png")},
         {"directory", folder / "folder.png", "Image file not found: " + quoted(folder / "folder.png")},

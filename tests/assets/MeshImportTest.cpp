@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "editor/assets/MeshImport.h"
+#include "support/FailureMessage.h"
 #include "support/ScratchFolder.h"
 #include "support/TestDataFiles.h"
 
@@ -28,12 +29,7 @@ std::filesystem::path shippedCube() {
 }
 
 std::string failureOf(const std::filesystem::path& path) {
-    try {
-        loadMesh(path, Mode::smooth, false);
-    } catch (const std::runtime_error& error) {
-        return error.what();
-    }
-    return "no failure";
+    return emberlume::test::runtimeErrorOf([&] { loadMesh(path, Mode::smooth, false); });
 }
 
 void expectNear(const glm::vec3& actual, const glm::vec3& expected) {

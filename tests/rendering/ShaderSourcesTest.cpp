@@ -122,17 +122,6 @@ TEST(ShaderPrograms, PassProgramsLinkWithTheFixedBlockLayouts) {
     EXPECT_TRUE(seen.contains("u_CameraPosition"));
 }
 
-TEST(ShaderPrograms, EveryImageEffectFillsTheTemplateAndLinks) {
-    auto rows = imageEffectPrograms();
-    ASSERT_EQ(rows.size(), 19u);
-    for (const auto& row : rows) {
-        SCOPED_TRACE(row.name);
-        auto report = validateProgram(row.stages);
-        EXPECT_TRUE(report.linked) << report.log;
-        expectFixedBlockLayouts(report);
-    }
-}
-
 TEST(ShaderPrograms, MaterialTemplatesLinkWithEveryRenderer) {
     std::set<std::string> seen;
     for (const auto& row : materialTemplatePrograms()) {

@@ -1,0 +1,126 @@
+#include "editor/assets/VectorFieldImport.h"
+
+#include <cctype>
+#include <charconv>
+#include <cmath>
+#include <fstream>
+#include <stdexcept>
+
+#include "editor/assets/AssetFileAccess.h"
+
+namespace lumeditor::assets {
+namespace {
+
+constexpr std::size_t fieldsPerLine = 3;
+// A line of text is read whole; the file size bounds the longest line.
+constexpr std::uint64_t maxVectorFieldFileBytes = std::uint64_t(1) << 30;
+
+// The first three comma-separated fields of a line; missing fields are empty.
+std::array<std::string, fieldsPerLine> splitFields(const std::string& line) {
+    std::array<std::string, fieldsPerLine> fields;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < fieldsPerLine && start <= line.size(); ++i) {
+        const std::size_t comma = std::min(line.find(',', start), line.size());
+        fields[i] = line.substr(start, comma - start);
+        start = comma + 1;
+    }
+    return fields;
+}
+
+const char* skipSpace(const std::string& field) {
+    const char* begin = field.data();
+    const char* end = begin + field.size();
+    while (begin != end && std::isspace(static_cast<unsigned char>(*begin))) {
+        ++begin;
+    }
+    return begin;
+}
+
+// The longest leading unsigned decimal number, as std::stoul reads it but without a sign.
+std::uint64_t readSize(const std::string& field) {
+    std::uint64_t value = 0;
+    const auto [ptr, ec] = std::from_chars(skipSpace(field), field.data() + field.size(), value);
+    if (ec == std::errc::result_out_of_range) {
+        throw std::out_of_range("stoul");
+    }
+    if (ec != std::errc()) {
+        throw std::invalid_argument("stoul");
+    }
+    return value;
+}
+
+// The longest leading decimal number with a dot, whatever the process locale. Infinity and
+// NaN are refused: they would spread through every particle the field pushes.
+double readComponent(const std::string& field) {
+    double value = 0.0;
+    const auto [ptr, ec] = std::from_chars(skipSpace(field), field.data() + field.size(), value);
+    if (ec == std::errc::result_out_of_range || (ec == std::errc() && !std::isfinite(value))) {
+        throw std::out_of_range("stod");
+    }
+    if (ec != std::errc()) {
+        throw std::invalid_argument("stod");
+    }
+    return value;
+}
+
+std::uint64_t checkedCellCount(std::uint64_t x, std::uint64_t y, std::uint64_t z) {
+    constexpr auto limit = emberlume::VectorFieldResource::maxCellCount;
+    std::uint64_t cells = 0;
+    if (__builtin_mul_overflow(x, y, &cells) || __builtin_mul_overflow(cells, z, &cells) || cells > limit) {
+        throw std::out_of_range("Vector field of " + std::to_string(x) + " x " + std::to_string(y) + " x " +
+                                std::to_string(z) + " cells exceeds the limit of " + std::to_string(limit) + " cells");
+    }
+    return cells;
+}
+
+}
+
+const std::set<std::string> supportedVectorFieldImportTypes = {".fga"};
+
+emberlume::VectorFieldResource loadVectorField(const std::filesystem::path& path, VectorFieldImportWarnings* warnings) {
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error)) {
+        throw std::runtime_error("Vector field file not found: \"" + path.generic_string() + "\"");
+    }
+    if (!supportedVectorFieldImportTypes.contains(lowerCaseExtension(path))) {
+        throw std::runtime_error("Vector field file type not supported: \"" + path.generic_string() + "\"");
+    }
+    return loadVectorFieldFGA(path, warnings);
+}
+
+emberlume::VectorFieldResource loadVectorFieldFGA(const std::filesystem::path& path,
+                                                  VectorFieldImportWarnings* warnings) {
+    std::ifstream file(path);
+    if (!file) {
+        throw std::runtime_error("Error while loading vector field file: " + quotedPath(path));
+    }
+    std::error_code error;
+    const std::uint64_t bytes = std::filesystem::file_size(path, error);
+    if (!error && bytes > maxVectorFieldFileBytes) {
+        throw std::runtime_error("Vector field file of " + std::to_string(bytes) + " bytes exceeds the limit of " +
+                                 std::to_string(maxVectorFieldFileBytes) + " bytes: " + quotedPath(path));
+    }
+    std::string line;
+    std::getline(file, line);
+    const auto sizes = splitFields(line);
+    const std::uint64_t width = readSize(sizes[0]);
+    const std::uint64_t height = readSize(sizes[1]);
+    const std::uint64_t depth = readSize(sizes[2]);
+    checkedCellCount(width, height, depth);
+
+    emberlume::Grid3d<glm::dvec3> field(width, height, depth);
+    for (auto& cell : field.cells()) {
+        if (file.eof()) {
+            if (warnings) {
+                warnings->push_back("Reached end of file while loading vector field, vector field data may be incomplete");
+            }
+            break;
+        }
+        std::getline(file, line);
+        const auto components = splitFields(line);
+        cell = {readComponent(components[0]), readComponent(components[1]), readComponent(components[2])};
+    }
+    return emberlume::VectorFieldResource("unknown", field);
+}
+
+}
