@@ -29,6 +29,12 @@ public:
     static void unsubscribe(H* handler) {
         EventHandlerQueue<E>::instance().unsubscribe(handler);
     }
+
+    // For destructors: unsubscribes and is not called again, even by a pass that is running.
+    template <typename E, typename H>
+    static void withdraw(H* handler) {
+        EventHandlerQueue<E>::instance().withdraw(handler);
+    }
 };
 
 }

@@ -35,7 +35,9 @@ public:
     void broadcast(const E& event) {
         PassGuard guard(*this);
         for (const auto& entry : handlers) {
-            entry.handler->onEvent(event);
+            if (!entry.withdrawn) {
+                entry.handler->onEvent(event);
+            }
         }
     }
 
@@ -52,7 +54,9 @@ public:
         try {
             for (; current != queuedEvents.end(); ++current) {
                 for (const auto& entry : handlers) {
-                    entry.handler->onEvent(*current);
+                    if (!entry.withdrawn) {
+                        entry.handler->onEvent(*current);
+                    }
                 }
             }
         } catch (...) {
@@ -66,7 +70,7 @@ public:
 
     template <typename H>
     void subscribe(H* handler) {
-        Entry entry{new EventBridge<E, H>(handler), handler};
+        Entry entry{new EventBridge<E, H>(handler), handler, false};
         if (passDepth > 0) {
             pendingAdditions.push_back(entry);
         } else {
@@ -90,6 +94,20 @@ public:
                 pendingRemovals.push_back(entry.handler);
             }
         }
+    }
+
+    // Unsubscribes an object that is about to be destroyed. Unlike `unsubscribe`, a pass that
+    // is running does not call it again: its bridges are skipped at once and deleted when the
+    // pass ends, so a handler destroyed by an earlier handler of the same pass is never called.
+    template <typename H>
+    void withdraw(H* handler) {
+        const void* target = handler;
+        for (auto& entry : handlers) {
+            if (entry.target == target) {
+                entry.withdrawn = true;
+            }
+        }
+        unsubscribe(handler);
     }
 
     void performPendingOperations() {
@@ -139,6 +157,8 @@ private:
     struct Entry {
         EventHandler<E>* handler;
         const void* target;
+        // Set when the target is being destroyed during a pass: skipped until removed.
+        bool withdrawn = false;
     };
 
     template <typename Predicate>

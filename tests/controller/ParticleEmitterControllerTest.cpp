@@ -1,0 +1,198 @@
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+#include "editor/controller/ParticleEmitterController.h"
+#include "editor/events/EventChannel.h"
+#include "editor/events/EventHandlerQueue.h"
+#include "tests/controller/ControllerTestSupport.h"
+
+namespace lumeditor::controller {
+namespace {
+
+using emberlume::AnimatedProperty;
+using emberlume::EffectAsset;
+using emberlume::ParticleEmitter;
+using events::EventChannel;
+using test::nodeAs;
+
+// Presets served from memory by path, counting the reads that reach the loader.
+EffectAsset presetNamed(const std::filesystem::path& path) {
+    EffectAsset preset;
+    if (path == "broken.emfx") {
+        throw std::runtime_error("Failed to read file");
+    }
+    auto& scene = preset.effect().sceneGraph();
+    scene.add<emberlume::AttractionField>(emberlume::id_t()).name("Pull");
+    if (path == "emitter.emfx") {
+        emberlume::id_t type = preset.effect().particleTypes().add().id();
+        preset.effect().particleTypes().at(type).name("Spark");
+        auto& emitter = scene.add<ParticleEmitter>(emberlume::id_t());
+        emitter.name("Sparks");
+        emitter.addParticleType(type);
+    }
+    return preset;
+}
+
+class ParticleEmitterControllerTest : public test::ControllerTest {
+protected:
+    std::size_t reads = 0;
+    assets::CachedAssetLoader<EffectAsset> presets{[this](const std::filesystem::path& path) {
+        ++reads;
+        return presetNamed(path);
+    }};
+    ParticleEmitterController controller{state, presets};
+};
+
+template <typename Event>
+std::function<void()> post(Event event) {
+    return [event] { EventChannel::queue(event); };
+}
+
+std::string setName(const std::string& property) {
+    return "action_set " + property + " (label_emitter)#" + std::to_string(test::emitter);
+}
+
+const ParticleEmitter& emitterOf(const EffectAsset& a, unsigned id = test::emitter) {
+    return nodeAs<ParticleEmitter>(a, id);
+}
+
+TEST_F(ParticleEmitterControllerTest, EveryEventOfTheTableBecomesOneUndoableCommand) {
+    emberlume::Curve<glm::dvec3> path;
+    path.addPoint(0.0, glm::dvec3(0));
+    path.addPoint(1.0, glm::dvec3(1, 0, 0));
+    const std::vector<test::EditRow> rows = {
+        {"add an empty emitter", post(ui::ParticleEmitterAddEvent{std::nullopt, test::rootGroup, false}),
+         "action_add (label_emitter)", false,
+         [](const EffectAsset& a) {
+             EXPECT_TRUE(emitterOf(a, 12).primary());
+             EXPECT_TRUE(emitterOf(a, 12).particleTypes().empty());
+         }},
+        {"add an empty sub-emitter", post(ui::ParticleEmitterAddEvent{std::nullopt, test::emitter, true}),
+         "action_add (label_emitter)", false,
+         [](const EffectAsset& a) {
+             EXPECT_FALSE(emitterOf(a, 12).primary());
+             EXPECT_EQ(emitterOf(a, 12).emissionMode(), ParticleEmitter::EmissionMode::burst_end);
+         }},
+        {"add from a preset as a sub-emitter",
+         post(ui::ParticleEmitterAddEvent{std::filesystem::path("emitter.emfx"), test::emitter, true}),
+         "action_add (label_emitter)", false,
+         [](const EffectAsset& a) {
+             const ParticleEmitter* added = nullptr;
+             for (const auto& node : a.effect().sceneGraph()) {
+                 if (node->name() == "Sparks") {
+                     added = dynamic_cast<const ParticleEmitter*>(node.get());
+                 }
+             }
+             ASSERT_NE(added, nullptr);
+             EXPECT_FALSE(added->primary());
+             EXPECT_EQ(added->parentId(), emberlume::id_t(test::emitter));
+             ASSERT_EQ(added->particleTypes().size(), 1u);
+             EXPECT_EQ(a.effect().particleTypes().at(added->particleTypes().front()).parentId(), emberlume::id_t(0));
+         }},
+        {"primary", post(ui::ParticleEmitterPrimaryEvent{test::emitter, false}), setName("property_emitter_primary"),
+         true, [](const EffectAsset& a) { EXPECT_FALSE(emitterOf(a).primary()); }},
+        {"attach a particle type, twice lists it twice",
+         post(ui::ParticleEmitterAddParticleTypeEvent{test::emitter, 0}), setName("property_emitter_particletypes"),
+         true,
+         [](const EffectAsset& a) {
+             EXPECT_EQ(emitterOf(a).particleTypes(), (std::vector<emberlume::id_t>{0, 0}));
+         }},
+        // Attaching right after detaching bears the same name, so the two merge into one step.
+        {"detach a particle type", post(ui::ParticleEmitterRemoveParticleTypeEvent{test::emitter, 0}),
+         setName("property_emitter_particletypes"), true,
+         [](const EffectAsset& a) { EXPECT_TRUE(emitterOf(a).particleTypes().empty()); },
+         post(ui::ParticleEmitterAddParticleTypeEvent{test::emitter, 1})},
+        {"shape and path", post(ui::ParticleEmitterShapeEvent{test::emitter, ParticleEmitter::Shape::path, path}),
+         setName("property_emitter_shape"), true,
+         [&](const EffectAsset& a) {
+             EXPECT_EQ(emitterOf(a).shape(), ParticleEmitter::Shape::path);
+             EXPECT_EQ(emitterOf(a).path().points(), path.points());
+         }},
+        {"distribution with grid",
+         post(ui::ParticleEmitterDistributionEvent{test::emitter, ParticleEmitter::Distribution::grid_random,
+                                                   ParticleEmitter::GridOrder::z_y_x, 2, 3, 4}),
+         setName("property_emitter_particle_distribution"), true,
+         [](const EffectAsset& a) {
+             EXPECT_EQ(emitterOf(a).distribution(), ParticleEmitter::Distribution::grid_random);
+             EXPECT_EQ(emitterOf(a).gridOrder(), ParticleEmitter::GridOrder::z_y_x);
+             EXPECT_EQ(glm::uvec3(emitterOf(a).gridSizeX(), emitterOf(a).gridSizeY(), emitterOf(a).gridSizeZ()),
+                       glm::uvec3(2, 3, 4));
+         }},
+        {"emission mode",
+         post(ui::ParticleEmitterEmissionModeEvent{test::emitter, ParticleEmitter::EmissionMode::burst_start}),
+         setName("property_emitter_particle_emission"), true,
+         [](const EffectAsset& a) {
+             EXPECT_EQ(emitterOf(a).emissionMode(), ParticleEmitter::EmissionMode::burst_start);
+         }},
+        {"direction",
+         post(ui::ParticleEmitterDirectionEvent{test::emitter, ParticleEmitter::DirectionMode::outwards,
+                                                AnimatedProperty<glm::dvec3>(glm::dvec3(0, 45, 0))}),
+         setName("property_emitter_direction"), true,
+         [](const EffectAsset& a) {
+             EXPECT_EQ(emitterOf(a).directionMode(), ParticleEmitter::DirectionMode::outwards);
+             EXPECT_EQ(emitterOf(a).direction().at(0.0), glm::dvec3(0, 45, 0));
+         }},
+        {"spread", post(ui::ParticleEmitterSpreadEvent{test::emitter, AnimatedProperty<double>(33.0)}),
+         setName("property_emitter_spread"), true,
+         [](const EffectAsset& a) { EXPECT_EQ(emitterOf(a).spread().at(0.0), 33.0); }},
+    };
+    expectEdits(rows, controller);
+}
+
+TEST_F(ParticleEmitterControllerTest, RefusedRequestsLeaveTheEffectUntouched) {
+    const std::string failed = project::EffectProject::modifyErrorTitle;
+    expectRefusals(
+        {
+            {"preset that cannot be read",
+             post(ui::ParticleEmitterAddEvent{std::filesystem::path("broken.emfx"), test::rootGroup, false}), failed,
+             "Failed to read file"},
+            {"preset without an emitter",
+             post(ui::ParticleEmitterAddEvent{std::filesystem::path("fields.emfx"), test::rootGroup, false}), failed,
+             "Preset does not contain a particle emitter"},
+            {"preset sub-emitter under a node that is no emitter",
+             post(ui::ParticleEmitterAddEvent{std::filesystem::path("emitter.emfx"), test::drag, true}), failed,
+             ParticleEmitterController::subEmitterParentError},
+            {"attach a particle type that does not exist",
+             post(ui::ParticleEmitterAddParticleTypeEvent{test::emitter, 7}), failed, "Particle type 7"},
+            {"detach a particle type the emitter does not emit",
+             post(ui::ParticleEmitterRemoveParticleTypeEvent{test::emitter, 1}), failed, "particle type 1"},
+            {"spread of a missing node", post(ui::ParticleEmitterSpreadEvent{test::missingNode, {}}), failed, "40"},
+            {"primary of a group node", post(ui::ParticleEmitterPrimaryEvent{test::rootGroup, false}), failed, ""},
+            {"grid size below the minimum",
+             post(ui::ParticleEmitterDistributionEvent{test::emitter, ParticleEmitter::Distribution::grid_ordered,
+                                                       ParticleEmitter::GridOrder::x_y_z, 1, 5, 5}),
+             failed, "size x 1"},
+            {"grid size above the maximum",
+             post(ui::ParticleEmitterDistributionEvent{test::emitter, ParticleEmitter::Distribution::uniform,
+                                                       ParticleEmitter::GridOrder::x_y_z, 5, 5, 1001}),
+             failed, "size z 1001"},
+        },
+        controller);
+}
+
+TEST_F(ParticleEmitterControllerTest, APresetIsReadOnceAndTheSubEmitterParentIsCheckedBeforeReading) {
+    // Refused before the preset is even read.
+    EventChannel::queue(ui::ParticleEmitterAddEvent{std::filesystem::path("emitter.emfx"), test::childGroup, true});
+    controller.dispatch();
+    EXPECT_EQ(reads, 0u);
+    ASSERT_EQ(errors.size(), 1u);
+
+    EventChannel::queue(ui::ParticleEmitterAddEvent{std::filesystem::path("emitter.emfx"), test::rootGroup, false});
+    EventChannel::queue(ui::ParticleEmitterAddEvent{std::filesystem::path("emitter.emfx"), test::missingNode, true});
+    controller.dispatch();
+    EXPECT_EQ(reads, 1u);
+    EXPECT_EQ(errors.size(), 1u);
+    EXPECT_EQ(undoCount(), 2u);
+    EXPECT_TRUE(project().rendererUpdateNeeded());
+}
+
+TEST_F(ParticleEmitterControllerTest, AShapeDeliveredAtOnceIsRecordedAtOnce) {
+    events::EventHandlerQueue<ui::ParticleEmitterShapeEvent>::instance().broadcast(
+        ui::ParticleEmitterShapeEvent{test::emitter, ParticleEmitter::Shape::ellipsoid, {}});
+    EXPECT_EQ(undoCount(), 1u);
+    EXPECT_EQ(emitterOf(asset()).shape(), ParticleEmitter::Shape::ellipsoid);
+}
+
+}
+}
