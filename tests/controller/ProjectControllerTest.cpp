@@ -6,8 +6,6 @@
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
 #include "editor/assets/EffectAssetImport.h"
 #include "editor/controller/AsyncTaskPoll.h"
 #include "editor/controller/ProjectController.h"
@@ -284,27 +282,41 @@ TEST_F(ProjectControllerTest, EditsMadeWhileSavingStayUnsaved) {
     EXPECT_EQ(userSettings.projectSettings.active, target);
 }
 
-TEST_F(ProjectControllerTest, AFailedSaveKeepsTheUnsavedStateAndTheOldFile) {
-    if (::geteuid() == 0) {
-        GTEST_SKIP() << "root writes into read-only folders";
-    }
+TEST_F(ProjectControllerTest, ASaveThatEndsAfterAnotherProjectOpenedLeavesThatProjectAlone) {
     openSample();
+    state.project->modifyCameraSettings("action_zoom", {}, [](auto& camera) { camera.zoom = 3.0; });
+    fs::path opened = testData / "valid/minimal.emfx";
+    fs::path target = folder.path() / "old project.emfx";
+    // Open requests are handled before save requests of the same frame, so the open completes first.
+    EventChannel::queue(ui::ProjectSaveEvent{target});
+    EventChannel::queue(ui::ProjectOpenEvent{opened, true});
+    runFrames();
+    ASSERT_TRUE(errors.empty()) << errors.front().message;
+    EXPECT_EQ(readFile(target).cameraSettings().zoom, 3.0);
+    EXPECT_EQ(userSettings.projectSettings.active, opened);
+    EXPECT_EQ(userSettings.projectSettings.recent.front(), opened);
+    EXPECT_EQ(userInterface.calls.back(), "unlock");
+}
+
+TEST_F(ProjectControllerTest, AFailedSaveKeepsTheUnsavedStateAndWhatWasThere) {
+    openSample();
+    // A folder stands where the file should go: the write fails and the folder stays whole.
     fs::path existing = folder.path() / "existing.emfx";
-    std::ofstream(existing) << "old content";
+    fs::create_directories(existing);
+    std::ofstream(existing / "inside.txt") << "old content";
     state.project->modifyCameraSettings("action_zoom", {}, [](auto& camera) { camera.zoom = 3.0; });
     auto projectSettings = userSettings.projectSettings;
-    // A folder without write permission refuses the temporary file, so nothing is renamed.
-    fs::permissions(folder.path(), fs::perms::owner_read | fs::perms::owner_exec);
     EventChannel::queue(ui::ProjectSaveEvent{existing});
     runFrames();
-    fs::permissions(folder.path(), fs::perms::owner_all);
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors.front().title, "Failed to execute task");
     EXPECT_TRUE(state.project->effectCommandStack().hasUnsavedChanges());
     EXPECT_EQ(userSettings.projectSettings, projectSettings);
-    std::ifstream in(existing);
+    std::ifstream in(existing / "inside.txt");
     std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_EQ(content, "old content");
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()), 2)
+        << "no temporary file left behind";
 }
 
 TEST_F(ProjectControllerTest, SavingIntoAMissingFolderFailsWithoutChangingTheSettings) {
