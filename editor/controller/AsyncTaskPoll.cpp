@@ -1,0 +1,25 @@
+#include "editor/controller/AsyncTaskPoll.h"
+
+#include <exception>
+
+#include <spdlog/spdlog.h>
+
+#include "editor/events/ErrorEvent.h"
+
+namespace lumeditor::controller {
+
+void pollAsyncTasks(task::AsyncTaskQueue& queue, ui::UserInterface& userInterface) {
+    if (queue.empty()) {
+        return;
+    }
+    try {
+        queue.run();
+    } catch (const std::exception& failure) {
+        spdlog::error("Failed to execute task: {}", failure.what());
+        queue.cancel();
+        userInterface.unlock();
+        ui::raiseError("Failed to execute task", failure.what());
+    }
+}
+
+}

@@ -1,0 +1,73 @@
+#include "editor/controller/CameraController.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "editor/controller/OpenProject.h"
+
+namespace lumeditor::controller {
+
+using emberlume::CameraSettings;
+using project::CommandFlag;
+
+CameraController::CameraController(const project::EffectProjectState& projectState) : projectState(projectState) {
+    Events::subscribe(this);
+}
+
+CameraController::~CameraController() { Events::unsubscribe(this); }
+
+void CameraController::dispatch() { Events::dispatch(); }
+
+void CameraController::onEvent(const ui::CameraResetEvent&) {
+    if (auto* project = openProject(projectState)) {
+        project->modifyCameraSettings("action_resetview", {}, [](CameraSettings& camera) { camera = {}; });
+    }
+}
+
+void CameraController::onEvent(const ui::CameraAutoCropEvent&) {
+    // Framing needs the offscreen bounds simulation of the renderer, which the editor does not
+    // have yet; until then the request changes nothing rather than recording an empty command.
+}
+
+void CameraController::onEvent(const ui::CameraPanEvent& event) {
+    if (auto* project = openProject(projectState)) {
+        project->modifyCameraSettings("action_pan", +CommandFlag::merge, [&](CameraSettings& camera) {
+            camera.position = event.position;
+            camera.pitch = std::clamp(event.pitch, minPitch, maxPitch);
+            camera.yaw = wrapYaw(event.yaw);
+        });
+    }
+}
+
+void CameraController::onEvent(const ui::CameraZoomEvent& event) {
+    if (auto* project = openProject(projectState)) {
+        project->modifyCameraSettings("action_zoom", +CommandFlag::merge, [&](CameraSettings& camera) {
+            camera.zoom = std::clamp(event.zoom, minZoom, maxZoom);
+        });
+    }
+}
+
+void CameraController::onEvent(const ui::CameraFieldOfViewEvent& event) {
+    if (auto* project = openProject(projectState)) {
+        project->modifyCameraSettings("action_changefov", +CommandFlag::merge, [&](CameraSettings& camera) {
+            camera.fieldOfView = std::clamp(event.fieldOfView, minFieldOfView, maxFieldOfView);
+        });
+    }
+}
+
+double CameraController::wrapYaw(double yaw) {
+    if (yaw >= -180.0 && yaw <= 180.0) {
+        return yaw;
+    }
+    if (!std::isfinite(yaw)) {
+        return 0.0;
+    }
+    // One subtraction only helps a yaw less than a turn outside; a modulo brings any value in.
+    double wrapped = std::fmod(yaw + 180.0, 360.0);
+    if (wrapped < 0.0) {
+        wrapped += 360.0;
+    }
+    return wrapped - 180.0;
+}
+
+}

@@ -1,0 +1,512 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "editor/assets/EffectAssetImport.h"
+#include "editor/controller/AsyncTaskPoll.h"
+#include "editor/controller/ProjectController.h"
+#include "editor/events/ErrorEvent.h"
+#include "editor/events/EventChannel.h"
+#include "editor/events/EventQueueRegistry.h"
+#include "editor/localization/LocalizedString.h"
+#include "editor/rendering/BuiltInMaterialRepository.h"
+#include "editor/settings/UserSettingsFile.h"
+#include "engine/effect/GroupNode.h"
+#include "engine/effect/LightSource.h"
+#include "engine/effect/ParticleEmitter.h"
+#include "engine/engine/ThreadPool.h"
+#include "support/EffectFileTestSupport.h"
+#include "tests/controller/ControllerTestSupport.h"
+#include "tests/controller/RecordingUserInterface.h"
+
+namespace lumeditor::controller {
+namespace {
+
+using emberlume::EffectAsset;
+using events::EventChannel;
+namespace fs = std::filesystem;
+
+const fs::path testData = EMBERLUME_TEST_DATA_DIR;
+const fs::path shippedData = EMBERLUME_SHIPPED_DATA_DIR;
+
+std::vector<fs::path> readableFiles() {
+    return {testData / "valid/minimal.emfx",           testData / "valid/particles_resources_3d.emfx",
+            testData / "valid/scene_all_nodes.emfx",   testData / "legacy/effect_1p6_scene.emfx",
+            testData / "legacy/effect_1p7_scene_2d.emfx", testData / "legacy/effect_1p7_scene_3d.emfx"};
+}
+
+EffectAsset readFile(const fs::path& path) {
+    std::vector<std::string> warnings;
+    return assets::loadEffectAsset(path, warnings);
+}
+
+// Empties the bus before the fixture's controller subscribes to it.
+struct FreshBus {
+    FreshBus() { events::EventQueueRegistry::resetAll(); }
+};
+
+class ProjectControllerTest : public ::testing::Test, private FreshBus {
+protected:
+    static void SetUpTestSuite() { lumeditor::test::loadEffectCatalogues(); }
+
+    ProjectControllerTest() {
+        EventChannel::subscribe<ui::ErrorEvent>(this);
+        controller.factory().applicationDirectory(shippedData);
+        controller.preferencesPath(folder.path() / "preferences.json");
+        damaged = folder.path() / "damaged.emfx";
+        std::ofstream(damaged) << "{\"version\": 9, \"effect\": [1, 2";
+    }
+    ~ProjectControllerTest() override {
+        EventChannel::unsubscribe<ui::ErrorEvent>(this);
+        events::EventQueueRegistry::resetAll();
+    }
+
+public:
+    void onEvent(const ui::ErrorEvent& event) { errors.push_back(event); }
+
+protected:
+    // Dispatches the queued requests and runs the frames until every job has completed.
+    void runFrames() {
+        controller.dispatch();
+        while (!queue.empty()) {
+            pollAsyncTasks(queue, userInterface);
+        }
+    }
+
+    void open(const fs::path& path, bool asProject = true) {
+        EventChannel::queue(ui::ProjectOpenEvent{path, asProject});
+        runFrames();
+    }
+
+    // A project opened from a real file, with the calls and errors of the opening forgotten.
+    void openSample() {
+        errors.clear();
+        open(testData / "valid/scene_all_nodes.emfx");
+        ASSERT_TRUE(errors.empty()) << errors.front().message;
+        ASSERT_TRUE(state.project);
+        userInterface.calls.clear();
+    }
+
+    std::size_t undoCount() const { return state.project->effectCommandStack().undoCommands().size(); }
+
+    lumeditor::test::TemporaryDirectory folder;
+    fs::path damaged;
+    settings::UserSettings userSettings;
+    project::EffectProjectState state;
+    test::RecordingUserInterface userInterface;
+    task::AsyncTaskQueue queue;
+    ProjectController controller{state, userSettings, std::make_shared<emberlume::ThreadPool>(1), queue,
+                                 userInterface};
+    std::vector<ui::ErrorEvent> errors;
+};
+
+TEST_F(ProjectControllerTest, OpeningAFileOfEveryLayoutInstallsItWithAFreshHistory) {
+    for (const auto& path : readableFiles()) {
+        SCOPED_TRACE(path.filename().string());
+        userInterface.calls.clear();
+        open(path);
+        ASSERT_TRUE(errors.empty()) << errors.front().message;
+        ASSERT_TRUE(state.project && state.runtime);
+        // The project adds its default resources, so the file's content is compared piece by piece.
+        const EffectAsset file = readFile(path);
+        const auto& effect = state.project->effectAsset().effect();
+        EXPECT_EQ(effect.sceneGraph().nodes().size(), file.effect().sceneGraph().nodes().size());
+        EXPECT_EQ(effect.particleTypes().count(), file.effect().particleTypes().count());
+        EXPECT_EQ(effect.is3d(), file.effect().is3d());
+        EXPECT_EQ(state.project->effectAsset().cameraSettings(), file.cameraSettings());
+        EXPECT_TRUE(state.project->effectCommandStack().undoCommands().empty());
+        EXPECT_FALSE(state.project->effectCommandStack().hasUnsavedChanges());
+        EXPECT_EQ(userSettings.projectSettings.active, path);
+        EXPECT_EQ(userSettings.projectSettings.recent.front(), path);
+        EXPECT_EQ(userInterface.calls, (std::vector<std::string>{"lock text_busy_loadproject", "effectAsset",
+                                                                 "effectEngine", "unlock"}));
+        EXPECT_EQ(userInterface.handedAsset, &state.project->effectAsset());
+        EXPECT_EQ(userInterface.handedHistory, &state.project->effectCommandStack());
+        EXPECT_EQ(userInterface.handedEngine, &state.runtime->effectEngine());
+    }
+}
+
+TEST_F(ProjectControllerTest, UnreadableFilesLeaveTheOpenProjectAsItWas) {
+    struct Row {
+        std::string name;
+        std::function<void()> post;
+    };
+    const fs::path missing = folder.path() / "missing.emfx";
+    const std::vector<Row> rows = {
+        {"open a missing file", [&] { EventChannel::queue(ui::ProjectOpenEvent{missing, true}); }},
+        {"open a damaged file", [&] { EventChannel::queue(ui::ProjectOpenEvent{damaged, true}); }},
+        {"add a missing file", [&] { EventChannel::queue(ui::ProjectOpenEvent{missing, false}); }},
+        {"add a damaged file", [&] { EventChannel::queue(ui::ProjectOpenEvent{damaged, false}); }},
+        {"new from a missing preset", [&] { EventChannel::queue(ui::NewProjectEvent{missing, true, 64, 64}); }},
+        {"new from a damaged preset", [&] { EventChannel::queue(ui::NewProjectEvent{damaged, false, 64, 64}); }},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        openSample();
+        errors.clear();
+        const auto* project = state.project.get();
+        const auto* runtime = state.runtime.get();
+        std::string before = test::json(project->effectAsset());
+        auto projectSettings = userSettings.projectSettings;
+        row.post();
+        runFrames();
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_EQ(errors.front().title, "Failed to execute task");
+        EXPECT_FALSE(errors.front().message.empty());
+        EXPECT_EQ(state.project.get(), project);
+        EXPECT_EQ(state.runtime.get(), runtime);
+        EXPECT_EQ(test::json(project->effectAsset()), before);
+        EXPECT_EQ(undoCount(), 0u);
+        EXPECT_EQ(userSettings.projectSettings, projectSettings);
+        ASSERT_EQ(userInterface.calls.size(), 2u);
+        EXPECT_EQ(userInterface.calls.back(), "unlock");
+    }
+}
+
+TEST_F(ProjectControllerTest, NewProjectsWithAndWithoutAPreset) {
+    struct Row {
+        std::string name;
+        fs::path preset;
+        bool is3d;
+        std::function<void(const EffectAsset&)> check;
+    };
+    const std::vector<Row> rows = {
+        {"no preset gives the default project", {}, false,
+         [](const EffectAsset& a) {
+             EXPECT_FALSE(a.effect().is3d());
+             EXPECT_FALSE(a.effect().sceneGraph().nodes().empty());
+         }},
+        {"a preset's nodes are merged in", testData / "valid/scene_all_nodes.emfx", true,
+         [](const EffectAsset& a) {
+             EXPECT_EQ(a.effect().sceneGraph().nodes().size(),
+                       readFile(testData / "valid/scene_all_nodes.emfx").effect().sceneGraph().nodes().size());
+         }},
+        {"a 3D preset requested as 2D becomes 3D", testData / "legacy/effect_1p7_scene_3d.emfx", false,
+         [](const EffectAsset& a) { EXPECT_TRUE(a.effect().is3d()); }},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        openSample();
+        EventChannel::queue(ui::NewProjectEvent{row.preset, row.is3d, 320, 200});
+        runFrames();
+        ASSERT_TRUE(errors.empty()) << errors.front().message;
+        row.check(state.project->effectAsset());
+        EXPECT_EQ(undoCount(), 0u);
+        EXPECT_TRUE(userSettings.projectSettings.active.empty());
+        EXPECT_EQ(userInterface.calls.front(), "lock text_busy_createproject");
+        EXPECT_EQ(userInterface.calls.back(), "unlock");
+        EXPECT_EQ(userInterface.handedAsset, &state.project->effectAsset());
+    }
+}
+
+TEST_F(ProjectControllerTest, AddingAFileIsOneUndoableCommand) {
+    openSample();
+    auto active = userSettings.projectSettings;
+    std::string before = test::json(state.project->effectAsset());
+    auto nodesBefore = state.project->effectAsset().effect().sceneGraph().nodes().size();
+    open(testData / "valid/minimal.emfx", false);
+    open(testData / "legacy/effect_1p6_scene.emfx", false);
+    ASSERT_TRUE(errors.empty()) << errors.front().message;
+    ASSERT_EQ(undoCount(), 2u);
+    EXPECT_EQ(state.project->effectCommandStack().undoCommands().front().name, "action_addeffect");
+    EXPECT_GT(state.project->effectAsset().effect().sceneGraph().nodes().size(), nodesBefore);
+    EXPECT_TRUE(state.project->rendererUpdateNeeded());
+    EXPECT_EQ(userSettings.projectSettings, active);
+    state.project->undo();
+    state.project->undo();
+    EXPECT_EQ(test::json(state.project->effectAsset()), before);
+}
+
+TEST_F(ProjectControllerTest, AFailedMergeIsReportedAndRecordsNothing) {
+    openSample();
+    // A node at the top of the id range leaves no room above it for the added nodes.
+    state.project->effectAsset().effect().sceneGraph().add(
+        emberlume::GroupNode(emberlume::SceneGraph::maxNodeId - 1, emberlume::id_t()), 1);
+    std::string before = test::json(state.project->effectAsset());
+    open(testData / "valid/scene_all_nodes.emfx", false);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors.front().title,
+              "Failed to merge project \"" + (testData / "valid/scene_all_nodes.emfx").generic_string() + "\"");
+    EXPECT_EQ(undoCount(), 0u);
+    EXPECT_EQ(test::json(state.project->effectAsset()), before);
+    EXPECT_EQ(userInterface.calls.back(), "unlock");
+}
+
+TEST_F(ProjectControllerTest, SavingWritesTheFileAtomicallyAndMarksTheProjectSaved) {
+    struct Row {
+        std::string name;
+        fs::path requested;
+        fs::path written;
+    };
+    const std::vector<Row> rows = {
+        {"with extension", folder.path() / "saved.emfx", folder.path() / "saved.emfx"},
+        {"without extension", folder.path() / "plain", folder.path() / "plain.emfx"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        openSample();
+        state.project->modifyCameraSettings("action_zoom", {}, [](auto& camera) { camera.zoom = 3.0; });
+        ASSERT_TRUE(state.project->effectCommandStack().hasUnsavedChanges());
+        EventChannel::queue(ui::ProjectSaveEvent{row.requested});
+        runFrames();
+        ASSERT_TRUE(errors.empty()) << errors.front().message;
+        // The writer leaves unused resources out, so the file is compared by its content.
+        const EffectAsset written = readFile(row.written);
+        EXPECT_EQ(written.cameraSettings().zoom, 3.0);
+        EXPECT_EQ(written.effect().sceneGraph().nodes().size(),
+                  state.project->effectAsset().effect().sceneGraph().nodes().size());
+        EXPECT_FALSE(state.project->effectCommandStack().hasUnsavedChanges());
+        EXPECT_EQ(userSettings.projectSettings.active, row.requested);
+        EXPECT_EQ(userSettings.projectSettings.recent.front(), row.requested);
+        EXPECT_EQ(userInterface.calls, (std::vector<std::string>{"lock text_busy_saveproject", "unlock"}));
+    }
+}
+
+TEST_F(ProjectControllerTest, EditsMadeWhileSavingStayUnsaved) {
+    openSample();
+    fs::path target = folder.path() / "during.emfx";
+    EventChannel::queue(ui::ProjectSaveEvent{target});
+    controller.dispatch();
+    // An edit dispatched after the save started, before its completion.
+    state.project->modifyCameraSettings("action_zoom", {}, [](auto& camera) { camera.zoom = 7.0; });
+    while (!queue.empty()) {
+        pollAsyncTasks(queue, userInterface);
+    }
+    ASSERT_TRUE(errors.empty()) << errors.front().message;
+    EXPECT_NE(readFile(target).cameraSettings().zoom, 7.0);
+    EXPECT_TRUE(state.project->effectCommandStack().hasUnsavedChanges());
+    EXPECT_EQ(userSettings.projectSettings.active, target);
+}
+
+TEST_F(ProjectControllerTest, ASaveThatEndsAfterAnotherProjectOpenedLeavesThatProjectAlone) {
+    openSample();
+    state.project->modifyCameraSettings("action_zoom", {}, [](auto& camera) { camera.zoom = 3.0; });
+    fs::path opened = testData / "valid/minimal.emfx";
+    fs::path target = folder.path() / "old project.emfx";
+    // Open requests are handled before save requests of the same frame, so the open completes first.
+    EventChannel::queue(ui::ProjectSaveEvent{target});
+    EventChannel::queue(ui::ProjectOpenEvent{opened, true});
+    runFrames();
+    ASSERT_TRUE(errors.empty()) << errors.front().message;
+    EXPECT_EQ(readFile(target).cameraSettings().zoom, 3.0);
+    EXPECT_EQ(userSettings.projectSettings.active, opened);
+    EXPECT_EQ(userSettings.projectSettings.recent.front(), opened);
+    EXPECT_EQ(userInterface.calls.back(), "unlock");
+}
+
+TEST_F(ProjectControllerTest, AFailedSaveKeepsTheUnsavedStateAndWhatWasThere) {
+    openSample();
+    // A folder stands where the file should go: the write fails and the folder stays whole.
+    fs::path existing = folder.path() / "existing.emfx";
+    fs::create_directories(existing);
+    std::ofstream(existing / "inside.txt") << "old content";
+    state.project->modifyCameraSettings("action_zoom", {}, [](auto& camera) { camera.zoom = 3.0; });
+    auto projectSettings = userSettings.projectSettings;
+    EventChannel::queue(ui::ProjectSaveEvent{existing});
+    runFrames();
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors.front().title, "Failed to execute task");
+    EXPECT_TRUE(state.project->effectCommandStack().hasUnsavedChanges());
+    EXPECT_EQ(userSettings.projectSettings, projectSettings);
+    std::ifstream in(existing / "inside.txt");
+    std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(content, "old content");
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()), 2)
+        << "no temporary file left behind";
+}
+
+TEST_F(ProjectControllerTest, SavingIntoAMissingFolderFailsWithoutChangingTheSettings) {
+    openSample();
+    state.project->modifyCameraSettings("action_zoom", {}, [](auto& camera) { camera.zoom = 3.0; });
+    auto projectSettings = userSettings.projectSettings;
+    EventChannel::queue(ui::ProjectSaveEvent{folder.path() / "no such folder" / "file.emfx"});
+    runFrames();
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors.front().title, "Failed to execute task");
+    EXPECT_TRUE(state.project->effectCommandStack().hasUnsavedChanges());
+    EXPECT_EQ(userSettings.projectSettings, projectSettings);
+    EXPECT_EQ(userInterface.calls.back(), "unlock");
+}
+
+TEST_F(ProjectControllerTest, TheRecentListKeepsTenPathsNewestFirstWithoutDuplicates) {
+    struct Row {
+        std::string name;
+        std::vector<fs::path> added;
+        std::vector<fs::path> expected;
+    };
+    std::vector<fs::path> eleven;
+    for (int i = 0; i < 11; ++i) {
+        eleven.push_back("file" + std::to_string(i) + ".emfx");
+    }
+    std::vector<fs::path> newestTen(eleven.rbegin(), eleven.rbegin() + 10);
+    const fs::path absolute = fs::current_path() / "a.emfx";
+    const std::vector<Row> rows = {
+        {"first path", {"a.emfx"}, {"a.emfx"}},
+        {"newest first", {"a.emfx", "b.emfx"}, {"b.emfx", "a.emfx"}},
+        {"a listed path keeps its place", {"a.emfx", "b.emfx", "a.emfx"}, {"b.emfx", "a.emfx"}},
+        {"the eleventh drops the oldest", eleven, newestTen},
+        {"relative and absolute differ", {"a.emfx", absolute}, {absolute, "a.emfx"}},
+        {"no normalisation", {"x/../a.emfx", "a.emfx"}, {"a.emfx", "x/../a.emfx"}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        userSettings.projectSettings = {};
+        for (const auto& path : row.added) {
+            controller.changeActiveProjectPath(path);
+        }
+        EXPECT_EQ(userSettings.projectSettings.recent, row.expected);
+        EXPECT_EQ(userSettings.projectSettings.active, row.added.back());
+    }
+}
+
+TEST_F(ProjectControllerTest, UndoAndRedoThroughEvents) {
+    openSample();
+    EventChannel::queue(ui::UndoEvent{});
+    EventChannel::queue(ui::RedoEvent{});
+    runFrames();
+    EXPECT_TRUE(userInterface.calls.empty());
+
+    state.project->modifyCameraSettings("action_zoom", {}, [](auto& camera) { camera.zoom = 3.0; });
+    EventChannel::queue(ui::UndoEvent{});
+    runFrames();
+    EXPECT_EQ(state.project->effectAsset().cameraSettings().zoom, 1.0);
+    EventChannel::queue(ui::RedoEvent{});
+    runFrames();
+    EXPECT_EQ(state.project->effectAsset().cameraSettings().zoom, 3.0);
+    EXPECT_EQ(userInterface.calls, (std::vector<std::string>{"refreshProperty", "refreshProperty"}));
+}
+
+TEST_F(ProjectControllerTest, SettingsAreClampedAppliedAndSavedOnRequest) {
+    localization::LocalizedString::reset();
+    localization::LocalizedString::addLanguage("en", {});
+    struct Row {
+        std::string name;
+        int scale;
+        double step;
+        std::string language;
+        bool save;
+        int storedScale;
+        double storedStep;
+        std::vector<std::string> errorTitles;
+    };
+    const std::vector<Row> rows = {
+        {"above the limits, saved", 7, 5.0, "en", true, 3, 1.0, {}},
+        {"below the limits, not saved", -2, 0.0, "en", false, 0, 0.01, {}},
+        {"unknown language still applies the rest", 2, 0.5, "xx", true, 2, 0.5,
+         {"Failed to apply language settings"}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        errors.clear();
+        userInterface.calls.clear();
+        fs::remove(folder.path() / "preferences.json");
+        localization::LocalizedString::activeLanguage("en");
+        ui::UserSettingsEvent event;
+        event.settings.userInterfaceSettings.scale = row.scale;
+        event.settings.userInterfaceSettings.language = row.language;
+        event.settings.exportSettings.simulationTimeStep = row.step;
+        event.settings.sceneSettings.simulationTimeStep = row.step;
+        event.settings.projectSettings.recent = {"kept.emfx"};
+        event.save = row.save;
+        EventChannel::queue(event);
+        runFrames();
+        std::vector<std::string> titles;
+        for (const auto& error : errors) {
+            titles.push_back(error.title);
+        }
+        EXPECT_EQ(titles, row.errorTitles);
+        EXPECT_EQ(userSettings.userInterfaceSettings.scale, row.storedScale);
+        EXPECT_EQ(userSettings.exportSettings.simulationTimeStep, row.storedStep);
+        EXPECT_EQ(userSettings.sceneSettings.simulationTimeStep, row.storedStep);
+        EXPECT_EQ(userSettings.projectSettings.recent, std::vector<fs::path>{"kept.emfx"});
+        EXPECT_EQ(localization::LocalizedString::activeLanguage(), std::optional<std::string>("en"));
+        EXPECT_EQ(userInterface.calls.at(1), "changeScale " + std::to_string(row.storedScale));
+        ASSERT_EQ(fs::exists(folder.path() / "preferences.json"), row.save);
+        if (row.save) {
+            EXPECT_EQ(settings::loadUserSettings(folder.path() / "preferences.json"), userSettings);
+        }
+    }
+    localization::LocalizedString::reset();
+}
+
+TEST_F(ProjectControllerTest, SwitchingTo2dFlattensTheEffectInOneUndoableCommand) {
+    openSample();
+    auto& effect = state.project->effectAsset().effect();
+    rendering::BuiltInMaterialRepository materials;
+    emberlume::id_t emitterId;
+    bool hadLight = false;
+    for (auto& node : effect.sceneGraph()) {
+        if (auto* emitter = dynamic_cast<emberlume::ParticleEmitter*>(node.get()); emitter && !emitterId.valid()) {
+            emitter->shape(emberlume::ParticleEmitter::Shape::cuboid);
+            emitterId = emitter->id();
+        }
+        hadLight = hadLight || dynamic_cast<emberlume::LightSource*>(node.get()) != nullptr;
+    }
+    ASSERT_TRUE(emitterId.valid());
+    ASSERT_TRUE(hadLight);
+    ASSERT_FALSE(effect.particleTypes().begin() == effect.particleTypes().end());
+    auto& firstType = *effect.particleTypes().begin();
+    firstType.renderer(emberlume::ParticleRendererType::mesh);
+    firstType.spriteRendererSettings().sortCriterion = emberlume::ParticleSortCriterion::distance;
+    std::string before = test::json(state.project->effectAsset());
+
+    EventChannel::queue(ui::Effect3DEvent{false});
+    runFrames();
+    ASSERT_TRUE(errors.empty()) << errors.front().message;
+    const auto& after = state.project->effectAsset().effect();
+    EXPECT_FALSE(after.is3d());
+    EXPECT_EQ(test::nodeAs<emberlume::ParticleEmitter>(state.project->effectAsset(), emitterId).shape(),
+              emberlume::ParticleEmitter::Shape::rectangle);
+    for (const auto& node : after.sceneGraph()) {
+        EXPECT_EQ(dynamic_cast<const emberlume::LightSource*>(node.get()), nullptr);
+    }
+    for (const auto& type : after.particleTypes()) {
+        EXPECT_NE(type.renderer(), emberlume::ParticleRendererType::mesh);
+        EXPECT_EQ(type.spriteRendererSettings().sortCriterion, emberlume::ParticleSortCriterion::none);
+    }
+    ASSERT_EQ(undoCount(), 1u);
+    EXPECT_EQ(state.project->effectCommandStack().undoCommands().front().name, "action_toggle3d");
+    EXPECT_EQ(after.particleTypes().begin()->materialInstance().materialId(), "SpriteUnlitAlpha");
+    EXPECT_EQ(userInterface.calls, std::vector<std::string>{"deselectProperty"});
+    state.project->undo();
+    EXPECT_EQ(test::json(state.project->effectAsset()), before);
+}
+
+TEST_F(ProjectControllerTest, SwitchingTo3dResetsTheCameraButKeepsItsPlaceAndZoom) {
+    openSample();
+    state.project->effectAsset().cameraSettings() =
+        emberlume::CameraSettings{glm::dvec3(2, 3, 4), 2.5, 30.0, 10.0, 20.0, 30.0};
+    EventChannel::queue(ui::Effect3DEvent{true});
+    runFrames();
+    const auto& camera = state.project->effectAsset().cameraSettings();
+    EXPECT_TRUE(state.project->effectAsset().effect().is3d());
+    EXPECT_EQ(camera, (emberlume::CameraSettings{glm::dvec3(2, 3, 1), 2.5, 60.0, 0.0, 0.0, 0.0}));
+}
+
+}
+}
+
+namespace lumeditor::controller {
+namespace {
+
+TEST_F(ProjectControllerTest, SwitchingTo2dWithoutTheSpriteMaterialIsRefusedWhole) {
+    openSample();
+    auto& firstType = *state.project->effectAsset().effect().particleTypes().begin();
+    firstType.renderer(emberlume::ParticleRendererType::mesh);
+    std::string before = test::json(state.project->effectAsset());
+    // No built-in material repository lives here, so the sprite material cannot be found.
+    EventChannel::queue(ui::Effect3DEvent{false});
+    runFrames();
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors.front().title, project::EffectProject::modifyErrorTitle);
+    EXPECT_NE(errors.front().message.find("SpriteUnlitAlpha"), std::string::npos);
+    EXPECT_EQ(undoCount(), 0u);
+    EXPECT_EQ(test::json(state.project->effectAsset()), before);
+}
+
+}
+}
