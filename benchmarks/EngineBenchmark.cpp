@@ -188,27 +188,28 @@ void streamChunk(ParticleCollection::WritePtr p, std::uint32_t n) {
     multiplyAdd(p.colorVariance, n);
 }
 
-// Scheduled as the engine schedules its pass: the chunks of every collection are queued as the
-// collections come up, small collections run on the calling thread meanwhile, and the step
-// waits for all chunks once at its end.
+// Scheduled as the engine schedules its pass: with one worker every collection on the calling
+// thread; with more, the chunks of every collection (a small collection being one chunk) listed
+// and run once at the end of the step by the calling thread and the workers together.
 void streamStep(std::vector<ParticleCollection>& collections, ThreadPool& threads) {
-    std::uint32_t queued = 0;
+    if (threads.workerCount() <= 1) {
+        for (ParticleCollection& collection : collections) {
+            streamChunk(collection.writePtr(0), collection.count());
+        }
+        return;
+    }
+    static std::vector<std::pair<ParticleCollection::WritePtr, std::uint32_t>> chunks;
+    chunks.clear();
     for (ParticleCollection& collection : collections) {
         const std::uint32_t n = collection.count();
-        const std::uint32_t tasks = MultiThreadedEffectEngine::taskCount(
-            n, threads.workerCount(), MultiThreadedEffectEngine::defaultParticleCountPerThread);
-        if (tasks <= 1) {
-            streamChunk(collection.writePtr(0), n);
-            continue;
-        }
+        const std::uint32_t tasks = std::max(1u, MultiThreadedEffectEngine::taskCount(
+            n, threads.workerCount(), MultiThreadedEffectEngine::defaultParticleCountPerThread));
         for (std::uint32_t k = 0; k < tasks; ++k) {
             const auto range = MultiThreadedEffectEngine::chunk(n, tasks, k);
-            threads.enqueue(queued++, streamChunk, collection.writePtr(range.offset), range.size);
+            chunks.emplace_back(collection.writePtr(range.offset), range.size);
         }
     }
-    for (std::uint32_t id = 0; id < queued; ++id) {
-        threads.wait(id);
-    }
+    threads.forEachIndex(chunks.size(), [](std::size_t k) { streamChunk(chunks[k].first, chunks[k].second); });
 }
 
 std::vector<ParticleCollection>& collectionsFor(std::int64_t particles, std::int64_t instances, std::int64_t workers) {
