@@ -31,13 +31,13 @@ for v in sorted({k[0] for k in rows}):
             d = rows.get((v, p, i, w))
             cells.append('—' if d is None else f"{d['ns_per_particle_step']:.1f} ns, {d['steps_per_s']:.0f}/s, {d['roofline']:.2f}")
         print(f'| {p:,} | {i} | ' + ' | '.join(cells) + ' |')
-print('\n### Streaming kernel\n')
-print('| particles | instances | ' + ' | '.join(f'{w} worker{"s" if w>1 else ""}' for w in workers) + ' |')
-print('|---|---|' + '---|' * len(workers))
-for p in (10000, 100000, 1000000):
-    for i in (1, 10, 100):
-        cells = []
-        for w in workers:
-            d = stream.get((p, i, w))
-            cells.append('—' if d is None else f"{d['ns_per_particle_step']:.2f} ns, {d['steps_per_s']:.0f}/s")
-        print(f'| {p:,} | {i} | ' + ' | '.join(cells) + ' |')
+if stream:
+    print('\n### Streaming kernel\n')
+    print('| particles | instances | ' + ' | '.join(f'{w} worker{"s" if w>1 else ""}' for w in workers) + ' |')
+    print('|---|---|' + '---|' * len(workers))
+    for p, i in sorted({(k[0], k[1]) for k in stream}):
+            cells = []
+            for w in workers:
+                d = stream.get((p, i, w))
+                cells.append('—' if d is None else f"{d['ns_per_particle_step']:.2f} ns, {d['steps_per_s']:.0f}/s")
+            print(f'| {p:,} | {i} | ' + ' | '.join(cells) + ' |')
