@@ -17,12 +17,15 @@ if(CMAKE_SCRIPT_MODE_FILE)
 endif()
 
 set(EMBERLUME_EMBED_SCRIPT ${CMAKE_CURRENT_LIST_FILE})
+# Beside this file rather than under the including project, so that the fuzz targets' own
+# project (fuzz/) embeds the same files.
+get_filename_component(EMBERLUME_RESOURCE_DIR ${CMAKE_CURRENT_LIST_DIR}/../resources ABSOLUTE)
 
 # Compiles `resource` (a path relative to resources/) into `target` under `symbol`. Users
 # declare it themselves:
 #   namespace emberlume::resources { extern const char symbol[]; extern const std::size_t symbolSize; }
 function(emberlume_embed_resource target resource symbol)
-    set(input ${PROJECT_SOURCE_DIR}/resources/${resource})
+    set(input ${EMBERLUME_RESOURCE_DIR}/${resource})
     set(output ${CMAKE_CURRENT_BINARY_DIR}/embedded/${symbol}.cpp)
     add_custom_command(
         OUTPUT ${output}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <istream>
 #include <string>
 
@@ -9,8 +10,15 @@ namespace emberlume {
 
 // The text side of effect and material files, shared by both.
 
+// No effect or material file nests arrays and objects deeper than a few dozen levels; deeper
+// text is refused before parsing, because copying, comparing and printing JSON values recurse
+// once per level and would run out of stack on a hostile file.
+constexpr std::size_t maxAssetTextDepth = 64;
+
 // Exactly one JSON value: comments and anything but white space after it are the library's
-// parse errors. The stream is read from its current position.
+// parse errors. Text nesting deeper than maxAssetTextDepth raises DeserializationException
+// naming the depth, the limit and the byte offset. The stream is read from its current
+// position to its end.
 nlohmann::ordered_json parseAssetText(std::istream& stream);
 nlohmann::ordered_json parseAssetText(const char* text, unsigned long length);
 

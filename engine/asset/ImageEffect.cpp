@@ -1,5 +1,7 @@
 #include "engine/asset/ImageEffect.h"
 
+#include "engine/common/BoundedJsonArray.h"
+
 namespace emberlume {
 
 ImageEffect::ImageEffect(const std::string& type, const std::vector<VariantParameter::Value>& parameters, bool visible)
@@ -21,7 +23,10 @@ void to_json(nlohmann::ordered_json& j, const ImageEffect& effect) {
 
 void from_json(const nlohmann::ordered_json& j, ImageEffect& effect) {
     bool visible = j.value("visible", true);
-    auto parameters = j.value("parameters", std::vector<VariantParameter::Value>());
+    auto found = j.find("parameters");
+    auto parameters = found == j.end() ? std::vector<VariantParameter::Value>()
+                                       : requireBoundedArray(*found, "parameters", ImageEffect::maxStoredParameterCount)
+                                             .get<std::vector<VariantParameter::Value>>();
     auto type = j.at("type").get<std::string>();
     effect = ImageEffect(type, parameters, visible);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,10 @@ namespace emberlume {
 // per palette colour), are kept and written back as they are.
 class ImageEffect {
 public:
+    // Most parameter values a stored image effect may hold; the catalogue's types have at most
+    // a handful, and each value costs kilobytes.
+    static constexpr std::size_t maxStoredParameterCount = 64;
+
     ImageEffect() = default;
     ImageEffect(const std::string& type, const std::vector<VariantParameter::Value>& parameters, bool visible);
     // The type's name and a copy of each parameter's default; visible.

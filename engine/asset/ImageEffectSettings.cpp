@@ -2,6 +2,8 @@
 
 #include <cstddef>
 
+#include "engine/common/BoundedJsonArray.h"
+
 namespace emberlume {
 
 namespace resources {
@@ -25,7 +27,14 @@ void to_json(nlohmann::ordered_json& j, const ImageEffectSettings& settings) {
 }
 
 void from_json(const nlohmann::ordered_json& j, ImageEffectSettings& settings) {
-    settings.effects = j.value("effects", std::vector<ImageEffect>());
+    if (!j.is_object()) {
+        // The library's own error for a keyed read of something that is no object.
+        (void)j.value("effects", 0);
+    }
+    auto found = j.find("effects");
+    settings.effects = found == j.end() ? std::vector<ImageEffect>()
+                                        : requireBoundedArray(*found, "effects", ImageEffectSettings::maxStoredEffectCount)
+                                              .get<std::vector<ImageEffect>>();
 }
 
 }

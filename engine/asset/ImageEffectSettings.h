@@ -12,6 +12,10 @@ namespace emberlume {
 // The image effect stack of an effect asset, in order of application, and the process-wide
 // catalogue of image effect types.
 struct ImageEffectSettings {
+    // Most image effects a stored stack may hold: a stack holds a handful, and each costs
+    // kilobytes of parameter values.
+    static constexpr std::size_t maxStoredEffectCount = 256;
+
     std::vector<ImageEffect> effects;
 
     // Filled once at start-up by loadEffectCollection and read-only afterwards.

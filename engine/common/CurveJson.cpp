@@ -9,7 +9,17 @@ namespace {
 
 constexpr std::array<std::string_view, 4> interpolationNames = {"none", "linear", "spline", "bezier"};
 
+template <typename Point>
+void writePoint(nlohmann::ordered_json& j, const Point& point) {
+    j = nlohmann::ordered_json::array({point.position, point.value});
 }
+
+}
+
+void to_json(nlohmann::ordered_json& j, const Curve<double>::Point& point) { writePoint(j, point); }
+void to_json(nlohmann::ordered_json& j, const Curve<glm::dvec2>::Point& point) { writePoint(j, point); }
+void to_json(nlohmann::ordered_json& j, const Curve<glm::dvec3>::Point& point) { writePoint(j, point); }
+void to_json(nlohmann::ordered_json& j, const Curve<glm::dvec4>::Point& point) { writePoint(j, point); }
 
 void to_json(nlohmann::ordered_json& j, const CurveInterpolation& interpolation) {
     auto index = static_cast<std::int32_t>(interpolation);

@@ -14,6 +14,12 @@ namespace emberlume {
 void to_json(nlohmann::ordered_json& j, const CurveInterpolation& interpolation);
 void from_json(const nlohmann::ordered_json& j, CurveInterpolation& interpolation);
 
+// A point is the two-item array [position, value], as the curve writes its points.
+void to_json(nlohmann::ordered_json& j, const Curve<double>::Point& point);
+void to_json(nlohmann::ordered_json& j, const Curve<glm::dvec2>::Point& point);
+void to_json(nlohmann::ordered_json& j, const Curve<glm::dvec3>::Point& point);
+void to_json(nlohmann::ordered_json& j, const Curve<glm::dvec4>::Point& point);
+
 // {"interpolation": name, "points": [[position, value], ...], "control_points": [...]},
 // points in stored order.
 // The cache and its adaptive flag are not written.
@@ -21,7 +27,7 @@ template <typename T>
 void to_json(nlohmann::ordered_json& j, const Curve<T>& curve) {
     nlohmann::ordered_json points = nlohmann::ordered_json::array();
     for (const auto& point : curve.points()) {
-        points.push_back(nlohmann::ordered_json::array({point.position, point.value}));
+        points.push_back(point);
     }
     nlohmann::ordered_json controls = nlohmann::ordered_json::array();
     for (const auto& control : curve.controlPoints()) {

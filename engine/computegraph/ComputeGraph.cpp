@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/common/DeserializationException.h"
+#include "engine/common/JsonDescription.h"
 
 namespace emberlume {
 
@@ -43,16 +44,30 @@ private:
     id_t nodeId;
 };
 
-std::string describeJson(const nlohmann::ordered_json& j) { return j.dump(); }
-
 }
 
 ComputeGraph::ComputeGraph(const NodeMap& nodes) {
+    checkNodeMap(nodes);
     copyNodes(nodes);
     countIds();
 }
 
-ComputeGraph::ComputeGraph(NodeMap&& nodes) : graphNodes(std::move(nodes)) { countIds(); }
+ComputeGraph::ComputeGraph(NodeMap&& nodes) {
+    checkNodeMap(nodes);
+    graphNodes = std::move(nodes);
+    countIds();
+}
+
+void ComputeGraph::checkNodeMap(const NodeMap& nodes) {
+    for (const auto& [nodeId, node] : nodes) {
+        if (!nodeId.valid()) {
+            throw std::invalid_argument("A compute graph cannot hold a node under the null id");
+        }
+        if (!node) {
+            throw std::invalid_argument("Compute node " + std::to_string(nodeId.value()) + " is an empty owner");
+        }
+    }
+}
 
 ComputeGraph::ComputeGraph(const ComputeGraph& other) : nodeCounter(other.nodeCounter), linkCounter(other.linkCounter) {
     copyNodes(other.graphNodes);
@@ -384,7 +399,7 @@ namespace {
 
 void checkStoredNodeId(const nlohmann::ordered_json& idJson, id_t nodeId) {
     if (!nodeId.valid() || nodeId.value() > ComputeGraph::maxStoredId) {
-        throw DeserializationException("Compute node id " + describeJson(idJson) + " is out of range [0, " +
+        throw DeserializationException("Compute node id " + describeJsonValue(idJson) + " is out of range [0, " +
                                        std::to_string(ComputeGraph::maxStoredId) + "]");
     }
 }
@@ -417,7 +432,14 @@ void from_json(const nlohmann::ordered_json& j, ComputeGraph& graph) {
         return;
     }
     ComputeGraph::NodeMap nodes;
-    for (const auto& element : j.at("nodes")) {
+    const auto& storedNodes = j.at("nodes");
+    // Null reads as no nodes, as iterating it does; any other kind is bounded like a list.
+    if (storedNodes.size() > ComputeGraph::maxStoredNodeCount) {
+        throw DeserializationException("\"nodes\" holds " + std::to_string(storedNodes.size()) +
+                                       " entries, more than the limit of " +
+                                       std::to_string(ComputeGraph::maxStoredNodeCount));
+    }
+    for (const auto& element : storedNodes) {
         const auto& idJson = element.at(0);
         auto nodeId = idJson.get<id_t>();
         checkStoredNodeId(idJson, nodeId);

@@ -33,6 +33,9 @@ public:
 
     // Node ids from this value on are never stored: the counter would step onto the null id.
     static constexpr unsigned int maxStoredId = 0xFFFFFFFDu;
+    // Most nodes a stored graph may hold; property graphs hold a few dozen, and every node
+    // costs kilobytes however short its text.
+    static constexpr std::size_t maxStoredNodeCount = 4096;
 
     class EvaluationException : public std::runtime_error {
     public:
@@ -67,6 +70,7 @@ public:
     ComputeGraph() = default;
     // Copies of the given nodes under the same ids; the counters continue after the
     // largest ids in use.
+    // A null id or an empty owner raises std::invalid_argument.
     explicit ComputeGraph(const NodeMap& nodes);
     explicit ComputeGraph(NodeMap&& nodes);
     ComputeGraph(const ComputeGraph& other);
@@ -117,6 +121,7 @@ private:
     ComputeNode* findNode(id_t nodeId) const;
     void copyNodes(const NodeMap& nodes);
     void countIds();
+    static void checkNodeMap(const NodeMap& nodes);
 
     VariantValue gatherInput(const InputValues& inputValues, BuildResult& buildResult, id_t nodeId,
                              const ComputeNode& node, std::uint32_t slot) const;

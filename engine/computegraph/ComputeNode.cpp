@@ -1,5 +1,6 @@
 #include "engine/computegraph/ComputeNode.h"
 
+#include <algorithm>
 #include <array>
 
 #include "engine/common/VectorJson.h"
@@ -37,6 +38,27 @@ VariantValue::Type typeFromJson(const nlohmann::ordered_json& j) {
         }
     }
     return VariantValue::type_none;
+}
+
+// The first `count` elements of the array `key` (none when it is missing); the node's type
+// keeps no more than that, so the rest are never read: a long list in a file must not cost
+// memory for entries that are cut off anyway.
+template <typename Element>
+std::vector<Element> readLeadingElements(const nlohmann::ordered_json& j, const char* key, std::size_t count) {
+    auto found = j.find(key);
+    if (found == j.end()) {
+        return {};
+    }
+    if (!found->is_array()) {
+        throw nlohmann::ordered_json::type_error::create(
+            302, std::string("type must be array, but is ") + found->type_name(), &*found);
+    }
+    std::vector<Element> elements;
+    elements.reserve(std::min(count, found->size()));
+    for (std::size_t index = 0; index < count && index < found->size(); ++index) {
+        elements.push_back((*found)[index].template get<Element>());
+    }
+    return elements;
 }
 
 nlohmann::ordered_json typeListToJson(const std::vector<VariantValue::Type>& types) {
@@ -139,8 +161,8 @@ void to_json(nlohmann::ordered_json& j, const ComputeNode& node) {
 
 void from_json(const nlohmann::ordered_json& j, ComputeNode& node) {
     auto name = j.value("name", std::string());
-    auto links = j.value("inputs", std::vector<ComputeNode::Link>());
-    auto values = j.value("parameter_values", std::vector<VariantParameter::Value>());
+    auto links = readLeadingElements<ComputeNode::Link>(j, "inputs", node.inputSlots().size());
+    auto values = readLeadingElements<VariantParameter::Value>(j, "parameter_values", node.parameters().size());
     auto position = j.value("position", glm::dvec2(0.0));
     node.name(name);
     node.inputLinks() = std::move(links);
@@ -157,7 +179,9 @@ void to_json(nlohmann::ordered_json& j, const ComputeNode::Link& link) {
 }
 
 void from_json(const nlohmann::ordered_json& j, ComputeNode::Link& link) {
-    auto slot = readIndex32(j.value("slot", nlohmann::ordered_json(ComputeNode::noIndex)), "slot");
+    // Members are read in place: a copy of a member of unknown kind could be any size.
+    auto slotJson = j.find("slot");
+    auto slot = slotJson == j.end() ? ComputeNode::noIndex : readIndex32(*slotJson, "slot");
     auto node = j.value("node", id_t());
     auto id = j.value("id", id_t());
     link = ComputeNode::Link(id, node, slot);

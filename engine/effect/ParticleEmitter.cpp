@@ -31,8 +31,7 @@ std::uint32_t readGridSize(const nlohmann::ordered_json& j, const char* key) {
     if (member == j.end()) {
         return defaultGridSize;
     }
-    return static_cast<std::uint32_t>(
-        readBoundedInteger(*member, key, ParticleEmitter::minGridSize, ParticleEmitter::maxGridSize));
+    return static_cast<std::uint32_t>(readBoundedInteger(*member, key, 0, 0xFFFFFFFF));
 }
 
 }

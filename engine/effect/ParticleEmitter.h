@@ -60,7 +60,8 @@ public:
         inherit_inverse = 4,
     };
 
-    // The range of grid sizes per axis that the editor offers and that stored files may hold.
+    // The range of grid sizes per axis that the editor offers; files and callers may hold any
+    // unsigned 32-bit value.
     static constexpr std::uint32_t minGridSize = 2;
     static constexpr std::uint32_t maxGridSize = 1000;
 
@@ -133,7 +134,8 @@ void from_json(const nlohmann::ordered_json& j, ParticleEmitter::DirectionMode& 
 // The Node keys, then "node_type" and the emitter's 13 keys.
 void to_json(nlohmann::ordered_json& j, const ParticleEmitter& emitter);
 // "id" is required; the emitter is replaced by a fresh one before the other keys are read.
-// Grid sizes outside [minGridSize, maxGridSize] raise a DeserializationException.
+// Grid sizes are any unsigned 32-bit value (the simulation copes with 0 and 1, and a file
+// that holds them must reopen); numbers outside that range raise a DeserializationException.
 void from_json(const nlohmann::ordered_json& j, ParticleEmitter& emitter);
 
 }

@@ -74,7 +74,51 @@ id_t SceneGraph::nextFreeIdFrom(std::uint64_t id, const std::unordered_set<id_t>
 
 void SceneGraph::append(std::unique_ptr<Node> node) {
     storedNodes.push_back(std::move(node));
+    commitAppended(storedNodes.size() - 1);
+}
+
+void SceneGraph::commitAppended(std::size_t firstNew) {
     rebuildIndex();
+    try {
+        checkIdsAndParentLinks();
+    } catch (const std::invalid_argument&) {
+        storedNodes.erase(storedNodes.begin() + static_cast<std::ptrdiff_t>(firstNew), storedNodes.end());
+        rebuildIndex();
+        throw;
+    }
+}
+
+void SceneGraph::checkIdsAndParentLinks() const {
+    for (std::uint32_t i = 0; i < storedNodes.size(); ++i) {
+        if (indexOf(storedNodes[i]->id()) != i) {
+            throw std::invalid_argument("Scene node id " + idText(storedNodes[i]->id()) +
+                                        " is held by more than one node");
+        }
+        if (storedNodes[i]->parentId() == storedNodes[i]->id()) {
+            throw std::invalid_argument("Scene node " + idText(storedNodes[i]->id()) + " is its own parent");
+        }
+    }
+    // One pass over every chain: a node is settled once its chain is known to reach a root or a
+    // parent id that names no node, so each link is followed at most twice.
+    enum class State : unsigned char { unvisited, onPath, settled };
+    std::vector<State> states(storedNodes.size(), State::unvisited);
+    std::vector<std::uint32_t> path;
+    for (std::uint32_t start = 0; start < storedNodes.size(); ++start) {
+        path.clear();
+        std::uint32_t index = start;
+        while (index != noIndex && states[index] == State::unvisited) {
+            states[index] = State::onPath;
+            path.push_back(index);
+            index = indexOf(storedNodes[index]->parentId());
+        }
+        if (index != noIndex && states[index] == State::onPath) {
+            throw std::invalid_argument("Parent links of scene node " + idText(storedNodes[index]->id()) +
+                                        " form a cycle");
+        }
+        for (std::uint32_t visited : path) {
+            states[visited] = State::settled;
+        }
+    }
 }
 
 Node& SceneGraph::add(const Node& node, id_t baseId) {
@@ -111,11 +155,12 @@ SceneGraph::IdMap SceneGraph::merge(const SceneGraph& other, id_t baseId) {
         clone->parent(parent != renumbered.end() ? parent->second : id_t());
         added.push_back(std::move(clone));
     }
+    const std::size_t firstNew = storedNodes.size();
     storedNodes.reserve(storedNodes.size() + added.size());
     for (auto& node : added) {
         storedNodes.push_back(std::move(node));
     }
-    rebuildIndex();
+    commitAppended(firstNew);
     return renumbered;
 }
 
@@ -152,9 +197,8 @@ void SceneGraph::set(NodeList&& nodes) {
         }
         held[id.value()] = true;
     }
-    storedNodes = std::move(nodes);
     unsigned int candidate = 0;
-    for (auto& node : storedNodes) {
+    for (auto& node : nodes) {
         if (node->id().valid()) {
             continue;
         }
@@ -163,7 +207,16 @@ void SceneGraph::set(NodeList&& nodes) {
         }
         node->id(candidate++);
     }
+    NodeList previous = std::move(storedNodes);
+    storedNodes = std::move(nodes);
     rebuildIndex();
+    try {
+        checkIdsAndParentLinks();
+    } catch (const std::invalid_argument&) {
+        storedNodes = std::move(previous);
+        rebuildIndex();
+        throw;
+    }
 }
 
 void SceneGraph::remove(id_t id) { removeIndex(indexOf(id)); }

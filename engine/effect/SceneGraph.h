@@ -20,9 +20,12 @@ namespace emberlume {
 // access. Nodes are held by unique ownership and never move, so references to them stay
 // valid until the node itself is removed or the graph is cleared, replaced or destroyed.
 //
-// The graph keeps its parent links acyclic: a node never becomes its own ancestor through
-// `parent`, and world-transform walks stop with an error after as many steps as there are
-// nodes instead of following a broken chain for ever.
+// The graph keeps its ids unique and its parent links acyclic, as the effect file reader
+// demands, so that whatever is built through these operations saves and reopens: the adding
+// operations, `set` and `parent` refuse, with std::invalid_argument and the graph unchanged,
+// a change that would give two nodes one id or make a node its own ancestor (also through a
+// parent id that named no node until the change). World-transform walks still stop with an
+// error after as many steps as there are nodes, for links changed on the nodes themselves.
 class SceneGraph {
 public:
     using NodeList = std::vector<std::unique_ptr<Node>>;
@@ -41,7 +44,7 @@ public:
     SceneGraph& operator=(SceneGraph&& other) noexcept = default;
     ~SceneGraph() = default;
 
-    // A new T with the lowest free id under `parentId` (not validated).
+    // A new T with the lowest free id under `parentId`, which need not name a node yet.
     template <typename T>
     T& add(id_t parentId) {
         auto node = std::make_unique<T>(lowestFreeId(), parentId);
@@ -60,8 +63,9 @@ public:
     // A clone of the node under the lowest free id, same parent; children are not copied.
     Node& duplicate(id_t id);
     // Takes the nodes as they are, giving each null id the lowest id that no node of the new
-    // sequence holds. Refuses empty owners (std::invalid_argument) and ids above
-    // `maxNodeId` (std::out_of_range) before changing anything.
+    // sequence holds. Refuses empty owners and ids that two nodes share or parent links that
+    // form a cycle (std::invalid_argument), and ids above `maxNodeId` (std::out_of_range),
+    // leaving the graph as it was.
     void set(NodeList&& nodes);
 
     // Both hand the removed node's direct children to its parent; absent ids change nothing.
@@ -113,6 +117,11 @@ private:
     id_t lowestFreeId() const;
     id_t nextFreeIdFrom(std::uint64_t id, const std::unordered_set<id_t>& reserved) const;
     void append(std::unique_ptr<Node> node);
+    // Rebuilds the table, then checks the invariants the reader demands; on a violation drops
+    // the nodes from `firstNew` on, rebuilds the table again and raises std::invalid_argument.
+    void commitAppended(std::size_t firstNew);
+    // std::invalid_argument naming the first id that two nodes share or node on a cycle.
+    void checkIdsAndParentLinks() const;
     void copyNodes(const SceneGraph& other);
     void liftChildren(id_t id, id_t newParentId);
     bool reachesRootWithout(id_t start, id_t id) const;

@@ -1,6 +1,7 @@
 #include "engine/effect/SceneGraphJson.h"
 
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <typeinfo>
 #include <vector>
@@ -179,51 +180,10 @@ void checkIdBounds(const SceneGraph::NodeList& nodes) {
     }
 }
 
-void checkUniqueIds(const SceneGraph& graph) {
-    for (std::uint32_t i = 0; i < graph.count(); ++i) {
-        id_t id = graph.atIndex(i).id();
-        if (graph.indexOf(id) != i) {
-            throw DeserializationException("Scene node id " + nodeIdText(id) + " is held by more than one node");
-        }
-    }
-}
-
 void dropMissingParents(SceneGraph& graph) {
     for (auto& node : graph) {
         if (node->parentId().valid() && !graph.contains(node->parentId())) {
             node->parent(id_t());
-        }
-    }
-}
-
-void checkSelfParents(const SceneGraph& graph) {
-    for (const auto& node : graph) {
-        if (node->parentId() == node->id()) {
-            throw DeserializationException("Scene node " + nodeIdText(node->id()) + " is its own parent");
-        }
-    }
-}
-
-// One pass over every chain: a node is settled once its chain is known to reach a root, so
-// each parent link is followed at most twice however long the chains are.
-void checkParentCycles(const SceneGraph& graph) {
-    enum class State : unsigned char { unvisited, onPath, settled };
-    std::vector<State> states(graph.count(), State::unvisited);
-    std::vector<std::uint32_t> path;
-    for (std::uint32_t start = 0; start < graph.count(); ++start) {
-        path.clear();
-        std::uint32_t index = start;
-        while (index != SceneGraph::noIndex && states[index] == State::unvisited) {
-            states[index] = State::onPath;
-            path.push_back(index);
-            index = graph.indexOf(graph.atIndex(index).parentId());
-        }
-        if (index != SceneGraph::noIndex && states[index] == State::onPath) {
-            throw DeserializationException("Parent links of scene node " + nodeIdText(graph.atIndex(index).id()) +
-                                           " form a cycle");
-        }
-        for (std::uint32_t visited : path) {
-            states[visited] = State::settled;
         }
     }
 }
@@ -249,11 +209,14 @@ void from_json(const nlohmann::ordered_json& j, SceneGraph& graph) {
     }
     checkIdBounds(nodes);
     SceneGraph read;
-    read.set(std::move(nodes));
-    checkUniqueIds(read);
+    try {
+        // The graph refuses repeated ids and parent cycles itself, so that edits cannot build
+        // what this reader would refuse.
+        read.set(std::move(nodes));
+    } catch (const std::invalid_argument& error) {
+        throw DeserializationException(error.what());
+    }
     dropMissingParents(read);
-    checkSelfParents(read);
-    checkParentCycles(read);
     graph = std::move(read);
 }
 

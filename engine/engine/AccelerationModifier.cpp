@@ -3,15 +3,17 @@
 #include "engine/effect/ParticleType.h"
 #include "engine/engine/CurveReader.h"
 #include "engine/engine/ModifierLookup.h"
+#include "engine/engine/UnitVector.h"
 
 namespace emberlume {
 
 namespace {
 
-// The unit vector from the vector and its length, or zero for a vector that is exactly zero
-// (a particle at rest, a particle on the emitter).
+// The unit vector from the vector and its length, or zero for a vector without direction (a
+// particle at rest or on the emitter, or one whose speed has decayed below what a length can
+// express).
 glm::dvec3 directionOf(const glm::dvec3& v, double length) {
-    if (v.x == 0.0 && v.y == 0.0 && v.z == 0.0) {
+    if (!isDirectionLength(length)) {
         return glm::dvec3(0.0);
     }
     return v * (1.0 / length);

@@ -13,6 +13,7 @@
 #include "engine/effect/SceneGraph.h"
 #include "engine/engine/CurveReader.h"
 #include "engine/engine/ModifierLookup.h"
+#include "engine/engine/UnitVector.h"
 
 namespace emberlume {
 
@@ -34,11 +35,6 @@ glm::dvec3 transformPoint3d(const Transform& transform, const glm::dvec3& point)
 }
 
 bool isFinite(const glm::dvec2& v) { return std::isfinite(v.x) && std::isfinite(v.y); }
-
-glm::dvec3 unitOrZero(const glm::dvec3& v) {
-    const double length = glm::length(v);
-    return length > 0.0 && std::isfinite(length) ? v * (1.0 / length) : glm::dvec3(0.0);
-}
 
 // The radius of a particle and whether it touches a collider at the squared distance.
 struct Contact {
@@ -275,7 +271,7 @@ using PlaneObject = CollisionModifier::Plane3dColliderObject;
     const glm::dvec2& tangent = collider.tangent;
     const double distance = std::sqrt(squaredDistance);
     // A particle right on the segment is pushed out along the segment's own normal.
-    const glm::dvec2 normal = distance > 0.0 ? offset / distance : glm::dvec2(-tangent.y, tangent.x);
+    const glm::dvec2 normal = isDirectionLength(distance) ? offset / distance : glm::dvec2(-tangent.y, tangent.x);
     const double tangential = glm::dot(glm::dvec2(particles.force[i]), tangent) * distance / radius;
     const glm::dvec2 velocity(particles.velocity[i]);
     const glm::dvec2 bounced = reflect(velocity, normal) * response.bounce + tangent * tangential * response.slide;
@@ -297,7 +293,9 @@ using PlaneObject = CollisionModifier::Plane3dColliderObject;
         return true;
     }
     const Response response = responseOf(collider, type, colliderLife, particles.life[i]);
-    const glm::dvec2 normal = offset / std::sqrt(squaredDistance);
+    const double distance = std::sqrt(squaredDistance);
+    const glm::dvec2 normal =
+        isDirectionLength(distance) ? offset / distance : glm::dvec2(-collider.tangent.y, collider.tangent.x);
     const glm::dvec2 velocity(particles.velocity[i]);
     particles.velocity[i] = glm::dvec3(reflect(velocity, normal) * response.bounce, particles.velocity[i].z);
     return true;
@@ -366,11 +364,12 @@ inline bool collideWithSegment(const LineObject& collider, const ParticleType& t
     const Response response = responseOf(collider, type, colliderLife, particles.life[i]);
     const double distance = std::sqrt(squaredDistance);
     // A particle right on the plane is pushed out along the plane's normal.
-    const glm::dvec3 normal = distance > 0.0 ? offset * (1.0 / distance) : collider.normal;
+    const glm::dvec3 normal = isDirectionLength(distance) ? offset * (1.0 / distance) : collider.normal;
     const glm::dvec3 force = particles.force[i];
     const double strength = glm::length(force);
+    // A force too small to have a direction slides nothing (its strength is 0 as well).
     const glm::dvec3 forceDirection =
-        force == glm::dvec3(0.0) ? glm::dvec3(0.0, 1.0, 0.0) : force * (1.0 / strength);
+        isDirectionLength(strength) ? force * (1.0 / strength) : glm::dvec3(0.0, 1.0, 0.0);
     const glm::dvec3 tangent =
         unitOrZero(CollisionModifier::calculateClosestPointOnPlane(foot + forceDirection, collider) - foot);
     const double tangential = glm::dot(forceDirection, tangent) * strength * (distance / radius);
@@ -391,7 +390,8 @@ inline bool collideWithSegment(const LineObject& collider, const ParticleType& t
         return;
     }
     const Response response = responseOf(collider, type, colliderLife, particles.life[i]);
-    const glm::dvec3 normal = offset / std::sqrt(squaredDistance);
+    const double distance = std::sqrt(squaredDistance);
+    const glm::dvec3 normal = isDirectionLength(distance) ? offset / distance : collider.normal;
     particles.velocity[i] = reflect(particles.velocity[i], normal) * response.bounce;
 }
 

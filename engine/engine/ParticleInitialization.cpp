@@ -8,6 +8,7 @@
 #include "engine/engine/EmissionShapes.h"
 #include "engine/engine/ParticleRuntimeInstance.h"
 #include "engine/engine/Random.h"
+#include "engine/engine/UnitVector.h"
 
 namespace emberlume {
 
@@ -21,12 +22,14 @@ using DirectionMode = ParticleEmitter::DirectionMode;
 // One draw spread evenly over [-v, v).
 double variance(std::mt19937& rng, double v) { return random::canonical(rng) * (v + v) - v; }
 
-// The vector divided by its 3D length, or nothing for the zero vector.
+// The vector divided by its 3D length, or nothing for a vector without direction (see
+// isDirectionLength).
 bool normalised(const glm::dvec3& v, glm::dvec3& result) {
-    if (v.x == 0.0 && v.y == 0.0 && v.z == 0.0) {
+    const double length = glm::length(v);
+    if (!isDirectionLength(length)) {
         return false;
     }
-    result = v / glm::length(v);
+    result = v / length;
     return true;
 }
 

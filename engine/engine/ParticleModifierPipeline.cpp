@@ -48,7 +48,14 @@ void ParticleModifierPipeline::prepare(const Effect& effect, const RuntimeContex
 void ParticleModifierPipeline::run(const Effect* effect, RuntimeContext runtimeContext, ParticleRuntimeId runtimeId,
                                    ParticleCollection::WritePtr particles, std::uint32_t particleCount) const {
     const ParticleType* type = findParticleType(*effect, runtimeId);
-    if (particleCount == 0 || type == nullptr) {
+    if (type == nullptr) {
+        // The particle type was removed from the effect: nothing can age or move these
+        // particles any more, so they end now and the next step's removal drops them instead
+        // of leaving them frozen in place for ever.
+        std::fill(particles.life, particles.life + particleCount, endedLife);
+        return;
+    }
+    if (particleCount == 0) {
         return;
     }
     const glm::dvec3 emitter = emitterPosition(*effect, runtimeContext, runtimeId);

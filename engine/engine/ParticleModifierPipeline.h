@@ -33,6 +33,9 @@ public:
     // Particles taken through the whole chain at a time: the arrays of a block (about 300
     // bytes a particle) fit in a core's second-level cache.
     static constexpr std::uint32_t blockSize = 1024;
+    // The life given to the particles of a particle type that the effect no longer holds: past
+    // the end, so that the next step removes them.
+    static constexpr double endedLife = 2.0;
 
 private:
     void runBlock(const Effect& effect, const RuntimeContext& runtimeContext, const ParticleType& type,

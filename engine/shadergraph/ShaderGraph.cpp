@@ -1,9 +1,12 @@
 #include "engine/shadergraph/ShaderGraph.h"
 
 #include <algorithm>
+#include <stdexcept>
 #include <string>
 
+#include "engine/common/BoundedJsonArray.h"
 #include "engine/common/DeserializationException.h"
+#include "engine/common/JsonDescription.h"
 #include "engine/common/VectorJson.h"
 
 namespace emberlume {
@@ -22,24 +25,33 @@ std::uint32_t lastIndexOf(const std::vector<std::string>& names, const std::stri
     return ShaderGraph::notFound;
 }
 
-std::uint32_t largestNodeId(const ShaderGraph::NodeMap& nodes) {
-    std::uint32_t largest = 0;
-    for (const auto& [id, node] : nodes) {
-        largest = std::max(largest, id.value());
-    }
-    return largest;
+// The counters continue after the largest id in use, computed in 64 bits: after the id below
+// the null id they stop at the null id (adding then fails) instead of wrapping onto id 0.
+id_t counterAfter(std::uint64_t largest) {
+    return id_t(static_cast<unsigned int>(std::min<std::uint64_t>(largest + 1, id_t::nullValue)));
 }
 
-std::uint32_t largestLinkId(const ShaderGraph::NodeMap& nodes) {
-    std::uint32_t largest = 0;
+id_t nodeCounterAfter(const ShaderGraph::NodeMap& nodes) {
+    std::uint64_t largest = 0;
+    for (const auto& [id, node] : nodes) {
+        if (!id.valid()) {
+            throw std::invalid_argument("A shader graph cannot hold a node under the null id");
+        }
+        largest = std::max<std::uint64_t>(largest, id.value());
+    }
+    return counterAfter(largest);
+}
+
+id_t linkCounterAfter(const ShaderGraph::NodeMap& nodes) {
+    std::uint64_t largest = 0;
     for (const auto& [id, node] : nodes) {
         for (const auto& link : node.inputs()) {
             if (link.id.valid()) {
-                largest = std::max(largest, link.id.value());
+                largest = std::max<std::uint64_t>(largest, link.id.value());
             }
         }
     }
-    return largest;
+    return counterAfter(largest);
 }
 
 void checkStoredId(id_t id, const char* what) {
@@ -60,7 +72,7 @@ void checkStoredLinkIds(const ShaderNode& node) {
 }
 
 ShaderGraph::ShaderGraph(const NodeMap& nodes)
-    : graphNodes(nodes), nodeCounter(largestNodeId(nodes) + 1u), linkCounter(largestLinkId(nodes) + 1u) {}
+    : graphNodes(nodes), nodeCounter(nodeCounterAfter(nodes)), linkCounter(linkCounterAfter(nodes)) {}
 
 std::uint32_t ShaderGraph::findNodeType(const std::string& typeName) {
     const auto& types = graphLanguage.nodes;
@@ -235,7 +247,7 @@ void to_json(nlohmann::ordered_json& j, const ShaderGraph& graph) {
 
 void from_json(const nlohmann::ordered_json& j, ShaderGraph& graph) {
     ShaderGraph::NodeMap nodes;
-    for (const auto& pair : j.at("nodes").get<std::vector<nlohmann::ordered_json>>()) {
+    for (const auto& pair : requireBoundedArray(j.at("nodes"), "nodes", ShaderGraph::maxStoredNodeCount)) {
         if (!pair.is_array()) {
             // The library's own type error, as for any other JSON value of the wrong kind.
             (void)pair.get<std::vector<nlohmann::ordered_json>>();
@@ -243,7 +255,7 @@ void from_json(const nlohmann::ordered_json& j, ShaderGraph& graph) {
         // at() keeps a short pair from reading past its end.
         id_t id = pair.at(0).get<id_t>();
         if (!id.valid()) {
-            throw DeserializationException("Shader graph node id " + pair.at(0).dump() + " is not a node id");
+            throw DeserializationException("Shader graph node id " + describeJsonValue(pair.at(0)) + " is not a node id");
         }
         checkStoredId(id, "node");
         ShaderNode node = pair.at(1).get<ShaderNode>();

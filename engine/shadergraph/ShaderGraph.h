@@ -72,8 +72,13 @@ public:
     // Largest node or link id a stored graph may hold. The counters continue after the
     // largest id read, so ids near the top of the range would run them into the null id.
     static constexpr std::uint32_t maxStoredId = 0x7FFFFFFFu;
+    // Most nodes a stored graph may hold; materials hold a few hundred at most, and every
+    // node costs far more memory than its shortest text.
+    static constexpr std::size_t maxStoredNodeCount = 4096;
 
     ShaderGraph() = default;
+    // The counters continue after the largest ids in use; a node under the null id raises
+    // std::invalid_argument.
     explicit ShaderGraph(const NodeMap& nodes);
 
     static std::uint32_t findNodeType(const std::string& typeName);
@@ -105,7 +110,8 @@ public:
     std::string build(BuildResult& result, id_t nodeId) const;
     std::uint32_t findNodeSignature(const BuildResult& result, const ShaderNode& node,
                                     std::vector<TypeMatch>& matches) const;
-    // The first parameter definition of every parameter node, as the catalogue defines it.
+    // The first parameter definition of every parameter node, as the catalogue defines it;
+    // curve and gradient parameters stay baked into the code and are left out.
     std::unordered_map<id_t, VariantParameter> shaderParameters() const;
 
 private:

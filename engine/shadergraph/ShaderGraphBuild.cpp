@@ -497,11 +497,22 @@ std::uint32_t ShaderGraph::findNodeSignature(const BuildResult& result, const Sh
     return best;
 }
 
+namespace {
+
+// Curves and gradients are baked into the generated code, never set as uniforms, so offering
+// them for editing would promise an edit that has no effect.
+bool isBaked(const VariantParameter& parameter) {
+    const auto kind = parameter.def().type();
+    return kind == VariantParameter::Value::type_curve || kind == VariantParameter::Value::type_gradient;
+}
+
+}
+
 std::unordered_map<id_t, VariantParameter> ShaderGraph::shaderParameters() const {
     std::unordered_map<id_t, VariantParameter> parameters;
     for (const auto& [id, node] : graphNodes) {
         const auto& type = nodeType(node.type());
-        if (node.parameterNode() && !type.parameters.empty()) {
+        if (node.parameterNode() && !type.parameters.empty() && !isBaked(type.parameters.front())) {
             parameters.emplace(id, type.parameters.front());
         }
     }

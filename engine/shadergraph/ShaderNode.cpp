@@ -2,6 +2,7 @@
 
 #include <limits>
 
+#include "engine/common/BoundedJsonArray.h"
 #include "engine/common/DeserializationException.h"
 #include "engine/common/NumberConversion.h"
 #include "engine/common/VectorJson.h"
@@ -21,6 +22,15 @@ std::vector<VariantParameter::Value> defaultParameters(const std::vector<Variant
         values.push_back(definition.def());
     }
     return values;
+}
+
+template <typename Element>
+std::vector<Element> readBoundedList(const nlohmann::ordered_json& j, const char* key) {
+    auto found = j.find(key);
+    if (found == j.end()) {
+        return {};
+    }
+    return requireBoundedArray(*found, key, ShaderNode::maxStoredListSize).template get<std::vector<Element>>();
 }
 
 std::uint32_t readSlot(const nlohmann::ordered_json& j) {
@@ -74,8 +84,8 @@ void to_json(nlohmann::ordered_json& j, const ShaderNode& node) {
 void from_json(const nlohmann::ordered_json& j, ShaderNode& node) {
     auto type = j.at("type").get<std::string>();
     auto name = j.value("name", std::string());
-    auto inputs = j.value("inputs", std::vector<ShaderNode::Link>());
-    auto parameters = j.value("parameters", std::vector<VariantParameter::Value>());
+    auto inputs = readBoundedList<ShaderNode::Link>(j, "inputs");
+    auto parameters = readBoundedList<VariantParameter::Value>(j, "parameters");
     bool parameterNode = j.value("parameter_node", false);
     auto position = j.value("position", glm::dvec2(0.0));
     node = ShaderNode(type, name, inputs, parameters, parameterNode, position);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -18,6 +19,10 @@ namespace emberlume {
 // input they feed.
 class ShaderNode {
 public:
+    // Most inputs or parameter values a stored node may hold; the language's node types have
+    // at most five, and each parameter value costs kilobytes.
+    static constexpr std::size_t maxStoredListSize = 16;
+
     // The output slot of a source node that feeds one input. An unlinked input has a null
     // link id, a null node id and slot 0.
     struct Link {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <stdexcept>
@@ -92,6 +93,78 @@ TEST_F(AssetDataFilesTest, EveryValidMaterialFileWritesTheSameBytesTwice) {
         std::string first = serializeMaterialAsset(deserializeMaterialAsset(test::readTestDataFile(file)), 4);
         std::string second = serializeMaterialAsset(deserializeMaterialAsset(first), 4);
         EXPECT_EQ(first, second);
+    }
+}
+
+// Lists of [id, value] pairs, which the writer puts in id order.
+bool isIdPairList(const Json& j) {
+    return j.is_array() && std::all_of(j.begin(), j.end(), [](const Json& pair) {
+               return pair.is_array() && pair.size() == 2 && pair[0].is_number_unsigned();
+           });
+}
+
+// Where the first save departs from the hand-written input: the paths of input members that
+// the saved document lacks or holds with another value (numbers compare by value, so 2 and 2.0
+// agree; id pairs compare by id). Keys the writer adds with their defaults are not differences.
+void collectDepartures(const Json& input, const Json& saved, const std::string& path, std::vector<std::string>& out) {
+    if (!input.empty() && isIdPairList(input) && isIdPairList(saved)) {
+        for (const auto& pair : input) {
+            auto found = std::find_if(saved.begin(), saved.end(), [&](const Json& other) { return other[0] == pair[0]; });
+            const std::string at = path + "/id " + pair[0].dump();
+            if (found == saved.end()) {
+                out.push_back(at + " dropped");
+            } else {
+                collectDepartures(pair[1], (*found)[1], at, out);
+            }
+        }
+    } else if (input.is_object() && saved.is_object()) {
+        for (const auto& item : input.items()) {
+            auto found = saved.find(item.key());
+            if (found == saved.end()) {
+                out.push_back(path + "/" + item.key() + " dropped");
+            } else {
+                collectDepartures(item.value(), *found, path + "/" + item.key(), out);
+            }
+        }
+    } else if (input.is_array() && saved.is_array() && input.size() == saved.size()) {
+        for (std::size_t i = 0; i < input.size(); ++i) {
+            collectDepartures(input[i], saved[i], path + "/" + std::to_string(i), out);
+        }
+    } else if (input != saved) {
+        out.push_back(path + " changed");
+    }
+}
+
+TEST_F(AssetDataFilesTest, TheFirstSaveKeepsEveryValueOfTheHandWrittenFile) {
+    // The documented normalisations: unnamed nodes and particle types are named, unknown
+    // top-level keys are dropped, id lists and pairs are written in id order, and payloads are compressed again by the engine's zlib, whose
+    // bytes may differ from python's (the decoded contents are compared in tests below).
+    struct Row {
+        const char* file;
+        std::vector<std::string> departures;
+    };
+    const std::vector<Row> rows = {
+        {"valid/minimal.emfx", {}},
+        {"valid/scene_all_nodes.emfx",
+         // Unnamed nodes are named; exclusion lists are written in id order.
+         {"/effect/scene/2/name changed", "/effect/scene/3/name changed", "/effect/scene/5/name changed",
+          "/effect/scene/10/exclusion_list/0 changed", "/effect/scene/10/exclusion_list/1 changed",
+          "/effect/scene/11/name changed"}},
+        {"valid/particles_resources_3d.emfx",
+         {"/effect/particles/4/name changed", "/effect/resources/images/strip_raw/compression changed",
+          "/effect/resources/images/strip_raw/data changed", "/unknown_top_level_key dropped"}},
+        {"valid/minimal.emmt", {}},
+        {"valid/textured.emmt", {}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.file);
+        const std::string text = test::readTestDataFile(row.file);
+        const bool isEffect = std::string(row.file).ends_with(".emfx");
+        const std::string saved = isEffect ? serializeEffectAsset(deserializeEffectAsset(text), 4)
+                                           : serializeMaterialAsset(deserializeMaterialAsset(text), 4);
+        std::vector<std::string> departures;
+        collectDepartures(Json::parse(text), Json::parse(saved), "", departures);
+        EXPECT_EQ(departures, row.departures);
     }
 }
 

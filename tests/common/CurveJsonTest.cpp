@@ -154,6 +154,26 @@ TEST(CurveJsonTest, WritesInterpolationPointsAndControlValues) {
     EXPECT_TRUE(j["control_points"][0].is_number_float());
 }
 
+TEST(CurveJsonTest, WritesASinglePointAsTheCurveWritesIt) {
+    struct Row {
+        const char* name;
+        Json point;
+        const char* text;
+    };
+    const Row rows[] = {
+        {"double", Curve<double>::Point{0.25, -2.0}, "[0.25,-2.0]"},
+        {"dvec2", Curve<glm::dvec2>::Point{1.0, {1, 2}}, R"([1.0,{"x":1.0,"y":2.0}])"},
+        {"dvec3", Curve<glm::dvec3>::Point{0.0, {1, 2, 3}}, R"([0.0,{"x":1.0,"y":2.0,"z":3.0}])"},
+        {"dvec4", Curve<glm::dvec4>::Point{0.5, {1, 2, 3, 4}}, R"([0.5,{"x":1.0,"y":2.0,"z":3.0,"w":4.0}])"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(row.point.dump(), row.text);
+    }
+    Curve<glm::dvec3> curve({{0.0, {1, 2, 3}}, {1.0, {4, 5, 6}}}, {}, CurveInterpolation::linear);
+    EXPECT_EQ(Json(curve)["points"][1], Json(curve.points()[1]));
+}
+
 TEST(CurveJsonTest, WritesVectorCurvesWithVectorObjects) {
     Curve<glm::dvec2> curve({{0.5, {1, 2}}}, {{3, 4}, {5, 6}}, CurveInterpolation::bezier);
     Json j = curve;

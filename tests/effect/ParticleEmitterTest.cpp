@@ -212,15 +212,20 @@ TEST_F(ParticleEmitterTest, EnumerationNames) {
     EXPECT_EQ(j["direction_mode"], "fixed");
 }
 
-TEST_F(ParticleEmitterTest, GridSizesOutsideTheEditorsRangeAreRefused) {
+TEST_F(ParticleEmitterTest, GridSizesReadAnyUnsigned32BitValueAndWriteItBack) {
     struct Row {
         const char* name;
         Json size;
         std::uint32_t read;
     };
     const Row rows[] = {
-        {"smallest", 2, 2},
-        {"largest", 1000, 1000},
+        {"zero", 0, 0},
+        {"one", 1, 1},
+        {"boolean", true, 1},
+        {"smallest the editor offers", 2, 2},
+        {"largest the editor offers", 1000, 1000},
+        {"above the editor's range", 1001, 1001},
+        {"largest 32-bit value", 4294967295ull, 4294967295u},
         {"fraction cut toward zero", 2.9, 2},
     };
     for (const auto& row : rows) {
@@ -228,6 +233,9 @@ TEST_F(ParticleEmitterTest, GridSizesOutsideTheEditorsRangeAreRefused) {
         auto emitter = Json{{"id", 1}, {"grid_size_y", row.size}}.get<Emitter>();
         EXPECT_EQ(emitter.gridSizeX(), 5u);
         EXPECT_EQ(emitter.gridSizeY(), row.read);
+        Json written = emitter;
+        EXPECT_EQ(written["grid_size_y"], row.read);
+        EXPECT_EQ(written.get<Emitter>().gridSizeY(), row.read);
     }
     struct Refused {
         const char* name;
@@ -235,13 +243,9 @@ TEST_F(ParticleEmitterTest, GridSizesOutsideTheEditorsRangeAreRefused) {
         const char* message;
     };
     const Refused refused[] = {
-        {"zero", 0, "Value 0 of \"grid_size_z\" is outside the range [2, 1000]"},
-        {"one", 1, "Value 1 of \"grid_size_z\" is outside the range [2, 1000]"},
-        {"boolean", true, "Value true of \"grid_size_z\" is outside the range [2, 1000]"},
-        {"above the range", 1001, "Value 1001 of \"grid_size_z\" is outside the range [2, 1000]"},
-        {"negative", -1, "Value -1 of \"grid_size_z\" is outside the range [2, 1000]"},
-        {"beyond 32 bits", 4294967301ull, "Value 4294967301 of \"grid_size_z\" is outside the range [2, 1000]"},
-        {"huge fraction", 1e300, "Value 1e+300 of \"grid_size_z\" is outside the range [2, 1000]"},
+        {"negative", -1, "Value -1 of \"grid_size_z\" is outside the range [0, 4294967295]"},
+        {"beyond 32 bits", 4294967296ull, "Value 4294967296 of \"grid_size_z\" is outside the range [0, 4294967295]"},
+        {"huge fraction", 1e300, "Value 1e+300 of \"grid_size_z\" is outside the range [0, 4294967295]"},
     };
     for (const auto& row : refused) {
         SCOPED_TRACE(row.name);

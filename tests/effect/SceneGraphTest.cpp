@@ -22,14 +22,14 @@ std::vector<id_t> idsOf(const SceneGraph& graph) {
 
 std::unique_ptr<Node> groupNode(id_t id, id_t parentId) { return std::make_unique<GroupNode>(id, parentId); }
 
-// Nodes 0 and 1 name each other as parents; only `set` can store such links.
+// Nodes 0 and 1 name each other as parents. The graph's operations refuse such links, so
+// they are set on the nodes themselves, as code holding a node reference could.
 SceneGraph cyclicGraph() {
-    SceneGraph::NodeList nodes;
-    nodes.push_back(groupNode(0, 1));
-    nodes.push_back(groupNode(1, 0));
-    nodes.push_back(groupNode(2, id_t()));
     SceneGraph graph;
-    graph.set(std::move(nodes));
+    graph.add<GroupNode>(id_t());
+    graph.add<GroupNode>(0);
+    graph.add<GroupNode>(id_t());
+    graph.at(0).parent(1);
     return graph;
 }
 

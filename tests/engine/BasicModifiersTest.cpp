@@ -190,6 +190,11 @@ TEST(AccelerationModifier, OverwritesTheForceWithMotionAndRadialTerms) {
         {"at rest: no directional term", {0, 0, 0}, {1, 1, 3}, {0, 0, -1}},
         {"on the emitter: no radial term", {4, 0, 0}, {1, 1, 1}, {2, 0, 0}},
         {"at rest on the emitter", {0, 0, 0}, {1, 1, 1}, {0, 0, 0}},
+        // Squared lengths that underflow to 0 or the smallest subnormal: no direction, as at
+        // rest, instead of an infinite reciprocal that turns the force into NaN.
+        {"speed below what a length holds", {1e-170, 0, 0}, {1, 1, 3}, {0, 0, -1}},
+        {"smallest subnormal speed", {4.9e-324, 4.9e-324, 0}, {1, 1, 3}, {0, 0, -1}},
+        {"a small speed still has its direction", {0, 1e-150, 0}, {1, 1, 1}, {0, 2, 0}},
     };
     const ParticleType type = variedType(RotationMode::angle, false);
     for (const Row& row : rows) {

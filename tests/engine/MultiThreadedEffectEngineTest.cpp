@@ -169,8 +169,8 @@ TEST_F(MultiThreadedEffectEngineTest, TheEngineHoldsThePoolForItsLifeOnly) {
     EXPECT_EQ(pool.use_count(), 1);
 }
 
-// A force field whose parent names no node cannot be placed: its modifier throws in every
-// chunk, after the stages before it have run.
+// A force field whose parent names no node cannot be placed: the force stage's preparation
+// throws, before any stage has run on any particle of the step.
 TEST_F(MultiThreadedEffectEngineTest, AFailingChunkReachesTheCallerAfterEveryChunkHasFinished) {
     auto pool = std::make_shared<ThreadPool>(4);
     MultiThreadedEffectEngine multi(effect, 20000, pool);
@@ -184,12 +184,10 @@ TEST_F(MultiThreadedEffectEngineTest, AFailingChunkReachesTheCallerAfterEveryChu
     EXPECT_THROW(multi.advance(0.01), std::out_of_range);
     EXPECT_THROW(single.advance(0.01), std::out_of_range);
     EXPECT_EQ(multi.runtimeContext().time(), single.runtimeContext().time());
-    // The size stage ran in every chunk of the failing instance before the failure, as it did
-    // in the single-threaded engine, and no chunk was still writing when the exception
-    // arrived. (The single-threaded engine never reached the second instance; the
-    // multi-threaded one may have started it already.)
-    const std::vector<ParticleRuntimeId> failing = {{first, typeId}};
-    EXPECT_EQ(test::hashParticles(multi, failing), test::hashParticles(single, failing));
+    // Both engines failed while preparing the stages: no stage ran on either instance, so
+    // both instances (not only the first) hold the same particles in both engines.
+    const std::vector<ParticleRuntimeId> both = {{first, typeId}, {second, typeId}};
+    EXPECT_EQ(test::hashParticles(multi, both), test::hashParticles(single, both));
 
     // No failure is left behind for the next batch.
     broken.parent(emberlume::id_t());

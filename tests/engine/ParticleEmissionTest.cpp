@@ -244,6 +244,22 @@ TEST_F(SecondaryEmissionTest, ContinuousEmissionFollowsEachParentsAge) {
     EXPECT_EQ(children().emissionCount(), 0.5);
 }
 
+TEST_F(SecondaryEmissionTest, ContinuousEmissionReadsTheCountOverTheParentEmittersDuration) {
+    // Count 0 to 10 per second over the curve; the parent emitter lasts 1 s, the child's own
+    // 4 s only wraps the parent's age.
+    types.at(1).count() = keyframed<double>({{0.0, 0.0}, {1.0, 10.0}});
+    static_cast<ParticleEmitter&>(sceneGraph.at(0)).duration(1.0);
+    childEmitter->duration(4.0);
+    childEmitter->emissionMode(ParticleEmitter::EmissionMode::continuous);
+    setParents({0.5});
+    step(0.0, 0.25);
+    // Age 0.5 s: count at 0.5 / 1 is 5 per second, 1.25 over the step. Over the child's
+    // duration it would be count at 0.125, 0.3125 over the step and no particle.
+    EXPECT_EQ(children().particles().count(), 1u);
+    // The count curve is read from its sampled cache, so only nearly 0.25.
+    EXPECT_NEAR(children().emissionCount(), 0.25, 0.02);
+}
+
 TEST_F(SecondaryEmissionTest, BurstAtStartForParentsBornInTheLastStep) {
     childEmitter->emissionMode(ParticleEmitter::EmissionMode::burst_start);
     setParents({0.05, 0.5});

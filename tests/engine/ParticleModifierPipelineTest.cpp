@@ -6,9 +6,12 @@
 #include <vector>
 
 #include "engine/EngineTestSupport.h"
+#include "engine/effect/AttractionField.h"
 #include "engine/effect/Effect.h"
+#include "engine/effect/LineCollider.h"
 #include "engine/effect/ParticleEmitter.h"
 #include "engine/effect/ParticleType.h"
+#include "engine/effect/PlaneCollider.h"
 #include "engine/engine/ParticleModifierPipeline.h"
 
 using namespace emberlume;
@@ -102,11 +105,67 @@ TEST_P(ParticleModifierPipelineTest, ChunksGiveTheSameArraysAsOneCall) {
     EXPECT_TRUE(sameParticles(whole, chunked, 200));
 }
 
-TEST_P(ParticleModifierPipelineTest, NoParticlesOrAMissingTypeChangeNothing) {
+TEST_P(ParticleModifierPipelineTest, NoParticlesChangeNothingAndAMissingTypeEndsItsParticles) {
     ParticleCollection particles = variedParticles(8);
     pipeline.run(&effect, context, id, particles.writePtr(0), 0);
-    pipeline.run(&effect, context, ParticleRuntimeId(0, 9), particles.writePtr(0), 8);
     EXPECT_TRUE(sameParticles(particles, variedParticles(8), 8));
+
+    // A type the effect no longer holds: its particles end, nothing else of them changes.
+    pipeline.run(&effect, context, ParticleRuntimeId(0, 9), particles.writePtr(0), 8);
+    ParticleCollection expected = variedParticles(8);
+    for (std::uint32_t i = 0; i < 8; ++i) {
+        expected.writePtr(0).life[i] = ParticleModifierPipeline::endedLife;
+    }
+    EXPECT_TRUE(sameParticles(particles, expected, 8));
+    EXPECT_GT(ParticleModifierPipeline::endedLife, 1.0);
+}
+
+// The stage order with a force field and a collider present, so that moving the force or the
+// collision stage (both read and write velocity and force) shows in the arrays.
+TEST_P(ParticleModifierPipelineTest, ForcesAndCollisionsRunBetweenAccelerationAndMotionPaths) {
+    auto& field = effect.sceneGraph().add<AttractionField>(emberlume::id_t());
+    field.infinite(true);
+    field.scale() = AnimatedProperty<glm::dvec3>(glm::dvec3(6.0));
+    if (effect.is3d()) {
+        effect.sceneGraph().add<PlaneCollider>(emberlume::id_t()).scale() =
+            AnimatedProperty<glm::dvec3>(glm::dvec3(6.0));
+    } else {
+        auto& line = effect.sceneGraph().add<LineCollider>(emberlume::id_t());
+        line.points() = {glm::dvec3(-3, -0.5, 0), glm::dvec3(3, 0.5, 0), glm::dvec3(3, -3, 0)};
+    }
+    pipeline.prepare(effect, context);
+    ParticleCollection piped = variedParticles(64);
+    pipeline.run(&effect, context, id, piped.writePtr(0), 64);
+
+    const glm::dvec3 emitter(3, -2, 1);
+    const double dt = 0.02;
+    ForceModifier force;
+    CollisionModifier collision;
+    force.prepare(effect, context);
+    collision.prepare(effect, context);
+    auto staged = [&](bool forcesAfterIntegration) {
+        ParticleCollection particles = variedParticles(64);
+        auto p = particles.writePtr(0);
+        SizeModifier::apply(type(), p, 64);
+        ColorModifier::apply(type(), p, 64);
+        AccelerationModifier::apply(type(), emitter, p, 64);
+        if (!forcesAfterIntegration) {
+            force.apply(effect, context, type(), p, 64);
+            collision.apply(context, type(), p, 64);
+        }
+        MotionPathModifier::apply(type(), p, 64);
+        RotationModifier::apply(type(), dt, p, 64);
+        Coordinate2dModifier::apply(effect.is3d(), p, 64);
+        IntegrationModifier::apply(type(), emitter, dt, p, 64);
+        if (forcesAfterIntegration) {
+            force.apply(effect, context, type(), p, 64);
+            collision.apply(context, type(), p, 64);
+        }
+        LifeModifier::apply(dt, p, 64);
+        return particles;
+    };
+    EXPECT_TRUE(sameParticles(piped, staged(false), 64));
+    EXPECT_FALSE(sameParticles(piped, staged(true), 64)) << "the fields leave the particles unchanged";
 }
 
 INSTANTIATE_TEST_SUITE_P(Dimensions, ParticleModifierPipelineTest, ::testing::Values(false, true),

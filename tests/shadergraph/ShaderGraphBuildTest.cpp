@@ -514,7 +514,7 @@ TEST_F(ShaderLanguageTest, ImageParameterNodeNamesItsSampler) {
     EXPECT_EQ(result.parameterCode, "");
     EXPECT_EQ(result.parameterNames.at(sheet), "u_Texture0");
     EXPECT_EQ(result.textureResourceIds, std::vector<std::string>{"smoke"});
-    EXPECT_NE(text.find("int l_rows = 4;"), std::string::npos) << text;
+    EXPECT_NE(text.find("int l_rows = clamp(4, 1, 32767);"), std::string::npos) << text;
     EXPECT_NE(text.find("texture(u_Texture0, "), std::string::npos) << text;
 }
 
@@ -526,6 +526,12 @@ TEST_F(ShaderLanguageTest, ShaderParametersListCatalogueDefaults) {
     id_t life = graph.addNode("shader_node_vertex_life");
     graph.nodeParameterNode(life, true);
     graph.addNode("shader_node_number");
+    // Baked into the code: no uniform an edit could change.
+    for (const char* baked : {"shader_node_curve", "shader_node_colorramp"}) {
+        id_t node = graph.addNode(baked);
+        ASSERT_TRUE(node.valid()) << baked;
+        graph.nodeParameterNode(node, true);
+    }
 
     auto parameters = graph.shaderParameters();
     ASSERT_EQ(parameters.size(), 2u);

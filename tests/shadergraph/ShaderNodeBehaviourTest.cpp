@@ -268,6 +268,12 @@ TEST_F(NodeBehaviour, TextureCoordinates) {
          {0.625, 0.75, 0, 0}},
         {"sprite sheet unknown origin", "shader_node_spritesheet", {uv, i(9), i(4), i(2)}, {origin(4)}, 0,
          {0.5, 0.5, 0, 0}},
+        // Operands that would divide by zero or take % of a negative number are clamped:
+        // at least one row and column, no frame below 0.
+        {"sprite sheet of no rows or columns", "shader_node_spritesheet", {uv, i(9), i(0), i(-3)}, {origin(0)}, 0,
+         {0.5, 0.5, 0, 0}},
+        {"sprite sheet at a negative frame", "shader_node_spritesheet", {uv, i(-5), i(4), i(2)}, {origin(0)}, 0,
+         {0.125, 0.25, 0, 0}},
         {"sprite sheet defaults", "shader_node_spritesheet", {f2(0.3, 0.6), std::nullopt, std::nullopt, std::nullopt},
          {}, 0, {0.3, 0.6, 0, 0}},
         {"tiling and offset", "shader_node_tilingoffset", {f2(0.25, 0.5), f2(2, 3), f2(0.1, 0.2)}, {}, 0,
