@@ -5,7 +5,9 @@
 // split and workers, measured in the same run.
 //
 // Arguments of every benchmark: particles, runtime instances, workers, and for the engine the
-// variant (0: 2D with line collider, 1: 3D with plane, 2 and 3: the same without the noise field).
+// variant (0: 2D with line collider, 1: 3D with plane, 2 and 3: the same without the noise field,
+// 4 and 5: a typical effect, 2D and 3D, of 20 emitters of 2,000 particles with every kind of
+// force field but noise: attraction, acceleration grid, vector field and drag).
 
 #include <benchmark/benchmark.h>
 
@@ -23,13 +25,17 @@
 #include "editor/rendering/ParticleInstanceData.h"
 #include "editor/rendering/ParticleSpriteRenderer.h"
 #include "editor/rendering/SortedParticleCollectionView.h"
+#include "engine/effect/AccelerationField.h"
 #include "engine/effect/AttractionField.h"
+#include "engine/effect/DragField.h"
 #include "engine/effect/Effect.h"
 #include "engine/effect/LineCollider.h"
 #include "engine/effect/NoiseField.h"
 #include "engine/effect/ParticleEmitter.h"
 #include "engine/effect/ParticleType.h"
 #include "engine/effect/PlaneCollider.h"
+#include "engine/effect/VectorField.h"
+#include "engine/effect/VectorFieldResource.h"
 #include "engine/engine/MultiThreadedEffectEngine.h"
 #include "engine/engine/ParticleCollection.h"
 #include "engine/engine/ThreadPool.h"
@@ -64,9 +70,43 @@ std::shared_ptr<ThreadPool> pool(std::size_t workers) {
 struct Variant {
     bool is3d;
     bool noise;
+    bool typical;
 };
 
-Variant variant(std::int64_t index) { return {index % 2 == 1, index < 2}; }
+Variant variant(std::int64_t index) { return {index % 2 == 1, index < 2, index >= 4}; }
+
+// The fields a typical effect adds to the attraction: an acceleration grid, a vector field and
+// a drag field, each over part of the scene.
+void addTypicalFields(Effect& effect) {
+    SceneGraph& scene = effect.sceneGraph();
+    auto& acceleration = scene.add<AccelerationField>(emberlume::id_t());
+    acceleration.scale() = AnimatedProperty<glm::dvec3>(glm::dvec3(6.0));
+    acceleration.rotation() = AnimatedProperty<glm::dvec3>(glm::dvec3(20, 10, 5));
+    std::vector<glm::dvec3> directions;
+    std::vector<double> strengths;
+    for (int i = 0; i < 27; ++i) {
+        directions.emplace_back(0.1 * (i % 5) - 0.2, 0.05 * (i % 7) - 0.15, 0.3 - 0.02 * i);
+        strengths.push_back(0.1 * (i % 9) - 0.4);
+    }
+    acceleration.accelerationGrid(3, 3, 3, directions, strengths);
+    acceleration.accelerationDirectionVariance() = AnimatedProperty<double>(30.0);
+    acceleration.accelerationStrengthVariance() = AnimatedProperty<double>(0.5);
+
+    Grid3d<glm::dvec3> grid(8, 8, 8);
+    for (std::size_t i = 0; i < grid.size(); ++i) {
+        grid.cells()[i] = glm::dvec3(0.01 * static_cast<double>(i % 17) - 0.08, 0.3, 0.02 * static_cast<double>(i % 5));
+    }
+    effect.resources().vectorFields()["wind"] = VectorFieldResource("wind", grid);
+    auto& vector = scene.add<VectorField>(emberlume::id_t());
+    vector.vectorFieldResourceId("wind");
+    vector.vectorFieldFilter(VectorField::Filter::linear);
+    vector.scale() = AnimatedProperty<glm::dvec3>(glm::dvec3(6.0));
+    vector.tightness() = AnimatedProperty<double>(0.1);
+
+    auto& drag = scene.add<DragField>(emberlume::id_t());
+    drag.scale() = AnimatedProperty<glm::dvec3>(glm::dvec3(10.0));
+    drag.strength() = AnimatedProperty<double>(0.3);
+}
 
 // Sprites that live far longer than a benchmark runs, so the particle count stays put.
 void addSpriteType(Effect& effect) {
@@ -115,6 +155,9 @@ Effect spriteEffect(const Variant& v, std::uint32_t instances) {
         emitter.spread() = AnimatedProperty<double>(180.0);
     }
     addFieldsAndColliders(effect, v);
+    if (v.typical) {
+        addTypicalFields(effect);
+    }
     return effect;
 }
 
@@ -192,27 +235,28 @@ void streamChunk(ParticleCollection::WritePtr p, std::uint32_t n) {
     multiplyAdd(p.colorVariance, n);
 }
 
-// Scheduled as the engine schedules its pass: the chunks of every collection are queued as the
-// collections come up, small collections run on the calling thread meanwhile, and the step
-// waits for all chunks once at its end.
+// Scheduled as the engine schedules its pass: with one worker every collection on the calling
+// thread; with more, the chunks of every collection (a small collection being one chunk) listed
+// and run once at the end of the step by the calling thread and the workers together.
 void streamStep(std::vector<ParticleCollection>& collections, ThreadPool& threads) {
-    std::uint32_t queued = 0;
+    if (threads.workerCount() <= 1) {
+        for (ParticleCollection& collection : collections) {
+            streamChunk(collection.writePtr(0), collection.count());
+        }
+        return;
+    }
+    static std::vector<std::pair<ParticleCollection::WritePtr, std::uint32_t>> chunks;
+    chunks.clear();
     for (ParticleCollection& collection : collections) {
         const std::uint32_t n = collection.count();
-        const std::uint32_t tasks = MultiThreadedEffectEngine::taskCount(
-            n, threads.workerCount(), MultiThreadedEffectEngine::defaultParticleCountPerThread);
-        if (tasks <= 1) {
-            streamChunk(collection.writePtr(0), n);
-            continue;
-        }
+        const std::uint32_t tasks = std::max(1u, MultiThreadedEffectEngine::taskCount(
+            n, threads.workerCount(), MultiThreadedEffectEngine::defaultParticleCountPerThread));
         for (std::uint32_t k = 0; k < tasks; ++k) {
             const auto range = MultiThreadedEffectEngine::chunk(n, tasks, k);
-            threads.enqueue(queued++, streamChunk, collection.writePtr(range.offset), range.size);
+            chunks.emplace_back(collection.writePtr(range.offset), range.size);
         }
     }
-    for (std::uint32_t id = 0; id < queued; ++id) {
-        threads.wait(id);
-    }
+    threads.forEachIndex(chunks.size(), [](std::size_t k) { streamChunk(chunks[k].first, chunks[k].second); });
 }
 
 std::vector<ParticleCollection>& collectionsFor(std::int64_t particles, std::int64_t instances, std::int64_t workers) {
@@ -373,6 +417,11 @@ void engineArguments(benchmark::internal::Benchmark* b) {
                     b->Args({particles, instances, workers, v});
                 }
             }
+        }
+    }
+    for (const std::int64_t v : {4, 5}) {
+        for (const std::int64_t workers : workerCounts()) {
+            b->Args({40000, 20, workers, v});
         }
     }
 }

@@ -15,11 +15,13 @@ void MultiThreadedEffectEngine::advance(double deltaTime) {
     activeThreads = 1;
     instanceIndex = 0;
     failure = nullptr;
+    entries.clear();
     try {
         SingleThreadedEffectEngine::advance(deltaTime);
     } catch (...) {
-        // No chunk may still be writing particles once the exception has left the step.
-        waitForQueuedChunks();
+        // Nothing listed runs once the exception has left the step.
+        entries.clear();
+        stepContext = nullptr;
         failure = nullptr;
         throw;
     }
@@ -54,35 +56,31 @@ void MultiThreadedEffectEngine::modifyParticles(ParticleRuntimeInstance& instanc
     particles.removeDead();
     const std::size_t workers = threadPool ? threadPool->workerCount() : 1;
     const std::uint32_t tasks = taskCount(particles.count(), workers, minimumChunk);
-    if (tasks <= 1) {
+    if (workers <= 1) {
         try {
             pipeline().run(&effect(), context, instance.id(), particles.writePtr(0), particles.count());
         } catch (...) {
             recordFailure(index, std::current_exception());
         }
     } else {
-        queueChunks(instance, context, tasks, index);
+        stepContext = &context;
+        listChunks(instance, std::max(tasks, 1u), index);
     }
     activeThreads = std::max(activeThreads, tasks);
 }
 
-void MultiThreadedEffectEngine::queueChunks(ParticleRuntimeInstance& instance, const RuntimeContext& context,
-                                            std::uint32_t tasks, std::uint32_t index) {
+void MultiThreadedEffectEngine::listChunks(ParticleRuntimeInstance& instance, std::uint32_t tasks,
+                                           std::uint32_t index) {
     ParticleCollection& particles = instance.particles();
     const std::uint32_t n = particles.count();
-    const ParticleModifierPipeline* modifiers = &pipeline();
-    const Effect* simulated = &effect();
+    if (n == 0) {
+        // The pipeline does nothing for no particles.
+        return;
+    }
     try {
         for (std::uint32_t k = 0; k < tasks; ++k) {
             const Chunk range = chunk(n, tasks, k);
-            // Reserved before queueing, so that every queued task has its entry.
-            taskInstances.reserve(taskInstances.size() + 1);
-            threadPool->enqueue(static_cast<std::uint32_t>(taskInstances.size()),
-                                [modifiers, simulated, context, id = instance.id(),
-                                 start = particles.writePtr(range.offset), size = range.size] {
-                                    modifiers->run(simulated, context, id, start, size);
-                                });
-            taskInstances.push_back(index);
+            entries.push_back({index, instance.id(), particles.writePtr(range.offset), range.size, nullptr});
         }
     } catch (...) {
         recordFailure(index, std::current_exception());
@@ -90,22 +88,36 @@ void MultiThreadedEffectEngine::queueChunks(ParticleRuntimeInstance& instance, c
 }
 
 void MultiThreadedEffectEngine::finishModifying() {
-    waitForQueuedChunks();
+    runListedChunks();
     if (failure) {
         std::rethrow_exception(std::exchange(failure, nullptr));
     }
 }
 
-// Every queued chunk is awaited, even after a failure.
-void MultiThreadedEffectEngine::waitForQueuedChunks() {
-    for (std::uint32_t id = 0; id < taskInstances.size(); ++id) {
+// Every listed entry runs, even after a failure, as the chunks already handed to the workers
+// would; each keeps its own failure, so the earliest failing instance is found afterwards.
+void MultiThreadedEffectEngine::runListedChunks() {
+    if (entries.empty()) {
+        return;
+    }
+    const ParticleModifierPipeline& modifiers = pipeline();
+    const Effect* simulated = &effect();
+    const RuntimeContext& context = *stepContext;
+    threadPool->forEachIndex(entries.size(), [&](std::size_t k) {
+        Entry& entry = entries[k];
         try {
-            threadPool->wait(id);
+            modifiers.run(simulated, context, entry.id, entry.start, entry.size);
         } catch (...) {
-            recordFailure(taskInstances[id], std::current_exception());
+            entry.failure = std::current_exception();
+        }
+    });
+    for (Entry& entry : entries) {
+        if (entry.failure) {
+            recordFailure(entry.instance, std::move(entry.failure));
         }
     }
-    taskInstances.clear();
+    entries.clear();
+    stepContext = nullptr;
 }
 
 void MultiThreadedEffectEngine::recordFailure(std::uint32_t instance, std::exception_ptr exception) {

@@ -13,19 +13,20 @@ namespace emberlume {
 // The engine of the live scene and of every export. It behaves exactly like the
 // single-threaded engine, particle for particle and bit for bit, except that the modifier pass
 // of a runtime instance holding at least `particleCountPerThread` particles per task is split
-// into min(workers, particles / particleCountPerThread) contiguous chunks run by the pool.
-// Smaller instances, an engine without a pool and a pool without workers run on the calling
-// thread.
+// into min(workers, particles / particleCountPerThread) contiguous chunks. With one worker (or
+// none, or no pool) every pass runs whole on the calling thread.
 //
-// The chunks of every instance of a step are queued as the instances come up, and the step
-// waits for all of them once at its end, so an effect of many small instances pays for one
-// hand-over to the workers per step rather than one per instance; the calling thread runs the
-// small instances meanwhile. Instances share no particles, so the order in which their
-// passes finish changes nothing.
+// With two workers or more, the passes of a step are only listed as the instances come up:
+// the chunks of the large instances and the whole passes of the small ones. The list is run
+// once at the end of the step by the calling thread and the workers together, each taking the
+// next entry through an atomic index, so an effect of many small instances costs one wake-up
+// per worker and step instead of a queued task and a wait per chunk, and its small instances
+// run in parallel too. Instances share no particles, so the order in which the entries run
+// changes nothing.
 //
 // A modifier that throws makes `advance` rethrow the failure of the earliest failing instance
-// after every queued chunk of the step has finished, just as the single-threaded engine lets
-// it leave; instances after a failure seen on the calling thread are not modified.
+// after every entry of the step has finished, just as the single-threaded engine lets it
+// leave. Instances after the failing one may have been modified already.
 class MultiThreadedEffectEngine final : public SingleThreadedEffectEngine {
 public:
     static constexpr std::uint32_t defaultParticleCountPerThread = 128;
@@ -58,9 +59,17 @@ protected:
     void finishModifying() override;
 
 private:
-    void queueChunks(ParticleRuntimeInstance& instance, const RuntimeContext& context, std::uint32_t tasks,
-                     std::uint32_t index);
-    void waitForQueuedChunks();
+    // One listed pass: a chunk of an instance or a whole small instance.
+    struct Entry {
+        std::uint32_t instance;
+        ParticleRuntimeId id;
+        ParticleCollection::WritePtr start;
+        std::uint32_t size;
+        std::exception_ptr failure;
+    };
+
+    void listChunks(ParticleRuntimeInstance& instance, std::uint32_t tasks, std::uint32_t index);
+    void runListedChunks();
     void recordFailure(std::uint32_t instance, std::exception_ptr exception);
 
     // The members of this class go before those of the single-threaded engine, so the pool
@@ -69,10 +78,11 @@ private:
     std::uint32_t minimumChunk = defaultParticleCountPerThread;
     std::uint32_t activeThreads = 0;
 
-    // State of the step in progress. Task ids run from 0 in queueing order; the instance of
-    // each task is kept so that a failure can be traced to the earliest failing instance.
+    // State of the step in progress. The list keeps its storage from step to step.
     std::uint32_t instanceIndex = 0;
-    std::vector<std::uint32_t> taskInstances;
+    std::vector<Entry> entries;
+    // The step's context, alive in `advance` until the list has run.
+    const RuntimeContext* stepContext = nullptr;
     std::exception_ptr failure;
     std::uint32_t failedInstance = 0;
 };

@@ -35,6 +35,11 @@ double corner(double t, double gradient) { return t < 0.0 ? 0.0 : pow4(t) * grad
 
 template <typename Sample>
 double fractalSum(std::uint32_t octaves, double frequency, double persistence, double lacunarity, Sample sample) {
+    if (octaves == 1) {
+        // One layer weighs 1, and x * 1 and x / 1 are x: the sum below comes to 0 + sample,
+        // the same number without the multiplication and the division.
+        return 0.0 + sample(frequency);
+    }
     double sum = 0.0;
     double weight = 0.0;
     double amplitude = 1.0;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -52,21 +53,34 @@ public:
     // first exception thrown by a task of this id since the previous wait for it.
     void wait(std::uint32_t taskId);
 
+    // Runs body(0) to body(count - 1) on the calling thread and on up to count - 1 workers
+    // (never more threads than the pool has workers, at least the calling thread) and returns
+    // once every call has finished. The indices are handed out one by one through an atomic
+    // counter, so a batch of many small items costs one wake-up per helping worker, not a
+    // queued task, a lock and a wait per item. The first exception thrown by a call is rethrown
+    // after every call has finished. Must not be called from one of the pool's own tasks.
+    void forEachIndex(std::size_t count, const std::function<void(std::size_t)>& body);
+
     std::size_t workerCount() const { return workers.size(); }
 
 private:
     using Task = std::function<void()>;
+    struct Batch;
+    // Queued tasks of forEachIndex carry this flag instead of a caller's id: nobody waits for
+    // them by id.
+    static constexpr std::uint64_t untracked = std::uint64_t(1) << 32;
 
     void push(std::uint32_t taskId, Task task);
+    void pushUntracked(Task task);
     void workerLoop();
     bool runFrontTask();
-    void run(std::uint32_t taskId, Task& task);
-    void finish(std::uint32_t taskId, std::exception_ptr failure);
+    void run(std::uint64_t taskId, Task& task);
+    void finish(std::uint64_t taskId, std::exception_ptr failure);
     bool isPending(std::uint32_t taskId);
     void shutDown();
 
     std::vector<std::thread> workers;
-    std::deque<std::pair<std::uint32_t, Task>> tasks;
+    std::deque<std::pair<std::uint64_t, Task>> tasks;
     // Number of enqueued, unfinished tasks per id.
     std::unordered_map<std::uint32_t, std::size_t> pendingTasks;
     // The first exception per id not yet handed to a waiter; guarded by pendingMutex.

@@ -365,3 +365,48 @@ TEST(MultiThreadedDeterminism, TheFieldsAndCollidersChangeTheOutcome) {
 }
 
 }
+
+namespace {
+
+// Many emitters of a few dozen particles each: every instance is below one task's worth, so
+// with several workers the instances themselves are spread over the threads.
+Effect swarmEffect(bool is3d) {
+    Effect effect(is3d);
+    ParticleType& type = effect.particleTypes().add();
+    type.count() = AnimatedProperty<double>(40.0);
+    type.lifespan() = AnimatedProperty<double>(1.5);
+    type.initialVelocity() = AnimatedProperty<double>(2.0);
+    type.velocityVariance() = StaticProperty<double>(0.5);
+    type.size() = keyframed<glm::dvec3>({{0.0, glm::dvec3(0.1)}, {1.0, glm::dvec3(0.02)}});
+    type.bounce() = AnimatedProperty<double>(0.7);
+    SceneGraph& scene = effect.sceneGraph();
+    for (int k = 0; k < 24; ++k) {
+        auto& emitter = scene.add<ParticleEmitter>(emberlume::id_t());
+        emitter.particleTypes({type.id()});
+        emitter.position() = AnimatedProperty<glm::dvec3>(glm::dvec3(0.2 * k - 2.0, 0.1 * (k % 5), 0.0));
+        emitter.spread() = AnimatedProperty<double>(90.0 + 5.0 * k);
+    }
+    addWeatherFields(effect);
+    addColliders(effect);
+    return effect;
+}
+
+}
+
+TEST(MultiThreadedDeterminism, ManySmallInstancesGiveTheSingleThreadedParticlesBitForBit) {
+    for (const bool is3d : {false, true}) {
+        SCOPED_TRACE(is3d ? "3D" : "2D");
+        const Effect effect = swarmEffect(is3d);
+        constexpr int steps = 30;
+        SingleThreadedEffectEngine single(effect, 200);
+        const std::uint64_t expected = simulate(effect, single, steps);
+        ASSERT_GT(single.particleCount(), 24u * 10u);
+        for (const std::size_t workers : {2u, 3u, 8u}) {
+            SCOPED_TRACE(testing::Message() << workers << " workers");
+            MultiThreadedEffectEngine multi(effect, 200, std::make_shared<ThreadPool>(workers));
+            EXPECT_EQ(simulate(effect, multi, steps), expected);
+            EXPECT_EQ(multi.particleCount(), single.particleCount());
+            EXPECT_EQ(multi.activeThreadCount(), 1u);
+        }
+    }
+}

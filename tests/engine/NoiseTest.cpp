@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -288,6 +289,33 @@ TEST(NoiseFBM, OneOctaveIsSimplexAtTheScaledCoordinates) {
                   noise::simplex(0.7 * 1.3, -2.1 * 1.3, 4.4 * 1.3));
         EXPECT_EQ(noise::simplexFBM(1, 1.3, row.persistence, row.lacunarity, 0.7, -2.1, 4.4, 0.05),
                   noise::simplex(0.7 * 1.3, -2.1 * 1.3, 4.4 * 1.3, 0.05 * 1.3));
+    }
+}
+
+// One octave is taken without the weighted sum; it must give the very bits the sum gives, signed
+// zeros included. Two octaves with zero persistence go through the whole sum and stop after the
+// first layer.
+TEST(NoiseFBM, OneOctaveGivesTheBitsOfTheFullSum) {
+    struct Case {
+        std::string name;
+        double x, y, z, w;
+    };
+    const std::vector<Case> cases = {{"origin", 0.0, 0.0, 0.0, 0.0},
+                                     {"negative zeros", -0.0, -0.0, -0.0, -0.0},
+                                     {"ordinary point", 0.7, -2.1, 4.4, 0.05},
+                                     {"on cell borders", 1.0, 2.0, -3.0, 4.0},
+                                     {"beyond the domain", 3e18, -3e18, 3e18, -3e18},
+                                     {"not a number", std::nan(""), 0.5, 0.5, 0.5}};
+    const auto bits = [](double v) { return std::bit_cast<std::uint64_t>(v); };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(bits(noise::simplexFBM(1, 1.3, 0.5, 2.0, row.x)), bits(noise::simplexFBM(2, 1.3, 0.0, 2.0, row.x)));
+        EXPECT_EQ(bits(noise::simplexFBM(1, 1.3, 0.5, 2.0, row.x, row.y)),
+                  bits(noise::simplexFBM(2, 1.3, 0.0, 2.0, row.x, row.y)));
+        EXPECT_EQ(bits(noise::simplexFBM(1, 1.3, 0.5, 2.0, row.x, row.y, row.z)),
+                  bits(noise::simplexFBM(2, 1.3, 0.0, 2.0, row.x, row.y, row.z)));
+        EXPECT_EQ(bits(noise::simplexFBM(1, 1.3, 0.5, 2.0, row.x, row.y, row.z, row.w)),
+                  bits(noise::simplexFBM(2, 1.3, 0.0, 2.0, row.x, row.y, row.z, row.w)));
     }
 }
 

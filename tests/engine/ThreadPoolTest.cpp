@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -235,6 +236,121 @@ TEST(ThreadPoolFailure, NonStandardExceptionsArriveToo) {
     ThreadPool pool(1);
     pool.enqueue(1, [] { throw 42; });
     EXPECT_THROW(pool.wait(1), int);
+}
+
+// --- Batches of indices ---
+
+TEST(ThreadPoolBatch, EveryIndexRunsExactlyOnceBeforeTheCallReturns) {
+    struct Row {
+        std::string name;
+        std::size_t workers;
+        std::size_t count;
+    };
+    const std::vector<Row> rows = {
+        {"empty batch", 4, 0},        {"one item on four workers", 4, 1},
+        {"fewer items than workers", 8, 3}, {"many items on four workers", 4, 5000},
+        {"one worker", 1, 300},       {"no workers", 0, 300},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ThreadPool pool(row.workers);
+        std::vector<std::atomic<int>> runs(row.count);
+        pool.forEachIndex(row.count, [&](std::size_t index) { runs[index].fetch_add(1); });
+        for (std::size_t index = 0; index < row.count; ++index) {
+            EXPECT_EQ(runs[index].load(), 1) << "index " << index;
+        }
+    }
+}
+
+// With one worker (or none) the calling thread does the whole batch; with more, the workers
+// join in, never more threads at once than the pool has workers.
+TEST(ThreadPoolBatch, TheCallingThreadAndTheWorkersShareTheItems) {
+    struct Row {
+        std::string name;
+        std::size_t workers;
+        std::size_t expectedThreads;
+    };
+    const std::vector<Row> rows = {{"no workers", 0, 1}, {"one worker", 1, 1}, {"three workers", 3, 3}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ThreadPool pool(row.workers);
+        const std::thread::id caller = std::this_thread::get_id();
+        std::mutex mutex;
+        std::vector<std::thread::id> seen;
+        std::atomic<std::size_t> inside{0};
+        std::atomic<std::size_t> mostInside{0};
+        std::atomic<bool> callerTookOne{false};
+        pool.forEachIndex(64, [&](std::size_t) {
+            const std::size_t now = inside.fetch_add(1) + 1;
+            std::size_t most = mostInside.load();
+            while (now > most && !mostInside.compare_exchange_weak(most, now)) {
+            }
+            if (std::this_thread::get_id() == caller) {
+                callerTookOne.store(true);
+            }
+            {
+                std::lock_guard lock(mutex);
+                if (std::find(seen.begin(), seen.end(), std::this_thread::get_id()) == seen.end()) {
+                    seen.push_back(std::this_thread::get_id());
+                }
+            }
+            // Every item waits until as many threads as expected have arrived, so all of
+            // them must be taking items at the same time.
+            eventually([&] {
+                std::lock_guard lock(mutex);
+                return seen.size() >= row.expectedThreads;
+            });
+            inside.fetch_sub(1);
+        });
+        EXPECT_EQ(seen.size(), row.expectedThreads);
+        EXPECT_LE(mostInside.load(), std::max<std::size_t>(1, row.workers));
+        EXPECT_TRUE(callerTookOne.load());
+    }
+}
+
+TEST(ThreadPoolBatch, AFailureIsRethrownAfterEveryItemHasFinished) {
+    for (const std::size_t workers : {0u, 1u, 4u}) {
+        SCOPED_TRACE(testing::Message() << workers << " workers");
+        ThreadPool pool(workers);
+        std::atomic<int> finished{0};
+        try {
+            pool.forEachIndex(200, [&](std::size_t index) {
+                if (index == 7) {
+                    throw std::runtime_error("item 7 failed");
+                }
+                finished.fetch_add(1);
+            });
+            FAIL() << "expected the item's exception";
+        } catch (const std::runtime_error& e) {
+            EXPECT_STREQ(e.what(), "item 7 failed");
+        }
+        EXPECT_EQ(finished.load(), 199);
+        // The pool carries on, and no failure is left for the next batch or for waiters by id.
+        EXPECT_NO_THROW(pool.forEachIndex(10, [](std::size_t) {}));
+        pool.enqueue(7, [&] { finished.fetch_add(1); });
+        EXPECT_NO_THROW(pool.wait(7));
+        EXPECT_EQ(finished.load(), 200);
+    }
+}
+
+// Helpers of a batch sit in the same queue as tasks queued by id; they must not count for,
+// or be awaited as, any id.
+TEST(ThreadPoolBatch, BatchesAndTasksQueuedByIdDoNotDisturbEachOther) {
+    ThreadPool pool(2);
+    Gate gate;
+    std::atomic<bool> taskDone{false};
+    pool.enqueue(0, [&] {
+        gate.pass();
+        taskDone.store(true);
+    });
+    std::atomic<int> items{0};
+    // One worker is blocked by the task: the batch is finished by the caller and the other.
+    pool.forEachIndex(100, [&](std::size_t) { items.fetch_add(1); });
+    EXPECT_EQ(items.load(), 100);
+    EXPECT_FALSE(taskDone.load());
+    gate.open();
+    pool.wait(0);
+    EXPECT_TRUE(taskDone.load());
 }
 
 // --- Shutdown ---
