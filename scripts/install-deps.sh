@@ -42,6 +42,9 @@ packages=(
     libtinyobjloader-dev
     pngcheck
     liblua5.4-dev
+    gifsicle
+    python3-pil
+    apngdis
 )
 
 missing=()

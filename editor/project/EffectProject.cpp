@@ -104,7 +104,8 @@ void EffectProject::record(CommandFlags flags, const std::function<std::string()
         try {
             auto name = edit();
             history.add(name, std::move(snapshot), contains(flags, CommandFlag::merge));
-        } catch (const std::exception&) {
+        } catch (...) {
+            // Whatever the failure, the effect goes back to the state before the edit.
             asset = std::move(snapshot);
             throw;
         }

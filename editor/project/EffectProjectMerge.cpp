@@ -240,6 +240,7 @@ void copyResources(const Map& from, Map& to) {
 void EffectProject::merge(const emberlume::EffectAsset& incoming, bool takeSettings, IdMap& nodeIdMap,
                           IdMap& particleTypeIdMap) {
     emberlume::Effect before = asset.effect();
+    emberlume::CameraSettings cameraBefore = asset.cameraSettings();
     try {
         auto& effect = asset.effect();
         IdBases bases = idBases(effect);
@@ -282,6 +283,7 @@ void EffectProject::merge(const emberlume::EffectAsset& incoming, bool takeSetti
         effect.applyInputs();
     } catch (...) {
         asset.effect() = std::move(before);
+        asset.cameraSettings() = cameraBefore;
         nodeIdMap.clear();
         particleTypeIdMap.clear();
         throw;
@@ -325,6 +327,14 @@ id_t EffectProject::addParticleEmitter(id_t parentId, const std::filesystem::pat
     merge(preset, false, nodeIds, typeIds);
     auto& scene = asset.effect().sceneGraph();
     auto& emitter = dynamic_cast<emberlume::ParticleEmitter&>(scene.at(nodeIds.at(emitters.front())));
+    // The parent is set without a look-up; one of the nodes just merged would hang the emitter
+    // below itself or its own children.
+    for (const auto& entry : nodeIds) {
+        if (entry.second == parentId) {
+            throw std::invalid_argument("Node " + std::to_string(parentId.value()) +
+                                        " came with the preset and cannot be the new emitter's parent");
+        }
+    }
     emitter.parent(parentId);
     if (subEmitter && parentId.valid()) {
         auto* parent = dynamic_cast<emberlume::ParticleEmitter*>(&scene.at(parentId));
@@ -335,7 +345,9 @@ id_t EffectProject::addParticleEmitter(id_t parentId, const std::filesystem::pat
         emitter.emissionMode(emberlume::ParticleEmitter::EmissionMode::burst_end);
         id_t parentType = parent->particleTypes().front();
         for (id_t typeId : emitter.particleTypes()) {
-            if (asset.effect().particleTypes().contains(typeId)) {
+            // A parent emitter may list an id that no type held before the merge; a merged
+            // type that took it must not become its own parent.
+            if (typeId != parentType && asset.effect().particleTypes().contains(typeId)) {
                 asset.effect().particleTypes().at(typeId).parent(parentType);
             }
         }

@@ -234,6 +234,23 @@ TEST(EffectProjectTest, AFailedEditPutsTheAssetBackRecordsNothingAndReportsTheFa
     }
 }
 
+TEST(EffectProjectTest, AFailureOfAnotherKindLeavesTheOperationWithTheAssetPutBack) {
+    EffectProject project(test::sampleAsset());
+    project.resetModificationFlags();
+    auto before = json(project.effectAsset());
+    ErrorRecorder recorder;
+    EXPECT_THROW(project.modifyCameraSettings("action_set", {},
+                                              [](emberlume::CameraSettings& camera) {
+                                                  camera.zoom = 12.0;
+                                                  throw 42;
+                                              }),
+                 int);
+    EXPECT_EQ(json(project.effectAsset()), before);
+    EXPECT_TRUE(project.effectCommandStack().undoCommands().empty());
+    EXPECT_EQ(flagsOf(project), (Flags{false, false, false}));
+    EXPECT_TRUE(recorder.errors.empty());
+}
+
 TEST(EffectProjectTest, UndoAndRedoRaiseEveryFlagEvenOnAnEmptyHistory) {
     for (bool undo : {true, false}) {
         SCOPED_TRACE(undo ? "undo" : "redo");

@@ -9,6 +9,7 @@
 #include "editor/project/EffectProject.h"
 #include "editor/project/ResourceHash.h"
 #include "editor/rendering/BuiltInMaterialRepository.h"
+#include "shadergraph/ShaderLanguageFixture.h"
 #include "tests/project/EditingTestSupport.h"
 
 namespace lumeditor::project {
@@ -202,9 +203,20 @@ TEST_F(ParticleTypeOperationsTest, BuiltInMaterialSwitchesKeepSharedValuesOfTheS
 }
 
 TEST_F(ParticleTypeOperationsTest, CustomMaterialsResetEveryValueAndKeepTheRenderer) {
+    emberlume::test::loadCompiledLanguage();
     id_t id = addType(ParticleRendererType::trail, id_t());
-    project.effectAsset().effect().resources().materials()["custom"] = emberlume::MaterialResource(
-        "Custom", emberlume::BlendMode::additive, emberlume::LightingMode::unlit, assets::buildTextureShaderGraph("tex.png"));
+    auto graph = assets::buildTextureShaderGraph("tex.png");
+    std::vector<id_t> imageNodes;
+    for (const auto& [nodeId, node] : graph.nodes()) {
+        if (!node.parameters().empty() && node.parameters()[0].type() == Value::type_resource_image) {
+            imageNodes.push_back(nodeId);
+        }
+    }
+    for (id_t nodeId : imageNodes) {
+        graph.nodeParameterNode(nodeId, true);
+    }
+    project.effectAsset().effect().resources().materials()["custom"] =
+        emberlume::MaterialResource("Custom", emberlume::BlendMode::additive, emberlume::LightingMode::unlit, graph);
     auto& values = types().at(id).materialInstance().materialParameters();
     values[id_t(4000)] = Value::FloatValue(1.5);
 
@@ -219,7 +231,10 @@ TEST_F(ParticleTypeOperationsTest, CustomMaterialsResetEveryValueAndKeepTheRende
     const auto& material = project.effectAsset().effect().resources().materials().at("custom");
     EXPECT_EQ(instance.materialId(), "custom");
     EXPECT_FALSE(instance.builtInMaterial());
+    ASSERT_FALSE(material.shaderGraph().shaderParameters().empty());
     EXPECT_EQ(instance.materialParameters().size(), material.shaderGraph().shaderParameters().size());
+    ASSERT_EQ(imageNodes.size(), 1u);
+    EXPECT_EQ(instance.materialParameters().at(imageNodes[0]).valueResourceId(), "tex.png");
     EXPECT_FALSE(instance.materialParameters().contains(id_t(4000)));
     EXPECT_EQ(types().at(id).renderer(), ParticleRendererType::trail);
 }

@@ -248,7 +248,7 @@ TEST(ProjectResourcesTest, CleanUpKeepsWhatAnyStateOfTheHistoryUses) {
     EXPECT_EQ(resourceIds(fresh.effectAsset().effect().resources()), (std::vector<std::string>{"material mat"}));
 }
 
-TEST(ProjectResourcesTest, UniqueIdsCountUpPastIdsInUseOnly) {
+TEST(ProjectResourcesTest, UniqueIdsCountUpPastIdsInUseOrHeld) {
     struct Case {
         std::string name;
         std::vector<std::string> usedIds;
@@ -260,7 +260,11 @@ TEST(ProjectResourcesTest, UniqueIdsCountUpPastIdsInUseOnly) {
         {"base in use", {"material"}, "material", "material1"},
         {"base and 1 in use", {"material", "material1"}, "material", "material2"},
         {"a gap is not filled", {"material", "material2"}, "material", "material1"},
-        {"held but unused counts as free", {}, "m", "m"},
+        {"held but unused mesh counts as taken", {}, "m", "m1"},
+        {"held image", {}, "a", "a1"},
+        {"held vector field", {}, "v", "v1"},
+        {"held material", {}, "mat", "mat1"},
+        {"held, then in use", {"a1"}, "a", "a2"},
     };
     for (const auto& row : cases) {
         SCOPED_TRACE(row.name);
