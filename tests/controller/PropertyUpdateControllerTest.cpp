@@ -190,10 +190,10 @@ protected:
 
 TEST_F(PropertyUpdateControllerTest, EveryRouteQueuesItsTypedEventWithTheNewGraph) {
     ASSERT_EQ(ui::propertyUpdateRoutes().size(), 56u);
+    std::string before = test::json(asset());
     for (const auto& route : ui::propertyUpdateRoutes()) {
         SCOPED_TRACE(std::to_string(static_cast<std::uint32_t>(route.propertyId)));
         recorder.events.clear();
-        std::string before = test::json(asset());
         EffectObjectId object = objectFor(route);
         immediately(ui::ComputeGraphUpdatedEvent{object, route.propertyId, sampleGraph(),
                                                               ComputeOutputOperation::multiply, std::nullopt});
@@ -205,9 +205,9 @@ TEST_F(PropertyUpdateControllerTest, EveryRouteQueuesItsTypedEventWithTheNewGrap
         EXPECT_EQ(queued.graph, graphJson(sampleGraph()));
         EXPECT_EQ(queued.operation, ComputeOutputOperation::multiply);
         EXPECT_EQ(queued.keyframes.has_value(), route.afterKeyframes);
-        EXPECT_EQ(test::json(asset()), before) << "the controller only reads the project";
         EXPECT_EQ(undoCount(), 0u);
     }
+    EXPECT_EQ(test::json(asset()), before) << "the controller only reads the project";
     EXPECT_TRUE(errors.empty());
 }
 
