@@ -128,6 +128,27 @@ TEST_F(EventBusTest, HandlerUnsubscribedDuringAPassIsStillCalledInItThenGone) {
     EXPECT_EQ(log.back(), "a:2");
 }
 
+TEST_F(EventBusTest, HandlerWithdrawnDuringAPassIsNotCalledAgainInIt) {
+    Recorder b{"b", &log, {}};
+    Recorder a{"a", &log, {}};
+    a.onPing = [&b](const Ping& event) {
+        if (event.value == 1) {
+            EventChannel::withdraw<Ping>(&b);
+        }
+    };
+    EventChannel::subscribe<Ping>(&a);
+    EventChannel::subscribe<Ping>(&b);
+
+    EventChannel::queue(Ping{1});
+    EventChannel::queue(Ping{2});
+    EventChannel::dispatch<Ping>();
+    EXPECT_EQ(log, (std::vector<std::string>{"a:1", "a:2"}));
+    EXPECT_EQ(EventHandlerQueue<Ping>::instance().handlerCount(), 1u);
+
+    EventChannel::withdraw<Ping>(&a);
+    EXPECT_EQ(EventHandlerQueue<Ping>::instance().handlerCount(), 0u);
+}
+
 TEST_F(EventBusTest, SubscribeThenUnsubscribeWithinOnePassLeavesNoHandler) {
     Recorder late{"late", &log, {}};
     Recorder a{"a", &log, {}};
