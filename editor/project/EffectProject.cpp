@@ -146,6 +146,14 @@ void EffectProject::modifyEffectInputs(const std::string& actionKey, CommandFlag
     });
 }
 
+void EffectProject::modifyEffectInput(const std::string& actionKey, emberlume::id_t inputId, CommandFlags flags,
+                                      const std::function<void(emberlume::Effect::InputMap&)>& function) {
+    record(flags, [&] {
+        function(asset.effect().inputs());
+        return labelledName(actionKey, "label_effectinput") + "#" + std::to_string(inputId.value());
+    });
+}
+
 void EffectProject::modifyTriggers(const std::string& actionKey, CommandFlags flags,
                                    const std::function<void(emberlume::Effect::TriggerMap&)>& function) {
     record(flags, [&] {

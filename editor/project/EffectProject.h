@@ -76,6 +76,10 @@ public:
                       const std::function<void(emberlume::Effect&)>& function);
     void modifyEffectInputs(const std::string& actionKey, CommandFlags flags,
                             const std::function<void(emberlume::Effect::InputMap&)>& function);
+    // An edit of one input: the command name ends in '#' and the input id, so a burst of value
+    // changes of one input merges while changes of different inputs stay separate undo steps.
+    void modifyEffectInput(const std::string& actionKey, emberlume::id_t inputId, CommandFlags flags,
+                           const std::function<void(emberlume::Effect::InputMap&)>& function);
     void modifyTriggers(const std::string& actionKey, CommandFlags flags,
                         const std::function<void(emberlume::Effect::TriggerMap&)>& function);
     void modifyImageEffectSettings(const std::string& actionKey, CommandFlags flags,
