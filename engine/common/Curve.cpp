@@ -35,20 +35,43 @@ bool positionLess(double a, double b) {
 }
 
 template <typename T>
-Curve<T>::Curve() : cacheValues(defaultCacheSize, T(0)) {}
+Curve<T>::Curve() : cacheValues(std::make_shared<std::vector<T>>(defaultCacheSize, T(0))) {}
 
 template <typename T>
 Curve<T>::Curve(CurveInterpolation interpolation)
-    : curveInterpolation(interpolation), cacheValues(defaultCacheSize, T(0)) {}
+    : curveInterpolation(interpolation), cacheValues(std::make_shared<std::vector<T>>(defaultCacheSize, T(0))) {}
 
 template <typename T>
 Curve<T>::Curve(const std::vector<Point>& points, const std::vector<T>& controlPoints, CurveInterpolation interpolation)
     : curveInterpolation(interpolation),
       curvePoints(points),
       curveControlPoints(controlPoints),
-      cacheValues(defaultCacheSize, T(0)) {
+      cacheValues(std::make_shared<std::vector<T>>(defaultCacheSize, T(0))) {
     curveControlPoints.resize(curvePoints.size() * 2, T(0));
     updateCache();
+}
+
+template <typename T>
+const std::vector<T>& Curve<T>::noCache() {
+    static const std::vector<T> empty;
+    return empty;
+}
+
+template <typename T>
+std::vector<T>& Curve<T>::ownCache() {
+    if (!cacheValues) {
+        cacheValues = std::make_shared<std::vector<T>>();
+    } else if (cacheValues.use_count() > 1) {
+        cacheValues = std::make_shared<std::vector<T>>(cacheValues->size(), T(0));
+    }
+    return *cacheValues;
+}
+
+template <typename T>
+bool Curve<T>::operator==(const Curve& other) const {
+    return curveInterpolation == other.curveInterpolation && adaptive == other.adaptive &&
+           curvePoints == other.curvePoints && curveControlPoints == other.curveControlPoints &&
+           cache() == other.cache();
 }
 
 template <typename T>
@@ -69,7 +92,7 @@ void Curve<T>::points(const std::vector<Point>& points) {
 
 template <typename T>
 void Curve<T>::resizeCache(std::size_t size) {
-    cacheValues.resize(std::max<std::size_t>(size, 1), T(0));
+    ownCache().resize(std::max<std::size_t>(size, 1), T(0));
     updateCache();
 }
 
@@ -169,12 +192,13 @@ void Curve<T>::adaptCacheSize() {
     if (!adaptive) {
         return;
     }
-    std::size_t size = cacheValues.size();
+    std::vector<T>& values = ownCache();
+    std::size_t size = values.size();
     std::size_t count = curvePoints.size();
     if (size < 1024 && count > size / 16) {
-        cacheValues.resize(size * 2, T(0));
+        values.resize(size * 2, T(0));
     } else if (size > 256 && count < size / 32) {
-        cacheValues.resize(size / 2, T(0));
+        values.resize(size / 2, T(0));
     }
 }
 
@@ -184,14 +208,15 @@ void Curve<T>::adaptCacheSize() {
 template <typename T>
 template <typename Segment>
 void Curve<T>::fillCache(Segment segment) {
+    std::vector<T>& values = ownCache();
     std::size_t count = curvePoints.size();
-    std::size_t size = cacheValues.size();
+    std::size_t size = values.size();
     if (count == 0) {
-        std::fill(cacheValues.begin(), cacheValues.end(), T(0));
+        std::fill(values.begin(), values.end(), T(0));
         return;
     }
     if (count == 1 || size == 1) {
-        std::fill(cacheValues.begin(), cacheValues.end(), count == 1 ? curvePoints[0].value : curvePoints.back().value);
+        std::fill(values.begin(), values.end(), count == 1 ? curvePoints[0].value : curvePoints.back().value);
         return;
     }
     std::size_t j = 0;
@@ -201,14 +226,14 @@ void Curve<T>::fillCache(Segment segment) {
             ++j;
         }
         if (j == count) {
-            cacheValues[i] = curvePoints.back().value;
+            values[i] = curvePoints.back().value;
         } else if (j == 0) {
-            cacheValues[i] = curvePoints[0].value;
+            values[i] = curvePoints[0].value;
         } else {
             const Point& p1 = curvePoints[j - 1];
             const Point& p2 = curvePoints[j];
             double u = (x - p1.position) / (p2.position - p1.position);
-            cacheValues[i] = segment(j, x, u);
+            values[i] = segment(j, x, u);
         }
     }
 }

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include <glm/glm.hpp>
@@ -20,6 +21,10 @@ enum class CurveInterpolation : std::int32_t {
 // cache, a table of evenly spaced samples rebuilt by `updateCache` after every change, so
 // sampling is one clamp, one multiplication and one table read, and several threads may
 // sample a curve at once while nobody changes it.
+//
+// The cache is derived from the points, so copies of a curve share one cache table until one
+// of them changes (the project's undo history holds many copies of every curve); a change
+// that finds the table shared builds its own.
 //
 // Control values come two per point (left, then right) and are offsets from the point's
 // value used by Bezier interpolation.
@@ -57,13 +62,13 @@ public:
     const std::vector<T>& controlPoints() const { return curveControlPoints; }
     std::vector<T>& controlPoints() { return curveControlPoints; }
 
-    const std::vector<T>& cache() const { return cacheValues; }
+    const std::vector<T>& cache() const { return cacheValues ? *cacheValues : noCache(); }
 
     // The cache entry at the truncated index of the clamped position; no interpolation
     // between entries. A NaN position reads entry 0; a curve without cache (moved from)
     // reads as zero.
     T at(double position) const {
-        if (cacheValues.empty()) {
+        if (!cacheValues || cacheValues->empty()) {
             return T(0);
         }
         if (!(position > 0.0)) {
@@ -71,8 +76,9 @@ public:
         } else if (position > 1.0) {
             position = 1.0;
         }
-        auto index = static_cast<std::size_t>(position * static_cast<double>(cacheValues.size() - 1));
-        return cacheValues[index];
+        const std::vector<T>& values = *cacheValues;
+        auto index = static_cast<std::size_t>(position * static_cast<double>(values.size() - 1));
+        return values[index];
     }
 
     void resizeCache(std::size_t size);
@@ -88,9 +94,14 @@ public:
     void fillCacheSpline();
     void fillCacheBezier();
 
-    bool operator==(const Curve& other) const = default;
+    // Equal caches compare by content, shared or not.
+    bool operator==(const Curve& other) const;
 
 private:
+    static const std::vector<T>& noCache();
+    // The cache table, made this curve's own first when another copy shares it; its entries
+    // are unspecified then, as every caller refills them all.
+    std::vector<T>& ownCache();
     void sortPoints();
     void adaptCacheSize();
     template <typename Segment>
@@ -100,7 +111,7 @@ private:
     bool adaptive = true;
     std::vector<Point> curvePoints;
     std::vector<T> curveControlPoints;
-    std::vector<T> cacheValues;
+    std::shared_ptr<std::vector<T>> cacheValues;
 };
 
 // Each returns a new curve built by the three-argument constructor from modified points,

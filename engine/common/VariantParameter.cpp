@@ -1,5 +1,8 @@
 #include "engine/common/VariantParameter.h"
 
+#include <algorithm>
+#include <initializer_list>
+
 #include "engine/common/CurveJson.h"
 #include "engine/common/NumberConversion.h"
 #include "engine/common/VectorJson.h"
@@ -22,13 +25,54 @@ Curve<T> rebuildCurve(const Value::Data& data, auto makeValue) {
         if (position < 0.0) {
             break;
         }
-        points.push_back({position, makeValue(&data.floatValues[entry * Stride + 1])});
+        points.push_back({position, makeValue(data.floatValues, entry * Stride + 1)});
     }
     std::vector<T> controls(points.size() * 2, T(0));
     auto interpolation = static_cast<CurveInterpolation>(static_cast<std::int32_t>(data.intValue));
     return Curve<T>(points, controls, interpolation);
 }
 
+Value::FloatTable vectorTable(std::initializer_list<double> components) {
+    return Value::FloatTable(components.begin(), components.size(), 0.0, 0);
+}
+
+// Entries past the last point read as -1.0 through the table's filler, so only the points
+// themselves are stored.
+template <typename T, std::size_t Stride>
+Value::FloatTable entryTable(const std::vector<typename Curve<T>::Point>& points, auto storeValue) {
+    std::size_t count = std::min(points.size(), Value::maxCurvePoints);
+    std::vector<double> stored;
+    stored.reserve(count * Stride);
+    for (std::size_t entry = 0; entry < count; ++entry) {
+        stored.push_back(points[entry].position);
+        storeValue(points[entry].value, stored);
+    }
+    return Value::FloatTable(stored.data(), stored.size(), -1.0, Value::maxCurvePoints * Stride);
+}
+
+}
+
+Value::FloatTable::FloatTable(const double* stored, std::size_t count, double filler, std::size_t fillerEnd)
+    : storedCount(static_cast<std::uint16_t>(std::min(count, tableSize))),
+      fillerEnd(static_cast<std::uint16_t>(std::min(fillerEnd, tableSize))),
+      filler(filler) {
+    if (storedCount <= inlineCapacity) {
+        std::copy_n(stored, storedCount, inlineValues.begin());
+        return;
+    }
+    auto block = std::make_shared_for_overwrite<double[]>(storedCount);
+    std::copy_n(stored, storedCount, block.get());
+    sharedValues = std::move(block);
+}
+
+bool Value::FloatTable::operator==(const FloatTable& other) const {
+    for (std::size_t index = 0; index < tableSize; ++index) {
+        // Double comparison, as a plain table of doubles compares: NaN unequal, -0.0 equal to 0.0.
+        if (!((*this)[index] == other[index])) {
+            return false;
+        }
+    }
+    return true;
 }
 
 Value Value::IntValue(std::int64_t value) {
@@ -39,30 +83,25 @@ Value Value::IntValue(std::int64_t value) {
 
 Value Value::FloatValue(double value) {
     Value result(type_float);
-    result.payload.floatValues[0] = value;
+    result.payload.floatValues = vectorTable({value});
     return result;
 }
 
 Value Value::Float2Value(const glm::dvec2& value) {
     Value result(type_float2);
-    result.payload.floatValues[0] = value.x;
-    result.payload.floatValues[1] = value.y;
+    result.payload.floatValues = vectorTable({value.x, value.y});
     return result;
 }
 
 Value Value::Float3Value(const glm::dvec3& value) {
     Value result(type_float3);
-    for (int i = 0; i < 3; ++i) {
-        result.payload.floatValues[static_cast<std::size_t>(i)] = value[i];
-    }
+    result.payload.floatValues = vectorTable({value.x, value.y, value.z});
     return result;
 }
 
 Value Value::Float4Value(const glm::dvec4& value) {
     Value result(type_float4);
-    for (int i = 0; i < 4; ++i) {
-        result.payload.floatValues[static_cast<std::size_t>(i)] = value[i];
-    }
+    result.payload.floatValues = vectorTable({value.x, value.y, value.z, value.w});
     return result;
 }
 
@@ -87,27 +126,18 @@ Value Value::ColorValue(const glm::dvec4& value) {
 Value Value::CurveValue(const Curve<double>& curve) {
     Value result(type_curve);
     result.payload.intValue = static_cast<std::int64_t>(curve.interpolation());
-    const auto& points = curve.points();
-    for (std::size_t entry = 0; entry < maxCurvePoints; ++entry) {
-        bool present = entry < points.size();
-        result.payload.floatValues[2 * entry] = present ? points[entry].position : -1.0;
-        result.payload.floatValues[2 * entry + 1] = present ? points[entry].value : -1.0;
-    }
+    result.payload.floatValues = entryTable<double, 2>(
+        curve.points(), [](double value, std::vector<double>& stored) { stored.push_back(value); });
     return result;
 }
 
 Value Value::GradientValue(const Curve<glm::dvec3>& gradient) {
     Value result(type_gradient);
     result.payload.intValue = static_cast<std::int64_t>(gradient.interpolation());
-    const auto& points = gradient.points();
-    for (std::size_t entry = 0; entry < maxCurvePoints; ++entry) {
-        bool present = entry < points.size();
-        result.payload.floatValues[4 * entry] = present ? points[entry].position : -1.0;
-        for (int c = 0; c < 3; ++c) {
-            result.payload.floatValues[4 * entry + 1 + static_cast<std::size_t>(c)] =
-                present ? points[entry].value[c] : -1.0;
-        }
-    }
+    result.payload.floatValues =
+        entryTable<glm::dvec3, 4>(gradient.points(), [](const glm::dvec3& value, std::vector<double>& stored) {
+            stored.insert(stored.end(), {value.r, value.g, value.b});
+        });
     return result;
 }
 
@@ -140,17 +170,20 @@ glm::dvec4 Value::valueFloat4() const {
 }
 
 Curve<double> Value::valueCurve() const {
-    return rebuildCurve<double, 2>(payload, [](const double* values) { return values[0]; });
+    return rebuildCurve<double, 2>(payload,
+                                   [](const FloatTable& table, std::size_t first) { return table[first]; });
 }
 
 Curve<glm::dvec3> Value::valueGradient() const {
-    return rebuildCurve<glm::dvec3, 4>(payload,
-                                       [](const double* values) { return glm::dvec3(values[0], values[1], values[2]); });
+    return rebuildCurve<glm::dvec3, 4>(payload, [](const FloatTable& table, std::size_t first) {
+        return glm::dvec3(table[first], table[first + 1], table[first + 2]);
+    });
 }
 
 Curve<glm::dvec4> Value::valueGradient4() const {
-    return rebuildCurve<glm::dvec4, 4>(
-        payload, [](const double* values) { return glm::dvec4(values[0], values[1], values[2], 1.0); });
+    return rebuildCurve<glm::dvec4, 4>(payload, [](const FloatTable& table, std::size_t first) {
+        return glm::dvec4(table[first], table[first + 1], table[first + 2], 1.0);
+    });
 }
 
 VariantParameter::VariantParameter(const std::string& name, const Value& def, const Value& min, const Value& max,

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -17,8 +19,9 @@ namespace emberlume {
 // ties the three values together; editors use minimum and maximum as widget limits.
 class VariantParameter {
 public:
-    // Fixed-size parameter value. Curves and gradients of up to 64 points are stored inline
-    // in the table of doubles, so a value owns no heap memory besides its resource id.
+    // Parameter value. Curves and gradients of up to 64 points are laid out in a table of
+    // 256 doubles; the table keeps only the doubles a value uses, so a scalar, vector or
+    // colour owns no heap memory and the point entries of a curve are shared between copies.
     class Value {
     public:
         enum Type : std::int32_t {
@@ -37,9 +40,44 @@ public:
 
         static constexpr std::size_t maxCurvePoints = 64;
 
+        // A read-only table of 256 doubles laid out as: the doubles a value stores, then
+        // `filler` up to a given end, then zeros. The stored doubles of a scalar, vector or
+        // colour sit inline; longer ones (curve entries) are held in one block that copies
+        // share, which is safe because nothing writes to a table once it is built.
+        class FloatTable {
+        public:
+            static constexpr std::size_t tableSize = 256;
+
+            FloatTable() = default;
+            // `stored` leading doubles, then `filler` up to `fillerEnd`; both ends are cut
+            // to the table size.
+            FloatTable(const double* stored, std::size_t count, double filler, std::size_t fillerEnd);
+
+            // Indices past the table read as zero.
+            double operator[](std::size_t index) const {
+                if (index < storedCount) {
+                    return storedCount <= inlineCapacity ? inlineValues[index] : sharedValues[index];
+                }
+                return index < fillerEnd ? filler : 0.0;
+            }
+            static constexpr std::size_t size() { return tableSize; }
+
+            // Compares all 256 doubles, whatever the layout.
+            bool operator==(const FloatTable& other) const;
+
+        private:
+            static constexpr std::size_t inlineCapacity = 4;
+
+            std::array<double, inlineCapacity> inlineValues{};
+            std::shared_ptr<const double[]> sharedValues;
+            std::uint16_t storedCount = 0;
+            std::uint16_t fillerEnd = 0;
+            double filler = 0.0;
+        };
+
         struct Data {
             std::int64_t intValue = 0;
-            std::array<double, 256> floatValues{};
+            FloatTable floatValues;
             std::string resourceId;
 
             bool operator==(const Data& other) const = default;

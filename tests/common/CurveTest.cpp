@@ -1,5 +1,6 @@
 #include <cmath>
 #include <cstddef>
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
@@ -231,6 +232,64 @@ TEST(CurveTest, MovedFromCurveIsEmptyAndReadsZero) {
     target = assigned;
     EXPECT_EQ(target.cache(), cache);
     EXPECT_EQ(target.at(0.0), glm::dvec3(1, 2, 3));
+}
+
+// Copies share one cache table until one of them changes; a change made to either copy leaves
+// the other's table, and its samples, as they were.
+TEST(CurveTest, CopiesShareTheCacheUntilEitherChanges) {
+    struct Row {
+        const char* name;
+        std::function<void(Curve<double>&)> edit;
+    };
+    const std::vector<Row> rows = {
+        {"add point", [](Curve<double>& c) { c.addPoint(0.5, 9.0); }},
+        {"remove point", [](Curve<double>& c) { c.removePoint(0); }},
+        {"set point value", [](Curve<double>& c) { c.setPointValue(1, -4.0); }},
+        {"set control value", [](Curve<double>& c) {
+             c.interpolation(CurveInterpolation::bezier);
+             c.setControlPointValue(1, 3.0);
+         }},
+        {"interpolation", [](Curve<double>& c) { c.interpolation(CurveInterpolation::none); }},
+        {"points setter", [](Curve<double>& c) { c.points({{0.2, 7.0}}); }},
+        {"resize", [](Curve<double>& c) { c.resizeCache(64); }},
+        {"clear", [](Curve<double>& c) { c.clear(); }},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        for (bool editSource : {false, true}) {
+            Curve<double> original({{0.0, 1.0}, {0.6, 3.0}, {1.0, 2.0}}, {}, CurveInterpolation::spline);
+            const std::vector<double> before = original.cache();
+            Curve<double> copy = original;
+            ASSERT_EQ(copy.cache().data(), original.cache().data());
+
+            Curve<double>& edited = editSource ? original : copy;
+            const Curve<double>& kept = editSource ? copy : original;
+            row.edit(edited);
+            EXPECT_NE(edited.cache().data(), kept.cache().data());
+            EXPECT_EQ(kept.cache(), before);
+            EXPECT_EQ(kept.at(0.5), before[127]);
+            Curve<double> rebuilt(edited.points(), edited.controlPoints(), edited.interpolation());
+            rebuilt.adaptiveCache(false);
+            rebuilt.resizeCache(edited.cache().size());
+            EXPECT_EQ(edited.cache(), rebuilt.cache());
+        }
+    }
+}
+
+TEST(CurveTest, EqualityComparesCacheContentsNotTables) {
+    Curve<glm::dvec2> first({{0.0, {1, 2}}, {1.0, {3, 4}}}, {}, CurveInterpolation::linear);
+    Curve<glm::dvec2> second({{0.0, {1, 2}}, {1.0, {3, 4}}}, {}, CurveInterpolation::linear);
+    ASSERT_NE(first.cache().data(), second.cache().data());
+    EXPECT_TRUE(first == second);
+    Curve<glm::dvec2> copy = first;
+    EXPECT_TRUE(copy == first);
+    copy.setPointValue(1, {3, 5});
+    EXPECT_FALSE(copy == first);
+    copy.setPointValue(1, {3, 4});
+    EXPECT_TRUE(copy == first);
+    Curve<glm::dvec2> moved = std::move(copy);
+    EXPECT_FALSE(copy == first);  // NOLINT(bugprone-use-after-move)
+    EXPECT_TRUE(moved == first);
 }
 
 // ---------------------------------------------------------------------------------------------

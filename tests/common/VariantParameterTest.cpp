@@ -161,6 +161,51 @@ TEST(VariantParameterValueTest, CopiesAndMovesKeepTheWholeRecord) {
 // ---------------------------------------------------------------------------------------------
 // Rebuilding curves and gradients
 
+// The table reads the same 256 doubles whichever way it keeps them: stored inline, stored in a
+// shared block, or left to its filler and the trailing zeros.
+TEST(VariantParameterValueTest, TablesCompareByTheirDoublesWhateverTheirLayout) {
+    using Table = Value::FloatTable;
+    const std::vector<double> minusOnes(8, -1.0);
+    const std::vector<double> mixed = {0.5, 2.0, -1.0, -1.0, -1.0, -1.0};
+    const double nanValue = std::numeric_limits<double>::quiet_NaN();
+    struct Row {
+        const char* name;
+        Table a;
+        Table b;
+        bool equal;
+    };
+    const std::vector<Row> rows = {
+        {"empty and zero filler", Table(), Table(nullptr, 0, 0.0, 200), true},
+        {"stored minus ones and filler", Table(minusOnes.data(), 8, 0.0, 0), Table(nullptr, 0, -1.0, 8), true},
+        {"inline and shared", Table(mixed.data(), 2, -1.0, 6), Table(mixed.data(), 6, 0.0, 0), true},
+        {"filler past the end is cut", Table(nullptr, 0, 3.0, 1000), Table(nullptr, 0, 3.0, 256), true},
+        {"filler ends differ", Table(nullptr, 0, -1.0, 128), Table(nullptr, 0, -1.0, 256), false},
+        {"one stored double differs", Table(mixed.data(), 6, 0.0, 0), Table(minusOnes.data(), 6, 0.0, 0), false},
+        {"NaN never equals", Table(&nanValue, 1, 0.0, 0), Table(&nanValue, 1, 0.0, 0), false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(row.a == row.b, row.equal);
+        EXPECT_EQ(row.b == row.a, row.equal);
+        EXPECT_EQ(row.a[Table::size()], 0.0);
+    }
+}
+
+// A value keeps only what its kind uses: its size does not grow with the table of 256
+// doubles, and a copy of a long curve reads the same entries as the original.
+TEST(VariantParameterValueTest, ValuesAreSmallAndCopiesOfCurvesReadTheSame) {
+    EXPECT_LT(sizeof(Value), 256 * sizeof(double) / 8);
+    Value curve = Value::CurveValue(evenCurve(64));
+    Value copy = curve;
+    curve = Value::IntValue(3);
+    expectAllFrom(copy, 128, 0.0);
+    for (std::size_t k = 0; k < 64; ++k) {
+        ASSERT_EQ(copy.data().floatValues[2 * k], double(k) / 64.0) << "entry " << k;
+        ASSERT_EQ(copy.data().floatValues[2 * k + 1], double(k) * 10.0) << "entry " << k;
+    }
+    EXPECT_EQ(copy.valueCurve().points().size(), 64u);
+}
+
 TEST(VariantParameterValueTest, CurveKeepsInterpolationAndPointsButNotControlValues) {
     Curve<double> bezier({{0, 1}, {1, 3}}, {0.5, 0.5, -0.5, 2.0}, CurveInterpolation::bezier);
     Curve<double> rebuilt = Value::CurveValue(bezier).valueCurve();
