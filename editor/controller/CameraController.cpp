@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "editor/controller/OpenProject.h"
+#include "editor/rendering/SimulationUtil.h"
 
 namespace lumeditor::controller {
 
@@ -25,8 +26,14 @@ void CameraController::onEvent(const ui::CameraResetEvent&) {
 }
 
 void CameraController::onEvent(const ui::CameraAutoCropEvent&) {
-    // Framing needs the offscreen bounds simulation of the renderer, which the editor does not
-    // have yet; until then the request changes nothing rather than recording an empty command.
+    if (auto* project = openProject(projectState)) {
+        project->modifyCameraSettings("action_fitframe", {}, [project](CameraSettings& camera) {
+            // The framing is computed whole before it is assigned, so a failing bounds simulation
+            // leaves the camera as it was.
+            CameraSettings framed = rendering::autoCrop(project->effectAsset(), fitQuality);
+            camera = framed;
+        });
+    }
 }
 
 void CameraController::onEvent(const ui::CameraPanEvent& event) {

@@ -21,6 +21,8 @@ public:
     static constexpr double maxZoom = 10.0;
     static constexpr double minFieldOfView = 1.0;
     static constexpr double maxFieldOfView = 180.0;
+    // Quality of the bounds simulation behind "fit to frame".
+    static constexpr double fitQuality = 1.0;
 
     explicit CameraController(const project::EffectProjectState& projectState);
     ~CameraController() override;

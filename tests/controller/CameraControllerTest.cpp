@@ -2,6 +2,7 @@
 
 #include "editor/controller/CameraController.h"
 #include "editor/events/EventChannel.h"
+#include "editor/rendering/SimulationUtil.h"
 #include "tests/controller/ControllerTestSupport.h"
 
 namespace lumeditor::controller {
@@ -89,6 +90,25 @@ TEST_F(CameraControllerTest, ValuesAreBroughtIntoTheirRanges) {
         EXPECT_FALSE(project().rendererUpdateNeeded());
         EXPECT_FALSE(project().propertyUpdateNeeded());
     }
+}
+
+TEST_F(CameraControllerTest, FitToFrameTakesTheFramingOfTheLiveAssetAsOneEntry) {
+    project().effectAsset().cameraSettings() = CameraSettings{glm::dvec3(4, 5, 6), 2.0, 45.0, 10.0, 20.0, 5.0};
+    const CameraSettings before = asset().cameraSettings();
+    const CameraSettings expected = rendering::autoCrop(asset(), CameraController::fitQuality);
+    EventChannel::queue(ui::CameraAutoCropEvent{});
+    controller.dispatch();
+    EXPECT_TRUE(errors.empty());
+    EXPECT_EQ(newestCommand(), "action_fitframe (label_camera)");
+    EXPECT_EQ(undoCount(), 1u);
+    EXPECT_EQ(asset().cameraSettings(), expected);
+    // A second fit is its own entry, never merged into the first.
+    EventChannel::queue(ui::CameraAutoCropEvent{});
+    controller.dispatch();
+    EXPECT_EQ(undoCount(), 2u);
+    project().undo();
+    project().undo();
+    EXPECT_EQ(asset().cameraSettings(), before);
 }
 
 TEST_F(CameraControllerTest, ResetsInARowAreSeparateEntries) {
