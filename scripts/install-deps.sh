@@ -39,8 +39,6 @@ packages=(
     ffmpeg
     oggz-tools
     mkvtoolnix
-    libtinyobjloader-dev
-    pngcheck
     liblua5.4-dev
     gifsicle
     python3-pil
