@@ -324,19 +324,36 @@ inline SegmentProbe probeParticle(const CurveReader<double>& physicalSize, Parti
     return {position, next, radius, radius * radius};
 }
 
+// Where a particle lies relative to a segment: its offset from its foot point on the line, which
+// counts only when the foot point lies on the segment.
+struct SegmentFoot {
+    bool onSegment;
+    glm::dvec2 relative;
+    glm::dvec2 offset;
+};
+
+inline SegmentFoot footOn(const LineObject& collider, const glm::dvec2& position) {
+    const glm::dvec2 relative = position - collider.startPoint;
+    const double along = glm::dot(relative, collider.direction);
+    if (!(along >= 0.0 && along < collider.squaredLength)) {
+        return {false, relative, glm::dvec2(0.0)};
+    }
+    const glm::dvec2 foot = collider.startPoint + collider.direction * (along * collider.inverseSquaredLength);
+    return {true, relative, position - foot};
+}
+
 // Only particles whose foot point lies on the segment are handled, even when their path of
 // the step would cross it. Whether the particle changed.
 inline bool collideWithSegment(const LineObject& collider, const ParticleType& type,
                                ParticleCollection::WritePtr particles, std::uint32_t i, double colliderLife,
                                const SegmentProbe& probe) {
-    const glm::dvec2& a = collider.startPoint;
-    const glm::dvec2 relative = probe.position - a;
-    const double along = glm::dot(relative, collider.direction);
-    if (!(along >= 0.0 && along < collider.squaredLength)) {
+    const SegmentFoot at = footOn(collider, probe.position);
+    if (!at.onSegment) {
         return false;
     }
-    const glm::dvec2 foot = a + collider.direction * (along * collider.inverseSquaredLength);
-    const glm::dvec2 offset = probe.position - foot;
+    const glm::dvec2& a = collider.startPoint;
+    const glm::dvec2& relative = at.relative;
+    const glm::dvec2& offset = at.offset;
     const double squaredDistance = glm::dot(offset, offset);
     if (squaredDistance <= probe.contactDistance) {
         touchSegment(collider, type, particles, i, colliderLife, offset, squaredDistance, probe.radius);
@@ -352,6 +369,29 @@ inline bool collideWithSegment(const LineObject& collider, const ParticleType& t
     return crossSegment(collider, type, particles, i, colliderLife, probe.position, probe.next, offset,
                         squaredDistance);
 }
+
+// Whether `collideWithSegment` would respond to a particle of this probe, without changing it.
+inline bool hitsSegment(const LineObject& collider, const SegmentProbe& probe) {
+    const SegmentFoot at = footOn(collider, probe.position);
+    if (!at.onSegment) {
+        return false;
+    }
+    if (glm::dot(at.offset, at.offset) <= probe.contactDistance) {
+        return true;
+    }
+    return CollisionModifier::calculateRayColliderIntersection(collider, probe.position, probe.next).hit;
+}
+
+// One particle's pass over its candidate segments. The candidates are the segments the particle
+// touches or crosses as it enters the stage; each of them, in ascending order, then responds to
+// the particle as the earlier responses left it, and may no longer be hit. A segment that only
+// the changed path would reach is not a candidate: the responses then depend neither on how the
+// segments were searched (grid cells, segment count) nor on their number.
+struct ParticlePass {
+    SegmentProbe initial;
+    SegmentProbe current;
+    bool changed = false;
+};
 
 [[gnu::noinline]] void touchPlane(const PlaneObject& collider, const ParticleType& type,
                                   ParticleCollection::WritePtr particles, std::uint32_t i, double colliderLife,
@@ -426,27 +466,7 @@ inline void collideWithPlane(const PlaneObject& collider, const ParticleType& ty
     }
 }
 
-// Whether the particle may touch the segment or cross it in this step: a test without branches
-// of what `collideWithSegment` decides, so that a particle far from every segment costs no
-// mispredicted jumps. It never rejects a particle that `collideWithSegment` would handle: the
-// foot-point and side tests are the same computations, and the touch test compares the
-// particle's distance from the line with its radius widened far beyond the rounding by which
-// the two ways of measuring that distance can differ (a few units in the last place of the
-// coordinates, which a touching particle has no larger than the segments' plus its radius).
-inline bool mayRespond(const LineObject& collider, const SegmentProbe& probe, double reach) {
-    const glm::dvec2& a = collider.startPoint;
-    const glm::dvec2 relative = probe.position - a;
-    const double along = glm::dot(relative, collider.direction);
-    const glm::dvec2& tangent = collider.tangent;
-    const double startSide = tangent.x * relative.y - tangent.y * relative.x;
-    const double endSide = tangent.x * (probe.next.y - a.y) - tangent.y * (probe.next.x - a.x);
-    const bool onSegment = (along >= 0.0) & (along < collider.squaredLength);
-    const bool sameSide = ((startSide > 0.0) & (endSide > 0.0)) | ((startSide < 0.0) & (endSide < 0.0));
-    const bool near = std::abs(startSide) <= reach;
-    return onSegment & (near | !sameSide);
-}
-
-// How far from a segment's line a particle may be and still be handled; see `mayRespond`.
+// How far from a segment's line a particle may be and still be handled; see `screenBatch`.
 inline double reachOf(const SegmentProbe& probe, double coordinateScale) {
     return probe.radius + 1e-9 * (coordinateScale + probe.radius + 1.0);
 }
@@ -466,25 +486,33 @@ void CollisionModifier::run2d(const ParticleType& type, ParticleCollection::Writ
     }
     const CurveReader<double> physicalSize(type.physicalSize());
     const double* colliderLives = lives.data();
-    auto respond = [&](std::uint32_t i, std::uint32_t segment, SegmentProbe& probe) {
+    auto begin = [&](std::uint32_t i) {
+        const SegmentProbe probe = probeParticle(physicalSize, particles, i, deltaTime);
+        return ParticlePass{probe, probe, false};
+    };
+    // Until the first response the particle is as it entered, and the exact test of the
+    // response itself decides whether the segment is a candidate.
+    auto respond = [&](std::uint32_t i, std::uint32_t segment, ParticlePass& pass) {
         const Line2dColliderObject& collider = lineObjects[segment];
-        if (collideWithSegment(collider, type, particles, i, colliderLives[segment], probe)) {
-            probe = probeParticle(physicalSize, particles, i, deltaTime);
-            return true;
+        if (pass.changed && !hitsSegment(collider, pass.initial)) {
+            return;
         }
-        return false;
+        if (collideWithSegment(collider, type, particles, i, colliderLives[segment], pass.current)) {
+            pass.current = probeParticle(physicalSize, particles, i, deltaTime);
+            pass.changed = true;
+        }
     };
     const auto segments = static_cast<std::uint32_t>(lineObjects.size());
     if (segments <= directSegmentLimit) {
-        runFewSegments(type, particles, count, deltaTime, respond);
+        runFewSegments(type, count, begin, respond);
         return;
     }
     if (searchAllSegments) {
         for (std::uint32_t i = 0; i < count; ++i) {
-            SegmentProbe probe = probeParticle(physicalSize, particles, i, deltaTime);
+            ParticlePass pass = begin(i);
             for (std::uint32_t segment = 0; segment < segments; ++segment) {
                 if (!lineObjects[segment].excludes(type.id())) {
-                    respond(i, segment, probe);
+                    respond(i, segment, pass);
                 }
             }
         }
@@ -492,13 +520,13 @@ void CollisionModifier::run2d(const ParticleType& type, ParticleCollection::Writ
     }
     thread_local std::vector<std::uint32_t> candidates;
     for (std::uint32_t i = 0; i < count; ++i) {
-        SegmentProbe probe = probeParticle(physicalSize, particles, i, deltaTime);
+        ParticlePass pass = begin(i);
         const glm::dvec3& size = particles.size[i];
         const glm::dvec2 extent = physicalSize.at(particles.life[i]) * glm::dvec2(size.x, size.y);
-        grid.queryLine(probe.position, probe.next, extent, candidates);
+        grid.queryLine(pass.initial.position, pass.initial.next, extent, candidates);
         for (const std::uint32_t segment : candidates) {
             if (!lineObjects[segment].excludes(type.id())) {
-                respond(i, segment, probe);
+                respond(i, segment, pass);
             }
         }
     }
@@ -518,7 +546,14 @@ struct ProbeBatch {
     std::uint32_t mask[capacity];
 };
 
-// `mayRespond` of one segment for every particle of the batch, as a bit of its mask.
+// Whether each particle of the batch may touch the segment or cross it in this step, as a bit
+// of its mask: a test without branches of what `collideWithSegment` decides, so that a
+// particle far from every segment costs no mispredicted jumps. It never rejects a particle that
+// `collideWithSegment` would handle: the foot-point and side tests are the same computations,
+// and the touch test compares the particle's distance from the line with its radius widened far
+// beyond the rounding by which the two ways of measuring that distance can differ (a few units
+// in the last place of the coordinates, which a touching particle has no larger than the
+// segments' plus its radius).
 void screenBatch(const LineObject& collider, std::uint32_t bit, ProbeBatch& batch, std::uint32_t count) {
     const double ax = collider.startPoint.x;
     const double ay = collider.startPoint.y;
@@ -544,11 +579,11 @@ void screenBatch(const LineObject& collider, std::uint32_t bit, ProbeBatch& batc
 
 // Particles are taken in batches: the batch's probes are screened against every segment at
 // once (usually no segment is left), and only the segments a particle may touch or cross are
-// tested exactly, in ascending order. A response changes the particle's path, so the segments
-// after it are screened again.
-template <typename Respond>
-void CollisionModifier::runFewSegments(const ParticleType& type, ParticleCollection::WritePtr particles,
-                                       std::uint32_t count, double deltaTime, Respond& respond) const {
+// tested exactly, in ascending order. The screening uses the particle as it entered the stage,
+// like the grid's query: a response does not make further segments candidates.
+template <typename Begin, typename Respond>
+void CollisionModifier::runFewSegments(const ParticleType& type, std::uint32_t count, Begin& begin,
+                                       Respond& respond) const {
     static_assert(directSegmentLimit <= 32, "a segment mask holds at most 32 segments");
     const auto segments = static_cast<std::uint32_t>(lineObjects.size());
     std::uint32_t included = 0;
@@ -559,20 +594,11 @@ void CollisionModifier::runFewSegments(const ParticleType& type, ParticleCollect
         return;
     }
     const Line2dColliderObject* objects = lineObjects.data();
-    auto screen = [&](const SegmentProbe& probe, std::uint32_t from) {
-        const double reach = reachOf(probe, segmentCoordinateScale);
-        std::uint32_t mask = 0;
-        for (std::uint32_t k = from; k < segments; ++k) {
-            mask |= static_cast<std::uint32_t>(mayRespond(objects[k], probe, reach)) << k;
-        }
-        return mask & included;
-    };
-    const CurveReader<double> physicalSize(type.physicalSize());
     ProbeBatch batch;
     for (std::uint32_t first = 0; first < count; first += ProbeBatch::capacity) {
         const std::uint32_t batchCount = std::min(ProbeBatch::capacity, count - first);
         for (std::uint32_t j = 0; j < batchCount; ++j) {
-            const SegmentProbe probe = probeParticle(physicalSize, particles, first + j, deltaTime);
+            const SegmentProbe probe = begin(first + j).initial;
             batch.x[j] = probe.position.x;
             batch.y[j] = probe.position.y;
             batch.nextX[j] = probe.next.x;
@@ -591,13 +617,11 @@ void CollisionModifier::runFewSegments(const ParticleType& type, ParticleCollect
                 continue;
             }
             const std::uint32_t i = first + j;
-            SegmentProbe probe = probeParticle(physicalSize, particles, i, deltaTime);
+            ParticlePass pass = begin(i);
             while (pending != 0) {
                 const auto segment = static_cast<std::uint32_t>(std::countr_zero(pending));
                 pending &= pending - 1;
-                if (respond(i, segment, probe)) {
-                    pending = segment + 1 < segments ? screen(probe, segment + 1) : 0;
-                }
+                respond(i, segment, pass);
             }
         }
     }

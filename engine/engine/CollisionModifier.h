@@ -24,7 +24,8 @@ class Transform;
 // tests every particle against them and either kills it (life 1) or bounces it: velocity
 // reflected and scaled by the bounce, a friction-controlled share of the force along the
 // collider added, and the particle pushed out. There is no search for the earliest hit:
-// every collider a particle touches or would cross in the step responds in turn.
+// every collider a particle touches or would cross as it enters the stage responds in turn,
+// in ascending order, to the particle as the earlier responses left it.
 //
 // `run` is const and keeps no state: the multi-threaded engine calls it on several worker
 // threads at once for disjoint ranges, which read the objects and the grid only.
@@ -137,9 +138,8 @@ private:
                double deltaTime) const;
     void run3d(const ParticleType& type, ParticleCollection::WritePtr particles, std::uint32_t count, double time,
                double deltaTime) const;
-    template <typename Respond>
-    void runFewSegments(const ParticleType& type, ParticleCollection::WritePtr particles, std::uint32_t count,
-                        double deltaTime, Respond& respond) const;
+    template <typename Begin, typename Respond>
+    void runFewSegments(const ParticleType& type, std::uint32_t count, Begin& begin, Respond& respond) const;
 
     std::vector<Line2dColliderObject> lineObjects;
     std::vector<Plane3dColliderObject> planeObjects;

@@ -72,6 +72,15 @@ protected:
 
     ParticleType& type() { return effect.particleTypes().at(typeId); }
 
+    // A fresh 2D effect with one particle type of these factors and no collider.
+    void resetEffect(double bounce, double friction) {
+        effect = Effect(false);
+        ParticleType& particleType = effect.particleTypes().add();
+        typeId = particleType.id();
+        particleType.bounce() = AnimatedProperty<double>(bounce);
+        particleType.friction() = AnimatedProperty<double>(friction);
+    }
+
     ParticleCollection collide(const std::vector<ParticleState>& states) {
         const auto n = static_cast<std::uint32_t>(states.size());
         ParticleCollection particles(n);
@@ -101,6 +110,49 @@ protected:
     CollisionModifier modifier;
     RuntimeContext context{0.5, 0.1};
 };
+
+void copyParticle(ParticleCollection::ReadPtr from, std::uint32_t i, ParticleCollection::WritePtr to, std::uint32_t j) {
+    to.life[j] = from.life[i];
+    to.position[j] = from.position[i];
+    to.globalPosition[j] = from.globalPosition[i];
+    to.velocity[j] = from.velocity[i];
+    to.force[j] = from.force[i];
+    to.size[j] = from.size[i];
+}
+
+bool sameState(ParticleCollection::ReadPtr a, std::uint32_t i, ParticleCollection::ReadPtr b, std::uint32_t j) {
+    return std::memcmp(&a.life[i], &b.life[j], sizeof(double)) == 0 &&
+           std::memcmp(&a.position[i], &b.position[j], sizeof(glm::dvec3)) == 0 &&
+           std::memcmp(&a.velocity[i], &b.velocity[j], sizeof(glm::dvec3)) == 0;
+}
+
+// What the stage must do, one segment at a time through `collide`: the candidates of a particle
+// are the segments that would change it as it enters the stage; they respond in ascending order,
+// each to the particle as the earlier ones left it. Returns how many particles had more than one
+// candidate.
+std::uint32_t collideWithInitialCandidates(const CollisionModifier& modifier, const ParticleType& type,
+                                           const RuntimeContext& context, ParticleCollection& particles,
+                                           std::uint32_t n) {
+    ParticleCollection entered(1);
+    entered.add(1);
+    ParticleCollection scratch(1);
+    scratch.add(1);
+    std::uint32_t multiHit = 0;
+    for (std::uint32_t i = 0; i < n; ++i) {
+        copyParticle(particles.readPtr(0), i, entered.writePtr(0), 0);
+        std::uint32_t candidates = 0;
+        for (const auto& segment : modifier.line2dColliderObjects()) {
+            copyParticle(entered.readPtr(0), 0, scratch.writePtr(0), 0);
+            modifier.collide(type, scratch.writePtr(0), 0, context.time(), context.deltaTime(), segment);
+            if (!sameState(scratch.readPtr(0), 0, entered.readPtr(0), 0)) {
+                ++candidates;
+                modifier.collide(type, particles.writePtr(0), i, context.time(), context.deltaTime(), segment);
+            }
+        }
+        multiHit += candidates > 1 ? 1 : 0;
+    }
+    return multiHit;
+}
 
 class CollisionModifier3dTest : public CollisionModifierTest {
 protected:
@@ -530,7 +582,7 @@ TEST_F(CollisionModifier3dTest, KillAndExclusionIn3d) {
 // --- Ranges ------------------------------------------------------------------------------------
 
 // The grid only narrows the segments down: with more segments than are tested directly, the
-// result equals testing every segment in order.
+// result equals testing every candidate segment in order.
 TEST_F(CollisionModifierTest, TheGridFindsEverySegmentThatResponds) {
     for (int k = 0; k < 12; ++k) {
         const double y = -2.0 + 0.35 * k;
@@ -543,11 +595,7 @@ TEST_F(CollisionModifierTest, TheGridFindsEverySegmentThatResponds) {
     ParticleCollection byGrid = variedParticles(2000, 5);
     ParticleCollection everySegment = variedParticles(2000, 5);
     modifier.run(&effect, context, ParticleRuntimeId(0, typeId), byGrid.writePtr(0), 2000);
-    for (std::uint32_t i = 0; i < 2000; ++i) {
-        for (const auto& segment : modifier.line2dColliderObjects()) {
-            modifier.collide(type(), everySegment.writePtr(0), i, context.time(), context.deltaTime(), segment);
-        }
-    }
+    EXPECT_GT(collideWithInitialCandidates(modifier, type(), context, everySegment, 2000), 0u);
     EXPECT_TRUE(sameParticles(byGrid, everySegment, 2000));
     EXPECT_FALSE(sameParticles(byGrid, variedParticles(2000, 5), 2000));
 }
@@ -566,11 +614,7 @@ TEST_F(CollisionModifierTest, ScreeningFewSegmentsFindsEverySegmentThatResponds)
                         {"tiny and far", glm::dvec2(1.0e5, 2.0e5), 1e-3}};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        effect = Effect(false);
-        ParticleType& particleType = effect.particleTypes().add();
-        typeId = particleType.id();
-        particleType.bounce() = AnimatedProperty<double>(0.9);
-        particleType.friction() = AnimatedProperty<double>(0.3);
+        resetEffect(0.9, 0.3);
         auto at = [&](double x, double y) { return glm::dvec3(row.origin + glm::dvec2(x, y) * row.spread, 0.0); };
         addLine({at(-2, 0), at(-1, 1), at(0, -0.5), at(1, 0.5), at(2, 0)}, 0.8, 0.1);
         addLine({at(-1.5, -1), at(1.5, -0.8)}, 1.0, 0.0).killOnContact() = StaticProperty<bool>(true);
@@ -610,11 +654,7 @@ TEST_F(CollisionModifierTest, ScreeningFewSegmentsFindsEverySegmentThatResponds)
         }();
 
         modifier.run(&effect, context, ParticleRuntimeId(0, typeId), screened.writePtr(0), n);
-        for (std::uint32_t i = 0; i < n; ++i) {
-            for (const auto& segment : modifier.line2dColliderObjects()) {
-                modifier.collide(type(), everySegment.writePtr(0), i, context.time(), context.deltaTime(), segment);
-            }
-        }
+        collideWithInitialCandidates(modifier, type(), context, everySegment, n);
         const ParticleCollection::ReadPtr a = screened.readPtr(0);
         const ParticleCollection::ReadPtr b = everySegment.readPtr(0);
         const ParticleCollection::ReadPtr c = before.readPtr(0);
@@ -627,6 +667,90 @@ TEST_F(CollisionModifierTest, ScreeningFewSegmentsFindsEverySegmentThatResponds)
         }
         // Enough particles touch or cross for the comparison to mean something.
         EXPECT_GT(changed, n / 20);
+    }
+}
+
+// Ways of searching the segments of one step: directly, through the grid (more segments, the
+// extra ones out of the particles' reach) or every segment (a collider too far for the grid).
+struct SegmentSearch {
+    const char* name;
+    std::vector<std::vector<glm::dvec3>> extraLines;
+    bool everySegment;
+};
+
+std::vector<SegmentSearch> segmentSearches() {
+    std::vector<glm::dvec3> aside;
+    for (int k = 0; k <= 16; ++k) {
+        aside.emplace_back(40.0 + 0.5 * k, 30.0 + 0.2 * (k % 2), 0.0);
+    }
+    return {{"few segments", {}, false},
+            {"grid", {aside}, false},
+            {"every segment", {aside, {glm::dvec3(1e14, 0, 0), glm::dvec3(1e14 + 1, 0, 0)}}, true}};
+}
+
+// A response changes the particle's path, but only the segments it touched or crossed as it
+// entered the stage respond: here the push along the floor would carry it across the wall.
+TEST_F(CollisionModifierTest, AResponseMakesNoFurtherSegmentACandidate) {
+    for (const SegmentSearch& search : segmentSearches()) {
+        SCOPED_TRACE(search.name);
+        resetEffect(1.0, 1.0);
+        addLine({glm::dvec3(-1, 0, 0), glm::dvec3(1, 0, 0)});
+        addLine({glm::dvec3(0.3, -1, 0), glm::dvec3(0.3, 1, 0)});
+        for (const auto& line : search.extraLines) {
+            addLine(line);
+        }
+        // Touching the floor (distance 0.1, radius 0.2), its path ends at (0.2, 0), short of the
+        // wall; the force along the floor then adds (10, 0), whose path crosses the wall.
+        const ParticleState after = collideOne({glm::dvec3(0, 0.1, 0), glm::dvec3(0, -1, 0), glm::dvec3(20, 0, 0)});
+        EXPECT_EQ(modifier.searchesAllSegments(), search.everySegment);
+        EXPECT_EQ(modifier.line2dColliderObjects().size() > CollisionModifier::directSegmentLimit,
+                  !search.extraLines.empty());
+        expectNear(after.velocity, glm::dvec3(10, 1, 0));
+        expectNear(after.position, glm::dvec3(0, 0.2, 0));
+    }
+}
+
+// Corners and narrow wedges, where particles touch or cross several segments in one step: the
+// ways of searching the segments give the same particles, bit for bit.
+TEST_F(CollisionModifierTest, MultiHitStepsAreTheSameWhicheverWayTheSegmentsAreSearched) {
+    constexpr std::uint32_t n = 2000;
+    std::vector<ParticleCollection> results;
+    for (const SegmentSearch& search : segmentSearches()) {
+        SCOPED_TRACE(search.name);
+        resetEffect(0.9, 0.5);
+        addLine({glm::dvec3(-1, -1, 0), glm::dvec3(1, -1, 0), glm::dvec3(1, 1, 0), glm::dvec3(-1, 1, 0),
+                 glm::dvec3(-1, -1, 0)},
+                0.8, 0.3);
+        addLine({glm::dvec3(-1, 0.6, 0), glm::dvec3(-0.6, -0.2, 0), glm::dvec3(-0.2, 0.6, 0), glm::dvec3(0.2, -0.2, 0),
+                 glm::dvec3(0.6, 0.6, 0), glm::dvec3(1, -0.2, 0)},
+                1.0, 0.0);
+        addLine({glm::dvec3(-0.8, -0.5, 0), glm::dvec3(0.8, -0.45, 0)}, 0.6, 0.0);
+        for (const auto& line : search.extraLines) {
+            addLine(line);
+        }
+        ParticleCollection particles = variedParticles(n, 23);
+        ParticleCollection::WritePtr p = particles.writePtr(0);
+        for (std::uint32_t i = 0; i < n; ++i) {
+            p.globalPosition[i] *= 0.55;
+            p.size[i] = glm::abs(p.size[i]) * 0.3;
+            p.velocity[i] *= 4.0;
+        }
+        ParticleCollection expected = variedParticles(n, 23);
+        std::copy_n(p.globalPosition, n, expected.writePtr(0).globalPosition);
+        std::copy_n(p.size, n, expected.writePtr(0).size);
+        std::copy_n(p.velocity, n, expected.writePtr(0).velocity);
+
+        modifier.prepare(effect, context);
+        ASSERT_EQ(modifier.searchesAllSegments(), search.everySegment);
+        ASSERT_EQ(modifier.line2dColliderObjects().size() > CollisionModifier::directSegmentLimit,
+                  !search.extraLines.empty());
+        modifier.run(&effect, context, ParticleRuntimeId(0, typeId), particles.writePtr(0), n);
+        EXPECT_GT(collideWithInitialCandidates(modifier, type(), context, expected, n), n / 20);
+        EXPECT_TRUE(sameParticles(particles, expected, n));
+        results.push_back(std::move(particles));
+    }
+    for (std::size_t k = 1; k < results.size(); ++k) {
+        EXPECT_TRUE(sameParticles(results[0], results[k], n)) << segmentSearches()[k].name;
     }
 }
 
