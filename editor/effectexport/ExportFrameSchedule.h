@@ -67,6 +67,7 @@ public:
 
     bool finished() const { return currentTime >= finishTime(); }
     double finishTime() const;
+    bool seamlessLoop() const { return timing.seamlessLoop; }
     double time() const { return currentTime; }
     std::uint32_t stepIndex() const { return steps; }
     // Captures so far, including the stored first pass.
