@@ -1,34 +1,15 @@
 #include "editor/effectexport/VideoFileFormat.h"
 
-#include <string>
+#include "editor/effectexport/FileExtensionTable.h"
 
 namespace lumeditor::effectexport {
 
-namespace {
-
-// Only A to Z change, whatever the process locale says.
-std::string lowerAscii(std::string text) {
-    for (char& character : text) {
-        if (character >= 'A' && character <= 'Z') {
-            character = static_cast<char>(character - 'A' + 'a');
-        }
-    }
-    return text;
-}
-
-}
-
 std::optional<VideoFileFormat> resolveVideoFormat(const std::filesystem::path& path) {
-    if (!path.has_extension()) {
+    std::optional<std::size_t> index = findFileExtension(path, videoFileFormatExtensions);
+    if (!index) {
         return std::nullopt;
     }
-    std::string extension = lowerAscii(path.extension().generic_string());
-    for (std::size_t index = 0; index < videoFileFormatExtensions.size(); ++index) {
-        if (extension == videoFileFormatExtensions[index]) {
-            return static_cast<VideoFileFormat>(index);
-        }
-    }
-    return std::nullopt;
+    return static_cast<VideoFileFormat>(*index);
 }
 
 bool supportsTransparency(VideoFileFormat format) {

@@ -122,6 +122,12 @@ std::pair<int, int> delayOf(const Chunk& frameControl) {
 
 // ---- Layout ----
 
+// The encoder's flip switch is shared by the whole test program; every test that sets it puts
+// the library's default back, so that image files written by later tests keep their row order.
+struct FlipOnWriteReset {
+    ~FlipOnWriteReset() { stbi_flip_vertically_on_write(0); }
+};
+
 TEST(ApngLayout, BeginBytesHoldHeaderAndAnimationControl) {
     struct Row {
         const char* name;
@@ -165,6 +171,7 @@ TEST(ApngLayout, BeginBytesHoldHeaderAndAnimationControl) {
 }
 
 TEST(ApngLayout, FramesAreNumberedWithoutGapsAndReplaceTheirArea) {
+    FlipOnWriteReset resetFlip;
     stbi_flip_vertically_on_write(1);
     const int width = 9;
     const int height = 6;
@@ -198,6 +205,7 @@ TEST(ApngLayout, FramesAreNumberedWithoutGapsAndReplaceTheirArea) {
 }
 
 TEST(ApngLayout, ImageDataIsThatOfTheEncodersOwnPng) {
+    FlipOnWriteReset resetFlip;
     const int width = 13;
     const int height = 5;
     Rgba pixels = movingDiscFrame(width, height, 1, 2, false);
@@ -295,6 +303,7 @@ TEST(ApngLayout, FramesThatCannotBeMadeLeaveTheCounterAndCallBackAlone) {
 // ---- The three forms ----
 
 TEST(ApngForms, MemoryFileAndCallBackGiveTheSameBytes) {
+    FlipOnWriteReset resetFlip;
     stbi_flip_vertically_on_write(1);
     ScratchFolder folder("apng-forms");
     const int width = 17;
@@ -375,6 +384,7 @@ TEST(ApngFile, AnUnfinishedOrFailedFileLeavesTheTargetUntouched) {
 // ---- Independent decoders ----
 
 TEST(ApngDecoders, PngcheckApngdisAndPillowReadTheAnimation) {
+    FlipOnWriteReset resetFlip;
     ScratchFolder folder("apng-decode");
     struct Row {
         const char* name;

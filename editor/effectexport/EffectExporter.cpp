@@ -1,0 +1,101 @@
+#include "editor/effectexport/EffectExporter.h"
+
+#include "editor/effectexport/LoopFrameBlend.h"
+#include "editor/graphics/GraphicsDevice.h"
+#include "editor/rendering/EffectRenderingPipeline.h"
+#include "engine/effect/ParticleEmitter.h"
+
+namespace lumeditor::effectexport {
+
+namespace {
+
+std::size_t countEmitters(const emberlume::Effect& effect) {
+    std::size_t count = 0;
+    for (const auto& node : effect.sceneGraph().nodes()) {
+        if (dynamic_cast<const emberlume::ParticleEmitter*>(node.get()) != nullptr) {
+            ++count;
+        }
+    }
+    return count;
+}
+
+}
+
+EffectExporter::EffectExporter(std::shared_ptr<emberlume::ThreadPool> threadPool,
+                               rendering::EffectRenderingPipeline& pipeline, const emberlume::Effect& effect,
+                               std::uint32_t particleCapacity, double timeStep,
+                               const emberlume::RenderSettings& settings)
+    : renderingPipeline(pipeline),
+      effectEngine(effect, particleCapacity, std::move(threadPool)),
+      simulationSeed(settings.simulationSeed),
+      schedule(exportTiming(timeStep, settings.captureRate, settings.playbackSpeed, settings.delay, settings.duration,
+                            settings.loop, countEmitters(effect))),
+      finalFrameCount(schedule.calculateFinalFrameCount()),
+      width(pipeline.frameWidth()),
+      height(pipeline.frameHeight()) {
+    effectEngine.seed(simulationSeed);
+    if (schedule.seamlessLoop()) {
+        loopFrames = std::make_unique<ImageFrameList>(width, height, 4, loopFrameMemoryLimit);
+    }
+    frameBuffer.resize(static_cast<std::size_t>(ImageFrame::byteCount(width, height, 4)));
+}
+
+EffectExporter::~EffectExporter() = default;
+
+void EffectExporter::advance() {
+    if (finished()) {
+        return;
+    }
+    if (schedule.stepIndex() == 0) {
+        onBegin(finalFrameCount);
+    }
+    const double before = schedule.time();
+    ExportFrameSchedule::Step step = schedule.advance();
+    if (step.reseed) {
+        effectEngine.seed(simulationSeed);
+    }
+    const double simulated = schedule.time() - before;
+    if (simulated > 0.0) {
+        effectEngine.advance(simulated);
+    }
+    for (const ExportFrameSchedule::CaptureAction& action : step.captures) {
+        render();
+        dispatch(action);
+    }
+    if (step.last) {
+        onEnd();
+        loopFrames.reset();
+    }
+}
+
+void EffectExporter::render() {
+    rendering::EffectRenderingPipeline::RenderResult result = renderingPipeline.render(effectEngine);
+    renderingPipeline.graphicsDevice().downloadTextureData(result.finalTexture, graphics::DataType::uint8,
+                                                           requiredPixelFormat(), frameBuffer.data());
+}
+
+void EffectExporter::dispatch(const ExportFrameSchedule::CaptureAction& action) {
+    switch (action.kind) {
+    case ExportFrameSchedule::Capture::deliver:
+        onFrame(frameBuffer.data());
+        break;
+    case ExportFrameSchedule::Capture::storeForLoop:
+        loopFrames->add(frameBuffer.data());
+        break;
+    case ExportFrameSchedule::Capture::blendIntoLoop: {
+        ImageFrame& stored = loopFrames->loadAndStoreIfNeeded(action.loopIndex);
+        blendLoopFrame(stored.memoryData().data(), frameBuffer.data(), width * height, action.weight);
+        onFrame(stored.memoryData().data());
+        break;
+    }
+    }
+}
+
+FrameListEffectExporter::FrameListEffectExporter(std::shared_ptr<emberlume::ThreadPool> threadPool,
+                                                 rendering::EffectRenderingPipeline& pipeline,
+                                                 const emberlume::Effect& effect, std::uint32_t particleCapacity,
+                                                 double timeStep, const emberlume::RenderSettings& settings)
+    : EffectExporter(std::move(threadPool), pipeline, effect, particleCapacity, timeStep, settings),
+      list(std::make_shared<ImageFrameList>(frameWidth(), frameHeight(), 4, frameMemoryLimit)) {}
+
+}

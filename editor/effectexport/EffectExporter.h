@@ -1,0 +1,95 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "editor/effectexport/ExportFrameSchedule.h"
+#include "editor/effectexport/ImageFrameList.h"
+#include "editor/graphics/GraphicsDeviceTypes.h"
+#include "engine/asset/RenderSettings.h"
+#include "engine/effect/Effect.h"
+#include "engine/engine/MultiThreadedEffectEngine.h"
+#include "engine/engine/ThreadPool.h"
+
+namespace lumeditor::rendering {
+class EffectRenderingPipeline;
+}
+
+namespace lumeditor::effectexport {
+
+// Simulates an effect of its own, renders every frame that falls due through the given pipeline
+// and hands the frames to the derived exporter. For looping effects of several emitters a second
+// pass is cross-faded into the first so that the output loops without a jump. The derived
+// exporter receives exactly the frame count announced to onBegin, and at least one frame.
+class EffectExporter {
+public:
+    // Frames of a seamless loop's first pass kept in memory before they go to files.
+    static constexpr std::uint64_t loopFrameMemoryLimit = 1'000'000'000;
+
+    // The pipeline and the effect must outlive the exporter. A time step, playback speed or
+    // capture rate that would never end the export is refused (std::invalid_argument).
+    EffectExporter(std::shared_ptr<emberlume::ThreadPool> threadPool, rendering::EffectRenderingPipeline& pipeline,
+                   const emberlume::Effect& effect, std::uint32_t particleCapacity, double timeStep,
+                   const emberlume::RenderSettings& settings);
+    virtual ~EffectExporter();
+
+    EffectExporter(const EffectExporter&) = delete;
+    EffectExporter& operator=(const EffectExporter&) = delete;
+
+    // One simulation step, with the frames it captures; nothing once finished.
+    void advance();
+
+    bool finished() const { return schedule.finished() && schedule.stepIndex() > 0; }
+    std::uint32_t renderedFrameCount() const { return schedule.renderedFrameCount(); }
+    double currentTime() const { return schedule.time(); }
+    double finishTime() const { return schedule.finishTime(); }
+    std::uint32_t calculateFinalFrameCount() const { return finalFrameCount; }
+
+    virtual void onBegin(std::uint32_t finalFrameCount) = 0;
+    virtual void onEnd() = 0;
+    virtual void onCancel() = 0;
+    // Receives frameWidth x frameHeight pixels of 4 bytes, bottom row first; the pointer is valid
+    // only during the call.
+    virtual void onFrame(const std::uint8_t* pixels) = 0;
+    virtual graphics::PixelFormat requiredPixelFormat() const { return graphics::PixelFormat::rgba; }
+
+    std::uint32_t frameWidth() const { return width; }
+    std::uint32_t frameHeight() const { return height; }
+
+private:
+    void render();
+    void dispatch(const ExportFrameSchedule::CaptureAction& action);
+
+    rendering::EffectRenderingPipeline& renderingPipeline;
+    emberlume::MultiThreadedEffectEngine effectEngine;
+    std::uint32_t simulationSeed;
+    ExportFrameSchedule schedule;
+    std::uint32_t finalFrameCount;
+    std::uint32_t width;
+    std::uint32_t height;
+    std::unique_ptr<ImageFrameList> loopFrames;
+    std::vector<std::uint8_t> frameBuffer;
+};
+
+// Keeps every frame in a shared list, which the render window plays as a preview.
+class FrameListEffectExporter final : public EffectExporter {
+public:
+    static constexpr std::uint64_t frameMemoryLimit = 1'000'000'000;
+
+    FrameListEffectExporter(std::shared_ptr<emberlume::ThreadPool> threadPool,
+                            rendering::EffectRenderingPipeline& pipeline, const emberlume::Effect& effect,
+                            std::uint32_t particleCapacity, double timeStep, const emberlume::RenderSettings& settings);
+
+    void onBegin(std::uint32_t) override {}
+    void onEnd() override {}
+    void onCancel() override {}
+    void onFrame(const std::uint8_t* pixels) override { list->add(pixels); }
+
+    std::shared_ptr<ImageFrameList> frameList() const { return list; }
+
+private:
+    std::shared_ptr<ImageFrameList> list;
+};
+
+}

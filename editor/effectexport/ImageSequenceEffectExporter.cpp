@@ -1,0 +1,65 @@
+#include "editor/effectexport/ImageSequenceEffectExporter.h"
+
+#include <regex>
+#include <stdexcept>
+
+#include "editor/assets/ImageExport.h"
+#include "editor/effectexport/ImageFileFormat.h"
+#include "editor/util/FramePathFormat.h"
+
+namespace lumeditor::effectexport {
+
+const std::array<std::string, 4> ImageSequenceEffectExporter::supportedFormats = {".png", ".tga", ".bmp", ".jpg"};
+const std::array<std::string, 4> ImageSequenceEffectExporter::supportedFormatNames = {"PNG", "TGA", "BMP", "JPEG"};
+
+ImageSequenceEffectExporter::ImageSequenceEffectExporter(
+    std::filesystem::path path, std::shared_ptr<emberlume::ThreadPool> threadPool,
+    rendering::EffectRenderingPipeline& pipeline, const emberlume::Effect& effect, std::uint32_t particleCapacity,
+    double timeStep, const emberlume::RenderSettings& settings, std::uint32_t first, std::uint32_t last)
+    : EffectExporter(std::move(threadPool), pipeline, effect, particleCapacity, timeStep, settings),
+      outputPath(std::move(path)),
+      firstFrame(first),
+      lastFrame(last) {}
+
+void ImageSequenceEffectExporter::onBegin(std::uint32_t finalFrameCount) {
+    workingPath = outputPath;
+    if (!workingPath.has_extension()) {
+        workingPath.replace_extension(".png");
+    }
+    namePattern = workingPath.stem().string();
+    extension = workingPath.extension().string();
+    if (namePattern.find('%') == std::string::npos) {
+        namePattern += "%d";
+    }
+    // The pattern is the user's text; it is never handed to printf. A conversion that is not an
+    // integer is refused because the user plainly meant something the number can not fill.
+    static const std::regex nonInteger(R"(%[-+#0]*(\d+|\*)?(\.(\d*|\*))?(hh|h|l|ll|j|z|t|L)?[fFeEgGaAcspn])");
+    if (std::regex_search(namePattern, nonInteger)) {
+        throw std::runtime_error("Filename format error: \"" + workingPath.string() + "\"");
+    }
+    if (!resolveImageFormat(workingPath)) {
+        throw std::runtime_error("Image file format not supported: \"" + outputPath.generic_string() + "\"");
+    }
+    if (lastFrame == 0) {
+        lastFrame = finalFrameCount;
+    }
+    frameCounter = 0;
+}
+
+std::filesystem::path ImageSequenceEffectExporter::framePath(std::uint32_t number) const {
+    std::filesystem::path path = workingPath;
+    path.replace_filename(util::formatFramePath(namePattern, number) + extension);
+    return path;
+}
+
+void ImageSequenceEffectExporter::onFrame(const std::uint8_t* pixels) {
+    const std::uint32_t number = frameCounter + 1;
+    if (number < firstFrame || number > lastFrame) {
+        frameCounter = number;
+        return;
+    }
+    assets::writeImage(framePath(number), pixels, frameWidth(), frameHeight(), 4);
+    ++frameCounter;
+}
+
+}

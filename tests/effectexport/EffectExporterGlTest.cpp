@@ -1,0 +1,111 @@
+#include "editor/effectexport/EffectExporter.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "rendering/PipelineTestScene.h"
+
+namespace lumeditor::effectexport {
+namespace {
+
+using emberlume::test::PipelineTestScene;
+
+// Records what the exporter hands on, so the order of the calls can be checked.
+class RecordingExporter final : public EffectExporter {
+public:
+    using EffectExporter::EffectExporter;
+
+    void onBegin(std::uint32_t count) override { announced.push_back(count); }
+    void onEnd() override { ++ends; }
+    void onCancel() override {}
+    void onFrame(const std::uint8_t* pixels) override {
+        frames.emplace_back(pixels, pixels + std::size_t(frameWidth()) * frameHeight() * 4);
+    }
+
+    std::vector<std::uint32_t> announced;
+    int ends = 0;
+    std::vector<std::vector<std::uint8_t>> frames;
+};
+
+emberlume::Effect effectWithEmitters(int emitters) {
+    emberlume::Effect effect;
+    effect.resources().images().emplace("white", emberlume::test::whiteImage());
+    for (int index = 0; index < emitters; ++index) {
+        emberlume::test::addSingleParticle(effect, glm::dvec3(-0.5 + index * 0.5, 0.0, 0.0),
+                                           glm::dvec4(1.0, 0.5, 0.25, 1.0), 0.3);
+    }
+    return effect;
+}
+
+TEST(EffectExporterGlTest, HandsOnExactlyTheAnnouncedFramesOfTheRenderedEffect) {
+    struct Row {
+        const char* name;
+        int emitters;
+        bool loop;
+        double playbackSpeed;
+        std::uint32_t expectedFrames;
+    };
+    const Row rows[] = {
+        {"one pass", 1, false, 1.0, 4},
+        {"looping single emitter runs one pass", 1, true, 1.0, 4},
+        {"seamless loop of two emitters", 2, true, 1.0, 4},
+        {"double speed", 1, false, 2.0, 2},
+    };
+    PipelineTestScene scene;
+    auto pool = std::make_shared<emberlume::ThreadPool>(2);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        emberlume::Effect effect = effectWithEmitters(row.emitters);
+        scene.pipeline->rebuildMaterials(effect);
+        emberlume::RenderSettings settings = scene.settings;
+        settings.captureRate = 4.0;
+        settings.duration = 1.0;
+        settings.playbackSpeed = row.playbackSpeed;
+        settings.loop = row.loop;
+        RecordingExporter exporter(pool, *scene.pipeline, effect, 1000, 0.125, settings);
+        EXPECT_EQ(exporter.calculateFinalFrameCount(), row.expectedFrames);
+        for (int step = 0; step < 1000 && !exporter.finished(); ++step) {
+            exporter.advance();
+        }
+        ASSERT_TRUE(exporter.finished());
+        EXPECT_EQ(exporter.announced, std::vector<std::uint32_t>{row.expectedFrames});
+        EXPECT_EQ(exporter.ends, 1);
+        ASSERT_EQ(exporter.frames.size(), row.expectedFrames);
+        // Each particle sits where its emitter is, in the colour given.
+        for (const std::vector<std::uint8_t>& frame : exporter.frames) {
+            glm::ivec4 centre = PipelineTestScene::pixel(frame, PipelineTestScene::pixelOf2d({-0.5, 0.0}));
+            EXPECT_GT(centre.r, 200);
+            EXPECT_GT(centre.a, 200);
+            glm::ivec4 corner = PipelineTestScene::pixel(frame, {2, 2});
+            EXPECT_LT(corner.r, 30);
+        }
+        PipelineTestScene::writePng(std::string("exporter-") + std::to_string(row.emitters) + "-" +
+                                        std::to_string(row.expectedFrames),
+                                    exporter.frames.back());
+    }
+}
+
+TEST(EffectExporterGlTest, FrameListExporterKeepsEveryFrame) {
+    PipelineTestScene scene;
+    auto pool = std::make_shared<emberlume::ThreadPool>(2);
+    emberlume::Effect effect = effectWithEmitters(1);
+    scene.pipeline->rebuildMaterials(effect);
+    emberlume::RenderSettings settings = scene.settings;
+    settings.captureRate = 8.0;
+    settings.duration = 0.5;
+    FrameListEffectExporter exporter(pool, *scene.pipeline, effect, 1000, 0.125, settings);
+    while (!exporter.finished()) {
+        exporter.advance();
+    }
+    std::shared_ptr<ImageFrameList> list = exporter.frameList();
+    ASSERT_EQ(list->frameCount(), exporter.calculateFinalFrameCount());
+    EXPECT_EQ(list->frameCount(), 4u);
+    EXPECT_EQ(list->frameWidth(), PipelineTestScene::frameSize);
+}
+
+}
+}
