@@ -415,5 +415,74 @@ TEST_F(ParticleTypeControllerTest, EmptyMaterialIdsCreateCustomMaterialsUnderUni
     EXPECT_FALSE(asset().effect().resources().materials().contains(secondId + "1"));
 }
 
+TEST_F(ParticleTypeControllerTest, OnlyEditsOfOnePropertyOfOneTypeMergeIntoOneStep) {
+    struct Row {
+        std::string name;
+        std::function<void()> first;
+        std::function<void()> second;
+        std::size_t steps;
+    };
+    const std::vector<Row> rows = {
+        {"size of two types",
+         [] { EventChannel::queue(ui::ParticleTypeSizeEvent{0, Dvec3(glm::dvec3(2.0))}); },
+         [] { EventChannel::queue(ui::ParticleTypeSizeEvent{1, Dvec3(glm::dvec3(2.0))}); }, 2},
+        {"motion path then position relative",
+         [] { EventChannel::queue(ui::ParticleTypeMotionPathEvent{0, Dvec3(glm::dvec3(1.0))}); },
+         [] { EventChannel::queue(ui::ParticleTypePositionRelativeEvent{0, true}); }, 2},
+        {"material then its parameter values",
+         [] { EventChannel::queue(ui::ParticleTypeMaterialEvent{0, "SpriteUnlitAdditive", true}); },
+         [] { EventChannel::queue(ui::ParticleTypeMaterialParametersEvent{0, {}}); }, 1},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        openSample();
+        row.first();
+        controller.dispatch();
+        clock.advance(0.25);
+        row.second();
+        controller.dispatch();
+        ASSERT_TRUE(errors.empty()) << errors.front().message;
+        EXPECT_EQ(undoCount(), row.steps);
+    }
+}
+
+TEST_F(ParticleTypeControllerTest, ARemovalIsAppliedBeforeEveryPropertyEditOfTheSameFrame) {
+    EventChannel::queue(ui::ParticleTypeLayerEvent{1, 4});
+    EventChannel::queue(ui::ParticleTypeRemoveEvent{1});
+    controller.dispatch();
+    EXPECT_FALSE(asset().effect().particleTypes().contains(1));
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors.front().title, "Failed to apply action");
+    EXPECT_EQ(undoCount(), 1u);
+    EXPECT_EQ(newestCommand(), "action_remove (label_particletype)");
+}
+
+TEST_F(ParticleTypeControllerTest, OnlyStructuralMaterialAndRendererEditsRebuildTheRenderer) {
+    struct Row {
+        std::string name;
+        std::function<void()> post;
+        bool rendererUpdate;
+    };
+    const std::vector<Row> rows = {
+        {"add", [] { EventChannel::queue(ui::ParticleTypeAddEvent{}); }, true},
+        {"duplicate", [] { EventChannel::queue(ui::ParticleTypeDuplicateEvent{0}); }, true},
+        {"material", [] { EventChannel::queue(ui::ParticleTypeMaterialEvent{0, "SpriteLitAlpha", true}); }, true},
+        {"renderer", [] { EventChannel::queue(ui::ParticleTypeRendererEvent{0, ParticleRendererType::trail}); }, true},
+        {"colour", [] { EventChannel::queue(ui::ParticleTypeColorEvent{0, {}}); }, false},
+        {"rename", [] { EventChannel::queue(ui::ParticleTypeNameEvent{0, "Sparks"}); }, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        openSample();
+        // A project starts with every flag raised; only what the edit raises is of interest.
+        project().resetModificationFlags();
+        row.post();
+        controller.dispatch();
+        ASSERT_EQ(undoCount(), 1u);
+        EXPECT_EQ(project().rendererUpdateNeeded(), row.rendererUpdate);
+        EXPECT_FALSE(project().propertyUpdateNeeded());
+    }
+}
+
 }
 }
