@@ -6,6 +6,7 @@
 #include "editor/assets/ImageImport.h"
 #include "editor/assets/MeshImport.h"
 #include "editor/project/DefaultResourceFiles.h"
+#include "editor/project/DefaultResourceIds.h"
 #include "editor/project/EffectProject.h"
 #include "editor/project/ProjectLog.h"
 #include "editor/project/ResourceHash.h"
@@ -27,10 +28,6 @@ std::filesystem::path defaultFile(const std::filesystem::path& applicationDirect
     return applicationDirectory / relativePath;
 }
 
-std::string defaultImageId(const std::filesystem::path& path) {
-    return path.filename().generic_string() + std::to_string(assets::ResourceHash(path, false)());
-}
-
 // Not every reader's message says which file failed; a missing default file must.
 template <typename Load>
 void namingFile(const std::filesystem::path& path, Load load) {
@@ -40,11 +37,6 @@ void namingFile(const std::filesystem::path& path, Load load) {
         throw std::runtime_error("Failed to load default resource " + quoted(path.generic_string()) + ": " +
                                  failure.what());
     }
-}
-
-std::string defaultMeshId(const std::filesystem::path& path) {
-    return path.filename().generic_string() +
-           std::to_string(assets::ResourceHash(path, assets::MeshNormalsAutoGeneration::none, false)());
 }
 
 }
@@ -85,11 +77,11 @@ void EffectProject::loadDefaultResources() {
     auto& resources = asset.effect().resources();
     auto before = resources;
     try {
-        namingFile(spriteTexture, [&] { loadImageResource(defaultImageId(spriteTexture), spriteTexture, false, false); });
-        namingFile(trailTexture, [&] { loadImageResource(defaultImageId(trailTexture), trailTexture, false, false); });
-        namingFile(meshTexture, [&] { loadImageResource(defaultImageId(meshTexture), meshTexture, false, false); });
+        namingFile(spriteTexture, [&] { loadImageResource(defaultImageResourceId(spriteTexture), spriteTexture, false, false); });
+        namingFile(trailTexture, [&] { loadImageResource(defaultImageResourceId(trailTexture), trailTexture, false, false); });
+        namingFile(meshTexture, [&] { loadImageResource(defaultImageResourceId(meshTexture), meshTexture, false, false); });
         namingFile(mesh, [&] {
-            loadMeshResource(defaultMeshId(mesh), mesh, assets::MeshNormalsAutoGeneration::none, false, false);
+            loadMeshResource(defaultMeshResourceId(mesh), mesh, assets::MeshNormalsAutoGeneration::none, false, false);
         });
     } catch (...) {
         resources = std::move(before);
