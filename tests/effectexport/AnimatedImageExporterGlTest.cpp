@@ -39,6 +39,7 @@ using emberlume::test::runProcess;
 using emberlume::test::ScratchFolder;
 using emberlume::test::writeBytes;
 using test::EffectFileExport;
+using test::RenderedEffectExportGlTest;
 
 using Frame = std::vector<std::uint8_t>;
 
@@ -90,25 +91,15 @@ std::vector<std::string> entriesOf(const std::filesystem::path& folder) {
     return names;
 }
 
-class AnimatedImageExporterGlTest : public testing::Test {
-protected:
-    static void SetUpTestSuite() { scene = new EffectFileExport("particles_resources_3d"); }
-    static void TearDownTestSuite() {
-        delete scene;
-        scene = nullptr;
-    }
+std::unique_ptr<AnimatedImageEffectExporter> exporterFor(const std::filesystem::path& path,
+                                                         const emberlume::RenderSettings& settings) {
+    EffectFileExport& scene = *RenderedEffectExportGlTest::scene;
+    return std::make_unique<AnimatedImageEffectExporter>(path, scene.pool, *scene.scene.pipeline, scene.asset.effect(),
+                                                         EffectFileExport::particleCapacity, EffectFileExport::timeStep,
+                                                         settings);
+}
 
-    static std::unique_ptr<AnimatedImageEffectExporter> exporterFor(const std::filesystem::path& path,
-                                                                    const emberlume::RenderSettings& settings) {
-        return std::make_unique<AnimatedImageEffectExporter>(path, scene->pool, *scene->scene.pipeline,
-                                                             scene->asset.effect(), EffectFileExport::particleCapacity,
-                                                             EffectFileExport::timeStep, settings);
-    }
-
-    static inline EffectFileExport* scene = nullptr;
-};
-
-TEST_F(AnimatedImageExporterGlTest, ApngHoldsExactlyTheRenderedFrames) {
+TEST_F(RenderedEffectExportGlTest, ApngHoldsExactlyTheRenderedFrames) {
     struct Row {
         const char* name;
         double captureRate;
@@ -164,7 +155,7 @@ TEST_F(AnimatedImageExporterGlTest, ApngHoldsExactlyTheRenderedFrames) {
     }
 }
 
-TEST_F(AnimatedImageExporterGlTest, GifHoldsTheRenderedFramesWithinThePaletteError) {
+TEST_F(RenderedEffectExportGlTest, GifHoldsTheRenderedFramesWithinThePaletteError) {
     struct Row {
         const char* name;
         const char* fileName;
@@ -246,7 +237,7 @@ TEST_F(AnimatedImageExporterGlTest, GifHoldsTheRenderedFramesWithinThePaletteErr
     }
 }
 
-TEST_F(AnimatedImageExporterGlTest, RefusesPathsItCanNotWriteBeforeCreatingAnything) {
+TEST_F(RenderedEffectExportGlTest, AnimatedImageRefusesPathsItCanNotWriteBeforeCreatingAnything) {
     struct Row {
         const char* name;
         const char* fileName;
@@ -271,7 +262,7 @@ TEST_F(AnimatedImageExporterGlTest, RefusesPathsItCanNotWriteBeforeCreatingAnyth
     }
 }
 
-TEST_F(AnimatedImageExporterGlTest, AnAbandonedOrFailedExportKeepsTheFileThatWasThere) {
+TEST_F(RenderedEffectExportGlTest, AnimatedImageAbandonedOrFailedExportKeepsTheFileThatWasThere) {
     enum class Ending { cancel, destroy, fullDisk };
     struct Row {
         const char* name;
@@ -329,7 +320,7 @@ TEST_F(AnimatedImageExporterGlTest, AnAbandonedOrFailedExportKeepsTheFileThatWas
 // Every exporter keeps its own GIF frame buffer and APNG chunk numbering: two exports stepped
 // in turns write the same bytes as one alone, and the encoders' process-wide state is left as
 // it was.
-TEST_F(AnimatedImageExporterGlTest, ExportsRunInTurnsWithoutSharingEncoderState) {
+TEST_F(RenderedEffectExportGlTest, AnimatedImageExportsRunInTurnsWithoutSharingEncoderState) {
     const char* const fileNames[] = {"turns.gif", "turns.apng"};
     emberlume::RenderSettings settings = scene->use(12.0, 0.5, darkBackground);
     for (const char* fileName : fileNames) {
@@ -356,7 +347,7 @@ TEST_F(AnimatedImageExporterGlTest, ExportsRunInTurnsWithoutSharingEncoderState)
     apng_seq_num = 0;
 }
 
-TEST_F(AnimatedImageExporterGlTest, ChoosesTheGifModeFromTheBackgroundWithoutTouchingTheFile) {
+TEST_F(RenderedEffectExportGlTest, AnimatedImageChoosesTheGifModeFromTheBackgroundAndWritesNothingBeforeTheBeginning) {
     struct Row {
         const char* name;
         std::optional<glm::dvec4> background;
@@ -374,6 +365,10 @@ TEST_F(AnimatedImageExporterGlTest, ChoosesTheGifModeFromTheBackgroundWithoutTou
         auto exporter = exporterFor(folder.path() / "mode.gif", scene->use(12.0, 0.25, row.background));
         EXPECT_EQ(exporter->transparentMode(), row.transparent);
         EXPECT_FALSE(exporter->format().has_value());
+        Frame black(std::size_t{side} * side * 4, 0);
+        EXPECT_EQ(messageOf([&] { exporter->onFrame(black.data()); }), "Failed to find output stream");
+        EXPECT_EQ(messageOf([&] { exporter->onEnd(); }), "Failed to find output stream");
+        EXPECT_NO_THROW(exporter->onCancel());
         EXPECT_TRUE(entriesOf(folder.path()).empty());
     }
 }

@@ -51,15 +51,20 @@ public:
     }
 
     // Every frame an exporter with these settings receives, as read back (bottom row first).
+    // The frames of the settings asked last are kept, since several cases share them.
     std::vector<std::vector<std::uint8_t>> renderedFrames(const emberlume::RenderSettings& settings) {
+        if (referenceSettings && *referenceSettings == settings) {
+            return referenceFrames;
+        }
         FrameListEffectExporter exporter(pool, *scene.pipeline, asset.effect(), particleCapacity, timeStep, settings);
         runToEnd(exporter);
         std::shared_ptr<ImageFrameList> list = exporter.frameList();
-        std::vector<std::vector<std::uint8_t>> frames;
+        referenceFrames.clear();
         for (std::uint32_t index = 0; index < list->frameCount(); ++index) {
-            frames.push_back(list->loadAndStoreIfNeeded(index).memoryData());
+            referenceFrames.push_back(list->loadAndStoreIfNeeded(index).memoryData());
         }
-        return frames;
+        referenceSettings = settings;
+        return referenceFrames;
     }
 
     static void runToEnd(EffectExporter& exporter) {
@@ -93,6 +98,23 @@ public:
     emberlume::test::PipelineTestScene scene;
     emberlume::EffectAsset asset;
     std::shared_ptr<emberlume::ThreadPool> pool;
+
+private:
+    std::optional<emberlume::RenderSettings> referenceSettings;
+    std::vector<std::vector<std::uint8_t>> referenceFrames;
+};
+
+// The video and the animated image exports share one suite, and so one scene: building a
+// pipeline compiles every shader, which takes seconds under the sanitizers.
+class RenderedEffectExportGlTest : public testing::Test {
+public:
+    static void SetUpTestSuite() { scene = new EffectFileExport("particles_resources_3d"); }
+    static void TearDownTestSuite() {
+        delete scene;
+        scene = nullptr;
+    }
+
+    static inline EffectFileExport* scene = nullptr;
 };
 
 }

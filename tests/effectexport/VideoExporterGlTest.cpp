@@ -24,6 +24,7 @@ namespace {
 
 using test::decodeVideo;
 using test::EffectFileExport;
+using test::RenderedEffectExportGlTest;
 using test::probeStream;
 using test::readFileBytes;
 using test::ScratchFolder;
@@ -85,25 +86,15 @@ ChannelError meanChannelError(const std::vector<Frame>& rendered, const std::vec
             particlePixels == 0 ? 1e9 : particleTotal / double(particlePixels)};
 }
 
-class VideoExporterGlTest : public testing::Test {
-protected:
-    static void SetUpTestSuite() { scene = new EffectFileExport("particles_resources_3d"); }
-    static void TearDownTestSuite() {
-        delete scene;
-        scene = nullptr;
-    }
+std::unique_ptr<VideoEffectExporter> exporterFor(const std::filesystem::path& path,
+                                                 const emberlume::RenderSettings& settings) {
+    EffectFileExport& scene = *RenderedEffectExportGlTest::scene;
+    return std::make_unique<VideoEffectExporter>(path, scene.pool, *scene.scene.pipeline, scene.asset.effect(),
+                                                 EffectFileExport::particleCapacity, EffectFileExport::timeStep,
+                                                 settings, testBitrate);
+}
 
-    static std::unique_ptr<VideoEffectExporter> exporterFor(const std::filesystem::path& path,
-                                                            const emberlume::RenderSettings& settings) {
-        return std::make_unique<VideoEffectExporter>(path, scene->pool, *scene->scene.pipeline, scene->asset.effect(),
-                                                     EffectFileExport::particleCapacity, EffectFileExport::timeStep,
-                                                     settings, testBitrate);
-    }
-
-    static inline EffectFileExport* scene = nullptr;
-};
-
-TEST_F(VideoExporterGlTest, EveryWriterHoldsTheRenderedFrames) {
+TEST_F(RenderedEffectExportGlTest, VideoEveryWriterHoldsTheRenderedFrames) {
     struct Row {
         const char* name;
         const char* fileName;
@@ -140,7 +131,8 @@ TEST_F(VideoExporterGlTest, EveryWriterHoldsTheRenderedFrames) {
         EXPECT_EQ(folder.entries(), std::vector<std::string>{row.writtenName});
         const std::uint32_t count = exporter->calculateFinalFrameCount();
         ASSERT_EQ(rendered.size(), count);
-        EffectFileExport::keepForViewing(file, std::to_string(std::lround(row.captureRate * 10)) + "-" + row.writtenName);
+        EffectFileExport::keepForViewing(file,
+                                         std::to_string(std::lround(row.captureRate * 10)) + "-" + row.writtenName);
 
         auto fields = probeStream(file, "codec_name,width,height,r_frame_rate,nb_read_frames", true);
         EXPECT_EQ(fields["codec_name"], row.codec);
@@ -173,7 +165,7 @@ TEST_F(VideoExporterGlTest, EveryWriterHoldsTheRenderedFrames) {
     }
 }
 
-TEST_F(VideoExporterGlTest, TheWriterDecidesPixelFormatAndEncoder) {
+TEST_F(RenderedEffectExportGlTest, VideoWriterDecidesPixelFormatAndEncoder) {
     struct Row {
         const char* fileName;
         bool platformEncoder;
@@ -202,7 +194,7 @@ TEST_F(VideoExporterGlTest, TheWriterDecidesPixelFormatAndEncoder) {
     }
 }
 
-TEST_F(VideoExporterGlTest, RefusesPathsItCanNotWriteBeforeCreatingAnything) {
+TEST_F(RenderedEffectExportGlTest, VideoRefusesPathsItCanNotWriteBeforeCreatingAnything) {
     struct Row {
         const char* name;
         const char* fileName;
@@ -228,7 +220,7 @@ TEST_F(VideoExporterGlTest, RefusesPathsItCanNotWriteBeforeCreatingAnything) {
     }
 }
 
-TEST_F(VideoExporterGlTest, AnAbandonedOrFailedExportKeepsTheFileThatWasThere) {
+TEST_F(RenderedEffectExportGlTest, VideoAbandonedOrFailedExportKeepsTheFileThatWasThere) {
     enum class Ending { cancel, destroy, fullDisk };
     struct Row {
         const char* name;
@@ -294,6 +286,5 @@ TEST(VideoExporterFormats, OffersTheFormatsThisSystemCanWrite) {
     }
     EXPECT_EQ(VideoEffectExporter::supportedFormats[static_cast<std::size_t>(VideoFileFormat::WEBM)], ".webm");
 }
-
 }
 }
