@@ -3,6 +3,8 @@
 #include <optional>
 #include <stdexcept>
 
+#include <spdlog/spdlog.h>
+
 #include "editor/effectexport/PlatformVideoWriter.h"
 #include "editor/effectexport/VideoWriterFactory.h"
 
@@ -45,6 +47,11 @@ void VideoEffectExporter::onBegin(std::uint32_t finalFrameCount) {
     writer = VideoWriterFactory::createVideoWriter(*format, outputPath, finalFrameCount, frameWidth(), frameHeight(),
                                                    bitsPerSecond, rate);
     platformEncoder = dynamic_cast<PlatformVideoWriter*>(writer.get()) != nullptr;
+    if (platformEncoder) {
+        spdlog::debug("Using platform encoder to render video");
+    } else {
+        spdlog::debug("Using built-in encoder to render video");
+    }
 }
 
 VideoWriter& VideoEffectExporter::heldWriter() const {
