@@ -87,6 +87,16 @@ void AnimatedImageEffectExporter::onBegin(std::uint32_t finalFrameCount) {
     output = std::make_unique<Output>(filePath);
     announcedFrames = finalFrameCount;
     framesWritten = 0;
+    try {
+        beginFile(finalFrameCount);
+    } catch (...) {
+        // Nothing was written that a later frame could complete: the temporary file goes now.
+        output.reset();
+        throw;
+    }
+}
+
+void AnimatedImageEffectExporter::beginFile(std::uint32_t finalFrameCount) {
     if (*resolvedFormat == AnimatedImageFileFormat::GIF) {
         bool begun = gif::begin(output->pending, output->shownFrame, frameWidth(), frameHeight(),
                                 gifDelayOf(captureRate));

@@ -72,6 +72,8 @@ public:
 
 private:
     Output& heldOutput();
+    // Writes the header of the resolved format to the new output.
+    void beginFile(std::uint32_t finalFrameCount);
     void writeGifFrame(const std::uint8_t* pixels);
     void writeApngFrame(const std::uint8_t* pixels);
     // Writes the GIF bytes of the last call to the file; `failure` names what the call did.
