@@ -237,7 +237,8 @@ TEST_F(RenderedEffectExportGlTest, GifHoldsTheRenderedFramesWithinThePaletteErro
     }
 }
 
-TEST_F(RenderedEffectExportGlTest, AnimatedImageRefusesPathsItCanNotWriteBeforeCreatingAnything) {
+// Paths it can not write fail at the beginning, before any file is created.
+void checkRefusedPaths(EffectFileExport& scene) {
     struct Row {
         const char* name;
         const char* fileName;
@@ -248,7 +249,7 @@ TEST_F(RenderedEffectExportGlTest, AnimatedImageRefusesPathsItCanNotWriteBeforeC
         {"an upper-case video extension", "clip.MP4", "Image file format not supported: "},
         {"a folder that does not exist", "missing/anim.gif", "Failed to open file: "},
     };
-    emberlume::RenderSettings settings = scene->use(12.0, 0.25, std::nullopt);
+    emberlume::RenderSettings settings = scene.use(12.0, 0.25, std::nullopt);
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         ScratchFolder folder("animated-refused");
@@ -347,7 +348,8 @@ TEST_F(RenderedEffectExportGlTest, AnimatedImageExportsRunInTurnsWithoutSharingE
     apng_seq_num = 0;
 }
 
-TEST_F(RenderedEffectExportGlTest, AnimatedImageChoosesTheGifModeFromTheBackgroundAndWritesNothingBeforeTheBeginning) {
+// The GIF mode follows the background; before the beginning there is no file to write to.
+void checkModeAndNothingBeforeTheBeginning(EffectFileExport& scene) {
     struct Row {
         const char* name;
         std::optional<glm::dvec4> background;
@@ -362,7 +364,7 @@ TEST_F(RenderedEffectExportGlTest, AnimatedImageChoosesTheGifModeFromTheBackgrou
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         ScratchFolder folder("animated-mode");
-        auto exporter = exporterFor(folder.path() / "mode.gif", scene->use(12.0, 0.25, row.background));
+        auto exporter = exporterFor(folder.path() / "mode.gif", scene.use(12.0, 0.25, row.background));
         EXPECT_EQ(exporter->transparentMode(), row.transparent);
         EXPECT_FALSE(exporter->format().has_value());
         Frame black(std::size_t{side} * side * 4, 0);
@@ -371,6 +373,12 @@ TEST_F(RenderedEffectExportGlTest, AnimatedImageChoosesTheGifModeFromTheBackgrou
         EXPECT_NO_THROW(exporter->onCancel());
         EXPECT_TRUE(entriesOf(folder.path()).empty());
     }
+}
+
+// One test for both, since each test pays for building the scene's pipeline.
+TEST_F(RenderedEffectExportGlTest, AnimatedImageWritesNothingBeforeABeginningThatSucceeds) {
+    checkRefusedPaths(*scene);
+    checkModeAndNothingBeforeTheBeginning(*scene);
 }
 
 TEST(AnimatedImageExporterDelays, FollowTheCaptureRate) {

@@ -165,13 +165,15 @@ TEST_F(RenderedEffectExportGlTest, VideoEveryWriterHoldsTheRenderedFrames) {
     }
 }
 
-TEST_F(RenderedEffectExportGlTest, VideoWriterDecidesPixelFormatAndEncoder) {
+// The writer made at the beginning decides the pixel format and the encoder; before it there
+// is none to ask or write to.
+void checkWriterMadeAtTheBeginning(EffectFileExport& scene) {
     struct Row {
         const char* fileName;
         bool platformEncoder;
     };
     const Row rows[] = {{"pick.mp4", true}, {"pick.avi", false}, {"pick.ogv", false}, {"pick.webm", false}};
-    emberlume::RenderSettings settings = scene->use(12.0, 0.25, darkBackground);
+    emberlume::RenderSettings settings = scene.use(12.0, 0.25, darkBackground);
     for (const Row& row : rows) {
         SCOPED_TRACE(row.fileName);
         ScratchFolder folder;
@@ -194,7 +196,8 @@ TEST_F(RenderedEffectExportGlTest, VideoWriterDecidesPixelFormatAndEncoder) {
     }
 }
 
-TEST_F(RenderedEffectExportGlTest, VideoRefusesPathsItCanNotWriteBeforeCreatingAnything) {
+// Paths it can not write fail at the beginning, before any file is created.
+void checkRefusedPaths(EffectFileExport& scene) {
     struct Row {
         const char* name;
         const char* fileName;
@@ -206,7 +209,7 @@ TEST_F(RenderedEffectExportGlTest, VideoRefusesPathsItCanNotWriteBeforeCreatingA
         {"a folder that does not exist", "missing/clip.avi", "Failed to open file: "},
         {"a folder that does not exist, system encoder", "missing/clip.mp4", "Failed to open file: "},
     };
-    emberlume::RenderSettings settings = scene->use(12.0, 0.25, darkBackground);
+    emberlume::RenderSettings settings = scene.use(12.0, 0.25, darkBackground);
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         ScratchFolder folder;
@@ -218,6 +221,12 @@ TEST_F(RenderedEffectExportGlTest, VideoRefusesPathsItCanNotWriteBeforeCreatingA
         EXPECT_FALSE(exporter->hasWriter());
         EXPECT_TRUE(folder.entries().empty());
     }
+}
+
+// One test for both, since each test pays for building the scene's pipeline.
+TEST_F(RenderedEffectExportGlTest, VideoWriterIsChosenAtTheBeginningOrRefusedBeforeAnyFile) {
+    checkWriterMadeAtTheBeginning(*scene);
+    checkRefusedPaths(*scene);
 }
 
 TEST_F(RenderedEffectExportGlTest, VideoAbandonedOrFailedExportKeepsTheFileThatWasThere) {
