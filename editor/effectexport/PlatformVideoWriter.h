@@ -4,6 +4,7 @@
 #include "editor/effectexport/ReplacingOutputFile.h"
 #include "editor/effectexport/VideoFileFormat.h"
 #include "editor/effectexport/VideoWriter.h"
+#include "editor/graphics/GraphicsDeviceTypes.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -31,6 +32,8 @@ public:
     static void deinitialize() {}
     // Whether the system can write this format (MP4 when FFmpeg carries an H.264 encoder).
     static bool supportsFormat(VideoFileFormat format);
+    // The layout frames are read back in for this writer: FFmpeg's converter takes RGBA as rendered.
+    static graphics::PixelFormat requiredPixelFormat() { return graphics::PixelFormat::rgba; }
 
     std::uint32_t framesWritten() const { return frameIndex; }
 
