@@ -10,7 +10,7 @@
 
 #include "editor/effectexport/AnimatedImageFileFormat.h"
 #include "editor/effectexport/EffectExporter.h"
-#include "editor/effectexport/ReplacingOutputFile.h"
+#include "editor/platform/ReplacingOutputFile.h"
 
 namespace lumeditor::effectexport {
 
@@ -55,7 +55,7 @@ public:
     bool hasOutput() const { return output != nullptr; }
 
     struct Output {
-        ReplacingOutputFile file;
+        platform::ReplacingOutputFile file;
         // The first write error of the APNG call-back, reported after the call returns.
         std::string failure;
         // GIF bytes of one call, written to the file afterwards so that errors carry the cause.

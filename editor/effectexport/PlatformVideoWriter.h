@@ -1,7 +1,7 @@
 #pragma once
 
 #include "editor/effectexport/FrameRate.h"
-#include "editor/effectexport/ReplacingOutputFile.h"
+#include "editor/platform/ReplacingOutputFile.h"
 #include "editor/effectexport/VideoFileFormat.h"
 #include "editor/effectexport/VideoWriter.h"
 #include "editor/graphics/GraphicsDeviceTypes.h"
@@ -52,7 +52,7 @@ private:
     std::uint32_t framesPerSecond;
     std::uint32_t frameCount;
     std::uint32_t frameIndex = 0;
-    std::unique_ptr<ReplacingOutputFile> outputFile;
+    std::unique_ptr<platform::ReplacingOutputFile> outputFile;
     std::unique_ptr<Output> output;
     std::unique_ptr<Session> session;
 };

@@ -1,6 +1,6 @@
 #include "editor/effectexport/apng.h"
 
-#include "editor/effectexport/ReplacingOutputFile.h"
+#include "editor/platform/ReplacingOutputFile.h"
 
 #include <algorithm>
 #include <array>
@@ -178,7 +178,7 @@ public:
     }
 
 private:
-    ReplacingOutputFile output;
+    platform::ReplacingOutputFile output;
 };
 
 void ApngFileDeleter::operator()(ApngFile* file) const {
