@@ -1,6 +1,7 @@
 #include "engine/engine/ForceModifier.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -14,6 +15,8 @@
 #include "engine/effect/ResourceCollection.h"
 #include "engine/effect/SceneGraph.h"
 #include "engine/effect/VectorFieldResource.h"
+#include "engine/engine/CurlNoise.h"
+#include "engine/engine/CurlNoiseBatch.h"
 #include "engine/engine/CurveReader.h"
 #include "engine/engine/ModifierLookup.h"
 #include "engine/engine/Noise.h"
@@ -22,25 +25,11 @@ namespace emberlume {
 
 namespace {
 
-constexpr double noiseEpsilon = 1e-4;
-// The second gradient of 3D curl noise is taken this far away, so the two are unrelated.
-constexpr double curlNoiseOffset = 1000.0;
-
 double radians(double degrees) { return degrees * Transform::degreesToRadians; }
 
 // Node rotations turn into matrices as yaw from y, pitch from z and roll from x.
 glm::dmat4 rotationMatrix(double yawDegrees, double pitchDegrees, double rollDegrees) {
     return glm::yawPitchRoll(radians(yawDegrees), radians(pitchDegrees), radians(rollDegrees));
-}
-
-// Zero for a zero (or non-finite) vector instead of NaN, so a flat stretch of noise does not
-// poison the particle.
-glm::dvec3 normalizeOrZero(const glm::dvec3& v) {
-    const double length = glm::length(v);
-    if (!(length > 0.0) || !std::isfinite(length)) {
-        return glm::dvec3(0.0);
-    }
-    return v / length;
 }
 
 double clampUnit(double value) {
@@ -112,14 +101,7 @@ glm::dvec3 filterLinear(const Grid3d<glm::dvec3>& grid, const glm::dvec3& box, b
     return alongY(fz.far) * fz.weight + alongY(fz.near) * (1.0 - fz.weight);
 }
 
-struct NoiseSettings {
-    std::uint32_t octaves;
-    double frequency;
-    double persistence;
-    double lacunarity;
-    bool animated;
-    double time;
-};
+using NoiseSettings = CurlNoiseBatch::Settings;
 
 NoiseSettings noiseSettings(const NoiseField& field, double fieldLife, double time) {
     const std::int64_t octaves =
@@ -151,9 +133,9 @@ template <typename Noise, typename Point>
 double partialDerivative(const Noise& noise, Point point, int axis) {
     Point above = point;
     Point below = point;
-    above[axis] += noiseEpsilon;
-    below[axis] -= noiseEpsilon;
-    return (noise(above) - noise(below)) / noiseEpsilon * 0.5;
+    above[axis] += curlnoise::epsilon;
+    below[axis] -= curlnoise::epsilon;
+    return curlnoise::centralDifference(noise(above), noise(below));
 }
 
 template <typename Noise>
@@ -164,9 +146,8 @@ glm::dvec3 gradient3d(const Noise& noise, const glm::dvec3& point) {
 
 template <typename Noise>
 glm::dvec3 curl3d(const Noise& noise, const glm::dvec3& point) {
-    const glm::dvec3 first = normalizeOrZero(gradient3d(noise, point));
-    const glm::dvec3 second = normalizeOrZero(gradient3d(noise, point + glm::dvec3(curlNoiseOffset)));
-    return normalizeOrZero(glm::cross(first, second));
+    return curlnoise::curl(gradient3d(noise, point),
+                           gradient3d(noise, point + glm::dvec3(curlnoise::secondGradientOffset)));
 }
 
 template <typename Noise>
@@ -430,15 +411,33 @@ void ForceModifier::applyForce(ParticleCollection::WritePtr particles, std::uint
                                const RuntimeContext& context, const ParticleType& type, const NoiseField& field,
                                const SceneGraph& sceneGraph) const {
     const FieldFrame frame = fieldFrame(field, sceneGraph, context);
-    const NoiseSettings settings = noiseSettings(field, frame.fieldLife, context.time());
+    const CurlNoiseBatch batch(noiseSettings(field, frame.fieldLife, context.time()), threeDimensional);
     const CurveReader<double> weight(type.weight());
+    // The particles inside the field go through the noise a block at a time.
+    std::array<glm::dvec3, CurlNoiseBatch::maxPoints> offsets;
+    std::array<glm::dvec3, CurlNoiseBatch::maxPoints> directions;
+    std::array<std::uint32_t, CurlNoiseBatch::maxPoints> indices;
+    std::size_t pending = 0;
+    const auto flush = [&] {
+        batch.directions(std::span(offsets.data(), pending), std::span(directions.data(), pending));
+        for (std::size_t k = 0; k < pending; ++k) {
+            const std::uint32_t i = indices[k];
+            particles.force[i] += directions[k] * frame.strength * weight.at(particles.life[i]);
+        }
+        pending = 0;
+    };
     for (std::uint32_t i = 0; i < count; ++i) {
         const glm::dvec3 offset = frame.localOffset(particles.globalPosition[i]);
-        if (frame.contains(offset)) {
-            const glm::dvec3 sample = noiseDirection(settings, offset, threeDimensional);
-            particles.force[i] += sample * frame.strength * weight.at(particles.life[i]);
+        if (!frame.contains(offset)) {
+            continue;
+        }
+        offsets[pending] = offset;
+        indices[pending] = i;
+        if (++pending == CurlNoiseBatch::maxPoints) {
+            flush();
         }
     }
+    flush();
 }
 
 glm::dvec3 ForceModifier::sampleDragField(const DragField& field, const FieldFrame& frame, const glm::dvec3& position,

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <cstdint>
@@ -13,6 +14,7 @@
 #include "engine/common/Transform.h"
 #include "engine/effect/Effect.h"
 #include "engine/effect/ParticleType.h"
+#include "engine/engine/CurveReader.h"
 #include "engine/engine/ForceModifier.h"
 #include "engine/engine/Noise.h"
 
@@ -580,6 +582,68 @@ TEST_F(ForceModifierTest, AnimatedNoiseTakesScaledAndShiftedTimeAsItsLastCoordin
     expectNear(force, expected);
     EXPECT_NE(force, ForceModifier::computeStaticCurlNoise2d(glm::dvec2(0.3, 0.2), 4, 1.0, 0.5, 2.0));
 }
+
+// The pass takes the particles inside the field through the noise in blocks; each particle's
+// force must still gain exactly its own one-point sample, whatever block it fell into.
+class NoiseFieldPassTest : public ::testing::TestWithParam<bool> {};
+
+TEST_P(NoiseFieldPassTest, EveryParticleGainsItsOnePointSampleBitForBit) {
+    struct Case {
+        std::string name;
+        bool animated;
+        std::int64_t octaves;
+    };
+    const std::vector<Case> cases = {{"static, one octave", false, 1},
+                                     {"static, three octaves", false, 3},
+                                     {"animated", true, 2}};
+    const bool is3d = GetParam();
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        Effect effect(is3d);
+        ParticleType& type = effect.particleTypes().add();
+        type.weight() = AnimatedProperty<double>(0.75);
+        auto& field = effect.sceneGraph().add<NoiseField>(emberlume::id_t());
+        // A turned box of 4 by 3.6 by 3.2 around (0.2, -0.1, 0.3): some particles lie outside.
+        field.position() = AnimatedProperty<glm::dvec3>(glm::dvec3(0.2, -0.1, 0.3));
+        field.scale() = AnimatedProperty<glm::dvec3>(glm::dvec3(4.0, 3.6, 3.2));
+        field.rotation() = AnimatedProperty<glm::dvec3>(glm::dvec3(10.0, 25.0, -15.0));
+        field.strength() = AnimatedProperty<double>(1.5);
+        field.noiseOctaves() = StaticProperty<std::int64_t>(row.octaves);
+        field.noiseAnimated(row.animated);
+        const RuntimeContext context(0.4, 0.02);
+
+        ForceModifier modifier;
+        modifier.prepare(effect, context);
+        const std::uint32_t count = 80;
+        ParticleCollection particles = variedParticles(count, 7);
+        const ParticleCollection before = variedParticles(count, 7);
+        modifier.run(&effect, context, ParticleRuntimeId(0, type.id()), particles.writePtr(0), count);
+
+        const ForceModifier::FieldFrame frame = ForceModifier::fieldFrame(field, effect.sceneGraph(), context);
+        const CurveReader<double> weight(type.weight());
+        int inside = 0;
+        for (std::uint32_t i = 0; i < count; ++i) {
+            SCOPED_TRACE("particle " + std::to_string(i));
+            const ParticleCollection::ReadPtr p = before.readPtr(0);
+            glm::dvec3 expected = p.force[i];
+            if (frame.contains(frame.localOffset(p.globalPosition[i]))) {
+                ++inside;
+                const glm::dvec3 sample = modifier.sampleNoiseField(field, frame, p.globalPosition[i], context.time());
+                expected += sample * frame.strength * weight.at(p.life[i]);
+            }
+            const glm::dvec3 actual = particles.readPtr(0).force[i];
+            EXPECT_EQ(std::bit_cast<std::uint64_t>(actual.x), std::bit_cast<std::uint64_t>(expected.x));
+            EXPECT_EQ(std::bit_cast<std::uint64_t>(actual.y), std::bit_cast<std::uint64_t>(expected.y));
+            EXPECT_EQ(std::bit_cast<std::uint64_t>(actual.z), std::bit_cast<std::uint64_t>(expected.z));
+        }
+        // More than two blocks inside and some particles outside.
+        EXPECT_GT(inside, 32);
+        EXPECT_LT(inside, static_cast<int>(count));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Dimensions, NoiseFieldPassTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "3d" : "2d"; });
 
 TEST_F(ForceModifier3dTest, ZeroOctavesGiveNoForceRatherThanNaN) {
     auto& field = addField<NoiseField>(glm::dvec3(0.0), glm::dvec3(10.0));
