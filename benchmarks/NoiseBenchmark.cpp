@@ -1,6 +1,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <cstring>
 #include <random>
 #include <span>
 #include <vector>
@@ -44,26 +45,45 @@ std::vector<glm::dvec3> noiseOffsets() {
     return offsets;
 }
 
-void noiseDirections(benchmark::State& state, bool is3d) {
-    using emberlume::CurlNoiseBatch;
+// Both ways for every offset; the benchmark stops with an error if they differ in any bit,
+// so the release build's vector code is checked where it is measured.
+void scalarDirections(const std::vector<glm::dvec3>& offsets, bool is3d, std::vector<glm::dvec3>& directions) {
     using emberlume::ForceModifier;
+    for (std::size_t i = 0; i < offsets.size(); ++i) {
+        directions[i] = is3d ? ForceModifier::computeStaticCurlNoise3d(offsets[i], 1, 1.0, 0.5, 2.0)
+                             : ForceModifier::computeStaticCurlNoise2d(glm::dvec2(offsets[i]), 1, 1.0, 0.5, 2.0);
+    }
+}
+
+void batchedDirections(const emberlume::CurlNoiseBatch& batch, const std::vector<glm::dvec3>& offsets,
+                       std::vector<glm::dvec3>& directions) {
+    constexpr std::size_t block = emberlume::CurlNoiseBatch::maxPoints;
+    for (std::size_t first = 0; first < offsets.size(); first += block) {
+        batch.directions(std::span(offsets).subspan(first, block), std::span(directions).subspan(first, block));
+    }
+}
+
+bool sameBits(const std::vector<glm::dvec3>& a, const std::vector<glm::dvec3>& b) {
+    return std::memcmp(a.data(), b.data(), a.size() * sizeof(glm::dvec3)) == 0;
+}
+
+void noiseDirections(benchmark::State& state, bool is3d) {
     const bool batched = state.range(0) == 1;
     const std::vector<glm::dvec3> offsets = noiseOffsets();
     std::vector<glm::dvec3> directions(offsets.size());
-    const CurlNoiseBatch::Settings settings{1, 1.0, 0.5, 2.0, false, 0.0};
-    const CurlNoiseBatch batch(settings, is3d);
+    std::vector<glm::dvec3> reference(offsets.size());
+    const emberlume::CurlNoiseBatch batch({1, 1.0, 0.5, 2.0, false, 0.0}, is3d);
+    scalarDirections(offsets, is3d, reference);
+    batchedDirections(batch, offsets, directions);
+    if (!sameBits(directions, reference)) {
+        state.SkipWithError("batched noise directions differ from the one-point ones");
+        return;
+    }
     for (auto _ : state) {
         if (batched) {
-            for (std::size_t first = 0; first < offsets.size(); first += CurlNoiseBatch::maxPoints) {
-                batch.directions(std::span(offsets).subspan(first, CurlNoiseBatch::maxPoints),
-                                 std::span(directions).subspan(first, CurlNoiseBatch::maxPoints));
-            }
+            batchedDirections(batch, offsets, directions);
         } else {
-            for (std::size_t i = 0; i < offsets.size(); ++i) {
-                directions[i] = is3d ? ForceModifier::computeStaticCurlNoise3d(offsets[i], 1, 1.0, 0.5, 2.0)
-                                     : ForceModifier::computeStaticCurlNoise2d(glm::dvec2(offsets[i]), 1, 1.0, 0.5,
-                                                                               2.0);
-            }
+            scalarDirections(offsets, is3d, directions);
         }
         benchmark::DoNotOptimize(directions.data());
         benchmark::ClobberMemory();

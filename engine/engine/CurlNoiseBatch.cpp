@@ -24,26 +24,26 @@ std::size_t sampleIndex(std::size_t gradient, std::size_t axis, std::size_t side
 
 using SampleCoordinates = std::array<std::array<double, maxSamples>, 4>;
 
-// The points of every central difference: for each gradient (the second one shifted by the
-// offset) and axis, the point moved along the axis by epsilon up and down.
+// The points of every central difference: for each gradient (the second one taken
+// `secondGradientOffset` further along every axis) and axis, the point moved along the axis by
+// epsilon up and down.
 void placeSamples(std::span<const glm::dvec3> offsets, std::size_t gradients, std::size_t axes,
                   SampleCoordinates& coordinates) {
     const std::size_t lanes = offsets.size();
     for (std::size_t gradient = 0; gradient < gradients; ++gradient) {
+        const double shift = gradient == 1 ? curlnoise::secondGradientOffset : 0.0;
         for (std::size_t axis = 0; axis < axes; ++axis) {
-            for (std::size_t lane = 0; lane < lanes; ++lane) {
-                glm::dvec3 point = offsets[lane];
-                if (gradient == 1) {
-                    point = point + glm::dvec3(curlnoise::secondGradientOffset);
-                }
-                glm::dvec3 above = point;
-                glm::dvec3 below = point;
-                above[static_cast<glm::length_t>(axis)] += curlnoise::epsilon;
-                below[static_cast<glm::length_t>(axis)] -= curlnoise::epsilon;
-                for (std::size_t c = 0; c < axes; ++c) {
-                    const auto component = static_cast<glm::length_t>(c);
-                    coordinates[c][sampleIndex(gradient, axis, 0, lane, axes, lanes)] = above[component];
-                    coordinates[c][sampleIndex(gradient, axis, 1, lane, axes, lanes)] = below[component];
+            const std::size_t above = sampleIndex(gradient, axis, 0, 0, axes, lanes);
+            const std::size_t below = sampleIndex(gradient, axis, 1, 0, axes, lanes);
+            for (std::size_t c = 0; c < axes; ++c) {
+                double* up = coordinates[c].data() + above;
+                double* down = coordinates[c].data() + below;
+                const auto component = static_cast<glm::length_t>(c);
+                for (std::size_t lane = 0; lane < lanes; ++lane) {
+                    // The second gradient's point is the offset plus a vector of the shift.
+                    const double v = gradient == 1 ? offsets[lane][component] + shift : offsets[lane][component];
+                    up[lane] = c == axis ? v + curlnoise::epsilon : v;
+                    down[lane] = c == axis ? v - curlnoise::epsilon : v;
                 }
             }
         }
@@ -97,16 +97,25 @@ void CurlNoiseBatch::directions(std::span<const glm::dvec3> offsets, std::span<g
     fractalSamples(settings, axes + (settings.animated ? 1 : 0), coordinates,
                    std::span<double>(values.data(), samples));
 
-    for (std::size_t lane = 0; lane < lanes; ++lane) {
-        std::array<glm::dvec3, 2> gradient{glm::dvec3(0.0), glm::dvec3(0.0)};
-        for (std::size_t g = 0; g < gradients; ++g) {
-            for (std::size_t axis = 0; axis < axes; ++axis) {
-                gradient[g][static_cast<glm::length_t>(axis)] =
-                    curlnoise::centralDifference(values[sampleIndex(g, axis, 0, lane, axes, lanes)],
-                                                 values[sampleIndex(g, axis, 1, lane, axes, lanes)]);
+    // Differences for each gradient and axis, lane by lane.
+    std::array<std::array<double, maxPoints>, 6> differences;
+    for (std::size_t g = 0; g < gradients; ++g) {
+        for (std::size_t axis = 0; axis < axes; ++axis) {
+            const double* above = values.data() + sampleIndex(g, axis, 0, 0, axes, lanes);
+            const double* below = values.data() + sampleIndex(g, axis, 1, 0, axes, lanes);
+            std::array<double, maxPoints>& difference = differences[g * axes + axis];
+            for (std::size_t lane = 0; lane < lanes; ++lane) {
+                difference[lane] = curlnoise::centralDifference(above[lane], below[lane]);
             }
         }
-        out[lane] = threeDimensional ? curlnoise::curl(gradient[0], gradient[1]) : gradient[0];
+    }
+    for (std::size_t lane = 0; lane < lanes; ++lane) {
+        if (threeDimensional) {
+            out[lane] = curlnoise::curl(glm::dvec3(differences[0][lane], differences[1][lane], differences[2][lane]),
+                                        glm::dvec3(differences[3][lane], differences[4][lane], differences[5][lane]));
+        } else {
+            out[lane] = glm::dvec3(differences[0][lane], differences[1][lane], 0.0);
+        }
     }
 }
 

@@ -22,6 +22,19 @@ using namespace kernel;
 // padded with the origin.
 constexpr std::size_t lanes = 16;
 
+// Where the processor has them, blocks run on four-lane vector instructions, chosen once at
+// start-up; elsewhere on the two-lane instructions every x86-64 processor has. The operations
+// per lane are the same in both, and so are the results. The steps of a block are inlined into
+// it (always_inline), so they are compiled for the same instructions.
+#if defined(__x86_64__) && defined(__has_attribute)
+#if __has_attribute(target_clones)
+#define EMBERLUME_NOISE_BLOCK [[gnu::target_clones("avx2", "default")]]
+#endif
+#endif
+#ifndef EMBERLUME_NOISE_BLOCK
+#define EMBERLUME_NOISE_BLOCK
+#endif
+
 template <typename T>
 using Lanes = std::array<T, lanes>;
 
@@ -46,8 +59,18 @@ std::int32_t smallFloor(double v) {
 // the comparison it comes from: the compiler keeps such lanes in vectors.
 double smallCell(double v) { return std::fabs(v) < smallCellLimit ? 1.0 : 0.0; }
 
+// The permutation widened to 32 bits, so a vector of cells can look their entries up at once.
+const std::array<std::int32_t, 256> widePermutation = [] {
+    std::array<std::int32_t, 256> wide{};
+    std::copy(permutationTable.begin(), permutationTable.end(), wide.begin());
+    return wide;
+}();
+
 // Low eight bits as two's complement, as the one-point noise hashes its 64-bit cells.
-std::int32_t hash(std::int32_t n) { return permutationTable[static_cast<std::size_t>(n & 255)]; }
+std::int32_t hash(std::int32_t n) { return widePermutation[static_cast<std::size_t>(n & 255)]; }
+
+// Gradient hashes are kept 64 bits wide, like the doubles the gradients select between.
+using Hashes = Lanes<std::int64_t>;
 
 // The corner step 0 or 1, taken as a double by the arithmetic, as a cell offset by the hash.
 std::int32_t step(double offset) { return static_cast<std::int32_t>(offset); }
@@ -59,7 +82,7 @@ using Cells = std::array<Lanes<std::int32_t>, D>;
 // cells get cell 0 here, so no out-of-range value reaches an integer conversion; their
 // results are replaced afterwards.
 template <std::size_t D>
-void skewedCells(const LaneBlock<D>& p, double skew, Lanes<double>& small, Cells<D>& cells) {
+[[gnu::always_inline]] inline void skewedCells(const LaneBlock<D>& p, double skew, Lanes<double>& small, Cells<D>& cells) {
     Lanes<double> s;
     for (std::size_t l = 0; l < lanes; ++l) {
         double sum = p[0][l];
@@ -98,7 +121,7 @@ void redoLargeLanes(const Lanes<double>& small, const LaneBlock<D>& p, Lanes<dou
     }
 }
 
-void simplexBlock(const LaneBlock<2>& p, Lanes<double>& out) {
+EMBERLUME_NOISE_BLOCK void simplexBlock(const LaneBlock<2>& p, Lanes<double>& out) {
     const Lanes<double>& x = p[0];
     const Lanes<double>& y = p[1];
     Lanes<double> small;
@@ -116,7 +139,7 @@ void simplexBlock(const LaneBlock<2>& p, Lanes<double>& out) {
         j1[l] = 1.0 - i1[l];
     }
 
-    Lanes<std::int32_t> g0, g1, g2;
+    Hashes g0, g1, g2;
     for (std::size_t l = 0; l < lanes; ++l) {
         g0[l] = hash(i[l] + hash(j[l]));
         g1[l] = hash(i[l] + step(i1[l]) + hash(j[l] + step(j1[l])));
@@ -143,7 +166,7 @@ struct Corners3 {
 
 // The one-point noise's choice of the middle corners by the order of the offsets, as logic on
 // the three comparisons it branches on (the two agree on all eight outcomes).
-void middleCorners(const Lanes<double>& x0, const Lanes<double>& y0, const Lanes<double>& z0, Corners3& c) {
+[[gnu::always_inline]] inline void middleCorners(const Lanes<double>& x0, const Lanes<double>& y0, const Lanes<double>& z0, Corners3& c) {
     for (std::size_t l = 0; l < lanes; ++l) {
         const double xy = x0[l] >= y0[l] ? 1.0 : 0.0;
         const double yz = y0[l] >= z0[l] ? 1.0 : 0.0;
@@ -163,7 +186,7 @@ void middleCorners(const Lanes<double>& x0, const Lanes<double>& y0, const Lanes
     }
 }
 
-void simplexBlock(const LaneBlock<3>& p, Lanes<double>& out) {
+EMBERLUME_NOISE_BLOCK void simplexBlock(const LaneBlock<3>& p, Lanes<double>& out) {
     const Lanes<double>& x = p[0];
     const Lanes<double>& y = p[1];
     const Lanes<double>& z = p[2];
@@ -184,7 +207,7 @@ void simplexBlock(const LaneBlock<3>& p, Lanes<double>& out) {
     Corners3 c;
     middleCorners(x0, y0, z0, c);
 
-    Lanes<std::int32_t> g0, g1, g2, g3;
+    Hashes g0, g1, g2, g3;
     for (std::size_t l = 0; l < lanes; ++l) {
         g0[l] = hash(i[l] + hash(j[l] + hash(k[l])));
         g1[l] = hash(i[l] + step(c.i1[l]) + hash(j[l] + step(c.j1[l]) + hash(k[l] + step(c.k1[l]))));

@@ -36,8 +36,11 @@ inline double corner(double t, double gradient) {
     return t < 0.0 ? 0.0 : contribution;
 }
 
-inline double gradient2(std::int32_t hash, double x, double y) {
-    const int h = hash & 63;
+// The hash's integer type is free: the batched noise keeps it as wide as the doubles it selects
+// between, so the selections stay in one vector lane each.
+template <typename Int>
+double gradient2(Int hash, double x, double y) {
+    const Int h = hash & 63;
     const double u = h < 4 ? x : y;
     const double v = h < 4 ? y : x;
     const double twiceV = 2.0 * v;
@@ -45,8 +48,9 @@ inline double gradient2(std::int32_t hash, double x, double y) {
     return ((h & 1) ? -u : u) + ((h & 2) ? negatedTwiceV : twiceV);
 }
 
-inline double gradient3(std::int32_t hash, double x, double y, double z) {
-    const int h = hash & 15;
+template <typename Int>
+double gradient3(Int hash, double x, double y, double z) {
+    const Int h = hash & 15;
     const double u = h < 8 ? x : y;
     const double v = h < 4 ? y : (h == 12 || h == 14 ? x : z);
     return ((h & 1) ? -u : u) + ((h & 2) ? -v : v);
