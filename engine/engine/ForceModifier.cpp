@@ -167,6 +167,31 @@ glm::dvec3 dragAcceleration(const glm::dvec3& velocity, double sizeMax, double v
 
 double largestComponent(const glm::dvec3& v) { return std::max(v.x, std::max(v.y, v.z)); }
 
+// The values of the cells met last, one slot per cell index modulo the slot count: a grid of
+// up to that many cells is worked out once per pass, a larger one once per change of cell
+// within a slot. Values come from the same function either way, so they are the same bits.
+class RecentCells {
+public:
+    RecentCells() { cells.fill(noCell); }
+
+    template <typename Compute>
+    const glm::dvec3& value(std::size_t cell, const Compute& compute) {
+        const std::size_t slot = cell % slots;
+        if (cells[slot] != cell) {
+            values[slot] = compute(cell);
+            cells[slot] = cell;
+        }
+        return values[slot];
+    }
+
+private:
+    static constexpr std::size_t slots = 128;
+    // Cell indices stay below 100^3, so this marks an empty slot.
+    static constexpr std::size_t noCell = std::numeric_limits<std::size_t>::max();
+    std::array<std::size_t, slots> cells;
+    std::array<glm::dvec3, slots> values;
+};
+
 // Copies assigned over the previous step's copies reuse their storage.
 template <typename Field>
 void assignCopy(std::vector<Field>& copies, std::size_t& used, const Field& field) {
@@ -317,14 +342,24 @@ glm::dvec3 ForceModifier::sampleAccelerationField(const AccelerationField& field
     if (!frame.contains(offset)) {
         return glm::dvec3(0.0);
     }
+    return cellAcceleration(field, frame, directionUp, directionVariance, strengthVariance,
+                            accelerationCellIndex(field, frame, offset));
+}
+
+std::size_t ForceModifier::accelerationCellIndex(const AccelerationField& field, const FieldFrame& frame,
+                                                 const glm::dvec3& offset) {
     const std::int32_t gx = field.accelerationGridSizeX();
     const std::int32_t gy = field.accelerationGridSizeY();
     const std::int32_t gz = field.accelerationGridSizeZ();
     const std::int64_t ix = accelerationCell(offset.x, frame.position.x, frame.halfSize.x, gx);
     const std::int64_t iy = accelerationCell(offset.y, frame.position.y, frame.halfSize.y, gy);
     const std::int64_t iz = accelerationCell(offset.z, frame.position.z, frame.halfSize.z, gz);
-    const auto index = static_cast<std::size_t>(iz * std::max(gy, 0) * std::max(gx, 0) + iy * std::max(gx, 0) + ix);
+    return static_cast<std::size_t>(iz * std::max(gy, 0) * std::max(gx, 0) + iy * std::max(gx, 0) + ix);
+}
 
+glm::dvec3 ForceModifier::cellAcceleration(const AccelerationField& field, const FieldFrame& frame,
+                                           const glm::dvec4& directionUp, double directionVariance,
+                                           double strengthVariance, std::size_t index) {
     // A grid shorter than its sizes (a node built by hand, not through the editor) reads as
     // zero entries: the field's own direction and strength, unvaried.
     const auto& directions = field.accelerationDirectionGrid();
@@ -349,9 +384,19 @@ void ForceModifier::applyForce(ParticleCollection::WritePtr particles, std::uint
     const double directionVariance = field.accelerationDirectionVariance().at(0.0);
     const double strengthVariance = field.accelerationStrengthVariance().at(0.0);
     const CurveReader<double> weight(type.weight());
+    // Every particle in a cell gets the cell's acceleration, which takes three sines and
+    // cosines and two matrix products: a pass works it out once per cell.
+    RecentCells recent;
+    const auto compute = [&](std::size_t index) {
+        return cellAcceleration(field, frame, directionUp, directionVariance, strengthVariance, index);
+    };
     for (std::uint32_t i = 0; i < count; ++i) {
-        const glm::dvec3 sample = sampleAccelerationField(field, frame, directionUp, directionVariance,
-                                                          strengthVariance, particles.globalPosition[i]);
+        // Particles outside the field add a zero sample too: that keeps a force of -0 at +0 and
+        // lets a non-finite strength or weight show, as it always has.
+        const glm::dvec3 offset = frame.localOffset(particles.globalPosition[i]);
+        const glm::dvec3 sample = frame.contains(offset)
+                                      ? recent.value(accelerationCellIndex(field, frame, offset), compute)
+                                      : glm::dvec3(0.0);
         particles.force[i] += sample * frame.strength * weight.at(particles.life[i]);
     }
 }

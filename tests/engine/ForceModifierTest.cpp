@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <cstdint>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -391,6 +392,63 @@ TEST_F(ForceModifier3dTest, AccelerationGridIndexRunsXFastestThenYThenZ) {
                 expectNear(forceAt(particle), glm::dvec3(0, k, 0));
             }
         }
+    }
+}
+
+// A pass works each cell's acceleration out once and reuses it; every particle must still get
+// exactly the acceleration of its own cell, also when more cells are met than are kept, and
+// particles outside the field must still add their zero sample (a force of -0 becomes +0).
+TEST_F(ForceModifier3dTest, AccelerationPassGivesEachParticleItsCellsSampleBitForBit) {
+    struct Case {
+        std::string name;
+        std::int32_t size;
+        std::uint32_t particles;
+    };
+    const std::vector<Case> cases = {{"one cell", 1, 40}, {"27 cells", 3, 300}, {"1000 cells", 10, 3000}};
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        effect.sceneGraph().clear();
+        auto& field = addField<AccelerationField>(glm::dvec3(0.1, -0.2, 0.3), glm::dvec3(3.0, 3.5, 2.5), 1.25);
+        field.rotation() = AnimatedProperty<glm::dvec3>(glm::dvec3(15.0, -30.0, 5.0));
+        const auto cells = static_cast<std::size_t>(row.size) * row.size * row.size;
+        std::vector<glm::dvec3> directions(cells);
+        std::vector<double> strengths(cells);
+        std::mt19937 random(11);
+        std::uniform_real_distribution<double> unit(-1.0, 1.0);
+        for (std::size_t c = 0; c < cells; ++c) {
+            directions[c] = glm::dvec3(unit(random), unit(random), unit(random));
+            strengths[c] = unit(random);
+        }
+        field.accelerationGrid(row.size, row.size, row.size, directions, strengths);
+        field.accelerationDirectionVariance() = AnimatedProperty<double>(40.0);
+        field.accelerationStrengthVariance() = AnimatedProperty<double>(0.5);
+        type().weight() = AnimatedProperty<double>(0.8);
+
+        const auto makeParticles = [&] {
+            ParticleCollection made = variedParticles(row.particles, 3);
+            made.writePtr(0).force[0] = glm::dvec3(-0.0);
+            made.writePtr(0).globalPosition[0] = glm::dvec3(50.0);
+            return made;
+        };
+        ParticleCollection particles = makeParticles();
+        const ParticleCollection before = makeParticles();
+        run(particles);
+
+        const ForceModifier::FieldFrame frame = ForceModifier::fieldFrame(field, effect.sceneGraph(), context);
+        const glm::dvec3 direction = field.accelerationDirection().at(frame.fieldLife);
+        const glm::dvec4 directionUp = yawPitchRollDegrees(direction) * glm::dvec4(0, 1, 0, 0);
+        const CurveReader<double> weight(type().weight());
+        int mismatches = 0;
+        for (std::uint32_t i = 0; i < row.particles; ++i) {
+            const ParticleCollection::ReadPtr p = before.readPtr(0);
+            const glm::dvec3 sample =
+                ForceModifier::sampleAccelerationField(field, frame, directionUp, 40.0, 0.5, p.globalPosition[i]);
+            const glm::dvec3 expected = p.force[i] + sample * frame.strength * weight.at(p.life[i]);
+            const glm::dvec3 actual = particles.readPtr(0).force[i];
+            mismatches += std::memcmp(&actual, &expected, sizeof(glm::dvec3)) == 0 ? 0 : 1;
+        }
+        EXPECT_EQ(mismatches, 0);
+        EXPECT_FALSE(std::signbit(particles.readPtr(0).force[0].x)) << "the outside particle's force of -0 gains a zero sample";
     }
 }
 
