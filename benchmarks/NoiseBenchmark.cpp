@@ -33,8 +33,9 @@ void simplex4d(benchmark::State& state) {
 BENCHMARK(simplex4d);
 
 // A noise field's directions for 4096 particles spread over a few cells, one octave as in the
-// engine benchmark: one particle at a time through the one-point functions (argument 0) against
-// blocks through the batched noise (argument 1), 2D and 3D. Items are particles.
+// engine benchmark: one particle at a time through the one-point functions (batched 0) against
+// blocks through the batched noise (batched 1), 2D and 3D, static and animated (which adds time
+// as a coordinate: 3D and 4D noise). Items are particles.
 std::vector<glm::dvec3> noiseOffsets() {
     std::mt19937_64 random(5);
     std::uniform_real_distribution<double> coordinate(-4.0, 4.0);
@@ -47,11 +48,18 @@ std::vector<glm::dvec3> noiseOffsets() {
 
 // Both ways for every offset; the benchmark stops with an error if they differ in any bit,
 // so the release build's vector code is checked where it is measured.
-void scalarDirections(const std::vector<glm::dvec3>& offsets, bool is3d, std::vector<glm::dvec3>& directions) {
+void scalarDirections(const std::vector<glm::dvec3>& offsets, bool is3d, bool animated,
+                      std::vector<glm::dvec3>& directions) {
     using emberlume::ForceModifier;
     for (std::size_t i = 0; i < offsets.size(); ++i) {
-        directions[i] = is3d ? ForceModifier::computeStaticCurlNoise3d(offsets[i], 1, 1.0, 0.5, 2.0)
-                             : ForceModifier::computeStaticCurlNoise2d(glm::dvec2(offsets[i]), 1, 1.0, 0.5, 2.0);
+        const glm::dvec2 planar(offsets[i]);
+        if (animated) {
+            directions[i] = is3d ? ForceModifier::computeAnimatedCurlNoise3d(offsets[i], 0.5, 1, 1.0, 0.5, 2.0)
+                                 : ForceModifier::computeAnimatedCurlNoise2d(planar, 0.5, 1, 1.0, 0.5, 2.0);
+        } else {
+            directions[i] = is3d ? ForceModifier::computeStaticCurlNoise3d(offsets[i], 1, 1.0, 0.5, 2.0)
+                                 : ForceModifier::computeStaticCurlNoise2d(planar, 1, 1.0, 0.5, 2.0);
+        }
     }
 }
 
@@ -69,11 +77,12 @@ bool sameBits(const std::vector<glm::dvec3>& a, const std::vector<glm::dvec3>& b
 
 void noiseDirections(benchmark::State& state, bool is3d) {
     const bool batched = state.range(0) == 1;
+    const bool animated = state.range(1) == 1;
     const std::vector<glm::dvec3> offsets = noiseOffsets();
     std::vector<glm::dvec3> directions(offsets.size());
     std::vector<glm::dvec3> reference(offsets.size());
-    const emberlume::CurlNoiseBatch batch({1, 1.0, 0.5, 2.0, false, 0.0}, is3d);
-    scalarDirections(offsets, is3d, reference);
+    const emberlume::CurlNoiseBatch batch({1, 1.0, 0.5, 2.0, animated, 0.5}, is3d);
+    scalarDirections(offsets, is3d, animated, reference);
     batchedDirections(batch, offsets, directions);
     if (!sameBits(directions, reference)) {
         state.SkipWithError("batched noise directions differ from the one-point ones");
@@ -83,7 +92,7 @@ void noiseDirections(benchmark::State& state, bool is3d) {
         if (batched) {
             batchedDirections(batch, offsets, directions);
         } else {
-            scalarDirections(offsets, is3d, directions);
+            scalarDirections(offsets, is3d, animated, directions);
         }
         benchmark::DoNotOptimize(directions.data());
         benchmark::ClobberMemory();
@@ -93,7 +102,7 @@ void noiseDirections(benchmark::State& state, bool is3d) {
 
 void noiseDirections2d(benchmark::State& state) { noiseDirections(state, false); }
 void noiseDirections3d(benchmark::State& state) { noiseDirections(state, true); }
-BENCHMARK(noiseDirections2d)->ArgName("batched")->Arg(0)->Arg(1);
-BENCHMARK(noiseDirections3d)->ArgName("batched")->Arg(0)->Arg(1);
+BENCHMARK(noiseDirections2d)->ArgNames({"batched", "animated"})->ArgsProduct({{0, 1}, {0, 1}});
+BENCHMARK(noiseDirections3d)->ArgNames({"batched", "animated"})->ArgsProduct({{0, 1}, {0, 1}});
 
 }

@@ -197,7 +197,7 @@ double simplex(double x, double y, double z, double w) {
     const double e2 = corner(0.6 - x2 * x2 - y2 * y2 - z2 * z2 - w2 * w2, grad(g2, x2, y2, z2, w2));
     const double e3 = corner(0.6 - x3 * x3 - y3 * y3 - z3 * z3 - w3 * w3, grad(g3, x3, y3, z3, w3));
     const double e4 = corner(0.6 - x4 * x4 - y4 * y4 - z4 * z4 - w4 * w4, grad(g4, x4, y4, z4, w4));
-    return 27.0 * (e0 + e1 + e2 + e3 + e4);
+    return scale4 * (e0 + e1 + e2 + e3 + e4);
 }
 
 double simplexFBM(std::uint32_t octaves, double frequency, double persistence, double lacunarity, double x) {

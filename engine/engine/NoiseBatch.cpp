@@ -236,12 +236,109 @@ EMBERLUME_NOISE_BLOCK void simplexBlock(const LaneBlock<3>& p, Lanes<double>& ou
                    [](const LaneBlock<3>& q, std::size_t l) { return simplex(q[0][l], q[1][l], q[2][l]); });
 }
 
-// Four-dimensional noise (animated 3D fields) picks its corners and gradients from tables,
-// which stays one lane at a time; the rest runs on whole blocks.
-void simplexBlock(const LaneBlock<4>& p, Lanes<double>& out) {
+// The middle corners of a 4D cell, each step 0 or 1 as a double: corner n (1 to 3) steps along
+// every coordinate whose rank is at least 4 - n.
+struct Corners4 {
+    std::array<Lanes<double>, 4> first, second, third;
+};
+
+// The one-point noise reads each coordinate's rank from a table by the six comparisons of the
+// offsets; the rank is the number of comparisons the coordinate wins (a tie goes to the later
+// coordinate), which is what the table holds for every index the comparisons can produce.
+[[gnu::always_inline]] inline void middleCorners(const LaneBlock<4>& offset, Corners4& c) {
     for (std::size_t l = 0; l < lanes; ++l) {
-        out[l] = simplex(p[0][l], p[1][l], p[2][l], p[3][l]);
+        const double xy = offset[0][l] > offset[1][l] ? 1.0 : 0.0;
+        const double xz = offset[0][l] > offset[2][l] ? 1.0 : 0.0;
+        const double yz = offset[1][l] > offset[2][l] ? 1.0 : 0.0;
+        const double xw = offset[0][l] > offset[3][l] ? 1.0 : 0.0;
+        const double yw = offset[1][l] > offset[3][l] ? 1.0 : 0.0;
+        const double zw = offset[2][l] > offset[3][l] ? 1.0 : 0.0;
+        const std::array<double, 4> rank = {xy + xz + xw, (1.0 - xy) + yz + yw, (1.0 - xz) + (1.0 - yz) + zw,
+                                            (1.0 - xw) + (1.0 - yw) + (1.0 - zw)};
+        for (std::size_t d = 0; d < 4; ++d) {
+            c.first[d][l] = rank[d] >= 3.0 ? 1.0 : 0.0;
+            c.second[d][l] = rank[d] >= 2.0 ? 1.0 : 0.0;
+            c.third[d][l] = rank[d] >= 1.0 ? 1.0 : 0.0;
+        }
     }
+}
+
+// The 4D gradient table's entries as the doubles the one-point noise multiplies by.
+const std::array<std::array<double, 4>, 32> wideGradients4 = [] {
+    std::array<std::array<double, 4>, 32> wide{};
+    for (std::size_t g = 0; g < wide.size(); ++g) {
+        for (std::size_t d = 0; d < 4; ++d) {
+            wide[g][d] = gradTable4d[g][d];
+        }
+    }
+    return wide;
+}();
+
+// The gradient of one corner of every lane, one array per component.
+using Gradients4 = std::array<Lanes<double>, 4>;
+
+// The cells of corner `steps` (null for the cell itself) hashed into a gradient per lane.
+[[gnu::always_inline]] inline void cornerGradients(const Cells<4>& cells, const std::array<Lanes<double>, 4>* steps,
+                                                   std::int32_t uniformStep, Gradients4& gradient) {
+    for (std::size_t l = 0; l < lanes; ++l) {
+        std::array<std::int32_t, 4> cell;
+        for (std::size_t d = 0; d < 4; ++d) {
+            cell[d] = cells[d][l] + (steps != nullptr ? step((*steps)[d][l]) : uniformStep);
+        }
+        const std::int32_t g = hash(cell[0] + hash(cell[1] + hash(cell[2] + hash(cell[3])))) & 31;
+        for (std::size_t d = 0; d < 4; ++d) {
+            gradient[d][l] = wideGradients4[static_cast<std::size_t>(g)][d];
+        }
+    }
+}
+
+double gradientDot4(const Gradients4& g, std::size_t l, double x, double y, double z, double w) {
+    return g[0][l] * x + g[1][l] * y + g[2][l] * z + g[3][l] * w;
+}
+
+EMBERLUME_NOISE_BLOCK void simplexBlock(const LaneBlock<4>& p, Lanes<double>& out) {
+    Lanes<double> small;
+    Cells<4> cells;
+    skewedCells(p, skew4, small, cells);
+
+    LaneBlock<4> o;
+    for (std::size_t l = 0; l < lanes; ++l) {
+        const double t =
+            static_cast<double>(cells[0][l] + cells[1][l] + cells[2][l] + cells[3][l]) * unskew4;
+        for (std::size_t d = 0; d < 4; ++d) {
+            o[d][l] = p[d][l] - (static_cast<double>(cells[d][l]) - t);
+        }
+    }
+    Corners4 c;
+    middleCorners(o, c);
+
+    std::array<Gradients4, 5> g;
+    cornerGradients(cells, nullptr, 0, g[0]);
+    cornerGradients(cells, &c.first, 0, g[1]);
+    cornerGradients(cells, &c.second, 0, g[2]);
+    cornerGradients(cells, &c.third, 0, g[3]);
+    cornerGradients(cells, nullptr, 1, g[4]);
+
+    for (std::size_t l = 0; l < lanes; ++l) {
+        const double x0 = o[0][l], y0 = o[1][l], z0 = o[2][l], w0 = o[3][l];
+        const double x1 = x0 - c.first[0][l] + unskew4, y1 = y0 - c.first[1][l] + unskew4,
+                     z1 = z0 - c.first[2][l] + unskew4, w1 = w0 - c.first[3][l] + unskew4;
+        const double x2 = x0 - c.second[0][l] + unskew4Twice, y2 = y0 - c.second[1][l] + unskew4Twice,
+                     z2 = z0 - c.second[2][l] + unskew4Twice, w2 = w0 - c.second[3][l] + unskew4Twice;
+        const double x3 = x0 - c.third[0][l] + unskew4Thrice, y3 = y0 - c.third[1][l] + unskew4Thrice,
+                     z3 = z0 - c.third[2][l] + unskew4Thrice, w3 = w0 - c.third[3][l] + unskew4Thrice;
+        const double x4 = x0 - 1.0 + unskew4Four, y4 = y0 - 1.0 + unskew4Four, z4 = z0 - 1.0 + unskew4Four,
+                     w4 = w0 - 1.0 + unskew4Four;
+        const double e0 = corner(0.6 - x0 * x0 - y0 * y0 - z0 * z0 - w0 * w0, gradientDot4(g[0], l, x0, y0, z0, w0));
+        const double e1 = corner(0.6 - x1 * x1 - y1 * y1 - z1 * z1 - w1 * w1, gradientDot4(g[1], l, x1, y1, z1, w1));
+        const double e2 = corner(0.6 - x2 * x2 - y2 * y2 - z2 * z2 - w2 * w2, gradientDot4(g[2], l, x2, y2, z2, w2));
+        const double e3 = corner(0.6 - x3 * x3 - y3 * y3 - z3 * z3 - w3 * w3, gradientDot4(g[3], l, x3, y3, z3, w3));
+        const double e4 = corner(0.6 - x4 * x4 - y4 * y4 - z4 * z4 - w4 * w4, gradientDot4(g[4], l, x4, y4, z4, w4));
+        out[l] = scale4 * (e0 + e1 + e2 + e3 + e4);
+    }
+    redoLargeLanes(small, p, out, [](const LaneBlock<4>& q, std::size_t l) {
+        return simplex(q[0][l], q[1][l], q[2][l], q[3][l]);
+    });
 }
 
 template <std::size_t D>

@@ -24,6 +24,7 @@ inline constexpr double unskew4Four = 0.5527864044;
 
 inline constexpr double scale2 = 45.23065;
 inline constexpr double scale3 = 32.0;
+inline constexpr double scale4 = 27.0;
 
 inline double pow4(double t) {
     const double t2 = t * t;
