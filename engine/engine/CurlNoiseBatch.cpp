@@ -71,6 +71,24 @@ void fractalSamples(const CurlNoiseBatch::Settings& s, std::size_t dimensions, c
     }
 }
 
+// The central differences of each gradient (first all axes of the first gradient, then of the
+// second), lane by lane.
+using Differences = std::array<std::array<double, CurlNoiseBatch::maxPoints>, 6>;
+
+void takeDifferences(const std::array<double, maxSamples>& values, std::size_t gradients, std::size_t axes,
+                     std::size_t lanes, Differences& differences) {
+    for (std::size_t g = 0; g < gradients; ++g) {
+        for (std::size_t axis = 0; axis < axes; ++axis) {
+            const double* above = values.data() + sampleIndex(g, axis, 0, 0, axes, lanes);
+            const double* below = values.data() + sampleIndex(g, axis, 1, 0, axes, lanes);
+            std::array<double, CurlNoiseBatch::maxPoints>& difference = differences[g * axes + axis];
+            for (std::size_t lane = 0; lane < lanes; ++lane) {
+                difference[lane] = curlnoise::centralDifference(above[lane], below[lane]);
+            }
+        }
+    }
+}
+
 }
 
 CurlNoiseBatch::CurlNoiseBatch(const Settings& settings, bool threeDimensional)
@@ -97,18 +115,8 @@ void CurlNoiseBatch::directions(std::span<const glm::dvec3> offsets, std::span<g
     fractalSamples(settings, axes + (settings.animated ? 1 : 0), coordinates,
                    std::span<double>(values.data(), samples));
 
-    // Differences for each gradient and axis, lane by lane.
-    std::array<std::array<double, maxPoints>, 6> differences;
-    for (std::size_t g = 0; g < gradients; ++g) {
-        for (std::size_t axis = 0; axis < axes; ++axis) {
-            const double* above = values.data() + sampleIndex(g, axis, 0, 0, axes, lanes);
-            const double* below = values.data() + sampleIndex(g, axis, 1, 0, axes, lanes);
-            std::array<double, maxPoints>& difference = differences[g * axes + axis];
-            for (std::size_t lane = 0; lane < lanes; ++lane) {
-                difference[lane] = curlnoise::centralDifference(above[lane], below[lane]);
-            }
-        }
-    }
+    Differences differences;
+    takeDifferences(values, gradients, axes, lanes, differences);
     for (std::size_t lane = 0; lane < lanes; ++lane) {
         if (threeDimensional) {
             out[lane] = curlnoise::curl(glm::dvec3(differences[0][lane], differences[1][lane], differences[2][lane]),
