@@ -59,15 +59,25 @@ std::int32_t smallFloor(double v) {
 // the comparison it comes from: the compiler keeps such lanes in vectors.
 double smallCell(double v) { return std::fabs(v) < smallCellLimit ? 1.0 : 0.0; }
 
+using Permutation = std::array<std::int32_t, 256>;
+
 // The permutation widened to 32 bits, so a vector of cells can look their entries up at once.
-const std::array<std::int32_t, 256> widePermutation = [] {
-    std::array<std::int32_t, 256> wide{};
-    std::copy(permutationTable.begin(), permutationTable.end(), wide.begin());
+// Built on first use rather than by a static initialiser, whose order against the tables'
+// own initialisation in another file is not defined.
+const Permutation& widePermutation() {
+    static const Permutation wide = [] {
+        Permutation table{};
+        std::copy(permutationTable.begin(), permutationTable.end(), table.begin());
+        return table;
+    }();
     return wide;
-}();
+}
 
 // Low eight bits as two's complement, as the one-point noise hashes its 64-bit cells.
-std::int32_t hash(std::int32_t n) { return widePermutation[static_cast<std::size_t>(n & 255)]; }
+struct Hash {
+    const Permutation& permutation;
+    std::int32_t operator()(std::int32_t n) const { return permutation[static_cast<std::size_t>(n & 255)]; }
+};
 
 // Gradient hashes are kept 64 bits wide, like the doubles the gradients select between.
 using Hashes = Lanes<std::int64_t>;
@@ -122,6 +132,7 @@ void redoLargeLanes(const Lanes<double>& small, const LaneBlock<D>& p, Lanes<dou
 }
 
 EMBERLUME_NOISE_BLOCK void simplexBlock(const LaneBlock<2>& p, Lanes<double>& out) {
+    const Hash hash{widePermutation()};
     const Lanes<double>& x = p[0];
     const Lanes<double>& y = p[1];
     Lanes<double> small;
@@ -187,6 +198,7 @@ struct Corners3 {
 }
 
 EMBERLUME_NOISE_BLOCK void simplexBlock(const LaneBlock<3>& p, Lanes<double>& out) {
+    const Hash hash{widePermutation()};
     const Lanes<double>& x = p[0];
     const Lanes<double>& y = p[1];
     const Lanes<double>& z = p[2];
@@ -263,23 +275,30 @@ struct Corners4 {
     }
 }
 
-// The 4D gradient table's entries as the doubles the one-point noise multiplies by.
-const std::array<std::array<double, 4>, 32> wideGradients4 = [] {
-    std::array<std::array<double, 4>, 32> wide{};
-    for (std::size_t g = 0; g < wide.size(); ++g) {
-        for (std::size_t d = 0; d < 4; ++d) {
-            wide[g][d] = gradTable4d[g][d];
+using WideGradients = std::array<std::array<double, 4>, 32>;
+
+// The 4D gradient table's entries as the doubles the one-point noise multiplies by, built on
+// first use like the wide permutation.
+const WideGradients& wideGradients4() {
+    static const WideGradients wide = [] {
+        WideGradients table{};
+        for (std::size_t g = 0; g < table.size(); ++g) {
+            for (std::size_t d = 0; d < 4; ++d) {
+                table[g][d] = gradTable4d[g][d];
+            }
         }
-    }
+        return table;
+    }();
     return wide;
-}();
+}
 
 // The gradient of one corner of every lane, one array per component.
 using Gradients4 = std::array<Lanes<double>, 4>;
 
 // The cells of corner `steps` (null for the cell itself) hashed into a gradient per lane.
-[[gnu::always_inline]] inline void cornerGradients(const Cells<4>& cells, const std::array<Lanes<double>, 4>* steps,
-                                                   std::int32_t uniformStep, Gradients4& gradient) {
+[[gnu::always_inline]] inline void cornerGradients(const Hash& hash, const WideGradients& table, const Cells<4>& cells,
+                                                   const std::array<Lanes<double>, 4>* steps, std::int32_t uniformStep,
+                                                   Gradients4& gradient) {
     for (std::size_t l = 0; l < lanes; ++l) {
         std::array<std::int32_t, 4> cell;
         for (std::size_t d = 0; d < 4; ++d) {
@@ -287,7 +306,7 @@ using Gradients4 = std::array<Lanes<double>, 4>;
         }
         const std::int32_t g = hash(cell[0] + hash(cell[1] + hash(cell[2] + hash(cell[3])))) & 31;
         for (std::size_t d = 0; d < 4; ++d) {
-            gradient[d][l] = wideGradients4[static_cast<std::size_t>(g)][d];
+            gradient[d][l] = table[static_cast<std::size_t>(g)][d];
         }
     }
 }
@@ -312,12 +331,14 @@ EMBERLUME_NOISE_BLOCK void simplexBlock(const LaneBlock<4>& p, Lanes<double>& ou
     Corners4 c;
     middleCorners(o, c);
 
+    const Hash hash{widePermutation()};
+    const WideGradients& table = wideGradients4();
     std::array<Gradients4, 5> g;
-    cornerGradients(cells, nullptr, 0, g[0]);
-    cornerGradients(cells, &c.first, 0, g[1]);
-    cornerGradients(cells, &c.second, 0, g[2]);
-    cornerGradients(cells, &c.third, 0, g[3]);
-    cornerGradients(cells, nullptr, 1, g[4]);
+    cornerGradients(hash, table, cells, nullptr, 0, g[0]);
+    cornerGradients(hash, table, cells, &c.first, 0, g[1]);
+    cornerGradients(hash, table, cells, &c.second, 0, g[2]);
+    cornerGradients(hash, table, cells, &c.third, 0, g[3]);
+    cornerGradients(hash, table, cells, nullptr, 1, g[4]);
 
     for (std::size_t l = 0; l < lanes; ++l) {
         const double x0 = o[0][l], y0 = o[1][l], z0 = o[2][l], w0 = o[3][l];
