@@ -9,6 +9,7 @@
 #include "engine/engine/CurlNoiseBatch.h"
 #include "engine/engine/ForceModifier.h"
 #include "engine/engine/Noise.h"
+#include "engine/engine/NoiseBatch.h"
 
 namespace {
 
@@ -104,5 +105,56 @@ void noiseDirections2d(benchmark::State& state) { noiseDirections(state, false);
 void noiseDirections3d(benchmark::State& state) { noiseDirections(state, true); }
 BENCHMARK(noiseDirections2d)->ArgNames({"batched", "animated"})->ArgsProduct({{0, 1}, {0, 1}});
 BENCHMARK(noiseDirections3d)->ArgNames({"batched", "animated"})->ArgsProduct({{0, 1}, {0, 1}});
+
+// Plain simplex noise of 4096 points, items are points: one point at a time (way 0), in blocks
+// on the widest vector instructions of the processor (way 1) and on the two-lane ones of
+// processors without AVX2 (way 2). Stops with an error if a block's result differs in a bit.
+void simplexPoints(benchmark::State& state, bool is3d) {
+    namespace noise = emberlume::noise;
+    const std::int64_t way = state.range(0);
+    const std::vector<glm::dvec3> points = noiseOffsets();
+    std::vector<double> x(points.size()), y(points.size()), z(points.size());
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        x[i] = points[i].x;
+        y[i] = points[i].y;
+        z[i] = points[i].z;
+    }
+    std::vector<double> values(points.size());
+    std::vector<double> reference(points.size());
+    const auto onePoint = [&](std::vector<double>& out) {
+        for (std::size_t i = 0; i < points.size(); ++i) {
+            out[i] = is3d ? noise::simplex(x[i], y[i], z[i]) : noise::simplex(x[i], y[i]);
+        }
+    };
+    const auto blocks = [&](std::vector<double>& out) {
+        const auto width = way == 2 ? noise::BlockWidth::twoLanes : noise::BlockWidth::widest;
+        if (is3d) {
+            noise::simplexBatch(x, y, z, out, width);
+        } else {
+            noise::simplexBatch(x, y, out, width);
+        }
+    };
+    onePoint(reference);
+    blocks(values);
+    if (std::memcmp(values.data(), reference.data(), values.size() * sizeof(double)) != 0) {
+        state.SkipWithError("blocks of simplex noise differ from the one-point noise");
+        return;
+    }
+    for (auto _ : state) {
+        if (way == 0) {
+            onePoint(values);
+        } else {
+            blocks(values);
+        }
+        benchmark::DoNotOptimize(values.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(points.size()));
+}
+
+void simplexPoints2d(benchmark::State& state) { simplexPoints(state, false); }
+void simplexPoints3d(benchmark::State& state) { simplexPoints(state, true); }
+BENCHMARK(simplexPoints2d)->ArgName("way")->DenseRange(0, 2);
+BENCHMARK(simplexPoints3d)->ArgName("way")->DenseRange(0, 2);
 
 }

@@ -19,21 +19,9 @@ using namespace kernel;
 
 // Points go through the noise in blocks of this many lanes. Every loop over a block has this
 // fixed trip count and no branch, so the compiler turns it into vector code; short blocks are
-// padded with the origin.
+// padded with the origin. The steps of a block are always inlined into it, so each variant of
+// it (see `simplexBlock`) compiles them for its own instructions.
 constexpr std::size_t lanes = 16;
-
-// Where the processor has them, blocks run on four-lane vector instructions, chosen once at
-// start-up; elsewhere on the two-lane instructions every x86-64 processor has. The operations
-// per lane are the same in both, and so are the results. The steps of a block are inlined into
-// it (always_inline), so they are compiled for the same instructions.
-#if defined(__x86_64__) && defined(__has_attribute)
-#if __has_attribute(target_clones)
-#define EMBERLUME_NOISE_BLOCK [[gnu::target_clones("avx2", "default")]]
-#endif
-#endif
-#ifndef EMBERLUME_NOISE_BLOCK
-#define EMBERLUME_NOISE_BLOCK
-#endif
 
 template <typename T>
 using Lanes = std::array<T, lanes>;
@@ -79,8 +67,9 @@ struct Hash {
     std::int32_t operator()(std::int32_t n) const { return permutation[static_cast<std::size_t>(n & 255)]; }
 };
 
-// Gradient hashes are kept 64 bits wide, like the doubles the gradients select between.
-using Hashes = Lanes<std::int64_t>;
+// Gradient hashes of a block, of the integer type its vector instructions select by.
+template <typename HashInt>
+using Hashes = Lanes<HashInt>;
 
 // The corner step 0 or 1, taken as a double by the arithmetic, as a cell offset by the hash.
 std::int32_t step(double offset) { return static_cast<std::int32_t>(offset); }
@@ -131,7 +120,8 @@ void redoLargeLanes(const Lanes<double>& small, const LaneBlock<D>& p, Lanes<dou
     }
 }
 
-EMBERLUME_NOISE_BLOCK void simplexBlock(const LaneBlock<2>& p, Lanes<double>& out) {
+template <typename HashInt>
+[[gnu::always_inline]] inline void blockNoise(const LaneBlock<2>& p, Lanes<double>& out) {
     const Hash hash{widePermutation()};
     const Lanes<double>& x = p[0];
     const Lanes<double>& y = p[1];
@@ -150,7 +140,7 @@ EMBERLUME_NOISE_BLOCK void simplexBlock(const LaneBlock<2>& p, Lanes<double>& ou
         j1[l] = 1.0 - i1[l];
     }
 
-    Hashes g0, g1, g2;
+    Hashes<HashInt> g0, g1, g2;
     for (std::size_t l = 0; l < lanes; ++l) {
         g0[l] = hash(i[l] + hash(j[l]));
         g1[l] = hash(i[l] + step(i1[l]) + hash(j[l] + step(j1[l])));
@@ -197,7 +187,8 @@ struct Corners3 {
     }
 }
 
-EMBERLUME_NOISE_BLOCK void simplexBlock(const LaneBlock<3>& p, Lanes<double>& out) {
+template <typename HashInt>
+[[gnu::always_inline]] inline void blockNoise(const LaneBlock<3>& p, Lanes<double>& out) {
     const Hash hash{widePermutation()};
     const Lanes<double>& x = p[0];
     const Lanes<double>& y = p[1];
@@ -219,7 +210,7 @@ EMBERLUME_NOISE_BLOCK void simplexBlock(const LaneBlock<3>& p, Lanes<double>& ou
     Corners3 c;
     middleCorners(x0, y0, z0, c);
 
-    Hashes g0, g1, g2, g3;
+    Hashes<HashInt> g0, g1, g2, g3;
     for (std::size_t l = 0; l < lanes; ++l) {
         g0[l] = hash(i[l] + hash(j[l] + hash(k[l])));
         g1[l] = hash(i[l] + step(c.i1[l]) + hash(j[l] + step(c.j1[l]) + hash(k[l] + step(c.k1[l]))));
@@ -315,7 +306,9 @@ double gradientDot4(const Gradients4& g, std::size_t l, double x, double y, doub
     return g[0][l] * x + g[1][l] * y + g[2][l] * z + g[3][l] * w;
 }
 
-EMBERLUME_NOISE_BLOCK void simplexBlock(const LaneBlock<4>& p, Lanes<double>& out) {
+// The gradients come from a table, so the hashes' type does not matter here.
+template <typename HashInt>
+[[gnu::always_inline]] inline void blockNoise(const LaneBlock<4>& p, Lanes<double>& out) {
     Lanes<double> small;
     Cells<4> cells;
     skewedCells(p, skew4, small, cells);
@@ -362,6 +355,46 @@ EMBERLUME_NOISE_BLOCK void simplexBlock(const LaneBlock<4>& p, Lanes<double>& ou
     });
 }
 
+// Whether the processor has four-lane vector instructions (AVX2); asked once.
+bool wideVectors() {
+#if defined(__x86_64__) && defined(__GNUC__)
+    static const bool supported = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") != 0;
+    }();
+    return supported;
+#else
+    return false;
+#endif
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// Four lanes per instruction. The hashes are as wide as the doubles the gradients select
+// between, so each selection stays within its vector lane.
+[[gnu::target("avx2")]] void wideBlock(const LaneBlock<2>& p, Lanes<double>& out) { blockNoise<std::int64_t>(p, out); }
+[[gnu::target("avx2")]] void wideBlock(const LaneBlock<3>& p, Lanes<double>& out) { blockNoise<std::int64_t>(p, out); }
+[[gnu::target("avx2")]] void wideBlock(const LaneBlock<4>& p, Lanes<double>& out) { blockNoise<std::int64_t>(p, out); }
+#endif
+
+// Two lanes per instruction, which every x86-64 processor has: without 64-bit integer
+// comparisons in two-lane vectors the hashes stay 32 bits wide.
+template <std::size_t D>
+void narrowBlock(const LaneBlock<D>& p, Lanes<double>& out) {
+    blockNoise<std::int32_t>(p, out);
+}
+
+// The operations per lane, and so the results, are the same either way.
+template <std::size_t D>
+void simplexBlock(const LaneBlock<D>& p, Lanes<double>& out, BlockWidth width = BlockWidth::widest) {
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (width == BlockWidth::widest && wideVectors()) {
+        wideBlock(p, out);
+        return;
+    }
+#endif
+    narrowBlock(p, out);
+}
+
 template <std::size_t D>
 void requireLength(const Coordinates<D>& coordinates, std::span<double> out) {
     for (std::size_t d = 0; d < D; ++d) {
@@ -387,7 +420,7 @@ void loadBlock(const Coordinates<D>& coordinates, std::size_t first, std::size_t
 }
 
 template <std::size_t D>
-void plainBatch(const Coordinates<D>& coordinates, std::span<double> out) {
+void plainBatch(const Coordinates<D>& coordinates, std::span<double> out, BlockWidth width) {
     requireLength(coordinates, out);
     LaneBlock<D> block;
     Lanes<double> values;
@@ -397,7 +430,7 @@ void plainBatch(const Coordinates<D>& coordinates, std::span<double> out) {
         for (std::size_t d = 0; d < D; ++d) {
             std::copy_n(coordinates[d].begin() + static_cast<std::ptrdiff_t>(first), count, block[d].begin());
         }
-        simplexBlock(block, values);
+        simplexBlock(block, values, width);
         std::copy_n(values.begin(), count, out.begin() + static_cast<std::ptrdiff_t>(first));
     }
 }
@@ -443,18 +476,18 @@ void fractalBatch(std::uint32_t octaves, double frequency, double persistence, d
 
 }
 
-void simplexBatch(std::span<const double> x, std::span<const double> y, std::span<double> out) {
-    plainBatch<2>({x, y}, out);
+void simplexBatch(std::span<const double> x, std::span<const double> y, std::span<double> out, BlockWidth width) {
+    plainBatch<2>({x, y}, out, width);
 }
 
 void simplexBatch(std::span<const double> x, std::span<const double> y, std::span<const double> z,
-                  std::span<double> out) {
-    plainBatch<3>({x, y, z}, out);
+                  std::span<double> out, BlockWidth width) {
+    plainBatch<3>({x, y, z}, out, width);
 }
 
 void simplexBatch(std::span<const double> x, std::span<const double> y, std::span<const double> z,
-                  std::span<const double> w, std::span<double> out) {
-    plainBatch<4>({x, y, z, w}, out);
+                  std::span<const double> w, std::span<double> out, BlockWidth width) {
+    plainBatch<4>({x, y, z, w}, out, width);
 }
 
 void simplexFBMBatch(std::uint32_t octaves, double frequency, double persistence, double lacunarity,

@@ -10,11 +10,17 @@
 // threads at once. Every array must have the length of `out` (std::invalid_argument otherwise).
 namespace emberlume::noise {
 
-void simplexBatch(std::span<const double> x, std::span<const double> y, std::span<double> out);
+// The vector instructions blocks of points run on: the widest the processor has, or the
+// two-lane ones every x86-64 processor has (what processors without AVX2 take; tests select it
+// so both are checked on any machine). The results are the same.
+enum class BlockWidth { widest, twoLanes };
+
+void simplexBatch(std::span<const double> x, std::span<const double> y, std::span<double> out,
+                  BlockWidth width = BlockWidth::widest);
 void simplexBatch(std::span<const double> x, std::span<const double> y, std::span<const double> z,
-                  std::span<double> out);
+                  std::span<double> out, BlockWidth width = BlockWidth::widest);
 void simplexBatch(std::span<const double> x, std::span<const double> y, std::span<const double> z,
-                  std::span<const double> w, std::span<double> out);
+                  std::span<const double> w, std::span<double> out, BlockWidth width = BlockWidth::widest);
 
 void simplexFBMBatch(std::uint32_t octaves, double frequency, double persistence, double lacunarity,
                      std::span<const double> x, std::span<const double> y, std::span<double> out);

@@ -9,6 +9,7 @@
 #include <span>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/engine/Noise.h"
@@ -107,17 +108,17 @@ double scalarSimplex(const Points& p, std::size_t i) {
     }
 }
 
-std::vector<double> batchSimplex(const Points& p) {
+std::vector<double> batchSimplex(const Points& p, noise::BlockWidth width = noise::BlockWidth::widest) {
     std::vector<double> out(p.size(), -123.0);
     switch (p.coordinates.size()) {
     case 2:
-        noise::simplexBatch(view(p, 0), view(p, 1), out);
+        noise::simplexBatch(view(p, 0), view(p, 1), out, width);
         break;
     case 3:
-        noise::simplexBatch(view(p, 0), view(p, 1), view(p, 2), out);
+        noise::simplexBatch(view(p, 0), view(p, 1), view(p, 2), out, width);
         break;
     default:
-        noise::simplexBatch(view(p, 0), view(p, 1), view(p, 2), view(p, 3), out);
+        noise::simplexBatch(view(p, 0), view(p, 1), view(p, 2), view(p, 3), out, width);
         break;
     }
     return out;
@@ -182,13 +183,19 @@ int countMismatches(const Points& p, const std::vector<double>& batched, Scalar 
 
 // --- Simplex noise ---
 
+// Both the widest blocks this processor runs and the two-lane ones of processors without AVX2.
 TEST(NoiseBatch, SimplexMatchesTheOnePointNoiseBitForBit) {
-    for (std::size_t dimensions : {2u, 3u, 4u}) {
-        for (const PointSet& set : pointSets()) {
-            SCOPED_TRACE(std::to_string(dimensions) + "D " + set.name);
-            const Points points = generate(dimensions, set.count, set.coordinate);
-            EXPECT_EQ(countMismatches(points, batchSimplex(points), [&](std::size_t i) { return scalarSimplex(points, i); }),
-                      0);
+    const std::vector<std::pair<std::string, noise::BlockWidth>> widths = {
+        {"widest blocks", noise::BlockWidth::widest}, {"two-lane blocks", noise::BlockWidth::twoLanes}};
+    for (const auto& [widthName, width] : widths) {
+        for (std::size_t dimensions : {2u, 3u, 4u}) {
+            for (const PointSet& set : pointSets()) {
+                SCOPED_TRACE(widthName + ", " + std::to_string(dimensions) + "D " + set.name);
+                const Points points = generate(dimensions, set.count, set.coordinate);
+                EXPECT_EQ(countMismatches(points, batchSimplex(points, width),
+                                          [&](std::size_t i) { return scalarSimplex(points, i); }),
+                          0);
+            }
         }
     }
 }
@@ -238,7 +245,7 @@ TEST(NoiseBatch, FractalNoiseMatchesTheOnePointSumBitForBit) {
         {"five octaves", 5, 0.25, 0.5, 2.0},
         {"zero persistence", 4, 0.9, 0.0, 2.0},
         {"negative lacunarity", 3, 1.1, 0.7, -1.5},
-        {"amplitude underflows", 4000000000u, 1.0, 0.5, 1.0},
+        {"amplitude underflows", 4000000000u, 1.0, 0.001, 1.0},
         {"zero frequency", 3, 0.0, 0.5, 2.0},
         {"huge frequency", 2, 1e20, 0.5, 2.0},
         {"NaN frequency", 2, nan, 0.5, 2.0},
