@@ -212,10 +212,13 @@ template <typename HashInt>
 
     Hashes<HashInt> g0, g1, g2, g3;
     for (std::size_t l = 0; l < lanes; ++l) {
-        g0[l] = hash(i[l] + hash(j[l] + hash(k[l])));
-        g1[l] = hash(i[l] + step(c.i1[l]) + hash(j[l] + step(c.j1[l]) + hash(k[l] + step(c.k1[l]))));
-        g2[l] = hash(i[l] + step(c.i2[l]) + hash(j[l] + step(c.j2[l]) + hash(k[l] + step(c.k2[l]))));
-        g3[l] = hash(i[l] + 1 + hash(j[l] + 1 + hash(k[l] + 1)));
+        // Every corner's z cell is k or k + 1: two look-ups serve all four corners.
+        const std::int32_t hk0 = hash(k[l]);
+        const std::int32_t hk1 = hash(k[l] + 1);
+        g0[l] = hash(i[l] + hash(j[l] + hk0));
+        g1[l] = hash(i[l] + step(c.i1[l]) + hash(j[l] + step(c.j1[l]) + (c.k1[l] != 0.0 ? hk1 : hk0)));
+        g2[l] = hash(i[l] + step(c.i2[l]) + hash(j[l] + step(c.j2[l]) + (c.k2[l] != 0.0 ? hk1 : hk0)));
+        g3[l] = hash(i[l] + 1 + hash(j[l] + 1 + hk1));
     }
 
     for (std::size_t l = 0; l < lanes; ++l) {
