@@ -81,7 +81,8 @@ using Cells = std::array<Lanes<std::int32_t>, D>;
 // cells get cell 0 here, so no out-of-range value reaches an integer conversion; their
 // results are replaced afterwards.
 template <std::size_t D>
-[[gnu::always_inline]] inline void skewedCells(const LaneBlock<D>& p, double skew, Lanes<double>& small, Cells<D>& cells) {
+[[gnu::always_inline]] inline void skewedCells(const LaneBlock<D>& p, double skew, Lanes<double>& small,
+                                               Cells<D>& cells) {
     Lanes<double> s;
     for (std::size_t l = 0; l < lanes; ++l) {
         double sum = p[0][l];
@@ -167,7 +168,8 @@ struct Corners3 {
 
 // The one-point noise's choice of the middle corners by the order of the offsets, as logic on
 // the three comparisons it branches on (the two agree on all eight outcomes).
-[[gnu::always_inline]] inline void middleCorners(const Lanes<double>& x0, const Lanes<double>& y0, const Lanes<double>& z0, Corners3& c) {
+[[gnu::always_inline]] inline void middleCorners(const Lanes<double>& x0, const Lanes<double>& y0,
+                                                 const Lanes<double>& z0, Corners3& c) {
     for (std::size_t l = 0; l < lanes; ++l) {
         const double xy = x0[l] >= y0[l] ? 1.0 : 0.0;
         const double yz = y0[l] >= z0[l] ? 1.0 : 0.0;

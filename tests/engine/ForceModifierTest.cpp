@@ -448,7 +448,8 @@ TEST_F(ForceModifier3dTest, AccelerationPassGivesEachParticleItsCellsSampleBitFo
             mismatches += std::memcmp(&actual, &expected, sizeof(glm::dvec3)) == 0 ? 0 : 1;
         }
         EXPECT_EQ(mismatches, 0);
-        EXPECT_FALSE(std::signbit(particles.readPtr(0).force[0].x)) << "the outside particle's force of -0 gains a zero sample";
+        EXPECT_FALSE(std::signbit(particles.readPtr(0).force[0].x))
+            << "the outside particle's force of -0 gains a zero sample";
     }
 }
 
