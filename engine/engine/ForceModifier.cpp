@@ -1,6 +1,7 @@
 #include "engine/engine/ForceModifier.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -14,6 +15,8 @@
 #include "engine/effect/ResourceCollection.h"
 #include "engine/effect/SceneGraph.h"
 #include "engine/effect/VectorFieldResource.h"
+#include "engine/engine/CurlNoise.h"
+#include "engine/engine/CurlNoiseBatch.h"
 #include "engine/engine/CurveReader.h"
 #include "engine/engine/ModifierLookup.h"
 #include "engine/engine/Noise.h"
@@ -22,25 +25,11 @@ namespace emberlume {
 
 namespace {
 
-constexpr double noiseEpsilon = 1e-4;
-// The second gradient of 3D curl noise is taken this far away, so the two are unrelated.
-constexpr double curlNoiseOffset = 1000.0;
-
 double radians(double degrees) { return degrees * Transform::degreesToRadians; }
 
 // Node rotations turn into matrices as yaw from y, pitch from z and roll from x.
 glm::dmat4 rotationMatrix(double yawDegrees, double pitchDegrees, double rollDegrees) {
     return glm::yawPitchRoll(radians(yawDegrees), radians(pitchDegrees), radians(rollDegrees));
-}
-
-// Zero for a zero (or non-finite) vector instead of NaN, so a flat stretch of noise does not
-// poison the particle.
-glm::dvec3 normalizeOrZero(const glm::dvec3& v) {
-    const double length = glm::length(v);
-    if (!(length > 0.0) || !std::isfinite(length)) {
-        return glm::dvec3(0.0);
-    }
-    return v / length;
 }
 
 double clampUnit(double value) {
@@ -112,14 +101,7 @@ glm::dvec3 filterLinear(const Grid3d<glm::dvec3>& grid, const glm::dvec3& box, b
     return alongY(fz.far) * fz.weight + alongY(fz.near) * (1.0 - fz.weight);
 }
 
-struct NoiseSettings {
-    std::uint32_t octaves;
-    double frequency;
-    double persistence;
-    double lacunarity;
-    bool animated;
-    double time;
-};
+using NoiseSettings = CurlNoiseBatch::Settings;
 
 NoiseSettings noiseSettings(const NoiseField& field, double fieldLife, double time) {
     const std::int64_t octaves =
@@ -151,9 +133,9 @@ template <typename Noise, typename Point>
 double partialDerivative(const Noise& noise, Point point, int axis) {
     Point above = point;
     Point below = point;
-    above[axis] += noiseEpsilon;
-    below[axis] -= noiseEpsilon;
-    return (noise(above) - noise(below)) / noiseEpsilon * 0.5;
+    above[axis] += curlnoise::epsilon;
+    below[axis] -= curlnoise::epsilon;
+    return curlnoise::centralDifference(noise(above), noise(below));
 }
 
 template <typename Noise>
@@ -164,9 +146,8 @@ glm::dvec3 gradient3d(const Noise& noise, const glm::dvec3& point) {
 
 template <typename Noise>
 glm::dvec3 curl3d(const Noise& noise, const glm::dvec3& point) {
-    const glm::dvec3 first = normalizeOrZero(gradient3d(noise, point));
-    const glm::dvec3 second = normalizeOrZero(gradient3d(noise, point + glm::dvec3(curlNoiseOffset)));
-    return normalizeOrZero(glm::cross(first, second));
+    return curlnoise::curl(gradient3d(noise, point),
+                           gradient3d(noise, point + glm::dvec3(curlnoise::secondGradientOffset)));
 }
 
 template <typename Noise>
@@ -185,6 +166,31 @@ glm::dvec3 dragAcceleration(const glm::dvec3& velocity, double sizeMax, double v
 }
 
 double largestComponent(const glm::dvec3& v) { return std::max(v.x, std::max(v.y, v.z)); }
+
+// The values of the cells met last, one slot per cell index modulo the slot count: a grid of
+// up to that many cells is worked out once per pass, a larger one once per change of cell
+// within a slot. Values come from the same function either way, so they are the same bits.
+class RecentCells {
+public:
+    RecentCells() { cells.fill(noCell); }
+
+    template <typename Compute>
+    const glm::dvec3& value(std::size_t cell, const Compute& compute) {
+        const std::size_t slot = cell % slots;
+        if (cells[slot] != cell) {
+            values[slot] = compute(cell);
+            cells[slot] = cell;
+        }
+        return values[slot];
+    }
+
+private:
+    static constexpr std::size_t slots = 128;
+    // Cell indices stay below 100^3, so this marks an empty slot.
+    static constexpr std::size_t noCell = std::numeric_limits<std::size_t>::max();
+    std::array<std::size_t, slots> cells;
+    std::array<glm::dvec3, slots> values;
+};
 
 // Copies assigned over the previous step's copies reuse their storage.
 template <typename Field>
@@ -336,14 +342,24 @@ glm::dvec3 ForceModifier::sampleAccelerationField(const AccelerationField& field
     if (!frame.contains(offset)) {
         return glm::dvec3(0.0);
     }
+    return cellAcceleration(field, frame, directionUp, directionVariance, strengthVariance,
+                            accelerationCellIndex(field, frame, offset));
+}
+
+std::size_t ForceModifier::accelerationCellIndex(const AccelerationField& field, const FieldFrame& frame,
+                                                 const glm::dvec3& offset) {
     const std::int32_t gx = field.accelerationGridSizeX();
     const std::int32_t gy = field.accelerationGridSizeY();
     const std::int32_t gz = field.accelerationGridSizeZ();
     const std::int64_t ix = accelerationCell(offset.x, frame.position.x, frame.halfSize.x, gx);
     const std::int64_t iy = accelerationCell(offset.y, frame.position.y, frame.halfSize.y, gy);
     const std::int64_t iz = accelerationCell(offset.z, frame.position.z, frame.halfSize.z, gz);
-    const auto index = static_cast<std::size_t>(iz * std::max(gy, 0) * std::max(gx, 0) + iy * std::max(gx, 0) + ix);
+    return static_cast<std::size_t>(iz * std::max(gy, 0) * std::max(gx, 0) + iy * std::max(gx, 0) + ix);
+}
 
+glm::dvec3 ForceModifier::cellAcceleration(const AccelerationField& field, const FieldFrame& frame,
+                                           const glm::dvec4& directionUp, double directionVariance,
+                                           double strengthVariance, std::size_t index) {
     // A grid shorter than its sizes (a node built by hand, not through the editor) reads as
     // zero entries: the field's own direction and strength, unvaried.
     const auto& directions = field.accelerationDirectionGrid();
@@ -368,9 +384,19 @@ void ForceModifier::applyForce(ParticleCollection::WritePtr particles, std::uint
     const double directionVariance = field.accelerationDirectionVariance().at(0.0);
     const double strengthVariance = field.accelerationStrengthVariance().at(0.0);
     const CurveReader<double> weight(type.weight());
+    // Every particle in a cell gets the cell's acceleration, which takes three sines and
+    // cosines and two matrix products: a pass works it out once per cell.
+    RecentCells recent;
+    const auto compute = [&](std::size_t index) {
+        return cellAcceleration(field, frame, directionUp, directionVariance, strengthVariance, index);
+    };
     for (std::uint32_t i = 0; i < count; ++i) {
-        const glm::dvec3 sample = sampleAccelerationField(field, frame, directionUp, directionVariance,
-                                                          strengthVariance, particles.globalPosition[i]);
+        // Particles outside the field add a zero sample too: that keeps a force of -0 at +0 and
+        // lets a non-finite strength or weight show, as it always has.
+        const glm::dvec3 offset = frame.localOffset(particles.globalPosition[i]);
+        const glm::dvec3 sample = frame.contains(offset)
+                                      ? recent.value(accelerationCellIndex(field, frame, offset), compute)
+                                      : glm::dvec3(0.0);
         particles.force[i] += sample * frame.strength * weight.at(particles.life[i]);
     }
 }
@@ -430,15 +456,33 @@ void ForceModifier::applyForce(ParticleCollection::WritePtr particles, std::uint
                                const RuntimeContext& context, const ParticleType& type, const NoiseField& field,
                                const SceneGraph& sceneGraph) const {
     const FieldFrame frame = fieldFrame(field, sceneGraph, context);
-    const NoiseSettings settings = noiseSettings(field, frame.fieldLife, context.time());
+    const CurlNoiseBatch batch(noiseSettings(field, frame.fieldLife, context.time()), threeDimensional);
     const CurveReader<double> weight(type.weight());
+    // The particles inside the field go through the noise a block at a time.
+    std::array<glm::dvec3, CurlNoiseBatch::maxPoints> offsets;
+    std::array<glm::dvec3, CurlNoiseBatch::maxPoints> directions;
+    std::array<std::uint32_t, CurlNoiseBatch::maxPoints> indices;
+    std::size_t pending = 0;
+    const auto flush = [&] {
+        batch.directions(std::span(offsets.data(), pending), std::span(directions.data(), pending));
+        for (std::size_t k = 0; k < pending; ++k) {
+            const std::uint32_t i = indices[k];
+            particles.force[i] += directions[k] * frame.strength * weight.at(particles.life[i]);
+        }
+        pending = 0;
+    };
     for (std::uint32_t i = 0; i < count; ++i) {
         const glm::dvec3 offset = frame.localOffset(particles.globalPosition[i]);
-        if (frame.contains(offset)) {
-            const glm::dvec3 sample = noiseDirection(settings, offset, threeDimensional);
-            particles.force[i] += sample * frame.strength * weight.at(particles.life[i]);
+        if (!frame.contains(offset)) {
+            continue;
+        }
+        offsets[pending] = offset;
+        indices[pending] = i;
+        if (++pending == CurlNoiseBatch::maxPoints) {
+            flush();
         }
     }
+    flush();
 }
 
 glm::dvec3 ForceModifier::sampleDragField(const DragField& field, const FieldFrame& frame, const glm::dvec3& position,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -75,6 +76,13 @@ public:
     static glm::dvec3 sampleAccelerationField(const AccelerationField& field, const FieldFrame& frame,
                                               const glm::dvec4& directionUp, double directionVariance,
                                               double strengthVariance, const glm::dvec3& position);
+    // The index of an acceleration grid cell holding a local offset inside the field, and that
+    // cell's acceleration (the field's direction turned by the cell's, scaled by its strength).
+    static std::size_t accelerationCellIndex(const AccelerationField& field, const FieldFrame& frame,
+                                             const glm::dvec3& offset);
+    static glm::dvec3 cellAcceleration(const AccelerationField& field, const FieldFrame& frame,
+                                       const glm::dvec4& directionUp, double directionVariance,
+                                       double strengthVariance, std::size_t index);
     // Zero with `inside` false outside a finite field.
     glm::dvec3 sampleVectorField(const VectorField& field, const VectorFieldResource& resource,
                                  const FieldFrame& frame, const glm::dvec3& position, bool& inside) const;

@@ -1,10 +1,13 @@
 #include "engine/engine/Noise.h"
 
+#include "engine/engine/NoiseKernel.h"
 #include "engine/engine/NoiseTables.h"
 
 namespace emberlume::noise {
 
 namespace {
+
+using namespace kernel;
 
 // The noise is specified for cells in the signed 32-bit range; 64-bit cells extend that domain
 // without changing it, so neighbouring cells (+1) and nested hash sums cannot overflow. Beyond
@@ -25,14 +28,6 @@ std::int64_t cellFloor(double v) {
 // Low eight bits as two's complement, so negative cells wrap like positive ones.
 std::int64_t hash(std::int64_t n) { return permutationTable[static_cast<std::size_t>(n & 255)]; }
 
-double pow4(double t) {
-    const double t2 = t * t;
-    return t2 * t2;
-}
-
-// A corner further away than the kernel radius contributes nothing.
-double corner(double t, double gradient) { return t < 0.0 ? 0.0 : pow4(t) * gradient; }
-
 template <typename Sample>
 double fractalSum(std::uint32_t octaves, double frequency, double persistence, double lacunarity, Sample sample) {
     if (octaves == 1) {
@@ -41,33 +36,10 @@ double fractalSum(std::uint32_t octaves, double frequency, double persistence, d
         return 0.0 + sample(frequency);
     }
     double sum = 0.0;
-    double weight = 0.0;
-    double amplitude = 1.0;
-    double f = frequency;
-    for (std::uint32_t octave = 0; octave < octaves; ++octave) {
-        // Once the amplitude has vanished every later octave adds nothing; stopping also keeps
-        // a huge octave count from stalling a step.
-        if (amplitude == 0.0) {
-            break;
-        }
-        sum += amplitude * sample(f);
-        weight += amplitude;
-        f *= lacunarity;
-        amplitude *= persistence;
-    }
+    const double weight = fractalOctaves(octaves, frequency, persistence, lacunarity,
+                                         [&](double f, double amplitude) { sum += amplitude * sample(f); });
     return weight == 0.0 ? 0.0 : sum / weight;
 }
-
-constexpr double skew2 = 0.366025403;
-constexpr double unskew2 = 0.211324865;
-constexpr double unskew2Twice = 0.42264973;
-constexpr double skew3 = 1.0 / 3.0;
-constexpr double unskew3 = 1.0 / 6.0;
-constexpr double skew4 = 0.3090169944;
-constexpr double unskew4 = 0.1381966011;
-constexpr double unskew4Twice = 0.2763932022;
-constexpr double unskew4Thrice = 0.41458980330000006;
-constexpr double unskew4Four = 0.5527864044;
 
 struct Offsets3 {
     int i1, j1, k1, i2, j2, k2;
@@ -103,19 +75,9 @@ double grad(std::int32_t hash, double x) {
     return g * x;
 }
 
-double grad(std::int32_t hash, double x, double y) {
-    const int h = hash & 63;
-    const double u = h < 4 ? x : y;
-    const double v = h < 4 ? y : x;
-    return ((h & 1) ? -u : u) + ((h & 2) ? -2.0 * v : 2.0 * v);
-}
+double grad(std::int32_t hash, double x, double y) { return gradient2(hash, x, y); }
 
-double grad(std::int32_t hash, double x, double y, double z) {
-    const int h = hash & 15;
-    const double u = h < 8 ? x : y;
-    const double v = h < 4 ? y : (h == 12 || h == 14 ? x : z);
-    return ((h & 1) ? -u : u) + ((h & 2) ? -v : v);
-}
+double grad(std::int32_t hash, double x, double y, double z) { return gradient3(hash, x, y, z); }
 
 double grad(std::int32_t index, double x, double y, double z, double w) {
     const auto& g = gradTable4d[static_cast<std::size_t>(index & 31)];
@@ -158,7 +120,7 @@ double simplex(double x, double y) {
     const double e0 = corner(0.5 - x0 * x0 - y0 * y0, grad(g0, x0, y0));
     const double e1 = corner(0.5 - x1 * x1 - y1 * y1, grad(g1, x1, y1));
     const double e2 = corner(0.5 - x2 * x2 - y2 * y2, grad(g2, x2, y2));
-    return 45.23065 * (e0 + e1 + e2);
+    return scale2 * (e0 + e1 + e2);
 }
 
 double simplex(double x, double y, double z) {
@@ -192,7 +154,7 @@ double simplex(double x, double y, double z) {
     const double e1 = corner(0.6 - x1 * x1 - y1 * y1 - z1 * z1, grad(g1, x1, y1, z1));
     const double e2 = corner(0.6 - x2 * x2 - y2 * y2 - z2 * z2, grad(g2, x2, y2, z2));
     const double e3 = corner(0.6 - x3 * x3 - y3 * y3 - z3 * z3, grad(g3, x3, y3, z3));
-    return 32.0 * (e0 + e1 + e2 + e3);
+    return scale3 * (e0 + e1 + e2 + e3);
 }
 
 double simplex(double x, double y, double z, double w) {
@@ -235,7 +197,7 @@ double simplex(double x, double y, double z, double w) {
     const double e2 = corner(0.6 - x2 * x2 - y2 * y2 - z2 * z2 - w2 * w2, grad(g2, x2, y2, z2, w2));
     const double e3 = corner(0.6 - x3 * x3 - y3 * y3 - z3 * z3 - w3 * w3, grad(g3, x3, y3, z3, w3));
     const double e4 = corner(0.6 - x4 * x4 - y4 * y4 - z4 * z4 - w4 * w4, grad(g4, x4, y4, z4, w4));
-    return 27.0 * (e0 + e1 + e2 + e3 + e4);
+    return scale4 * (e0 + e1 + e2 + e3 + e4);
 }
 
 double simplexFBM(std::uint32_t octaves, double frequency, double persistence, double lacunarity, double x) {

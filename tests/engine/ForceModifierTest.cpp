@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <cstdint>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -13,6 +15,7 @@
 #include "engine/common/Transform.h"
 #include "engine/effect/Effect.h"
 #include "engine/effect/ParticleType.h"
+#include "engine/engine/CurveReader.h"
 #include "engine/engine/ForceModifier.h"
 #include "engine/engine/Noise.h"
 
@@ -392,6 +395,64 @@ TEST_F(ForceModifier3dTest, AccelerationGridIndexRunsXFastestThenYThenZ) {
     }
 }
 
+// A pass works each cell's acceleration out once and reuses it; every particle must still get
+// exactly the acceleration of its own cell, also when more cells are met than are kept, and
+// particles outside the field must still add their zero sample (a force of -0 becomes +0).
+TEST_F(ForceModifier3dTest, AccelerationPassGivesEachParticleItsCellsSampleBitForBit) {
+    struct Case {
+        std::string name;
+        std::int32_t size;
+        std::uint32_t particles;
+    };
+    const std::vector<Case> cases = {{"one cell", 1, 40}, {"27 cells", 3, 300}, {"1000 cells", 10, 3000}};
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        effect.sceneGraph().clear();
+        auto& field = addField<AccelerationField>(glm::dvec3(0.1, -0.2, 0.3), glm::dvec3(3.0, 3.5, 2.5), 1.25);
+        field.rotation() = AnimatedProperty<glm::dvec3>(glm::dvec3(15.0, -30.0, 5.0));
+        const auto cells = static_cast<std::size_t>(row.size) * row.size * row.size;
+        std::vector<glm::dvec3> directions(cells);
+        std::vector<double> strengths(cells);
+        std::mt19937 random(11);
+        std::uniform_real_distribution<double> unit(-1.0, 1.0);
+        for (std::size_t c = 0; c < cells; ++c) {
+            directions[c] = glm::dvec3(unit(random), unit(random), unit(random));
+            strengths[c] = unit(random);
+        }
+        field.accelerationGrid(row.size, row.size, row.size, directions, strengths);
+        field.accelerationDirectionVariance() = AnimatedProperty<double>(40.0);
+        field.accelerationStrengthVariance() = AnimatedProperty<double>(0.5);
+        type().weight() = AnimatedProperty<double>(0.8);
+
+        const auto makeParticles = [&] {
+            ParticleCollection made = variedParticles(row.particles, 3);
+            made.writePtr(0).force[0] = glm::dvec3(-0.0);
+            made.writePtr(0).globalPosition[0] = glm::dvec3(50.0);
+            return made;
+        };
+        ParticleCollection particles = makeParticles();
+        const ParticleCollection before = makeParticles();
+        run(particles);
+
+        const ForceModifier::FieldFrame frame = ForceModifier::fieldFrame(field, effect.sceneGraph(), context);
+        const glm::dvec3 direction = field.accelerationDirection().at(frame.fieldLife);
+        const glm::dvec4 directionUp = yawPitchRollDegrees(direction) * glm::dvec4(0, 1, 0, 0);
+        const CurveReader<double> weight(type().weight());
+        int mismatches = 0;
+        for (std::uint32_t i = 0; i < row.particles; ++i) {
+            const ParticleCollection::ReadPtr p = before.readPtr(0);
+            const glm::dvec3 sample =
+                ForceModifier::sampleAccelerationField(field, frame, directionUp, 40.0, 0.5, p.globalPosition[i]);
+            const glm::dvec3 expected = p.force[i] + sample * frame.strength * weight.at(p.life[i]);
+            const glm::dvec3 actual = particles.readPtr(0).force[i];
+            mismatches += std::memcmp(&actual, &expected, sizeof(glm::dvec3)) == 0 ? 0 : 1;
+        }
+        EXPECT_EQ(mismatches, 0);
+        EXPECT_FALSE(std::signbit(particles.readPtr(0).force[0].x))
+            << "the outside particle's force of -0 gains a zero sample";
+    }
+}
+
 // --- Vector fields -----------------------------------------------------------------------------
 
 class VectorFieldTest : public ForceModifierTest {
@@ -580,6 +641,68 @@ TEST_F(ForceModifierTest, AnimatedNoiseTakesScaledAndShiftedTimeAsItsLastCoordin
     expectNear(force, expected);
     EXPECT_NE(force, ForceModifier::computeStaticCurlNoise2d(glm::dvec2(0.3, 0.2), 4, 1.0, 0.5, 2.0));
 }
+
+// The pass takes the particles inside the field through the noise in blocks; each particle's
+// force must still gain exactly its own one-point sample, whatever block it fell into.
+class NoiseFieldPassTest : public ::testing::TestWithParam<bool> {};
+
+TEST_P(NoiseFieldPassTest, EveryParticleGainsItsOnePointSampleBitForBit) {
+    struct Case {
+        std::string name;
+        bool animated;
+        std::int64_t octaves;
+    };
+    const std::vector<Case> cases = {{"static, one octave", false, 1},
+                                     {"static, three octaves", false, 3},
+                                     {"animated", true, 2}};
+    const bool is3d = GetParam();
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        Effect effect(is3d);
+        ParticleType& type = effect.particleTypes().add();
+        type.weight() = AnimatedProperty<double>(0.75);
+        auto& field = effect.sceneGraph().add<NoiseField>(emberlume::id_t());
+        // A turned box of 4 by 3.6 by 3.2 around (0.2, -0.1, 0.3): some particles lie outside.
+        field.position() = AnimatedProperty<glm::dvec3>(glm::dvec3(0.2, -0.1, 0.3));
+        field.scale() = AnimatedProperty<glm::dvec3>(glm::dvec3(4.0, 3.6, 3.2));
+        field.rotation() = AnimatedProperty<glm::dvec3>(glm::dvec3(10.0, 25.0, -15.0));
+        field.strength() = AnimatedProperty<double>(1.5);
+        field.noiseOctaves() = StaticProperty<std::int64_t>(row.octaves);
+        field.noiseAnimated(row.animated);
+        const RuntimeContext context(0.4, 0.02);
+
+        ForceModifier modifier;
+        modifier.prepare(effect, context);
+        const std::uint32_t count = 80;
+        ParticleCollection particles = variedParticles(count, 7);
+        const ParticleCollection before = variedParticles(count, 7);
+        modifier.run(&effect, context, ParticleRuntimeId(0, type.id()), particles.writePtr(0), count);
+
+        const ForceModifier::FieldFrame frame = ForceModifier::fieldFrame(field, effect.sceneGraph(), context);
+        const CurveReader<double> weight(type.weight());
+        int inside = 0;
+        for (std::uint32_t i = 0; i < count; ++i) {
+            SCOPED_TRACE("particle " + std::to_string(i));
+            const ParticleCollection::ReadPtr p = before.readPtr(0);
+            glm::dvec3 expected = p.force[i];
+            if (frame.contains(frame.localOffset(p.globalPosition[i]))) {
+                ++inside;
+                const glm::dvec3 sample = modifier.sampleNoiseField(field, frame, p.globalPosition[i], context.time());
+                expected += sample * frame.strength * weight.at(p.life[i]);
+            }
+            const glm::dvec3 actual = particles.readPtr(0).force[i];
+            EXPECT_EQ(std::bit_cast<std::uint64_t>(actual.x), std::bit_cast<std::uint64_t>(expected.x));
+            EXPECT_EQ(std::bit_cast<std::uint64_t>(actual.y), std::bit_cast<std::uint64_t>(expected.y));
+            EXPECT_EQ(std::bit_cast<std::uint64_t>(actual.z), std::bit_cast<std::uint64_t>(expected.z));
+        }
+        // More than two blocks inside and some particles outside.
+        EXPECT_GT(inside, 32);
+        EXPECT_LT(inside, static_cast<int>(count));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Dimensions, NoiseFieldPassTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "3d" : "2d"; });
 
 TEST_F(ForceModifier3dTest, ZeroOctavesGiveNoForceRatherThanNaN) {
     auto& field = addField<NoiseField>(glm::dvec3(0.0), glm::dvec3(10.0));
