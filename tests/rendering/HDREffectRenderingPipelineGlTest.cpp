@@ -168,6 +168,24 @@ void checkDrawsAParticleOfKnownColourWhereItIs(PipelineTestScene& scene) {
     }
 }
 
+// Files may give an emitter particle type ids the effect lacks; the engine keeps an entry for
+// each, and the frame still draws what exists instead of failing as a whole.
+void checkParticleTypesTheEffectLacksDrawNothing(PipelineTestScene& scene) {
+    Effect effect;
+    effect.resources().images().emplace("white", whiteImage());
+    auto& type = addSingleParticle(effect, glm::dvec3(0.5, 0.5, 0.0), red, 0.25);
+    for (auto& node : effect.sceneGraph()) {
+        if (auto* emitter = dynamic_cast<emberlume::ParticleEmitter*>(node.get())) {
+            emitter->particleTypes({emberlume::id_t(42), type.id(), emberlume::id_t(43)});
+        }
+    }
+    auto engine = simulated(effect);
+    std::vector<std::uint8_t> pixels;
+    ASSERT_NO_THROW(pixels = scene.render(*engine));
+    EXPECT_EQ(scene.pixel(pixels, PipelineTestScene::pixelOf2d({0.5, 0.5})), glm::ivec4(255, 0, 0, 255));
+    EXPECT_TRUE(transparent(scene.pixel(pixels, PipelineTestScene::pixelOf2d({-0.5, -0.5}))));
+}
+
 void checkHigherLayersDrawOverLowerOnes(PipelineTestScene& scene) {
     struct Row {
         const char* name;
@@ -420,22 +438,6 @@ std::string readText(const std::string& path) {
     return text.str();
 }
 
-// Emitters of the test files may name particle types that do not exist (a damaged file); a
-// frame of such an effect fails as a whole, so those ids are dropped before drawing.
-void dropDanglingParticleTypes(Effect& effect) {
-    for (auto& node : effect.sceneGraph()) {
-        if (auto* emitter = dynamic_cast<emberlume::ParticleEmitter*>(node.get())) {
-            std::vector<emberlume::id_t> kept;
-            for (auto id : emitter->particleTypes()) {
-                if (effect.particleTypes().contains(id)) {
-                    kept.push_back(id);
-                }
-            }
-            emitter->particleTypes(kept);
-        }
-    }
-}
-
 // Image effects whose cost grows with a radius or kernel; the others keep the chain long
 // enough to show, while the suite stays fast under the sanitizers.
 bool costlyImageEffect(const emberlume::ImageEffect& effect) {
@@ -479,7 +481,6 @@ void checkEffectFilesRenderEndToEnd(PipelineTestScene& scene) {
         SCOPED_TRACE(name);
         auto asset = emberlume::deserializeEffectAsset(
             readText(std::string(EMBERLUME_TEST_DATA_DIR) + "/valid/" + row.file + ".emfx"));
-        dropDanglingParticleTypes(asset.effect());
         std::erase_if(asset.imageEffectSettings().effects, costlyImageEffect);
         scene.settings.hdrEnabled = row.hdr;
         scene.settings.postProcessingEnabled = row.postProcessing;
@@ -546,7 +547,8 @@ PipelineTestScene* HDREffectRenderingPipelineGl::shared = nullptr;
 
 TEST_F(HDREffectRenderingPipelineGl, FrameTargetsAndTwoDimensionalPictures) {
     run(checkFrameTargetsFollowTheRenderSettings, checkFrameSizeIsZeroUntilSettingsOrAFirstRender,
-        checkDrawsAParticleOfKnownColourWhereItIs, checkHigherLayersDrawOverLowerOnes,
+        checkDrawsAParticleOfKnownColourWhereItIs, checkParticleTypesTheEffectLacksDrawNothing,
+        checkHigherLayersDrawOverLowerOnes,
         checkImageEffectsRunInOrderThroughTwoTargets, checkBackgroundGoesUnderTheParticles,
         checkSeamlessRenderingDrawsWrapAroundCopies);
 }
