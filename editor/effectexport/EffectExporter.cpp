@@ -1,5 +1,7 @@
 #include "editor/effectexport/EffectExporter.h"
 
+#include <spdlog/spdlog.h>
+
 #include "editor/effectexport/LoopFrameBlend.h"
 #include "editor/graphics/GraphicsDevice.h"
 #include "editor/rendering/EffectRenderingPipeline.h"
@@ -46,10 +48,14 @@ void EffectExporter::advance() {
     if (finished()) {
         return;
     }
+    spdlog::trace("EffectExporter.step (step={0})", schedule.stepIndex());
     if (schedule.stepIndex() == 0) {
+        spdlog::trace("EffectExporter.onBegin (finalFrameCount={0})", finalFrameCount);
         onBegin(finalFrameCount);
     }
     const double before = schedule.time();
+    // Captures count on from here, one per action of the step, the stored first pass included.
+    std::uint32_t frame = schedule.renderedFrameCount();
     ExportFrameSchedule::Step step = schedule.advance();
     if (step.reseed) {
         effectEngine.seed(simulationSeed);
@@ -60,9 +66,10 @@ void EffectExporter::advance() {
     }
     for (const ExportFrameSchedule::CaptureAction& action : step.captures) {
         render();
-        dispatch(action);
+        dispatch(action, frame++);
     }
     if (step.last) {
+        spdlog::trace("EffectExporter.onEnd");
         onEnd();
         loopFrames.reset();
     }
@@ -74,9 +81,10 @@ void EffectExporter::render() {
                                                            requiredPixelFormat(), frameBuffer.data());
 }
 
-void EffectExporter::dispatch(const ExportFrameSchedule::CaptureAction& action) {
+void EffectExporter::dispatch(const ExportFrameSchedule::CaptureAction& action, std::uint32_t frame) {
     switch (action.kind) {
     case ExportFrameSchedule::Capture::deliver:
+        spdlog::trace("EffectExporter.onFrame (frame={0})", frame);
         onFrame(frameBuffer.data());
         break;
     case ExportFrameSchedule::Capture::storeForLoop:
@@ -85,6 +93,7 @@ void EffectExporter::dispatch(const ExportFrameSchedule::CaptureAction& action) 
     case ExportFrameSchedule::Capture::blendIntoLoop: {
         ImageFrame& stored = loopFrames->loadAndStoreIfNeeded(action.loopIndex);
         blendLoopFrame(stored.memoryData().data(), frameBuffer.data(), width * height, action.weight);
+        spdlog::trace("EffectExporter.onFrame (frame={0})", frame);
         onFrame(stored.memoryData().data());
         break;
     }
