@@ -188,7 +188,11 @@ std::unique_ptr<EffectExporter> ExportController::createExporter(const ui::Rende
 }
 
 void ExportController::updateRenderingPipeline(RenderSettings settings) {
-    const emberlume::EffectAsset& asset = projectState.project->effectAsset();
+    const project::EffectProject* project = openProject(projectState);
+    if (project == nullptr) {
+        throw std::logic_error("The rendering pipeline is prepared for the open project, and none is open");
+    }
+    const emberlume::EffectAsset& asset = project->effectAsset();
     renderingPipeline->applyImageEffectSettings(asset.imageEffectSettings());
     renderingPipeline->applyRenderSettings(settings);
     // Particles then draw with fallback shaders; the run itself can go on.
