@@ -1,5 +1,8 @@
 #include "editor/effectexport/EffectExporter.h"
 
+#include <stdexcept>
+#include <string>
+
 #include <spdlog/spdlog.h>
 
 #include "editor/effectexport/LoopFrameBlend.h"
@@ -76,6 +79,14 @@ void EffectExporter::advance() {
 }
 
 void EffectExporter::render() {
+    // The frame buffer was sized for the pipeline's frame when the export began; a pipeline
+    // reconfigured since would read back more (or fewer) bytes than the buffer holds.
+    if (renderingPipeline.frameWidth() != width || renderingPipeline.frameHeight() != height) {
+        throw std::logic_error("Export frames of " + std::to_string(width) + " x " + std::to_string(height) +
+                               " pixels, but the rendering pipeline now renders " +
+                               std::to_string(renderingPipeline.frameWidth()) + " x " +
+                               std::to_string(renderingPipeline.frameHeight()));
+    }
     rendering::EffectRenderingPipeline::RenderResult result = renderingPipeline.render(effectEngine);
     renderingPipeline.graphicsDevice().downloadTextureData(result.finalTexture, graphics::DataType::uint8,
                                                            requiredPixelFormat(), frameBuffer.data());

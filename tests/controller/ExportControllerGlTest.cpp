@@ -571,12 +571,21 @@ TEST_F(ExportControllerGlTest, OpeningAnotherProjectCancelsTheRunningExport) {
     exportTo(folder / "sheet.png", ExportController::exportTypeSpriteSheet, settings);
     frame(3);
     ASSERT_TRUE(controller->running());
+    auto open = [&](const fs::path& path) {
+        EventChannel::queue(ui::ProjectOpenEvent{path, true});
+        projects.dispatch();
+        while (!jobs.empty()) {
+            pollAsyncTasks(jobs, ui);
+        }
+    };
 
-    EventChannel::queue(ui::ProjectOpenEvent{emberlume::test::testDataPath("valid/minimal.emfx"), true});
-    projects.dispatch();
-    while (!jobs.empty()) {
-        pollAsyncTasks(jobs, ui);
-    }
+    // A file that can not be opened leaves the project, and so the export, in place.
+    open(folder / "missing.emfx");
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_TRUE(controller->running());
+    errors.clear();
+
+    open(emberlume::test::testDataPath("valid/minimal.emfx"));
     ASSERT_TRUE(errors.empty()) << errors.front().title << ": " << errors.front().message;
     EXPECT_FALSE(controller->running());
     EXPECT_TRUE(logged("[info] Canceling export..."));

@@ -169,6 +169,34 @@ TEST(EffectExporterGlTest, TraceLinesNumberEveryCaptureIncludingTheStoredFirstPa
     }
 }
 
+TEST(EffectExporterGlTest, APipelineResizedDuringTheExportIsRefusedBeforeAnyReadBack) {
+    PipelineTestScene scene;
+    auto pool = std::make_shared<emberlume::ThreadPool>(2);
+    emberlume::Effect effect = effectWithEmitters(1);
+    scene.pipeline->rebuildMaterials(effect);
+    emberlume::RenderSettings settings = scene.settings;
+    settings.captureRate = 4.0;
+    settings.duration = 1.0;
+    RecordingExporter exporter(pool, *scene.pipeline, effect, 1000, 0.125, settings);
+    for (int step = 0; step < 2; ++step) {
+        exporter.advance();
+    }
+    const std::size_t framesBefore = exporter.frames.size();
+    emberlume::RenderSettings larger = settings;
+    larger.frameWidth = PipelineTestScene::frameSize * 2;
+    scene.pipeline->applyRenderSettings(larger);
+    try {
+        while (!exporter.finished()) {
+            exporter.advance();
+        }
+        FAIL() << "no error";
+    } catch (const std::logic_error& error) {
+        EXPECT_NE(std::string(error.what()).find("256 x 128"), std::string::npos) << error.what();
+    }
+    EXPECT_EQ(exporter.frames.size(), framesBefore);
+    EXPECT_EQ(exporter.ends, 0);
+}
+
 TEST(EffectExporterGlTest, FrameListExporterKeepsEveryFrame) {
     PipelineTestScene scene;
     auto pool = std::make_shared<emberlume::ThreadPool>(2);
