@@ -3,12 +3,13 @@
 #include <stb_image_write.h>
 
 #include <algorithm>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
 #include "editor/assets/AssetFileAccess.h"
-#include "editor/assets/AtomicFileWriter.h"
 #include "editor/assets/ImageRows.h"
+#include "editor/platform/ReplacingOutputFile.h"
 
 namespace lumeditor::assets {
 namespace {
@@ -96,12 +97,20 @@ void writeImage(const std::filesystem::path& path, const std::uint8_t* pixels, s
     // The format is checked before the file is opened, so a refused name never truncates an
     // existing file.
     const ImageEncoder encoder = encoderFor(path);
-    AtomicFileWriter file(path);
-    if (!file.isOpen()) {
+    std::optional<platform::ReplacingOutputFile> file;
+    try {
+        file.emplace(path);
+    } catch (const platform::FileWriteError&) {
         throw std::runtime_error("Failed to open file: " + quotedPath(path));
     }
     const std::vector<std::uint8_t> encoded = encode(encoder, pixels, width, height, channels);
-    if (encoded.empty() || !file.write(encoded.data(), encoded.size()) || !file.commit()) {
+    if (encoded.empty()) {
+        throw std::runtime_error("Failed to write image to file: " + quotedPath(path));
+    }
+    try {
+        file->write(encoded.data(), encoded.size());
+        file->commit();
+    } catch (const platform::FileWriteError&) {
         throw std::runtime_error("Failed to write image to file: " + quotedPath(path));
     }
 }

@@ -8,8 +8,10 @@
 #include <spdlog/spdlog.h>
 
 #include "editor/controller/OpenProject.h"
+#include "editor/effectexport/AnimatedImageEffectExporter.h"
 #include "editor/effectexport/ImageSequenceEffectExporter.h"
 #include "editor/effectexport/SpriteSheetEffectExporter.h"
+#include "editor/effectexport/VideoEffectExporter.h"
 #include "editor/events/ErrorEvent.h"
 #include "editor/rendering/SimulationUtil.h"
 #include "editor/util/Constants.h"
@@ -182,6 +184,10 @@ std::unique_ptr<EffectExporter> ExportController::createExporter(const ui::Rende
         return makeExporter<effectexport::SpriteSheetEffectExporter>(common, event.spriteSheetOrigin);
     case exportTypeImageSequence:
         return makeExporter<effectexport::ImageSequenceEffectExporter>(common, event.firstFrame, event.lastFrame);
+    case exportTypeAnimatedImage:
+        return makeExporter<effectexport::AnimatedImageEffectExporter>(common);
+    case exportTypeVideo:
+        return makeExporter<effectexport::VideoEffectExporter>(common, event.bitrate);
     default:
         throw std::runtime_error("Export type not supported");
     }

@@ -30,6 +30,8 @@ public:
 
     static constexpr std::int32_t exportTypeSpriteSheet = 0;
     static constexpr std::int32_t exportTypeImageSequence = 1;
+    static constexpr std::int32_t exportTypeAnimatedImage = 2;
+    static constexpr std::int32_t exportTypeVideo = 3;
     static constexpr std::uint32_t particleCapacity = 100000;
     // Longer side of a preview frame in pixels.
     static constexpr std::uint32_t previewFrameSize = 128;

@@ -82,7 +82,13 @@ void ParticleTypeController::dispatch() { Events::dispatch(); }
 
 void ParticleTypeController::onEvent(const ui::ParticleTypeAddEvent& event) {
     editTypes(projectState, "action_add", +CommandFlag::rendererUpdate,
-              [&](EffectProject& project, Effect&) { project.addParticleType(event.rendererType, event.parentId); });
+              [&](EffectProject& project, Effect& effect) {
+                  // A child type under a type that does not exist would never be emitted.
+                  if (event.parentId.valid()) {
+                      requireType(effect, event.parentId);
+                  }
+                  project.addParticleType(event.rendererType, event.parentId);
+              });
 }
 
 void ParticleTypeController::onEvent(const ui::ParticleTypeRemoveEvent& event) {

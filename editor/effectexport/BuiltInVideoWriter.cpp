@@ -23,10 +23,10 @@ BuiltInVideoWriter::BuiltInVideoWriter(const std::filesystem::path& path, std::u
     if (frameCount == 0) {
         throw std::runtime_error("Video frame count 0 is below the least of 1 frame");
     }
-    outputFile = std::make_unique<ReplacingOutputFile>(path);
+    outputFile = std::make_unique<platform::ReplacingOutputFile>(path);
 }
 
-ReplacingOutputFile& BuiltInVideoWriter::output() {
+platform::ReplacingOutputFile& BuiltInVideoWriter::output() {
     if (!outputFile) {
         throw std::runtime_error("Failed to find output stream");
     }
@@ -49,7 +49,7 @@ void BuiltInVideoWriter::checkAllFramesWritten() const {
 }
 
 void BuiltInVideoWriter::commitOutput() {
-    std::unique_ptr<ReplacingOutputFile> closing = std::move(outputFile);
+    std::unique_ptr<platform::ReplacingOutputFile> closing = std::move(outputFile);
     closing->commit();
 }
 

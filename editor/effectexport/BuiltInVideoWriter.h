@@ -1,7 +1,7 @@
 #pragma once
 
 #include "editor/effectexport/FrameRate.h"
-#include "editor/effectexport/ReplacingOutputFile.h"
+#include "editor/platform/ReplacingOutputFile.h"
 #include "editor/effectexport/VideoWriter.h"
 
 #include <cstdint>
@@ -25,7 +25,7 @@ public:
 
 protected:
     // The open output file; throws "Failed to find output stream" once it is closed.
-    ReplacingOutputFile& output();
+    platform::ReplacingOutputFile& output();
     // Counts one more frame; a frame beyond the announced count throws, since the headers and
     // end marks already written would then be wrong.
     void countFrame();
@@ -41,7 +41,7 @@ protected:
     // The whole frames per second the header fields without a fraction take.
     std::uint32_t framesPerSecond;
     FrameRate frameRate;
-    std::unique_ptr<ReplacingOutputFile> outputFile;
+    std::unique_ptr<platform::ReplacingOutputFile> outputFile;
 
 private:
     std::uint32_t frameIndex = 0;

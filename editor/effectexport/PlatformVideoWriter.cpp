@@ -45,7 +45,7 @@ int evenSide(std::uint32_t side) {
 // FFmpeg writes through these so the file goes to the checked temporary file beside the
 // target. FFmpeg only sees an error code; the file's own message is kept for the report.
 struct PlatformVideoWriter::Output {
-    ReplacingOutputFile& file;
+    platform::ReplacingOutputFile& file;
     std::string failure;
 };
 
@@ -64,7 +64,7 @@ int writePacket(void* opaque, std::uint8_t* buffer, int size) {
 
 std::int64_t seekPacket(void* opaque, std::int64_t offset, int whence) {
     auto* output = static_cast<PlatformVideoWriter::Output*>(opaque);
-    ReplacingOutputFile* file = &output->file;
+    platform::ReplacingOutputFile* file = &output->file;
     try {
         if (whence == AVSEEK_SIZE) {
             return -1;
@@ -131,7 +131,7 @@ PlatformVideoWriter::PlatformVideoWriter(const std::filesystem::path& path, Vide
     validateVideoFrameSize(width, height, maxFrameSide);
     frameRate.validate();
     framesPerSecond = frameRate.wholeFramesPerSecond();
-    outputFile = std::make_unique<ReplacingOutputFile>(path);
+    outputFile = std::make_unique<platform::ReplacingOutputFile>(path);
     output = std::make_unique<Output>(Output{*outputFile, {}});
     session = std::make_unique<Session>();
     Session& s = *session;
@@ -272,7 +272,7 @@ void PlatformVideoWriter::finish() {
     }
     session.reset();
     output.reset();
-    std::unique_ptr<ReplacingOutputFile> closing = std::move(outputFile);
+    std::unique_ptr<platform::ReplacingOutputFile> closing = std::move(outputFile);
     closing->commit();
 }
 

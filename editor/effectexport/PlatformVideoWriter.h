@@ -1,9 +1,10 @@
 #pragma once
 
 #include "editor/effectexport/FrameRate.h"
-#include "editor/effectexport/ReplacingOutputFile.h"
+#include "editor/platform/ReplacingOutputFile.h"
 #include "editor/effectexport/VideoFileFormat.h"
 #include "editor/effectexport/VideoWriter.h"
+#include "editor/graphics/GraphicsDeviceTypes.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -31,6 +32,8 @@ public:
     static void deinitialize() {}
     // Whether the system can write this format (MP4 when FFmpeg carries an H.264 encoder).
     static bool supportsFormat(VideoFileFormat format);
+    // The layout frames are read back in for this writer: FFmpeg's converter takes RGBA as rendered.
+    static graphics::PixelFormat requiredPixelFormat() { return graphics::PixelFormat::rgba; }
 
     std::uint32_t framesWritten() const { return frameIndex; }
 
@@ -49,7 +52,7 @@ private:
     std::uint32_t framesPerSecond;
     std::uint32_t frameCount;
     std::uint32_t frameIndex = 0;
-    std::unique_ptr<ReplacingOutputFile> outputFile;
+    std::unique_ptr<platform::ReplacingOutputFile> outputFile;
     std::unique_ptr<Output> output;
     std::unique_ptr<Session> session;
 };

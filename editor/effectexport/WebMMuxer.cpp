@@ -163,7 +163,7 @@ Bytes encodeSeekEntry(std::uint32_t id, std::uint64_t position) {
 
 }
 
-WebMMuxer::WebMMuxer(ReplacingOutputFile& output, std::uint32_t width, std::uint32_t height, FrameRate frameRate)
+WebMMuxer::WebMMuxer(platform::ReplacingOutputFile& output, std::uint32_t width, std::uint32_t height, FrameRate frameRate)
     : output(output) {
     writeHeader(width, height, frameRate);
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "editor/effectexport/FrameRate.h"
-#include "editor/effectexport/ReplacingOutputFile.h"
+#include "editor/platform/ReplacingOutputFile.h"
 
 #include <cstdint>
 #include <vector>
@@ -21,7 +21,7 @@ public:
 
     // Writes the EBML header and the start of the segment: room for the seek head, the segment
     // information and the track.
-    WebMMuxer(ReplacingOutputFile& output, std::uint32_t width, std::uint32_t height, FrameRate frameRate);
+    WebMMuxer(platform::ReplacingOutputFile& output, std::uint32_t width, std::uint32_t height, FrameRate frameRate);
 
     // Adds one frame. Timestamps must increase; a key frame starts a cluster and gets a cue.
     void addFrame(std::int64_t timestampNanoseconds, const std::vector<std::uint8_t>& colour,
@@ -42,7 +42,7 @@ private:
     void endCluster();
     std::uint64_t segmentOffset(std::uint64_t filePosition) const;
 
-    ReplacingOutputFile& output;
+    platform::ReplacingOutputFile& output;
     std::uint64_t segmentSizePosition = 0;
     std::uint64_t segmentDataStart = 0;
     std::uint64_t seekHeadPosition = 0;

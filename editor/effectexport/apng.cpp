@@ -1,6 +1,6 @@
 #include "editor/effectexport/apng.h"
 
-#include "editor/effectexport/ReplacingOutputFile.h"
+#include "editor/platform/ReplacingOutputFile.h"
 
 #include <algorithm>
 #include <array>
@@ -178,7 +178,7 @@ public:
     }
 
 private:
-    ReplacingOutputFile output;
+    platform::ReplacingOutputFile output;
 };
 
 void ApngFileDeleter::operator()(ApngFile* file) const {
@@ -201,7 +201,8 @@ ApngDelay apngDelayOf(std::int32_t delayMilliseconds) {
     return {static_cast<std::uint16_t>(std::min<std::int64_t>(seconds, apngMaxDelayField)), 1};
 }
 
-unsigned char* stbi_write_apng_begin_to_mem(int width, int height, int components, int frameCount, int* length) {
+unsigned char* stbi_write_apng_begin_to_mem(std::int32_t& sequenceNumber, int width, int height, int components,
+    int frameCount, int* length) {
     if (!imageFits(width, height, components) || frameCount < 0) {
         return nullptr;
     }
@@ -221,15 +222,19 @@ unsigned char* stbi_write_apng_begin_to_mem(int width, int height, int component
     putChunkCrc(bytes + 37, 8);
     unsigned char* buffer = copyToMalloc(bytes, beginLength, length);
     if (buffer != nullptr) {
-        apng_seq_num = 0;
+        sequenceNumber = 0;
     }
     return buffer;
 }
 
-unsigned char* stbi_write_apng_frame_to_mem(const unsigned char* pixels, int strideBytes, int width, int height,
-    int components, int delayMilliseconds, int* length) {
-    if (pixels == nullptr || !imageFits(width, height, components) || strideBytes < 0 || apng_seq_num < 0
-        || apng_seq_num > INT32_MAX - 2) {
+unsigned char* stbi_write_apng_begin_to_mem(int width, int height, int components, int frameCount, int* length) {
+    return stbi_write_apng_begin_to_mem(apng_seq_num, width, height, components, frameCount, length);
+}
+
+unsigned char* stbi_write_apng_frame_to_mem(std::int32_t& sequenceNumber, const unsigned char* pixels,
+    int strideBytes, int width, int height, int components, int delayMilliseconds, int* length) {
+    if (pixels == nullptr || !imageFits(width, height, components) || strideBytes < 0 || sequenceNumber < 0
+        || sequenceNumber > INT32_MAX - 2) {
         return nullptr;
     }
     std::vector<unsigned char> png;
@@ -238,7 +243,7 @@ unsigned char* stbi_write_apng_frame_to_mem(const unsigned char* pixels, int str
     if (!encodeImageData(pixels, strideBytes, width, height, components, png, dataOffset, dataLength)) {
         return nullptr;
     }
-    const bool first = apng_seq_num == 0;
+    const bool first = sequenceNumber == 0;
     const std::size_t numberLength = first ? 0 : 4;
     const std::size_t total = frameControlLength + 12 + numberLength + dataLength;
     if (total > static_cast<std::size_t>(INT_MAX)) {
@@ -248,20 +253,26 @@ unsigned char* stbi_write_apng_frame_to_mem(const unsigned char* pixels, int str
     if (buffer == nullptr) {
         return nullptr;
     }
-    putFrameControl(buffer, apng_seq_num, width, height, apngDelayOf(delayMilliseconds));
+    putFrameControl(buffer, sequenceNumber, width, height, apngDelayOf(delayMilliseconds));
     unsigned char* chunk = buffer + frameControlLength;
     putBigEndian32(chunk, static_cast<std::uint32_t>(dataLength + numberLength));
     std::memcpy(chunk + 4, first ? "IDAT" : "fdAT", 4);
     if (!first) {
-        putBigEndian32(chunk + 8, static_cast<std::uint32_t>(apng_seq_num + 1));
+        putBigEndian32(chunk + 8, static_cast<std::uint32_t>(sequenceNumber + 1));
     }
     std::memcpy(chunk + 8 + numberLength, png.data() + dataOffset, dataLength);
     putChunkCrc(chunk + 4, numberLength + dataLength);
-    apng_seq_num += first ? 1 : 2;
+    sequenceNumber += first ? 1 : 2;
     if (length != nullptr) {
         *length = static_cast<int>(total);
     }
     return buffer;
+}
+
+unsigned char* stbi_write_apng_frame_to_mem(const unsigned char* pixels, int strideBytes, int width, int height,
+    int components, int delayMilliseconds, int* length) {
+    return stbi_write_apng_frame_to_mem(apng_seq_num, pixels, strideBytes, width, height, components,
+        delayMilliseconds, length);
 }
 
 unsigned char* stbi_write_apng_end_to_mem(int* length) {
@@ -313,19 +324,30 @@ int stbi_write_apng_end(ApngFile* file) {
     return file->commit() ? 1 : 0;
 }
 
+int stbi_write_apng_begin_to_func(std::int32_t& sequenceNumber, stbi_write_func* function, void* context, int width,
+    int height, int components, int frameCount) {
+    int length = 0;
+    unsigned char* bytes = stbi_write_apng_begin_to_mem(sequenceNumber, width, height, components, frameCount, &length);
+    return passOn(function, context, bytes, length);
+}
+
 int stbi_write_apng_begin_to_func(stbi_write_func* function, void* context, int width, int height, int components,
     int frameCount) {
+    return stbi_write_apng_begin_to_func(apng_seq_num, function, context, width, height, components, frameCount);
+}
+
+int stbi_write_apng_frame_to_func(std::int32_t& sequenceNumber, stbi_write_func* function, void* context, int width,
+    int height, int components, int delayMilliseconds, const void* pixels, int strideBytes) {
     int length = 0;
-    unsigned char* bytes = stbi_write_apng_begin_to_mem(width, height, components, frameCount, &length);
+    unsigned char* bytes = stbi_write_apng_frame_to_mem(sequenceNumber, static_cast<const unsigned char*>(pixels),
+        strideBytes, width, height, components, delayMilliseconds, &length);
     return passOn(function, context, bytes, length);
 }
 
 int stbi_write_apng_frame_to_func(stbi_write_func* function, void* context, int width, int height, int components,
     int delayMilliseconds, const void* pixels, int strideBytes) {
-    int length = 0;
-    unsigned char* bytes = stbi_write_apng_frame_to_mem(static_cast<const unsigned char*>(pixels), strideBytes, width,
-        height, components, delayMilliseconds, &length);
-    return passOn(function, context, bytes, length);
+    return stbi_write_apng_frame_to_func(apng_seq_num, function, context, width, height, components,
+        delayMilliseconds, pixels, strideBytes);
 }
 
 int stbi_write_apng_end_to_func(stbi_write_func* function, void* context) {

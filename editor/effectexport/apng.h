@@ -14,7 +14,9 @@
 namespace lumeditor::effectexport {
 
 // Sequence number of the next frame control chunk, shared by frame control and frame data
-// chunks; one animated PNG at a time.
+// chunks. The forms without a sequence argument all number their chunks with this one counter,
+// so only one animated PNG at a time may use them; a writer that keeps its own counter and
+// passes it to the forms that take one is independent of every other.
 extern std::int32_t apng_seq_num;
 
 // Largest numerator and denominator of a frame delay: both are 16-bit fields.
@@ -34,6 +36,10 @@ unsigned char* stbi_write_apng_begin_to_mem(int width, int height, int component
 unsigned char* stbi_write_apng_frame_to_mem(const unsigned char* pixels, int strideBytes, int width, int height,
     int components, int delayMilliseconds, int* length);
 unsigned char* stbi_write_apng_end_to_mem(int* length);
+unsigned char* stbi_write_apng_begin_to_mem(std::int32_t& sequenceNumber, int width, int height, int components,
+    int frameCount, int* length);
+unsigned char* stbi_write_apng_frame_to_mem(std::int32_t& sequenceNumber, const unsigned char* pixels,
+    int strideBytes, int width, int height, int components, int delayMilliseconds, int* length);
 
 // The file being written: a temporary file beside the target, renamed over it only once the end
 // chunk is written and flushed; dropped unfinished, it is removed and any existing file stays.
@@ -55,5 +61,9 @@ int stbi_write_apng_begin_to_func(stbi_write_func* function, void* context, int 
 int stbi_write_apng_frame_to_func(stbi_write_func* function, void* context, int width, int height, int components,
     int delayMilliseconds, const void* pixels, int strideBytes);
 int stbi_write_apng_end_to_func(stbi_write_func* function, void* context);
+int stbi_write_apng_begin_to_func(std::int32_t& sequenceNumber, stbi_write_func* function, void* context, int width,
+    int height, int components, int frameCount);
+int stbi_write_apng_frame_to_func(std::int32_t& sequenceNumber, stbi_write_func* function, void* context, int width,
+    int height, int components, int delayMilliseconds, const void* pixels, int strideBytes);
 
 }

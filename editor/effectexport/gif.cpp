@@ -294,7 +294,12 @@ void writeLzwData(std::ostream& out, const std::uint8_t* image, std::uint32_t wi
 }
 
 bool begin(std::ostream& out, std::uint32_t width, std::uint32_t height, std::uint32_t delay) {
-    outFrame.clear();
+    return begin(out, outFrame, width, height, delay);
+}
+
+bool begin(std::ostream& out, std::vector<std::uint8_t>& shownFrame, std::uint32_t width, std::uint32_t height,
+    std::uint32_t delay) {
+    shownFrame.clear();
     if (!sizeFits(width, height)) {
         return false;
     }
@@ -321,27 +326,37 @@ bool begin(std::ostream& out, std::uint32_t width, std::uint32_t height, std::ui
 
 bool write(std::ostream& out, const std::uint8_t* frame, std::uint32_t width, std::uint32_t height,
     std::uint32_t delay, std::int32_t bitDepth, bool transparent, bool dither, bool bottomUp) {
+    return write(out, outFrame, frame, width, height, delay, bitDepth, transparent, dither, bottomUp);
+}
+
+bool write(std::ostream& out, std::vector<std::uint8_t>& shownFrame, const std::uint8_t* frame, std::uint32_t width,
+    std::uint32_t height, std::uint32_t delay, std::int32_t bitDepth, bool transparent, bool dither, bool bottomUp) {
     if (frame == nullptr || !sizeFits(width, height) || bitDepth < 1 || bitDepth > 8) {
         return false;
     }
     std::size_t byteCount = static_cast<std::size_t>(pixelCountOf(width, height)) * 4;
-    bool hadFrame = !outFrame.empty() && outFrame.size() == byteCount;
-    outFrame.resize(byteCount);
-    const std::uint8_t* previous = (hadFrame && !transparent) ? outFrame.data() : nullptr;
+    bool hadFrame = !shownFrame.empty() && shownFrame.size() == byteCount;
+    shownFrame.resize(byteCount);
+    const std::uint8_t* previous = (hadFrame && !transparent) ? shownFrame.data() : nullptr;
     Palette palette;
     makePalette(dither ? nullptr : previous, frame, width, height, bitDepth, dither, palette);
     if (dither) {
-        ditherImage(previous, frame, outFrame.data(), width, height, palette);
+        ditherImage(previous, frame, shownFrame.data(), width, height, palette);
     } else {
-        thresholdImage(previous, frame, outFrame.data(), width, height, palette);
+        thresholdImage(previous, frame, shownFrame.data(), width, height, palette);
     }
-    writeLzwImage(out, outFrame.data(), 0, 0, width, height, delay, palette, transparent, bottomUp);
+    writeLzwImage(out, shownFrame.data(), 0, 0, width, height, delay, palette, transparent, bottomUp);
     return static_cast<bool>(out);
 }
 
 bool end(std::ostream& out) {
+    return end(out, outFrame);
+}
+
+bool end(std::ostream& out, std::vector<std::uint8_t>& shownFrame) {
     out.put(0x3B);
-    outFrame.clear();
+    shownFrame.clear();
+    shownFrame.shrink_to_fit();
     return static_cast<bool>(out);
 }
 

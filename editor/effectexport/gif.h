@@ -8,8 +8,9 @@
 // end it. Every frame gets its own palette of up to 255 colours plus one transparent entry,
 // built by a median-cut k-d tree. In opaque mode a frame carries only the pixels that changed
 // since the frame shown before it; in transparent mode every frame is complete and disposed
-// before the next. The last frame written is kept in one process-wide buffer, so one stream at
-// a time, from one thread.
+// before the next. The forms without a buffer argument keep the last frame written in one
+// process-wide buffer (one such stream at a time, from one thread); the forms with one keep it
+// in the caller's buffer.
 namespace lumeditor::effectexport::gif {
 
 // Index 0 of every palette: transparent pixels and pixels left as they were shown.
@@ -47,6 +48,13 @@ bool begin(std::ostream& out, std::uint32_t width, std::uint32_t height, std::ui
 bool write(std::ostream& out, const std::uint8_t* frame, std::uint32_t width, std::uint32_t height,
     std::uint32_t delay, std::int32_t bitDepth, bool transparent, bool dither, bool bottomUp);
 bool end(std::ostream& out);
+// The same for a stream that keeps its last frame in a buffer of its own instead of outFrame,
+// so that it neither disturbs nor depends on any other GIF being written.
+bool begin(std::ostream& out, std::vector<std::uint8_t>& shownFrame, std::uint32_t width, std::uint32_t height,
+    std::uint32_t delay);
+bool write(std::ostream& out, std::vector<std::uint8_t>& shownFrame, const std::uint8_t* frame, std::uint32_t width,
+    std::uint32_t height, std::uint32_t delay, std::int32_t bitDepth, bool transparent, bool dither, bool bottomUp);
+bool end(std::ostream& out, std::vector<std::uint8_t>& shownFrame);
 
 void makePalette(const std::uint8_t* previousFrame, const std::uint8_t* frame, std::uint32_t width,
     std::uint32_t height, std::int32_t bitDepth, bool forDither, Palette& palette);

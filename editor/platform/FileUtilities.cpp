@@ -1,10 +1,11 @@
 #include "editor/platform/FileUtilities.h"
 
+#include "editor/platform/ReplacingOutputFile.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <stdexcept>
 #include <system_error>
@@ -15,7 +16,7 @@ namespace {
 constexpr const char* readError = "Failed to read file";
 constexpr const char* writeError = "Failed to write file";
 
-// Closes the descriptor when the scope ends early; `release` hands it back for a checked close.
+// Closes the descriptor when the scope ends.
 class FileDescriptor {
 public:
     explicit FileDescriptor(int descriptor) : descriptor(descriptor) {}
@@ -27,11 +28,6 @@ public:
         }
     }
     int get() const { return descriptor; }
-    int release() {
-        int released = descriptor;
-        descriptor = -1;
-        return released;
-    }
 
 private:
     int descriptor;
@@ -67,58 +63,12 @@ Buffer readWholeFile(const std::filesystem::path& path, std::uint64_t maxSize) {
     }
 }
 
-bool writeAll(int descriptor, const std::uint8_t* data, std::size_t size) {
-    while (size > 0) {
-        ssize_t written = ::write(descriptor, data, size);
-        if (written < 0 && errno == EINTR) {
-            continue;
-        }
-        if (written <= 0) {
-            return false;
-        }
-        data += written;
-        size -= static_cast<std::size_t>(written);
-    }
-    return true;
-}
-
-// The file a write replaces: through a symbolic link to its target, so that the link stays.
-std::filesystem::path resolveTarget(const std::filesystem::path& path) {
-    std::error_code error;
-    if (std::filesystem::is_symlink(path, error)) {
-        auto resolved = std::filesystem::weakly_canonical(path, error);
-        if (!error) {
-            return resolved;
-        }
-    }
-    return path;
-}
-
-std::filesystem::path temporaryPathBeside(const std::filesystem::path& target) {
-    static std::atomic<unsigned> counter{0};
-    std::string name = ".";
-    name += target.filename().string();
-    name += ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter.fetch_add(1));
-    return target.parent_path() / name;
-}
-
 void writeAtomically(const std::filesystem::path& path, const std::uint8_t* data, std::size_t size) {
-    const auto target = resolveTarget(path);
-    const auto temporary = temporaryPathBeside(target);
-    // Created like any new file (0666 less the umask); a replaced file keeps its permissions.
-    FileDescriptor file(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
-    if (file.get() < 0) {
-        throw std::runtime_error(writeError);
-    }
-    struct stat existing {};
-    bool written = writeAll(file.get(), data, size);
-    if (written && ::stat(target.c_str(), &existing) == 0) {
-        written = ::fchmod(file.get(), existing.st_mode & 07777) == 0;
-    }
-    written = written && ::fsync(file.get()) == 0;
-    written = ::close(file.release()) == 0 && written;
-    if (!written || ::rename(temporary.c_str(), target.c_str()) != 0) {
-        ::unlink(temporary.c_str());
+    try {
+        ReplacingOutputFile file(path);
+        file.write(data, size);
+        file.commit();
+    } catch (const FileWriteError&) {
         throw std::runtime_error(writeError);
     }
 }

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -186,7 +187,12 @@ void EffectProject::modifyNodeProperty(const std::string& actionKey, emberlume::
         return;
     }
     record(flags, [&] {
-        function(dynamic_cast<T&>(asset.effect().sceneGraph().at(nodeId)));
+        auto* node = dynamic_cast<T*>(&asset.effect().sceneGraph().at(nodeId));
+        if (node == nullptr) {
+            throw std::invalid_argument("Node " + std::to_string(nodeId.value()) + " has no property '" +
+                                        metadata->name + "'");
+        }
+        function(*node);
         return propertyCommandName(actionKey, *metadata, nodeTypeLabel(metadata->nodeType), nodeId);
     });
 }

@@ -7,8 +7,8 @@ namespace lumeditor::project {
 
 enum class ProjectLogLevel { debug, info, warning, error };
 
-// Where the project's own log lines go. The application routes them to its logger at
-// start-up; unrouted lines are dropped, so the project works without a log.
+// The project's own log lines go to the editor's log (spdlog's default logger). Tests install a
+// sink of their own to see them; an empty sink goes back to the log.
 using ProjectLogSink = std::function<void(ProjectLogLevel level, const std::string& message)>;
 
 void projectLogSink(ProjectLogSink sink);

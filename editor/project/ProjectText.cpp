@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "editor/localization/LocalizedString.h"
+
 namespace lumeditor::project {
 
 namespace {
@@ -17,9 +19,11 @@ void textLookup(TextLookup lookup) {
     installedLookup() = std::move(lookup);
 }
 
+// Without an installed lookup the texts come from the editor's language table, which gives
+// the key itself while no language is active or the language lacks the key.
 std::string localizedText(const std::string& key) {
     const auto& lookup = installedLookup();
-    return lookup ? lookup(key) : key;
+    return lookup ? lookup(key) : localization::LocalizedString(key).value();
 }
 
 }

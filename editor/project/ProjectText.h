@@ -5,9 +5,9 @@
 
 namespace lumeditor::project {
 
-// Turns a text key into the text of the active language. The application installs the
-// translation table's lookup at start-up; until then, and in tests that need no language,
-// a key stands for itself, as it does for a key the language lacks.
+// Turns a text key into the text of the active language of the editor's language table, where
+// a key the language lacks stands for itself. Tests install a lookup of their own to see which
+// keys a text was made of; an empty lookup goes back to the table.
 using TextLookup = std::function<std::string(const std::string& key)>;
 
 void textLookup(TextLookup lookup);

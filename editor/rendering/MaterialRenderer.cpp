@@ -25,11 +25,10 @@ const std::string MaterialRenderer::shaderPrefix = "shader-";
 const std::string MaterialRenderer::texturePrefix = "texture-";
 const std::string MaterialRenderer::samplerPrefix = "sampler-";
 
-const std::string MaterialRenderer::vertexShaderSource = R"(#version 330 core
-layout(location = 0) in vec3 in_Position;
-layout(location = 1) in vec3 in_Normal;
-layout(location = 2) in vec2 in_TextureCoord;
+namespace {
 
+// The global block of the pipeline's uniform buffers, laid out as the buffer is filled.
+const std::string globalBlockSource = R"(
 layout(std140) uniform ub_Global {
     mat4 u_ProjectionMatrix;
     mat4 u_ViewMatrix;
@@ -39,7 +38,15 @@ layout(std140) uniform ub_Global {
     float u_Time;
     int u_Effect3d;
 };
+)";
 
+}
+
+const std::string MaterialRenderer::vertexShaderSource = R"(#version 330 core
+layout(location = 0) in vec3 in_Position;
+layout(location = 1) in vec3 in_Normal;
+layout(location = 2) in vec2 in_TextureCoord;
+)" + globalBlockSource + R"(
 layout(std140) uniform ub_ParticleType {
     vec4 u_Offset;
     vec4 u_Pivot;
@@ -94,17 +101,7 @@ void main() {
 
 const std::string MaterialRenderer::staticModelVertexShaderSource = R"(#version 330 core
 layout(location = 0) in vec3 in_Position;
-
-layout(std140) uniform ub_Global {
-    mat4 u_ProjectionMatrix;
-    mat4 u_ViewMatrix;
-    vec4 u_Viewport;
-    vec4 u_CameraPosition;
-    vec4 u_CameraRange;
-    float u_Time;
-    int u_Effect3d;
-};
-
+)" + globalBlockSource + R"(
 out vec3 v_Position;
 
 void main() {
@@ -114,16 +111,7 @@ void main() {
 )";
 
 const std::string MaterialRenderer::staticModelFragmentShaderSource = R"(#version 330 core
-layout(std140) uniform ub_Global {
-    mat4 u_ProjectionMatrix;
-    mat4 u_ViewMatrix;
-    vec4 u_Viewport;
-    vec4 u_CameraPosition;
-    vec4 u_CameraRange;
-    float u_Time;
-    int u_Effect3d;
-};
-
+)" + globalBlockSource + R"(
 in vec3 v_Position;
 layout(location = 0) out vec4 out_Color;
 

@@ -522,7 +522,9 @@ void CollisionModifier::run2d(const ParticleType& type, ParticleCollection::Writ
     for (std::uint32_t i = 0; i < count; ++i) {
         ParticlePass pass = begin(i);
         const glm::dvec3& size = particles.size[i];
-        const glm::dvec2 extent = physicalSize.at(particles.life[i]) * glm::dvec2(size.x, size.y);
+        // Tiny particles touch within the minimum radius, which the grid must search as well.
+        const glm::dvec2 extent =
+            glm::max(physicalSize.at(particles.life[i]) * glm::dvec2(size.x, size.y), glm::dvec2(2.0 * minimumRadius));
         grid.queryLine(pass.initial.position, pass.initial.next, extent, candidates);
         for (const std::uint32_t segment : candidates) {
             if (!lineObjects[segment].excludes(type.id())) {

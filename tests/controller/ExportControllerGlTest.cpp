@@ -13,16 +13,18 @@
 #include <string>
 #include <vector>
 
-#include "editor/assets/EffectAssetImport.h"
 #include "editor/assets/ImageImport.h"
 #include "editor/controller/AsyncTaskPoll.h"
 #include "editor/controller/ExportController.h"
 #include "editor/controller/ProjectController.h"
 #include "editor/effectexport/ExportFrameSchedule.h"
+#include "editor/effectexport/PlatformVideoWriter.h"
 #include "editor/effectexport/SpriteSheetEffectExporter.h"
 #include "editor/events/EventChannel.h"
 #include "editor/rendering/BuiltInMaterialRepository.h"
 #include "editor/util/Constants.h"
+#include "effectexport/VideoTestSupport.h"
+#include "rendering/DrawableEffectFile.h"
 #include "rendering/PipelineTestScene.h"
 #include "support/EffectFileTestSupport.h"
 #include "support/ProcessRunner.h"
@@ -44,10 +46,6 @@ namespace fs = std::filesystem;
 constexpr double exportTimeStep = 0.0625;
 // The particle's colour; it sits in the middle of the frame.
 const glm::dvec4 particleColor(0.2, 0.9, 0.3, 1.0);
-
-const std::set<std::string> costlyImageEffects = {"effect_hblur",     "effect_vblur",    "effect_motionblur",
-                                                  "effect_bilateral", "effect_kuwahara", "effect_sharpen",
-                                                  "effect_outline"};
 
 bool pngcheckAccepts(const fs::path& path) {
     return emberlume::test::runProcess({"pngcheck", "-q", path.string()}).exitCode == 0;
@@ -500,6 +498,45 @@ TEST_F(ExportControllerGlTest, AFailingOutputEndsTheRunWithTwoErrorEvents) {
     }
 }
 
+// The animated images and videos are read back by ffprobe: size and frame count as asked.
+TEST_F(ExportControllerGlTest, AnimatedImagesAndVideosAreWrittenInEveryFormat) {
+    emberlume::test::ScratchFolder folder("export-animations");
+    // A moving particle: Theora stores a frame equal to the one before as an empty packet, which
+    // the tools do not count as a frame.
+    emberlume::EffectAsset moving = particleAsset();
+    moving.effect().particleTypes().begin()->initialVelocity() = emberlume::AnimatedProperty<double>(0.5);
+    openAsset(std::move(moving));
+    struct Row {
+        const char* name;
+        std::int32_t type;
+        const char* fileName;
+    };
+    const Row rows[] = {
+        {"GIF", ExportController::exportTypeAnimatedImage, "effect.gif"},
+        {"APNG", ExportController::exportTypeAnimatedImage, "effect.apng"},
+        {"WebM", ExportController::exportTypeVideo, "effect.webm"},
+        {"Ogg Theora", ExportController::exportTypeVideo, "effect.ogv"},
+        {"AVI", ExportController::exportTypeVideo, "effect.avi"},
+        {"MP4", ExportController::exportTypeVideo, "effect.mp4"},
+    };
+    effectexport::PlatformVideoWriter::initialize();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ui.calls.clear();
+        RenderSettings settings = shortRun(32, 16);
+        settings.duration = 1.0;
+        exportTo(folder / row.fileName, row.type, settings);
+        runToEnd();
+        ASSERT_TRUE(errors.empty()) << errors.front().title << ": " << errors.front().message;
+        EXPECT_EQ(ui.calls, (std::vector<std::string>{"enableScene false", "enableScene true"}));
+        ASSERT_TRUE(fs::exists(folder / row.fileName));
+        auto stream = effectexport::test::probeStream(folder / row.fileName, "width,height,nb_read_frames", true);
+        EXPECT_EQ(stream["width"], "32");
+        EXPECT_EQ(stream["height"], "16");
+        EXPECT_EQ(stream["nb_read_frames"], std::to_string(frameCount(asset().renderSettings())));
+    }
+}
+
 // Set-up failures are reported instead of leaving dispatch, which would end the program.
 TEST_F(ExportControllerGlTest, ASetUpFailureIsReportedAndEndsTheRunningPreview) {
     emberlume::test::ScratchFolder folder("export-setup");
@@ -509,7 +546,7 @@ TEST_F(ExportControllerGlTest, ASetUpFailureIsReportedAndEndsTheRunningPreview) 
         std::string message;
     };
     const Row rows[] = {
-        {"export type outside 0 to 3",
+        {"export type past the last",
          [&] { exportTo(folder / "seven.png", 7, shortRun(300, 200)); }, "Export type not supported"},
         {"negative export type", [&] { exportTo(folder / "minus.png", -1, shortRun(16, 16)); },
          "Export type not supported"},
@@ -607,14 +644,7 @@ TEST_F(ExportControllerGlTest, EffectFilesExportAsSpriteSheetsAndImageSequences)
     const fs::path outputs = "exported-effects";
     for (const std::string& file : emberlume::test::testDataFiles("valid", ".emfx")) {
         SCOPED_TRACE(file);
-        std::vector<std::string> warnings;
-        emberlume::EffectAsset fileAsset = assets::loadEffectAsset(emberlume::test::testDataPath(file), warnings);
-        // Image effects whose cost grows with a radius or kernel would take seconds under the
-        // sanitizers; the rest of the chain stays.
-        std::erase_if(fileAsset.imageEffectSettings().effects, [](const emberlume::ImageEffect& effect) {
-            return costlyImageEffects.contains(effect.type());
-        });
-        openAsset(std::move(fileAsset));
+        openAsset(emberlume::test::readDrawableEffect(fs::path(file).stem().string()));
         errors.clear();
         const std::string stem = fs::path(file).stem().string();
         const fs::path folder = outputs / stem;

@@ -234,6 +234,8 @@ TEST_F(ParticleTypeControllerTest, EveryEventOfTheTableBecomesOneUndoableCommand
 TEST_F(ParticleTypeControllerTest, EventsNamingNoParticleTypeAreRefused) {
     const std::string failed = "Failed to apply action";
     const std::vector<test::RefusalRow> rows = {
+        {"add under a missing type",
+         [] { EventChannel::queue(ui::ParticleTypeAddEvent{ParticleRendererType::sprite, 42}); }, failed, "42"},
         {"remove", [] { EventChannel::queue(ui::ParticleTypeRemoveEvent{40}); }, failed, "40"},
         {"duplicate", [] { EventChannel::queue(ui::ParticleTypeDuplicateEvent{40}); }, failed, "40"},
         {"rename", [] { EventChannel::queue(ui::ParticleTypeNameEvent{40, "Sparks"}); }, failed, "40"},

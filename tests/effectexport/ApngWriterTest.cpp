@@ -8,6 +8,7 @@
 
 #include "editor/effectexport/apng.h"
 #include "effectexport/AnimationTestSupport.h"
+#include "support/FileSizeLimit.h"
 
 namespace fx = lumeditor::effectexport;
 using namespace emberlume::test;
@@ -91,27 +92,6 @@ std::vector<Rgba> discFrames(int width, int height, int count) {
     }
     return frames;
 }
-
-// Caps the size of files this process writes, so that writes fail with EFBIG as on a full
-// disk; the signal the kernel would send instead is ignored for the while.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        ::getrlimit(RLIMIT_FSIZE, &previous);
-        previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limited = previous;
-        limited.rlim_cur = bytes;
-        ::setrlimit(RLIMIT_FSIZE, &limited);
-    }
-    ~FileSizeLimit() {
-        ::setrlimit(RLIMIT_FSIZE, &previous);
-        std::signal(SIGXFSZ, previousHandler);
-    }
-
-private:
-    rlimit previous{};
-    void (*previousHandler)(int) = nullptr;
-};
 
 // The frame control chunk's delay as numerator and denominator.
 std::pair<int, int> delayOf(const Chunk& frameControl) {

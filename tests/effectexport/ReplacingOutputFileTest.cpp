@@ -1,4 +1,4 @@
-#include "editor/effectexport/ReplacingOutputFile.h"
+#include "editor/platform/ReplacingOutputFile.h"
 
 #include "VideoTestSupport.h"
 
@@ -8,10 +8,13 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <string>
 #include <vector>
 
 namespace lumeditor::effectexport {
+
+using platform::ReplacingOutputFile;
 namespace {
 
 using test::readFileBytes;
@@ -72,6 +75,32 @@ TEST(ReplacingOutputFileTest, AReplacedFileKeepsItsPermissions) {
     struct stat status {};
     ASSERT_EQ(::stat(target.c_str(), &status), 0);
     EXPECT_EQ(status.st_mode & 0777, 0640u);
+}
+
+// Saving through a symbolic link replaces the file it names; the link stays a link.
+TEST(ReplacingOutputFileTest, ALinkedTargetStaysALink) {
+    ScratchFolder folder;
+    std::filesystem::create_directory(folder / "real");
+    const std::filesystem::path real = folder / "real" / "effect.emfx";
+    const std::filesystem::path link = folder / "link.emfx";
+    writeFileText(real, "old");
+    std::filesystem::create_symlink(real, link);
+    ReplacingOutputFile file(link);
+    EXPECT_EQ(file.temporaryPath().parent_path(), real.parent_path());
+    file.writeText("new");
+    file.commit();
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_EQ(readText(real), "new");
+}
+
+TEST(ReplacingOutputFileTest, FailuresCarryTheSystemErrorNumber) {
+    ScratchFolder folder;
+    try {
+        ReplacingOutputFile file(folder / "no such folder" / "movie.webm");
+        FAIL() << "opened a file in a missing folder";
+    } catch (const platform::FileWriteError& error) {
+        EXPECT_EQ(error.errorNumber(), ENOENT);
+    }
 }
 
 TEST(ReplacingOutputFileTest, FailuresNameTheTarget) {

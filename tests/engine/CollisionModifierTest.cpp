@@ -600,6 +600,47 @@ TEST_F(CollisionModifierTest, TheGridFindsEverySegmentThatResponds) {
     EXPECT_FALSE(sameParticles(byGrid, variedParticles(2000, 5), 2000));
 }
 
+// Particles smaller than the minimum contact radius touch a segment within that radius; the
+// grid must search that far too, even where its cells are much smaller than the radius.
+TEST_F(CollisionModifierTest, TheGridSearchesTheMinimumRadiusOfTinyParticlesInTinyCells) {
+    constexpr double scale = 1e-3;
+    // Enough segments in a small place for cells far below the minimum radius.
+    for (int k = 0; k < 12; ++k) {
+        std::vector<glm::dvec3> points;
+        for (int j = 0; j <= 100; ++j) {
+            const double x = -2.0 + 0.04 * j;
+            points.emplace_back(x * scale, (-2.0 + 0.35 * k + 0.3 * std::sin(3.0 * x)) * scale, 0.0);
+        }
+        addLine(points, 0.7, 0.2);
+    }
+    modifier.prepare(effect, context);
+    ASSERT_GT(modifier.line2dColliderObjects().size(), CollisionModifier::directSegmentLimit);
+    const LineQueryGrid& grid = modifier.lineQueryGrid();
+    ASSERT_GT(grid.gridSizeX() * grid.gridSizeY(), 1u);
+    ASSERT_LT((grid.boundsMax().x - grid.boundsMin().x) / static_cast<double>(grid.gridSizeX()), 0.005);
+
+    constexpr std::uint32_t n = 600;
+    auto tinyParticles = [] {
+        ParticleCollection particles = variedParticles(n, 7);
+        ParticleCollection::WritePtr p = particles.writePtr(0);
+        for (std::uint32_t i = 0; i < n; ++i) {
+            // Around the collider out to just under the minimum radius beyond it, nearly still.
+            p.globalPosition[i] = glm::dvec3(glm::dvec2(p.globalPosition[i]) * 0.012, 0.0);
+            p.position[i] = p.globalPosition[i];
+            p.velocity[i] *= 1e-6;
+            p.force[i] = glm::dvec3(0.0);
+            p.size[i] = glm::dvec3(1e-4);
+        }
+        return particles;
+    };
+    ParticleCollection byGrid = tinyParticles();
+    ParticleCollection everySegment = tinyParticles();
+    modifier.run(&effect, context, ParticleRuntimeId(0, typeId), byGrid.writePtr(0), n);
+    collideWithInitialCandidates(modifier, type(), context, everySegment, n);
+    EXPECT_TRUE(sameParticles(byGrid, everySegment, n));
+    EXPECT_FALSE(sameParticles(byGrid, tinyParticles(), n));
+}
+
 // The few segments of a small collider are screened without branches before the exact tests;
 // the screening must never skip a segment the exact test would respond to, wherever the
 // collider lies and however close the particles come to its segments' lines and ends.

@@ -174,20 +174,23 @@ TEST(PropertyModificationTest, AnEditThatCannotFindItsObjectChangesNothingAndRep
     struct Case {
         std::string name;
         std::function<void(EffectProject&)> edit;
+        std::string messagePart;
     };
     const Case cases[] = {
-        {"removed node", [](EffectProject& p) { setStrength(p, id_t(40), 1.0, {}); }},
-        {"removed particle type", [](EffectProject& p) { setLifespan(p, id_t(9), 1.0, {}); }},
+        {"removed node", [](EffectProject& p) { setStrength(p, id_t(40), 1.0, {}); }, "40"},
+        {"removed particle type", [](EffectProject& p) { setLifespan(p, id_t(9), 1.0, {}); }, "9"},
         {"property id past the table",
          [](EffectProject& p) {
              p.modifyParticleTypeProperty("action_set", id_t(0), propertyId(78), {},
                                           [](emberlume::ParticleType& t) { t.name("changed"); });
-         }},
+         },
+         ""},
         {"node of another kind",
          [](EffectProject& p) {
              p.modifyNodeProperty<emberlume::ForceField>("action_set", id_t(1), propertyId(15), {},
                                                          [](emberlume::ForceField& f) { f.name("changed"); });
-         }},
+         },
+         "Node 1 has no property"},
         {"function throws after a change",
          [](EffectProject& p) {
              p.modifyParticleTypeProperty("action_set", id_t(0), propertyId(45), {}, [](emberlume::ParticleType& t) {
@@ -195,7 +198,8 @@ TEST(PropertyModificationTest, AnEditThatCannotFindItsObjectChangesNothingAndRep
                  t.lifespan() = emberlume::AnimatedProperty<double>(99.0);
                  throw std::invalid_argument("lifespan refused");
              });
-         }},
+         },
+         "lifespan refused"},
     };
     for (const auto& row : cases) {
         SCOPED_TRACE(row.name);
@@ -211,6 +215,7 @@ TEST(PropertyModificationTest, AnEditThatCannotFindItsObjectChangesNothingAndRep
         ASSERT_EQ(recorder.errors.size(), 1u);
         EXPECT_EQ(recorder.errors[0].title, "Failed to apply action");
         EXPECT_FALSE(recorder.errors[0].message.empty());
+        EXPECT_NE(recorder.errors[0].message.find(row.messagePart), std::string::npos) << recorder.errors[0].message;
     }
 }
 

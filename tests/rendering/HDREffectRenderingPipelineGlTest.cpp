@@ -11,6 +11,7 @@
 #include "engine/asset/ImageEffect.h"
 #include "engine/effect/DirectionalLightSource.h"
 #include "engine/effect/MaterialResource.h"
+#include "rendering/DrawableEffectFile.h"
 #include "rendering/PipelineTestScene.h"
 
 namespace {
@@ -431,22 +432,6 @@ void checkAtMostEightLightSourcesShine(PipelineTestScene& scene) {
     }
 }
 
-std::string readText(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
-// Image effects whose cost grows with a radius or kernel; the others keep the chain long
-// enough to show, while the suite stays fast under the sanitizers.
-bool costlyImageEffect(const emberlume::ImageEffect& effect) {
-    static const std::vector<std::string> costly{"effect_hblur",     "effect_vblur",    "effect_motionblur",
-                                                 "effect_bilateral", "effect_kuwahara", "effect_sharpen",
-                                                 "effect_outline"};
-    return std::find(costly.begin(), costly.end(), effect.type()) != costly.end();
-}
-
 std::size_t pixelsOtherThan(const std::vector<std::uint8_t>& pixels, const glm::ivec4& colour) {
     std::size_t count = 0;
     for (std::size_t i = 0; i < pixels.size(); i += 4) {
@@ -479,9 +464,7 @@ void checkEffectFilesRenderEndToEnd(PipelineTestScene& scene) {
     for (const auto& row : rows) {
         std::string name = std::string(row.file) + (row.hdr ? "-hdr" : "-ldr") + (row.postProcessing ? "-post" : "");
         SCOPED_TRACE(name);
-        auto asset = emberlume::deserializeEffectAsset(
-            readText(std::string(EMBERLUME_TEST_DATA_DIR) + "/valid/" + row.file + ".emfx"));
-        std::erase_if(asset.imageEffectSettings().effects, costlyImageEffect);
+        auto asset = emberlume::test::readDrawableEffect(row.file);
         scene.settings.hdrEnabled = row.hdr;
         scene.settings.postProcessingEnabled = row.postProcessing;
         scene.settings.backgroundEnabled = true;

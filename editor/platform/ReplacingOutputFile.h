@@ -4,17 +4,34 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 
-namespace lumeditor::effectexport {
+namespace lumeditor::platform {
 
-// A binary output file that is written under a fresh name beside its target and takes the
-// target's place only when `commit` succeeds. A video that fails or is cancelled half-way is
-// thrown away and leaves whatever file was at the target untouched. Every write, seek and the
-// final flush are checked; a failure throws a runtime error naming the target and the cause.
+// What every failure of a ReplacingOutputFile throws: the message names the target and the
+// cause; callers with a message of their own keep the system's error number for it.
+class FileWriteError : public std::runtime_error {
+public:
+    FileWriteError(const std::string& message, int errorNumber)
+        : std::runtime_error(message), number(errorNumber) {}
+    int errorNumber() const { return number; }
+
+private:
+    int number;
+};
+
+// Every file the editor saves: written under a fresh name beside its target, it takes the
+// target's place only when `commit` succeeds, so a save, video or image that fails or is
+// cancelled half-way is thrown away and leaves whatever file was at the target untouched.
+// A target that is a symbolic link stays one: the file it points to is replaced. The new file
+// keeps the permissions of the file it replaces (0644 for a new one). Every write, seek and
+// the final flush are checked.
 class ReplacingOutputFile final {
 public:
     // Creates the temporary file. Failure throws "Failed to open file: " and the quoted target.
+    // Every other failure throws "Failed to <write, seek in, replace> file", the quoted target
+    // and the cause.
     explicit ReplacingOutputFile(std::filesystem::path target);
     ~ReplacingOutputFile();
 

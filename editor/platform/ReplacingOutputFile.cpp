@@ -1,4 +1,4 @@
-#include "editor/effectexport/ReplacingOutputFile.h"
+#include "editor/platform/ReplacingOutputFile.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -10,7 +10,7 @@
 #include <stdexcept>
 #include <vector>
 
-namespace lumeditor::effectexport {
+namespace lumeditor::platform {
 
 namespace {
 
@@ -28,16 +28,32 @@ mode_t finalMode(const std::filesystem::path& target) {
     return 0644;
 }
 
+// The file a save replaces: through a symbolic link to the file it names, so the link stays.
+std::filesystem::path resolveLink(std::filesystem::path path) {
+    std::error_code error;
+    if (std::filesystem::is_symlink(path, error)) {
+        auto resolved = std::filesystem::weakly_canonical(path, error);
+        if (!error) {
+            return resolved;
+        }
+    }
+    return path;
 }
 
-ReplacingOutputFile::ReplacingOutputFile(std::filesystem::path target) : targetPath(std::move(target)) {
+[[noreturn]] void failOpen(const std::filesystem::path& target, int error) {
+    throw FileWriteError("Failed to open file: " + quoted(target) + " (" + std::strerror(error) + ")", error);
+}
+
+}
+
+ReplacingOutputFile::ReplacingOutputFile(std::filesystem::path target) : targetPath(resolveLink(std::move(target))) {
     std::filesystem::path folder = targetPath.parent_path();
     std::string pattern = (folder / ("." + targetPath.filename().string() + ".XXXXXX")).string();
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
     int descriptor = ::mkostemp(name.data(), O_CLOEXEC);
     if (descriptor < 0) {
-        throw std::runtime_error("Failed to open file: " + quoted(targetPath) + " (" + std::strerror(errno) + ")");
+        failOpen(targetPath, errno);
     }
     writingPath = name.data();
     ::fchmod(descriptor, finalMode(targetPath));
@@ -46,7 +62,7 @@ ReplacingOutputFile::ReplacingOutputFile(std::filesystem::path target) : targetP
         int error = errno;
         ::close(descriptor);
         ::unlink(writingPath.c_str());
-        throw std::runtime_error("Failed to open file: " + quoted(targetPath) + " (" + std::strerror(error) + ")");
+        failOpen(targetPath, error);
     }
 }
 
@@ -63,12 +79,12 @@ void ReplacingOutputFile::discard() noexcept {
 }
 
 void ReplacingOutputFile::fail(const std::string& action, int error) const {
-    throw std::runtime_error("Failed to " + action + " file " + quoted(targetPath) + ": " + std::strerror(error));
+    throw FileWriteError("Failed to " + action + " file " + quoted(targetPath) + ": " + std::strerror(error), error);
 }
 
 void ReplacingOutputFile::write(const void* data, std::size_t size) {
     if (file == nullptr) {
-        throw std::runtime_error("Failed to write file " + quoted(targetPath) + ": it is already closed");
+        throw FileWriteError("Failed to write file " + quoted(targetPath) + ": it is already closed", EBADF);
     }
     if (size == 0) {
         return;
@@ -95,7 +111,7 @@ std::uint64_t ReplacingOutputFile::position() const {
 
 void ReplacingOutputFile::seek(std::uint64_t position) {
     if (file == nullptr) {
-        throw std::runtime_error("Failed to seek in file " + quoted(targetPath) + ": it is already closed");
+        throw FileWriteError("Failed to seek in file " + quoted(targetPath) + ": it is already closed", EBADF);
     }
     if (position > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max()) ||
         ::fseeko(file, static_cast<off_t>(position), SEEK_SET) != 0) {
@@ -105,7 +121,7 @@ void ReplacingOutputFile::seek(std::uint64_t position) {
 
 void ReplacingOutputFile::commit() {
     if (file == nullptr) {
-        throw std::runtime_error("Failed to write file " + quoted(targetPath) + ": it is already closed");
+        throw FileWriteError("Failed to write file " + quoted(targetPath) + ": it is already closed", EBADF);
     }
     // Data still buffered, a full disk seen only at flush time, or a failing close all mean
     // the file is incomplete: report it and keep the old target.

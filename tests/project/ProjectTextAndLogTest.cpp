@@ -1,0 +1,94 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <spdlog/pattern_formatter.h>
+#include <spdlog/sinks/ringbuffer_sink.h>
+#include <spdlog/spdlog.h>
+
+#include "editor/localization/LocalizedString.h"
+#include "editor/project/EffectProject.h"
+#include "editor/project/ProjectLog.h"
+#include "editor/project/ProjectText.h"
+
+namespace lumeditor::project {
+namespace {
+
+using localization::LocalizedString;
+
+// A language table with one active language for the length of a test.
+class ActiveLanguage {
+public:
+    ActiveLanguage() {
+        LocalizedString::reset();
+        LocalizedString::addLanguage("de", {{"action_set", "Setzen"}, {"label_camera", "Kamera"}});
+        LocalizedString::activeLanguage("de");
+    }
+    ~ActiveLanguage() { LocalizedString::reset(); }
+};
+
+// spdlog's default logger replaced by one that keeps its lines, for the length of a test.
+class DefaultLogCapture {
+public:
+    DefaultLogCapture()
+        : sink(std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(16)), previous(spdlog::default_logger()) {
+        auto logger = std::make_shared<spdlog::logger>("capture", sink);
+        logger->set_level(spdlog::level::trace);
+        logger->set_formatter(std::make_unique<spdlog::pattern_formatter>("%l|%v", spdlog::pattern_time_type::local, ""));
+        spdlog::set_default_logger(logger);
+    }
+    ~DefaultLogCapture() { spdlog::set_default_logger(previous); }
+
+    std::vector<std::string> lines() const { return sink->last_formatted(); }
+
+private:
+    std::shared_ptr<spdlog::sinks::ringbuffer_sink_mt> sink;
+    std::shared_ptr<spdlog::logger> previous;
+};
+
+TEST(ProjectTextAndLogTest, EditNamesComeFromTheActiveLanguageWhenNoLookupIsInstalled) {
+    ActiveLanguage language;
+    EffectProject project;
+    project.modifyCameraSettings("action_set", {}, [](emberlume::CameraSettings& camera) { camera.zoom = 2.0; });
+    ASSERT_EQ(project.effectCommandStack().undoCommands().size(), 1u);
+    EXPECT_EQ(project.effectCommandStack().undoCommands().front().name, "Setzen (Kamera)");
+}
+
+TEST(ProjectTextAndLogTest, KeysStandForThemselvesWithoutALanguage) {
+    LocalizedString::reset();
+    EXPECT_EQ(localizedText("action_set"), "action_set");
+}
+
+TEST(ProjectTextAndLogTest, InstalledLookupWinsAndRemovingItGoesBackToTheTable) {
+    ActiveLanguage language;
+    textLookup([](const std::string& key) { return "[" + key + "]"; });
+    EXPECT_EQ(localizedText("action_set"), "[action_set]");
+    textLookup(nullptr);
+    EXPECT_EQ(localizedText("action_set"), "Setzen");
+}
+
+TEST(ProjectTextAndLogTest, LinesReachTheEditorLogAtTheirLevelWhenNoSinkIsInstalled) {
+    DefaultLogCapture capture;
+    projectLog(ProjectLogLevel::debug, "d");
+    projectLog(ProjectLogLevel::info, "i");
+    projectLog(ProjectLogLevel::warning, "w");
+    projectLog(ProjectLogLevel::error, "e");
+    const std::vector<std::string> expected = {"debug|d", "info|i", "warning|w", "error|e"};
+    EXPECT_EQ(capture.lines(), expected);
+}
+
+TEST(ProjectTextAndLogTest, AnInstalledSinkTakesTheLinesInsteadOfTheLog) {
+    DefaultLogCapture capture;
+    std::vector<std::string> received;
+    projectLogSink([&](ProjectLogLevel, const std::string& message) { received.push_back(message); });
+    projectLog(ProjectLogLevel::error, "to the sink");
+    projectLogSink(nullptr);
+    projectLog(ProjectLogLevel::error, "to the log");
+    EXPECT_EQ(received, std::vector<std::string>{"to the sink"});
+    EXPECT_EQ(capture.lines(), std::vector<std::string>{"error|to the log"});
+}
+
+}
+}
