@@ -364,6 +364,31 @@ TEST_F(ExportControllerGlTest, PreviewShowsTheParticleAndLogsItsSteps) {
               8);
 }
 
+// Auto-crop frames the effect instead of using the project's camera: a particle off to one
+// side ends up in the middle of the preview.
+TEST_F(ExportControllerGlTest, AutoCropFramesTheEffectInsteadOfTheProjectCamera) {
+    emberlume::EffectAsset offCentre;
+    offCentre.effect().resources().images().emplace("white", emberlume::test::whiteImage());
+    emberlume::test::addSingleParticle(offCentre.effect(), glm::dvec3(0.6, 0.6, 0.0), particleColor, 0.2);
+    openAsset(std::move(offCentre));
+    struct Row {
+        const char* name;
+        bool autoCrop;
+        bool particleInTheMiddle;
+    };
+    const Row rows[] = {{"project camera", false, false}, {"auto-crop", true, true}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        preview(shortRun(32, 32), row.autoCrop);
+        runToEnd();
+        ASSERT_TRUE(ui.preview);
+        const auto& pixels = ui.preview->loadAndStoreIfNeeded(0).memoryData();
+        const std::size_t middle = (std::size_t(64) * 128 + 64) * 4;
+        EXPECT_EQ(pixels[middle + 1] > 150, row.particleInTheMiddle);
+        EXPECT_EQ(asset().cameraSettings(), emberlume::CameraSettings());
+    }
+}
+
 TEST_F(ExportControllerGlTest, ProgressRisesDuringARunAndEndsAtMinusOne) {
     preview(shortRun(32, 32));
     runToEnd();
