@@ -23,10 +23,13 @@ emberlume::EffectAsset readAsset(const std::string& relativePath) {
     return emberlume::deserializeEffectAsset(text.str());
 }
 
+// Five particle types with their materials, and resources.
 const char* const fullerEffect = "valid/particles_resources_3d.emfx";
+// One node of every kind.
+const char* const allNodesEffect = "valid/scene_all_nodes.emfx";
 
-void assetCopy(benchmark::State& state) {
-    const emberlume::EffectAsset asset = readAsset(fullerEffect);
+void assetCopy(benchmark::State& state, const char* effectFile) {
+    const emberlume::EffectAsset asset = readAsset(effectFile);
     std::size_t before = mallinfo2().uordblks;
     auto held = std::make_unique<emberlume::EffectAsset>(asset);
     state.counters["bytes_per_copy"] = static_cast<double>(mallinfo2().uordblks - before);
@@ -35,7 +38,8 @@ void assetCopy(benchmark::State& state) {
         benchmark::DoNotOptimize(copy);
     }
 }
-BENCHMARK(assetCopy);
+BENCHMARK_CAPTURE(assetCopy, particles_resources_3d, fullerEffect);
+BENCHMARK_CAPTURE(assetCopy, scene_all_nodes, allNodesEffect);
 
 // The save path: the copy above against writing the text, in the same run.
 void assetSerialize(benchmark::State& state) {

@@ -1,7 +1,6 @@
 #include "engine/computegraph/AnimatedProperty.h"
 
 #include "engine/common/CurveJson.h"
-#include "engine/computegraph/OutputComputeNode.h"
 #include "engine/computegraph/PropertyEvaluation.h"
 
 namespace emberlume {
@@ -19,7 +18,6 @@ Curve<T> singleKeyframe(double position, const T& value) {
 
 template <typename T>
 AnimatedProperty<T>::AnimatedProperty() {
-    graph.addNode<OutputComputeNode>();
     recalculateResult();
 }
 
@@ -29,14 +27,13 @@ AnimatedProperty<T>::AnimatedProperty(const T& value) : AnimatedProperty(0.5, va
 template <typename T>
 AnimatedProperty<T>::AnimatedProperty(double position, const T& value)
     : keyframeCurve(singleKeyframe(position, value)) {
-    graph.addNode<OutputComputeNode>();
     recalculateResult();
 }
 
 template <typename T>
 AnimatedProperty<T>::AnimatedProperty(const Curve<T>& keyframes, const ComputeGraph& computeGraph,
                                       ComputeOutputOperation operation, const ComputeOutputTarget& target)
-    : keyframeCurve(keyframes), graph(graphWithOutputNode(computeGraph)), operation(operation), target(target) {
+    : keyframeCurve(keyframes), graph(SharedComputeGraph::withOutputNode(computeGraph)), operation(operation), target(target) {
     recalculateResult();
 }
 

@@ -10,6 +10,7 @@
 #include "engine/common/Id.h"
 #include "engine/computegraph/ComputeGraph.h"
 #include "engine/computegraph/ComputeOutputOperation.h"
+#include "engine/computegraph/SharedComputeGraph.h"
 #include "engine/computegraph/ComputeOutputTarget.h"
 #include "engine/effect/EffectInput.h"
 
@@ -32,9 +33,9 @@ public:
 
     const Curve<T>& keyframes() const { return keyframeCurve; }
     void keyframes(const Curve<T>& keyframes);
-    const ComputeGraph& computeGraph() const { return graph; }
+    const ComputeGraph& computeGraph() const { return graph.get(); }
     // Changes nothing else: the caller follows it with `input` or `refreshProperty`.
-    void computeGraph(const ComputeGraph& computeGraph) { graph = computeGraph; }
+    void computeGraph(const ComputeGraph& computeGraph) { graph.set(computeGraph); }
     ComputeOutputOperation computeOutputOperation() const { return operation; }
     void computeOutputOperation(ComputeOutputOperation operation);
     const ComputeOutputTarget& computeOutputTarget() const { return target; }
@@ -53,7 +54,7 @@ public:
 
 private:
     Curve<T> keyframeCurve;
-    ComputeGraph graph;
+    SharedComputeGraph graph;
     ComputeOutputOperation operation = ComputeOutputOperation::set;
     ComputeOutputTarget target;
     Curve<T> resultCurve;

@@ -217,6 +217,15 @@ void ComputeGraph::unlinkRemovedInputs(const InputValues& inputValues) {
     }
 }
 
+bool ComputeGraph::readsRemovedInputs(const InputValues& inputValues) const {
+    return std::any_of(graphNodes.begin(), graphNodes.end(), [&](const auto& entry) {
+        const auto& links = entry.second->inputLinks();
+        return std::any_of(links.begin(), links.end(), [&](const ComputeNode::Link& link) {
+            return readsEffectInput(link) && !inputValues.contains(id_t(link.slot));
+        });
+    });
+}
+
 void ComputeGraph::nodeName(id_t nodeId, const std::string& name) {
     if (auto* node = findNode(nodeId)) {
         node->name(name);

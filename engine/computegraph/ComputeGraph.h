@@ -102,6 +102,8 @@ public:
     void unlinkNodes(id_t linkId);
     void unlinkNodes(id_t sourceId, id_t targetId, std::uint32_t targetSlot);
     void unlinkRemovedInputs(const InputValues& inputValues);
+    // Whether unlinkRemovedInputs would clear any link.
+    bool readsRemovedInputs(const InputValues& inputValues) const;
 
     void nodeName(id_t nodeId, const std::string& name);
     void nodeParameter(id_t nodeId, std::uint32_t parameterIndex, VariantParameter::Value value);

@@ -2,14 +2,14 @@
 
 #include <exception>
 
-#include "engine/computegraph/OutputComputeNode.h"
 
 namespace emberlume {
 
-std::optional<VariantValue> evaluatePropertyGraph(ComputeGraph& graph, const ComputeGraph::InputValues& inputValues) {
+std::optional<VariantValue> evaluatePropertyGraph(SharedComputeGraph& graph,
+                                                  const ComputeGraph::InputValues& inputValues) {
     graph.unlinkRemovedInputs(inputValues);
     try {
-        auto outputs = graph.evaluate(inputValues);
+        auto outputs = graph.get().evaluate(inputValues);
         if (outputs.empty()) {
             return std::nullopt;
         }
@@ -19,14 +19,6 @@ std::optional<VariantValue> evaluatePropertyGraph(ComputeGraph& graph, const Com
         // with its own value.
         return std::nullopt;
     }
-}
-
-ComputeGraph graphWithOutputNode(const ComputeGraph& graph) {
-    ComputeGraph result = graph;
-    if (result.nodes().empty()) {
-        result.addNode<OutputComputeNode>();
-    }
-    return result;
 }
 
 ComputeGraph::InputValues effectInputValues(const std::unordered_map<id_t, EffectInput>& inputs) {

@@ -10,6 +10,7 @@
 #include "engine/common/VariantValue.h"
 #include "engine/computegraph/ComputeGraph.h"
 #include "engine/computegraph/ComputeOutputOperation.h"
+#include "engine/computegraph/SharedComputeGraph.h"
 #include "engine/effect/EffectInput.h"
 
 namespace emberlume {
@@ -19,10 +20,8 @@ namespace emberlume {
 // Clears links to effect inputs that `inputValues` no longer holds, then evaluates. Any
 // failure, an EvaluationException or an error of a node's own, and a graph without node 0
 // give no value: a property then falls back to its base value or keyframes.
-std::optional<VariantValue> evaluatePropertyGraph(ComputeGraph& graph, const ComputeGraph::InputValues& inputValues);
-
-// A property's copy of `graph`, given the output node when it holds no node at all.
-ComputeGraph graphWithOutputNode(const ComputeGraph& graph);
+std::optional<VariantValue> evaluatePropertyGraph(SharedComputeGraph& graph,
+                                                  const ComputeGraph::InputValues& inputValues);
 
 // The effect's inputs as the value map that graphs are evaluated with.
 ComputeGraph::InputValues effectInputValues(const std::unordered_map<id_t, EffectInput>& inputs);
@@ -49,8 +48,8 @@ T convertComputedValue(const VariantValue& value) {
 // What a property's graph computes from the inputs, as a value of type T: nothing for an
 // empty graph or one that fails (see `evaluatePropertyGraph`).
 template <typename T>
-std::optional<T> computedPropertyValue(ComputeGraph& graph, const ComputeGraph::InputValues& inputValues) {
-    if (graph.empty()) {
+std::optional<T> computedPropertyValue(SharedComputeGraph& graph, const ComputeGraph::InputValues& inputValues) {
+    if (graph.get().empty()) {
         return std::nullopt;
     }
     if (auto output = evaluatePropertyGraph(graph, inputValues)) {

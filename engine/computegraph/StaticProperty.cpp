@@ -2,7 +2,6 @@
 
 #include "engine/common/NumberConversion.h"
 #include "engine/common/VectorJson.h"
-#include "engine/computegraph/OutputComputeNode.h"
 #include "engine/computegraph/PropertyEvaluation.h"
 
 namespace emberlume {
@@ -24,13 +23,11 @@ template <typename T>
 StaticProperty<T>::StaticProperty() : StaticProperty(T(0)) {}
 
 template <typename T>
-StaticProperty<T>::StaticProperty(const T& baseValue) : base(baseValue), value(baseValue) {
-    graph.addNode<OutputComputeNode>();
-}
+StaticProperty<T>::StaticProperty(const T& baseValue) : base(baseValue), value(baseValue) {}
 
 template <typename T>
 StaticProperty<T>::StaticProperty(const T& baseValue, const ComputeGraph& computeGraph, ComputeOutputOperation operation)
-    : base(baseValue), graph(graphWithOutputNode(computeGraph)), operation(operation), value(baseValue) {}
+    : base(baseValue), graph(SharedComputeGraph::withOutputNode(computeGraph)), operation(operation), value(baseValue) {}
 
 template <typename T>
 void StaticProperty<T>::baseValue(const T& value) {

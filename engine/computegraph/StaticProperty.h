@@ -10,6 +10,7 @@
 #include "engine/common/Id.h"
 #include "engine/computegraph/ComputeGraph.h"
 #include "engine/computegraph/ComputeOutputOperation.h"
+#include "engine/computegraph/SharedComputeGraph.h"
 #include "engine/effect/EffectInput.h"
 
 namespace emberlume {
@@ -27,9 +28,9 @@ public:
 
     const T& baseValue() const { return base; }
     void baseValue(const T& value);
-    const ComputeGraph& computeGraph() const { return graph; }
+    const ComputeGraph& computeGraph() const { return graph.get(); }
     // Changes nothing else: the caller follows it with `input` or `refreshProperty`.
-    void computeGraph(const ComputeGraph& computeGraph) { graph = computeGraph; }
+    void computeGraph(const ComputeGraph& computeGraph) { graph.set(computeGraph); }
     ComputeOutputOperation computeOutputOperation() const { return operation; }
     void computeOutputOperation(ComputeOutputOperation operation);
 
@@ -43,7 +44,7 @@ public:
 
 private:
     T base;
-    ComputeGraph graph;
+    SharedComputeGraph graph;
     ComputeOutputOperation operation = ComputeOutputOperation::set;
     T value;
     std::optional<T> computed;

@@ -1,6 +1,8 @@
 #include "engine/computegraph/ComputeGraph.h"
 
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -89,6 +91,35 @@ TEST_F(ComputeGraphTest, UnlinkingByIdBySlotAndByRemovedInput) {
     EXPECT_EQ(graph.node(0).inputLinks()[0], ComputeNode::Link(0, 1, 0));
     graph.unlinkNodes(1, 0, 0);
     EXPECT_EQ(graph.node(0).inputLinks()[0], ComputeNode::Link());
+}
+
+TEST_F(ComputeGraphTest, ReadsRemovedInputsExactlyWhenUnlinkingThemWouldClearALink) {
+    struct Case {
+        std::string name;
+        InputValues inputs;
+    };
+    const std::vector<Case> cases = {
+        {"both inputs present", {{3, VariantValue::Float(1.0)}, {4, VariantValue::Int(2)}}},
+        {"both present among others", {{3, VariantValue::Float(1.0)}, {4, VariantValue::Int(2)}, {5, {}}}},
+        {"second input removed", {{3, VariantValue::Float(1.0)}}},
+        {"first input removed", {{4, VariantValue::Float(1.0)}}},
+        {"no inputs at all", {}},
+        {"the node ids only", {{0, VariantValue::Float(1.0)}, {1, VariantValue::Float(1.0)}}},
+    };
+    ComputeGraph graph = sumGraph();
+    graph.linkNodeToInput(1, 0, 3);
+    graph.linkNodeToInput(1, 1, 4);
+    ComputeGraph nodeLinksOnly = sumGraph();
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        ComputeGraph unlinked = graph;
+        unlinked.unlinkRemovedInputs(row.inputs);
+        bool changes = Json(unlinked).dump() != Json(graph).dump();
+        EXPECT_EQ(graph.readsRemovedInputs(row.inputs), changes);
+        // Links between nodes are never effect inputs, whatever ids the map holds.
+        EXPECT_FALSE(nodeLinksOnly.readsRemovedInputs(row.inputs));
+    }
+    EXPECT_FALSE(ComputeGraph().readsRemovedInputs({}));
 }
 
 TEST_F(ComputeGraphTest, RemovingNodeUnsetsLinksThatReadFromIt) {

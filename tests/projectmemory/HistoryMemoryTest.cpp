@@ -6,8 +6,12 @@
 #include <string>
 
 #include "LiveHeapBytes.h"
+#include "editor/assets/EffectAssetImport.h"
 #include "editor/project/EffectProject.h"
+#include "editor/project/EffectProjectFactory.h"
+#include "support/EffectFileTestSupport.h"
 #include "support/ManualClock.h"
+#include "support/TestDataFiles.h"
 
 namespace lumeditor::project {
 namespace {
@@ -15,6 +19,12 @@ namespace {
 constexpr std::uint32_t imageSide = 4096;
 constexpr long long imageBytes = 4LL * imageSide * imageSide;
 constexpr int edits = 500;
+constexpr long long mebibyte = 1024LL * 1024LL;
+// What 500 snapshots of the fuller test effect (five particle types, five nodes) may hold at most,
+// and one of them: a quarter of the 1.17 MiB that a copy took when every property held its
+// own graph and every curve its own sample table.
+constexpr long long fullerEffectHistoryLimit = 150 * mebibyte;
+constexpr long long fullerEffectSnapshotLimit = 117 * mebibyte / 100 / 4;
 
 emberlume::EffectAsset assetWithOneParticleType(bool withImage) {
     emberlume::EffectAsset asset;
@@ -64,6 +74,33 @@ TEST(HistoryMemoryTest, FiveHundredEditsAddLessThanOneCopyOfALargeImage) {
     std::cout << edits << " edits add " << growth << " bytes; a snapshot without the " << imageBytes
               << "-byte image takes " << withoutImage << " bytes; the image adds " << imageShare << " bytes\n";
     EXPECT_LT(imageShare, imageBytes);
+}
+
+// The fuller test effect opened as the editor opens a file: read, then made a project with
+// the default resources of the shipped data folder.
+EffectProject openedFullerEffect() {
+    test::loadEffectCatalogues();
+    std::vector<std::string> warnings;
+    auto asset = assets::loadEffectAsset(emberlume::test::testDataPath("valid/particles_resources_3d.emfx"), warnings);
+    EffectProjectFactory factory;
+    factory.applicationDirectory(EMBERLUME_SHIPPED_DATA_DIR);
+    return factory.createProjectFromEffectAsset(asset);
+}
+
+TEST(HistoryMemoryTest, FiveHundredParticlePropertyEditsOfTheFullerEffectStayWithinTheirLimit) {
+    EffectProject project = openedFullerEffect();
+    long long snapshot = snapshotBytes(project.effectAsset());
+    long long growth = historyGrowth(project);
+
+    ASSERT_EQ(project.effectCommandStack().undoCommands().size(), static_cast<std::size_t>(edits));
+    std::cout << edits << " edits of the fuller effect add " << growth << " bytes (" << growth / mebibyte
+              << " MiB); one snapshot takes " << snapshot << " bytes\n";
+    EXPECT_GT(growth, 0);
+    EXPECT_LE(snapshot, fullerEffectSnapshotLimit);
+    EXPECT_LE(growth, fullerEffectHistoryLimit);
+    // Each recorded edit holds a snapshot that takes the same as a fresh copy, give or take the
+    // edited property: the history must not hold more than the snapshots themselves.
+    EXPECT_LE(growth, edits * snapshot + edits * 4096LL);
 }
 
 TEST(HistoryMemoryTest, UndoAndRedoOfAnImageEditKeepEachStateOfTheImage) {
