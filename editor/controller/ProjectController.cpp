@@ -13,6 +13,8 @@
 #include "editor/assets/EffectAssetImport.h"
 #include "editor/controller/OpenProject.h"
 #include "editor/events/ErrorEvent.h"
+#include "editor/events/EventHandlerQueue.h"
+#include "editor/events/ProjectClosingEvent.h"
 #include "editor/localization/LocalizedString.h"
 #include "editor/platform/SystemPaths.h"
 #include "editor/settings/UserSettingsFile.h"
@@ -189,6 +191,9 @@ void ProjectController::completeSave(const std::filesystem::path& path, std::uin
 
 void ProjectController::install(std::unique_ptr<EffectProject> project) {
     auto runtime = std::make_unique<project::SceneRuntime>(project->effectAsset(), threadPool);
+    if (projectState.project) {
+        events::EventHandlerQueue<ui::ProjectClosingEvent>::instance().broadcast(ui::ProjectClosingEvent{});
+    }
     // The runtime goes first: it reads the project's asset, so the old one must never outlive
     // the old project.
     projectState.runtime = std::move(runtime);

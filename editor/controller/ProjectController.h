@@ -66,7 +66,8 @@ private:
     void completeAdd(const std::filesystem::path& path, const emberlume::EffectAsset& asset);
     void completeSave(const std::filesystem::path& path, std::uint64_t generation,
                       const emberlume::EffectAsset& savedCopy);
-    // Builds the runtime before anything is replaced, so a failure leaves the old pair in place.
+    // Builds the runtime before anything is replaced, so a failure leaves the old pair in place;
+    // then tells everyone that reads the old project's effect to let go of it.
     void install(std::unique_ptr<project::EffectProject> project);
     void switchTo2d(project::EffectProject& project) const;
     void applyLanguage();

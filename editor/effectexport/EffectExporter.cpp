@@ -1,5 +1,10 @@
 #include "editor/effectexport/EffectExporter.h"
 
+#include <stdexcept>
+#include <string>
+
+#include <spdlog/spdlog.h>
+
 #include "editor/effectexport/LoopFrameBlend.h"
 #include "editor/graphics/GraphicsDevice.h"
 #include "editor/rendering/EffectRenderingPipeline.h"
@@ -46,10 +51,14 @@ void EffectExporter::advance() {
     if (finished()) {
         return;
     }
+    spdlog::trace("EffectExporter.step (step={0})", schedule.stepIndex());
     if (schedule.stepIndex() == 0) {
+        spdlog::trace("EffectExporter.onBegin (finalFrameCount={0})", finalFrameCount);
         onBegin(finalFrameCount);
     }
     const double before = schedule.time();
+    // Captures count on from here, one per action of the step, the stored first pass included.
+    std::uint32_t frame = schedule.renderedFrameCount();
     ExportFrameSchedule::Step step = schedule.advance();
     if (step.reseed) {
         effectEngine.seed(simulationSeed);
@@ -60,23 +69,33 @@ void EffectExporter::advance() {
     }
     for (const ExportFrameSchedule::CaptureAction& action : step.captures) {
         render();
-        dispatch(action);
+        dispatch(action, frame++);
     }
     if (step.last) {
+        spdlog::trace("EffectExporter.onEnd");
         onEnd();
         loopFrames.reset();
     }
 }
 
 void EffectExporter::render() {
+    // The frame buffer was sized for the pipeline's frame when the export began; a pipeline
+    // reconfigured since would read back more (or fewer) bytes than the buffer holds.
+    if (renderingPipeline.frameWidth() != width || renderingPipeline.frameHeight() != height) {
+        throw std::logic_error("Export frames of " + std::to_string(width) + " x " + std::to_string(height) +
+                               " pixels, but the rendering pipeline now renders " +
+                               std::to_string(renderingPipeline.frameWidth()) + " x " +
+                               std::to_string(renderingPipeline.frameHeight()));
+    }
     rendering::EffectRenderingPipeline::RenderResult result = renderingPipeline.render(effectEngine);
     renderingPipeline.graphicsDevice().downloadTextureData(result.finalTexture, graphics::DataType::uint8,
                                                            requiredPixelFormat(), frameBuffer.data());
 }
 
-void EffectExporter::dispatch(const ExportFrameSchedule::CaptureAction& action) {
+void EffectExporter::dispatch(const ExportFrameSchedule::CaptureAction& action, std::uint32_t frame) {
     switch (action.kind) {
     case ExportFrameSchedule::Capture::deliver:
+        spdlog::trace("EffectExporter.onFrame (frame={0})", frame);
         onFrame(frameBuffer.data());
         break;
     case ExportFrameSchedule::Capture::storeForLoop:
@@ -85,6 +104,7 @@ void EffectExporter::dispatch(const ExportFrameSchedule::CaptureAction& action) 
     case ExportFrameSchedule::Capture::blendIntoLoop: {
         ImageFrame& stored = loopFrames->loadAndStoreIfNeeded(action.loopIndex);
         blendLoopFrame(stored.memoryData().data(), frameBuffer.data(), width * height, action.weight);
+        spdlog::trace("EffectExporter.onFrame (frame={0})", frame);
         onFrame(stored.memoryData().data());
         break;
     }

@@ -59,7 +59,8 @@ public:
 
 private:
     void render();
-    void dispatch(const ExportFrameSchedule::CaptureAction& action);
+    // `frame` counts every capture of the export, the stored first pass included.
+    void dispatch(const ExportFrameSchedule::CaptureAction& action, std::uint32_t frame);
 
     rendering::EffectRenderingPipeline& renderingPipeline;
     emberlume::MultiThreadedEffectEngine effectEngine;

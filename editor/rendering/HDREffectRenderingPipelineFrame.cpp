@@ -258,6 +258,11 @@ std::vector<emberlume::ParticleRuntimeId> HDREffectRenderingPipeline::drawingOrd
     const emberlume::EffectEngine& engine, const Camera& camera) const {
     const auto& effect = engine.effect();
     auto order = effect.particleRuntimeIds();
+    // An emitter may list a particle type the effect does not have (files allow it): nothing of
+    // it is drawn, and nothing may look it up.
+    std::erase_if(order, [&](const emberlume::ParticleRuntimeId& id) {
+        return !effect.particleTypes().contains(id.particleTypeId);
+    });
     double time = engine.runtimeContext().time();
     auto layer = [&](const emberlume::ParticleRuntimeId& id) { return effect.particleTypes().at(id.particleTypeId).layer(); };
     auto distance = [&](const emberlume::ParticleRuntimeId& id) {

@@ -66,6 +66,10 @@ std::int64_t greatestCommonDivisor(std::int64_t a, std::int64_t b) {
 double simulatedDuration(const emberlume::Effect& effect, double duration) {
     double end = duration;
     for (const auto& runtimeId : effect.particleRuntimeIds()) {
+        // A type an emitter lists but the effect lacks emits nothing.
+        if (!effect.particleTypes().contains(runtimeId.particleTypeId)) {
+            continue;
+        }
         const auto& emitter = effect.sceneGraph().at(runtimeId.emitterId);
         const auto& type = effect.particleTypes().at(runtimeId.particleTypeId);
         end = std::max(end, emitter.start() + emitter.duration() + longestLifespan(type) +

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "editor/commands/CommandStack.h"
@@ -10,11 +11,16 @@ namespace emberlume {
 class EffectEngine;
 }
 
+namespace lumeditor::effectexport {
+class ImageFrameList;
+}
+
 namespace lumeditor::ui {
 
 // What the controllers ask of the user-interface root: the busy state, handing over the open
-// project's asset and engine, and refreshing the editor-wide selection. The window code
-// implements it; controllers hold a reference and never reach the windows themselves.
+// project's asset and engine, refreshing the editor-wide selection, and the state of a
+// preview or export. The window code implements it; controllers hold a reference and never
+// reach the windows themselves.
 class UserInterface {
 public:
     virtual ~UserInterface() = default;
@@ -34,6 +40,12 @@ public:
     virtual void changeTheme(settings::ColorTheme theme) = 0;
     virtual void changeScale(int scale) = 0;
     virtual void refreshLocalization() = 0;
+    // The scene view is not re-rendered while a preview or export runs.
+    virtual void enableScene(bool enabled) = 0;
+    // The finished preview for the render window to play; null clears it.
+    virtual void renderPreview(std::shared_ptr<effectexport::ImageFrameList> frames) = 0;
+    // Export progress from 0 to 1, or -1 when nothing runs.
+    virtual void renderProgress(double progress) = 0;
 };
 
 }

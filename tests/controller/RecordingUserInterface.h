@@ -1,8 +1,10 @@
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "editor/effectexport/ImageFrameList.h"
 #include "editor/ui/UserInterface.h"
 
 namespace lumeditor::controller::test {
@@ -30,11 +32,20 @@ public:
     }
     void changeScale(int scale) override { calls.push_back("changeScale " + std::to_string(scale)); }
     void refreshLocalization() override { calls.push_back("refreshLocalization"); }
+    void enableScene(bool enabled) override { calls.push_back(enabled ? "enableScene true" : "enableScene false"); }
+    void renderPreview(std::shared_ptr<effectexport::ImageFrameList> frames) override {
+        calls.push_back(frames ? "renderPreview frames" : "renderPreview none");
+        preview = std::move(frames);
+    }
+    // Kept apart from the calls: an export reports progress once per step.
+    void renderProgress(double value) override { progress.push_back(value); }
 
     std::vector<std::string> calls;
     const emberlume::EffectAsset* handedAsset = nullptr;
     const commands::CommandStack<emberlume::EffectAsset>* handedHistory = nullptr;
     const emberlume::EffectEngine* handedEngine = nullptr;
+    std::shared_ptr<effectexport::ImageFrameList> preview;
+    std::vector<double> progress;
 };
 
 }

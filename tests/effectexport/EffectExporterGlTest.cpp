@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <spdlog/sinks/ringbuffer_sink.h>
+#include <spdlog/spdlog.h>
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -87,6 +90,111 @@ TEST(EffectExporterGlTest, HandsOnExactlyTheAnnouncedFramesOfTheRenderedEffect) 
                                         std::to_string(row.expectedFrames),
                                     exporter.frames.back());
     }
+}
+
+// The exporter's trace lines, without the step lines, in the order logged; the step lines are
+// counted apart.
+struct TraceLog {
+    std::vector<std::string> lines;
+    int steps = 0;
+};
+
+TraceLog exportTraceLines(const std::shared_ptr<spdlog::sinks::ringbuffer_sink_mt>& sink) {
+    TraceLog log;
+    for (std::string line : sink->last_formatted()) {
+        while (!line.empty() && line.back() == '\n') {
+            line.pop_back();
+        }
+        if (line.rfind("EffectExporter.step (step=" + std::to_string(log.steps) + ")", 0) == 0) {
+            ++log.steps;
+        } else if (line.rfind("EffectExporter.", 0) == 0) {
+            log.lines.push_back(line);
+        }
+    }
+    return log;
+}
+
+TEST(EffectExporterGlTest, TraceLinesNumberEveryCaptureIncludingTheStoredFirstPass) {
+    struct Row {
+        const char* name;
+        int emitters;
+        bool loop;
+        double captureRate;
+        int steps;
+        std::vector<std::string> lines;
+    };
+    // Steps of 0.125 s over a duration of 1 s (twice for the seamless loop).
+    const Row rows[] = {
+        {"one pass", 1, false, 4.0, 8,
+         {"EffectExporter.onBegin (finalFrameCount=4)", "EffectExporter.onFrame (frame=0)",
+          "EffectExporter.onFrame (frame=1)", "EffectExporter.onFrame (frame=2)", "EffectExporter.onFrame (frame=3)",
+          "EffectExporter.onEnd"}},
+        {"seamless loop hands on the second pass", 2, true, 4.0, 16,
+         {"EffectExporter.onBegin (finalFrameCount=4)", "EffectExporter.onFrame (frame=4)",
+          "EffectExporter.onFrame (frame=5)", "EffectExporter.onFrame (frame=6)", "EffectExporter.onFrame (frame=7)",
+          "EffectExporter.onEnd"}},
+        {"forced last frame", 1, false, 0.5, 8,
+         {"EffectExporter.onBegin (finalFrameCount=1)", "EffectExporter.onFrame (frame=0)", "EffectExporter.onEnd"}},
+    };
+    PipelineTestScene scene;
+    auto pool = std::make_shared<emberlume::ThreadPool>(2);
+    // Puts the default logger back however the test ends.
+    struct LoggerRestore {
+        std::shared_ptr<spdlog::logger> previous = spdlog::default_logger();
+        ~LoggerRestore() { spdlog::set_default_logger(previous); }
+    } restore;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto sink = std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(256);
+        auto logger = std::make_shared<spdlog::logger>("exporter-trace", sink);
+        logger->set_level(spdlog::level::trace);
+        logger->set_pattern("%v");
+        spdlog::set_default_logger(logger);
+        emberlume::Effect effect = effectWithEmitters(row.emitters);
+        scene.pipeline->rebuildMaterials(effect);
+        emberlume::RenderSettings settings = scene.settings;
+        settings.captureRate = row.captureRate;
+        settings.duration = 1.0;
+        settings.loop = row.loop;
+        RecordingExporter exporter(pool, *scene.pipeline, effect, 1000, 0.125, settings);
+        while (!exporter.finished()) {
+            exporter.advance();
+        }
+        // Nothing more is logged once finished.
+        exporter.advance();
+        spdlog::set_default_logger(restore.previous);
+        TraceLog log = exportTraceLines(sink);
+        EXPECT_EQ(log.steps, row.steps);
+        EXPECT_EQ(log.lines, row.lines);
+    }
+}
+
+TEST(EffectExporterGlTest, APipelineResizedDuringTheExportIsRefusedBeforeAnyReadBack) {
+    PipelineTestScene scene;
+    auto pool = std::make_shared<emberlume::ThreadPool>(2);
+    emberlume::Effect effect = effectWithEmitters(1);
+    scene.pipeline->rebuildMaterials(effect);
+    emberlume::RenderSettings settings = scene.settings;
+    settings.captureRate = 4.0;
+    settings.duration = 1.0;
+    RecordingExporter exporter(pool, *scene.pipeline, effect, 1000, 0.125, settings);
+    for (int step = 0; step < 2; ++step) {
+        exporter.advance();
+    }
+    const std::size_t framesBefore = exporter.frames.size();
+    emberlume::RenderSettings larger = settings;
+    larger.frameWidth = PipelineTestScene::frameSize * 2;
+    scene.pipeline->applyRenderSettings(larger);
+    try {
+        while (!exporter.finished()) {
+            exporter.advance();
+        }
+        FAIL() << "no error";
+    } catch (const std::logic_error& error) {
+        EXPECT_NE(std::string(error.what()).find("256 x 128"), std::string::npos) << error.what();
+    }
+    EXPECT_EQ(exporter.frames.size(), framesBefore);
+    EXPECT_EQ(exporter.ends, 0);
 }
 
 TEST(EffectExporterGlTest, FrameListExporterKeepsEveryFrame) {

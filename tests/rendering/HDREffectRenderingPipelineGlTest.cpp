@@ -169,6 +169,24 @@ void checkDrawsAParticleOfKnownColourWhereItIs(PipelineTestScene& scene) {
     }
 }
 
+// Files may give an emitter particle type ids the effect lacks; the engine keeps an entry for
+// each, and the frame still draws what exists instead of failing as a whole.
+void checkParticleTypesTheEffectLacksDrawNothing(PipelineTestScene& scene) {
+    Effect effect;
+    effect.resources().images().emplace("white", whiteImage());
+    auto& type = addSingleParticle(effect, glm::dvec3(0.5, 0.5, 0.0), red, 0.25);
+    for (auto& node : effect.sceneGraph()) {
+        if (auto* emitter = dynamic_cast<emberlume::ParticleEmitter*>(node.get())) {
+            emitter->particleTypes({emberlume::id_t(42), type.id(), emberlume::id_t(43)});
+        }
+    }
+    auto engine = simulated(effect);
+    std::vector<std::uint8_t> pixels;
+    ASSERT_NO_THROW(pixels = scene.render(*engine));
+    EXPECT_EQ(scene.pixel(pixels, PipelineTestScene::pixelOf2d({0.5, 0.5})), glm::ivec4(255, 0, 0, 255));
+    EXPECT_TRUE(transparent(scene.pixel(pixels, PipelineTestScene::pixelOf2d({-0.5, -0.5}))));
+}
+
 void checkHigherLayersDrawOverLowerOnes(PipelineTestScene& scene) {
     struct Row {
         const char* name;
@@ -512,7 +530,8 @@ PipelineTestScene* HDREffectRenderingPipelineGl::shared = nullptr;
 
 TEST_F(HDREffectRenderingPipelineGl, FrameTargetsAndTwoDimensionalPictures) {
     run(checkFrameTargetsFollowTheRenderSettings, checkFrameSizeIsZeroUntilSettingsOrAFirstRender,
-        checkDrawsAParticleOfKnownColourWhereItIs, checkHigherLayersDrawOverLowerOnes,
+        checkDrawsAParticleOfKnownColourWhereItIs, checkParticleTypesTheEffectLacksDrawNothing,
+        checkHigherLayersDrawOverLowerOnes,
         checkImageEffectsRunInOrderThroughTwoTargets, checkBackgroundGoesUnderTheParticles,
         checkSeamlessRenderingDrawsWrapAroundCopies);
 }

@@ -191,6 +191,18 @@ TEST(SimulationBounds, SimulatedTimeCoversEveryEmitterAndTheLivesOfItsParticles)
     }
 }
 
+TEST(SimulationBounds, TypesAnEmitterListsButTheEffectLacksAreSkipped) {
+    Effect effect = makeEffect({{0.0, 2.0, true, {0}}}, {{3.0}});
+    const double without = simulatedDuration(effect, 1.0);
+    for (auto& node : effect.sceneGraph()) {
+        if (auto* emitter = dynamic_cast<ParticleEmitter*>(node.get())) {
+            emitter->particleTypes({emberlume::id_t(42), emitter->particleTypes().front()});
+        }
+    }
+    EXPECT_DOUBLE_EQ(simulatedDuration(effect, 1.0), without);
+    EXPECT_DOUBLE_EQ(without, 5.0);
+}
+
 TEST(SimulationBounds, MeasuresParticleSizeAroundGlobalPositions) {
     Effect empty;
     auto unit = computeSimulationBounds(empty, 0.1, 1.0, 8);
