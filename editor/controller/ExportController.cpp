@@ -217,7 +217,10 @@ void ExportController::applyCamera(const emberlume::EffectAsset& asset, bool aut
 // Every request enqueues a task of its own; a task drives whatever exporter is current, so a
 // replaced run's task finishes the new one and the later task ends at once.
 void ExportController::enqueueStepping() {
-    syncTaskQueue.enqueue([this] { return advanceEffectExporter(); });
+    syncTaskQueue.enqueue([controller = std::weak_ptr<ExportController*>(self)] {
+        const std::shared_ptr<ExportController*> alive = controller.lock();
+        return !alive || (*alive)->advanceEffectExporter();
+    });
 }
 
 bool ExportController::advanceEffectExporter() {

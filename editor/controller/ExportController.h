@@ -86,6 +86,9 @@ private:
     std::shared_ptr<emberlume::ThreadPool> threadPool;
     std::unique_ptr<effectexport::EffectExporter> effectExporter;
     std::unique_ptr<rendering::EffectRenderingPipeline> renderingPipeline;
+    // The stepping tasks hold this weakly: a task that runs after the controller is gone ends
+    // at once instead of calling into a destroyed controller.
+    std::shared_ptr<ExportController*> self = std::make_shared<ExportController*>(this);
 };
 
 }

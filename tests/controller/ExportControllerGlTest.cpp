@@ -471,6 +471,18 @@ TEST_F(ExportControllerGlTest, ACancelQueuedWithTheRequestFollowsIt) {
     EXPECT_EQ(ui.calls.back(), "enableScene true");
 }
 
+// The application may still hold a stepping task when the controller goes (at shut-down):
+// the task then ends without touching the controller.
+TEST_F(ExportControllerGlTest, ATaskLeftAfterTheControllerIsGoneEndsAtOnce) {
+    preview(shortRun(32, 32));
+    frame(2);
+    ASSERT_FALSE(tasks.empty());
+    controller.reset();
+    tasks.run();
+    EXPECT_TRUE(tasks.empty());
+    EXPECT_TRUE(errors.empty());
+}
+
 TEST_F(ExportControllerGlTest, ASecondExportReplacesTheFirstWhoseOutputNeverFinishes) {
     emberlume::test::ScratchFolder folder("export-replaced");
     exportTo(folder / "first.png", ExportController::exportTypeSpriteSheet, shortRun(16, 16));
