@@ -5,8 +5,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "editor/rendering/ChunkTasks.h"
 #include "editor/rendering/SortedParticleCollectionView.h"
+#include "editor/util/ChunkTasks.h"
 #include "engine/engine/MultiThreadedEffectEngine.h"
 
 namespace lumeditor::rendering {
@@ -23,7 +23,6 @@ void ParticleInstanceData::fill(const emberlume::ParticleCollection::ReadPtr& pa
         throw std::invalid_argument("Drawing order of " + std::to_string(order.size()) + " particles given for " +
                                     std::to_string(count) + " particles");
     }
-    const SortedParticleCollectionView::SortEntry* entries = order.empty() ? nullptr : order.data();
     particleCount = count;
     positions.resize(count);
     sizes.resize(count);
@@ -35,37 +34,66 @@ void ParticleInstanceData::fill(const emberlume::ParticleCollection::ReadPtr& pa
     const std::uint32_t chunks =
         pool != nullptr ? SortedParticleCollectionView::chunkCount(count, minimumChunkSize, pool->workerCount()) : 1;
     const std::uint32_t used = std::max<std::uint32_t>(chunks, 1);
-    runChunkTasks(pool, used, [this, &particles, entries, count, used](std::uint32_t k) {
-        const auto range = emberlume::MultiThreadedEffectEngine::chunk(count, used, k);
-        convert(particles, entries, range.offset, range.offset + range.size);
+    auto forEachChunk = [pool, count, used](auto work) {
+        util::runChunkTasks(pool, used, [count, used, &work](std::uint32_t k) {
+            const auto range = emberlume::MultiThreadedEffectEngine::chunk(count, used, k);
+            work(range.offset, range.offset + range.size);
+        });
+    };
+    if (order.empty()) {
+        forEachChunk([this, &particles](std::uint32_t begin, std::uint32_t end) { convert(particles, begin, end); });
+        return;
+    }
+    // Converting in particle order first reads the engine's arrays from front to back; the
+    // drawing order then jumps around the packed records only.
+    records.resize(count);
+    forEachChunk([this, &particles](std::uint32_t begin, std::uint32_t end) {
+        for (std::uint32_t i = begin; i < end; ++i) {
+            records[i] = record(particles, i);
+        }
     });
+    forEachChunk([this, &order](std::uint32_t begin, std::uint32_t end) { gather(order.data(), begin, end); });
 }
 
-void ParticleInstanceData::convert(const emberlume::ParticleCollection::ReadPtr& particles,
-                                   const SortedParticleCollectionView::SortEntry* order, std::uint32_t begin,
+ParticleInstanceData::Record ParticleInstanceData::record(const emberlume::ParticleCollection::ReadPtr& particles,
+                                                          std::uint32_t i) {
+    return {glm::vec3(particles.globalPosition[i]),
+            glm::vec3(particles.size[i]),
+            glm::vec3(particles.rotation[i]),
+            glm::vec4(particles.color[i]),
+            glm::vec3(particles.velocity[i]),
+            static_cast<float>(particles.life[i]),
+            particles.id[i]};
+}
+
+void ParticleInstanceData::store(std::uint32_t i, const Record& values) {
+    positions[i] = values.position;
+    sizes[i] = values.size;
+    rotations[i] = values.rotation;
+    colors[i] = values.color;
+    velocities[i] = values.velocity;
+    life[i] = values.life;
+    ids[i] = values.id;
+}
+
+void ParticleInstanceData::convert(const emberlume::ParticleCollection::ReadPtr& particles, std::uint32_t begin,
                                    std::uint32_t end) {
-    // Read ahead when the reads jump around the arrays, so the gather does not wait for memory
-    // once per array and particle.
+    for (std::uint32_t i = begin; i < end; ++i) {
+        store(i, record(particles, i));
+    }
+}
+
+void ParticleInstanceData::gather(const SortedParticleCollectionView::SortEntry* order, std::uint32_t begin,
+                                  std::uint32_t end) {
+    // Ask for a later record's lines early, so the gather does not wait for memory per particle.
     constexpr std::uint32_t prefetchDistance = 16;
     for (std::uint32_t i = begin; i < end; ++i) {
-        if (order != nullptr && i + prefetchDistance < end) {
-            const std::uint32_t ahead = order[i + prefetchDistance].index;
-            __builtin_prefetch(particles.globalPosition + ahead);
-            __builtin_prefetch(particles.size + ahead);
-            __builtin_prefetch(particles.rotation + ahead);
-            __builtin_prefetch(particles.color + ahead);
-            __builtin_prefetch(particles.velocity + ahead);
-            __builtin_prefetch(particles.life + ahead);
-            __builtin_prefetch(particles.id + ahead);
+        if (i + prefetchDistance < end) {
+            const char* ahead = reinterpret_cast<const char*>(records.data() + order[i + prefetchDistance].index);
+            __builtin_prefetch(ahead);
+            __builtin_prefetch(ahead + sizeof(Record) - 1);
         }
-        const std::uint32_t p = order != nullptr ? order[i].index : i;
-        positions[i] = glm::vec3(particles.globalPosition[p]);
-        sizes[i] = glm::vec3(particles.size[p]);
-        rotations[i] = glm::vec3(particles.rotation[p]);
-        colors[i] = glm::vec4(particles.color[p]);
-        velocities[i] = glm::vec3(particles.velocity[p]);
-        life[i] = static_cast<float>(particles.life[p]);
-        ids[i] = particles.id[p];
+        store(i, records[order[i].index]);
     }
 }
 

@@ -26,8 +26,8 @@ public:
     // the pool when there are at least minimumChunkSize particles per chunk.
     void fill(const emberlume::ParticleCollection::ReadPtr& particles, std::uint32_t count,
               emberlume::ThreadPool* pool, std::uint32_t minimumChunkSize);
-    // The same with instance i taken from particle order[i].index: one gather straight from the
-    // engine's storage into single precision. An empty order takes the particles as they are.
+    // The same with instance i taken from particle order[i].index. An empty order takes the
+    // particles as they are.
     void fill(const emberlume::ParticleCollection::ReadPtr& particles,
               const std::vector<SortedParticleCollectionView::SortEntry>& order, std::uint32_t count,
               emberlume::ThreadPool* pool, std::uint32_t minimumChunkSize);
@@ -58,8 +58,26 @@ public:
     std::vector<std::uint32_t> ids;
 
 private:
-    void convert(const emberlume::ParticleCollection::ReadPtr& particles,
-                 const SortedParticleCollectionView::SortEntry* order, std::uint32_t begin, std::uint32_t end);
+    // One particle's instance values side by side: read in drawing order, the 72 bytes take one
+    // or two cache lines where the engine's seven arrays take seven.
+    struct Record {
+        glm::vec3 position;
+        glm::vec3 size;
+        glm::vec3 rotation;
+        glm::vec4 color;
+        glm::vec3 velocity;
+        float life;
+        std::uint32_t id;
+    };
+    static_assert(sizeof(Record) == 72, "instance records are packed floats");
+
+    static Record record(const emberlume::ParticleCollection::ReadPtr& particles, std::uint32_t i);
+    void store(std::uint32_t i, const Record& values);
+    void convert(const emberlume::ParticleCollection::ReadPtr& particles, std::uint32_t begin, std::uint32_t end);
+    void gather(const SortedParticleCollectionView::SortEntry* order, std::uint32_t begin, std::uint32_t end);
+
+    // The records in particle order, kept from frame to frame.
+    std::vector<Record> records;
 
     std::uint32_t particleCount = 0;
 };

@@ -1,37 +1,42 @@
 #include "editor/rendering/SortedParticleCollectionView.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 
-#include "editor/rendering/ChunkTasks.h"
-#include "editor/sorting/ChunkMerge.h"
+#include "editor/util/ChunkTasks.h"
 #include "engine/engine/MultiThreadedEffectEngine.h"
 
 namespace lumeditor::rendering {
 
 namespace {
 
-using SortEntry = SortedParticleCollectionView::SortEntry;
-
 constexpr std::uint32_t prefetchDistance = 16;
 
-struct Before {
-    bool operator()(const SortEntry& a, const SortEntry& b) const { return a.key < b.key; }
+struct Keys {
+    std::uint32_t coarse;
+    std::uint64_t exact;
 };
 
-struct BeforeOrEarlier {
-    bool operator()(const SortEntry& a, const SortEntry& b) const {
-        return a.key < b.key || (a.key == b.key && a.rank < b.rank);
-    }
-};
-
-// A position that is not a number sorts as the farthest particle: a NaN key would break the
-// ordering that the sort and the merge rely on.
-double distanceKey(const glm::dvec3& position, const glm::dvec3& cameraPosition) {
+// Farthest first, so ascending keys are descending squared distances: the bits of a
+// non-negative double (and float) grow with its value, inverted they shrink. A position that
+// is not a number counts as infinitely far instead of breaking the order. Rounding to single
+// precision never reverses two distances, it may only make them equal, which is what lets
+// the exact key settle such ties afterwards.
+Keys distanceKeys(const glm::dvec3& position, const glm::dvec3& cameraPosition) {
     const glm::dvec3 d = position - cameraPosition;
-    const double squared = glm::dot(d, d);
-    return std::isnan(squared) ? -std::numeric_limits<double>::infinity() : -squared;
+    double squared = glm::dot(d, d);
+    if (std::isnan(squared)) {
+        squared = std::numeric_limits<double>::infinity();
+    }
+    // A sum of squares is never -0, but its bits must not order it before +0 either way.
+    squared = squared == 0.0 ? 0.0 : squared;
+    // Beyond the largest float the conversion would be undefined: such distances share the
+    // infinite key and only the exact key tells them apart.
+    const float rounded = squared > std::numeric_limits<float>::max() ? std::numeric_limits<float>::infinity()
+                                                                      : static_cast<float>(squared);
+    return {~std::bit_cast<std::uint32_t>(rounded), ~std::bit_cast<std::uint64_t>(squared)};
 }
 
 }
@@ -57,7 +62,7 @@ void SortedParticleCollectionView::reset(const emberlume::ParticleCollection::Re
         copy = emberlume::ParticleCollection(count);
         target = copy.writePtr(0);
     }
-    runChunkTasks(pool.get(), chunkCount(), [this](std::uint32_t k) { copyChunk(k); });
+    util::runChunkTasks(pool.get(), chunkCount(), [this](std::uint32_t k) { copyChunk(k); });
     copied = true;
 }
 
@@ -68,24 +73,25 @@ void SortedParticleCollectionView::resetOrder(const emberlume::ParticleCollectio
     sortCriterion = criterion;
     copied = false;
     entries.clear();
-    chunkEnds.clear();
+    chunks = 0;
     // A criterion value that names no order (from a damaged file) leaves the particles as they are.
     const bool ordered = criterion == emberlume::ParticleSortCriterion::age ||
                          criterion == emberlume::ParticleSortCriterion::distance;
     if (!ordered || count < 2) {
         return;
     }
-    entries.resize(count);
-    const std::uint32_t chunks = pool ? chunkCount(count, minimumChunk, pool->workerCount()) : 1;
-    const std::uint32_t used = std::max<std::uint32_t>(chunks, 1);
-    for (std::uint32_t k = 0; k < used; ++k) {
-        const auto range = emberlume::MultiThreadedEffectEngine::chunk(count, used, k);
-        chunkEnds.push_back(static_cast<std::size_t>(range.offset) + range.size);
-    }
+    particleCount = count;
+    chunks = std::max<std::uint32_t>(pool ? chunkCount(count, minimumChunk, pool->workerCount()) : 1, 1);
+    keys.resize(count);
+    exactKeys.resize(count);
+    blocks.resize(chunks);
     const glm::dvec3 cameraPosition = camera.position();
-    runChunkTasks(pool.get(), chunkCount(),
-                  [this, criterion, cameraPosition](std::uint32_t k) { sortChunk(k, criterion, cameraPosition); });
-    sorting::mergeChunks(entries, chunkEnds, mergeBuffer, Before());
+    util::runChunkTasks(pool.get(), chunks, [this, criterion, cameraPosition](std::uint32_t k) {
+        computeKeys(k, criterion, cameraPosition);
+    });
+    // Ids are their own exact keys: no ties to settle by age.
+    const bool exact = criterion == emberlume::ParticleSortCriterion::age;
+    sorter.sort(keys.data(), exact ? nullptr : exactKeys.data(), blocks, entries, pool.get());
 }
 
 emberlume::ParticleCollection::ReadPtr SortedParticleCollectionView::readPtr() const {
@@ -93,31 +99,29 @@ emberlume::ParticleCollection::ReadPtr SortedParticleCollectionView::readPtr() c
 }
 
 SortedParticleCollectionView::Chunk SortedParticleCollectionView::chunk(std::size_t k) const {
-    const std::size_t begin = k == 0 ? 0 : chunkEnds[k - 1];
-    return {static_cast<std::uint32_t>(begin), static_cast<std::uint32_t>(chunkEnds[k] - begin)};
+    const auto range = emberlume::MultiThreadedEffectEngine::chunk(particleCount, chunks, static_cast<std::uint32_t>(k));
+    return {range.offset, range.size};
 }
 
-void SortedParticleCollectionView::sortChunk(std::size_t k, emberlume::ParticleSortCriterion criterion,
-                                             const glm::dvec3& cameraPosition) {
+void SortedParticleCollectionView::computeKeys(std::size_t k, emberlume::ParticleSortCriterion criterion,
+                                               const glm::dvec3& cameraPosition) {
     const Chunk range = chunk(k);
-    SortEntry* first = entries.data() + range.offset;
-    for (std::uint32_t i = 0; i < range.size; ++i) {
-        const std::uint32_t index = range.offset + i;
-        const double key = criterion == emberlume::ParticleSortCriterion::age
-                               ? static_cast<double>(source.id[index])
-                               : distanceKey(source.globalPosition[index], cameraPosition);
-        first[i] = {key, index, i};
+    const std::uint32_t end = range.offset + range.size;
+    std::uint32_t sentinel = range.offset;
+    for (std::uint32_t i = range.offset; i < end; ++i) {
+        if (criterion == emberlume::ParticleSortCriterion::age) {
+            keys[i] = source.id[i];
+            exactKeys[i] = source.id[i];
+        } else {
+            const Keys both = distanceKeys(source.globalPosition[i], cameraPosition);
+            keys[i] = both.coarse;
+            exactKeys[i] = both.exact;
+        }
+        if (exactKeys[i] < exactKeys[sentinel]) {
+            sentinel = i;
+        }
     }
-    // The sentinel insertion order: the earliest smallest element in front, then the rest in
-    // stable order. Ranks taken after the swap make std::sort, which works in place without
-    // allocating, give exactly that stable order.
-    if (range.size == 0) {
-        return;
-    }
-    SortEntry* smallest = std::min_element(first, first + range.size, Before());
-    std::iter_swap(first, smallest);
-    std::swap(first->rank, smallest->rank);
-    std::sort(first + 1, first + range.size, BeforeOrEarlier());
+    blocks[chunks - 1 - k] = {range.offset, range.size, sentinel - range.offset};
 }
 
 void SortedParticleCollectionView::copyChunk(std::size_t k) {

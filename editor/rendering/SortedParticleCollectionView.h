@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "editor/rendering/Camera.h"
+#include "editor/sorting/StableRadixSort.h"
 #include "engine/effect/ParticleRendererSettings.h"
 #include "engine/engine/ParticleCollection.h"
 #include "engine/engine/ThreadPool.h"
@@ -17,19 +18,21 @@ namespace lumeditor::rendering {
 // copying are split into chunks over the thread pool when there are enough particles. The
 // sorted copy holds only id, life, global position, velocity, force, rotation, size and
 // colour; readers of the view must use only these eight arrays.
+//
+// The drawing order is defined chunk by chunk: the particle that comes first in the order (the
+// earliest one on equal keys) is swapped to the chunk's front as a sentinel and the rest are
+// inserted behind it, keeping particles of equal keys in place order; the chunks are then merged from left to right, the
+// later chunk first on equal keys. That is exactly the stable sort by key of all chunks read
+// from the last to the first, each with its sentinel swapped to the front, which is what is
+// computed here, in linear time and on the pool.
 class SortedParticleCollectionView {
 public:
     static constexpr std::uint32_t initialCapacity = 1024;
 
-    // One sort key per particle: ascending keys are the drawing order. Age keys are ids;
-    // distance keys are negated squared distances, so the farthest comes first.
-    struct SortEntry {
-        double key;
-        std::uint32_t index;
-        // Place in the chunk once the sentinel is in front: the tie-break that makes an
-        // unstable in-place sort give the stable order.
-        std::uint32_t rank;
-    };
+    // One particle of the drawing order: its index and a 32-bit key in the order of the
+    // criterion (the id by age; by distance, the squared distance rounded to single precision
+    // with its bits inverted, so the farthest comes first).
+    using SortEntry = sorting::StableRadixSort::Entry;
 
     SortedParticleCollectionView(std::shared_ptr<emberlume::ThreadPool> threadPool, std::uint32_t minimumChunkSize);
 
@@ -53,7 +56,7 @@ public:
     const std::vector<SortEntry>& order() const { return entries; }
     std::uint32_t copyCapacity() const { return copy.capacity(); }
     // Chunks the last sort was split into (1 when it ran on the calling thread).
-    std::uint32_t chunkCount() const { return static_cast<std::uint32_t>(chunkEnds.size()); }
+    std::uint32_t chunkCount() const { return chunks; }
 
     // Chunks for n particles: min(n / minimum chunk size, workers), n / 0 taken as n.
     static std::uint32_t chunkCount(std::uint32_t n, std::uint32_t minimumChunkSize, std::size_t workers);
@@ -65,7 +68,7 @@ private:
     };
 
     Chunk chunk(std::size_t k) const;
-    void sortChunk(std::size_t k, emberlume::ParticleSortCriterion criterion, const glm::dvec3& cameraPosition);
+    void computeKeys(std::size_t k, emberlume::ParticleSortCriterion criterion, const glm::dvec3& cameraPosition);
     void copyChunk(std::size_t k);
 
     std::shared_ptr<emberlume::ThreadPool> pool;
@@ -75,8 +78,14 @@ private:
     emberlume::ParticleCollection copy{initialCapacity};
     emberlume::ParticleCollection::WritePtr target;
     std::vector<SortEntry> entries;
-    std::vector<SortEntry> mergeBuffer;
-    std::vector<std::size_t> chunkEnds;
+    // Per particle: the key of its entry and the key it is finally ordered by (exact, 64 bits).
+    std::vector<std::uint32_t> keys;
+    std::vector<std::uint64_t> exactKeys;
+    // The chunks in the order the sort reads them (the last chunk first), each with its sentinel.
+    std::vector<sorting::StableRadixSort::Block> blocks;
+    sorting::StableRadixSort sorter;
+    std::uint32_t particleCount = 0;
+    std::uint32_t chunks = 0;
     bool copied = false;
 };
 

@@ -5,7 +5,7 @@
 
 #include "engine/engine/ThreadPool.h"
 
-namespace lumeditor::rendering {
+namespace lumeditor::util {
 
 // Runs work(0) .. work(chunks - 1) as pool tasks numbered 0 .. chunks - 1 and waits for them
 // in turn; fewer than two chunks, or no pool, run on the calling thread. Every task is waited

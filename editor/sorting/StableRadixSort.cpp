@@ -1,0 +1,203 @@
+#include "editor/sorting/StableRadixSort.h"
+
+#include <algorithm>
+#include <limits>
+#include <stdexcept>
+#include <string>
+
+#include "editor/util/ChunkTasks.h"
+#include "engine/engine/MultiThreadedEffectEngine.h"
+
+namespace lumeditor::sorting {
+
+namespace {
+
+using Entry = StableRadixSort::Entry;
+
+std::uint32_t digitOf(std::uint32_t key, std::uint32_t digit) {
+    return (key >> (digit * StableRadixSort::digitBits)) & (StableRadixSort::bucketCount - 1);
+}
+
+std::uint32_t totalSize(const std::vector<StableRadixSort::Block>& blocks) {
+    std::uint64_t total = 0;
+    for (const auto& block : blocks) {
+        if (block.size != 0 && block.front >= block.size) {
+            throw std::invalid_argument("Front element " + std::to_string(block.front) +
+                                        " lies outside its block of " + std::to_string(block.size));
+        }
+        total += block.size;
+    }
+    if (total > std::numeric_limits<std::uint32_t>::max()) {
+        throw std::length_error("Sorting " + std::to_string(total) + " elements exceeds the limit of " +
+                                std::to_string(std::numeric_limits<std::uint32_t>::max()));
+    }
+    return static_cast<std::uint32_t>(total);
+}
+
+}
+
+void StableRadixSort::sort(const std::uint32_t* keys, const std::uint64_t* wideKeys, const std::vector<Block>& blocks,
+                           std::vector<Entry>& result, emberlume::ThreadPool* pool) {
+    total = totalSize(blocks);
+    const auto parts = static_cast<std::uint32_t>(blocks.size());
+    result.resize(total);
+    buffer.resize(total);
+    counts.resize(parts);
+    offsets.resize(parts);
+    if (total == 0) {
+        return;
+    }
+    util::runChunkTasks(pool, parts, [&](std::uint32_t b) { countBlock(b, keys, blocks); });
+    const Digits digits = varyingDigits(total);
+    // Passes alternate between the two arrays; start where the last pass then lands in `result`.
+    Entry* to = digits.count % 2 == 1 ? result.data() : buffer.data();
+    Entry* from = to == result.data() ? buffer.data() : result.data();
+    startOffsets(digits.values[0]);
+    util::runChunkTasks(pool, parts, [&](std::uint32_t b) { scatterBlock(b, keys, blocks, to, digits.values[0]); });
+    for (std::uint32_t d = 1; d < digits.count; ++d) {
+        std::swap(from, to);
+        util::runChunkTasks(pool, parts, [&](std::uint32_t p) { countPart(p, from, digits.values[d]); });
+        startOffsets(digits.values[d]);
+        util::runChunkTasks(pool, parts, [&](std::uint32_t p) { scatterPart(p, from, to, digits.values[d]); });
+    }
+    if (wideKeys != nullptr) {
+        util::runChunkTasks(pool, parts,
+                            [&](std::uint32_t p) { orderTies(p, result.data(), buffer.data(), wideKeys); });
+    }
+}
+
+void StableRadixSort::countBlock(std::size_t b, const std::uint32_t* keys, const std::vector<Block>& blocks) {
+    auto& histograms = counts[b];
+    for (auto& histogram : histograms) {
+        histogram.fill(0);
+    }
+    const Block& block = blocks[b];
+    const std::uint32_t* first = keys + block.offset;
+    for (std::uint32_t j = 0; j < block.size; ++j) {
+        const std::uint32_t key = first[j];
+        for (std::uint32_t digit = 0; digit < digitCount; ++digit) {
+            ++histograms[digit][digitOf(key, digit)];
+        }
+    }
+}
+
+void StableRadixSort::countPart(std::size_t p, const Entry* from, std::uint32_t digit) {
+    Histogram& histogram = counts[p][digit];
+    histogram.fill(0);
+    const Range range = part(p);
+    for (std::uint32_t i = range.begin; i < range.end; ++i) {
+        ++histogram[digitOf(from[i].key, digit)];
+    }
+}
+
+StableRadixSort::Digits StableRadixSort::varyingDigits(std::uint32_t n) const {
+    Digits digits{};
+    for (std::uint32_t digit = 0; digit < digitCount; ++digit) {
+        bool constant = false;
+        for (std::uint32_t value = 0; value < bucketCount && !constant; ++value) {
+            std::uint32_t sum = 0;
+            for (const auto& histograms : counts) {
+                sum += histograms[digit][value];
+            }
+            constant = sum == n;
+        }
+        if (!constant) {
+            digits.values[digits.count++] = digit;
+        }
+    }
+    // Every key the same: one pass still lays the blocks out in order.
+    digits.count = std::max<std::uint32_t>(digits.count, 1);
+    return digits;
+}
+
+void StableRadixSort::startOffsets(std::uint32_t digit) {
+    // All elements of one digit value, part after part, before those of the next value: the
+    // parts are in input order, so each part writing its own elements in order keeps stability.
+    std::uint32_t next = 0;
+    for (std::uint32_t value = 0; value < bucketCount; ++value) {
+        for (std::size_t p = 0; p < counts.size(); ++p) {
+            offsets[p][value] = next;
+            next += counts[p][digit][value];
+        }
+    }
+}
+
+void StableRadixSort::scatterBlock(std::size_t b, const std::uint32_t* keys, const std::vector<Block>& blocks,
+                                   Entry* to, std::uint32_t digit) {
+    const Block& block = blocks[b];
+    Histogram& next = offsets[b];
+    for (std::uint32_t j = 0; j < block.size; ++j) {
+        const std::uint32_t local = j == 0 ? block.front : (j == block.front ? 0 : j);
+        const std::uint32_t index = block.offset + local;
+        const std::uint32_t key = keys[index];
+        to[next[digitOf(key, digit)]++] = {key, index};
+    }
+}
+
+void StableRadixSort::scatterPart(std::size_t p, const Entry* from, Entry* to, std::uint32_t digit) {
+    Histogram& next = offsets[p];
+    const Range range = part(p);
+    for (std::uint32_t i = range.begin; i < range.end; ++i) {
+        const Entry entry = from[i];
+        to[next[digitOf(entry.key, digit)]++] = entry;
+    }
+}
+
+StableRadixSort::Range StableRadixSort::part(std::size_t p) const {
+    const auto range = emberlume::MultiThreadedEffectEngine::chunk(total, static_cast<std::uint32_t>(counts.size()),
+                                                                   static_cast<std::uint32_t>(p));
+    return {range.offset, range.offset + range.size};
+}
+
+void StableRadixSort::orderTies(std::size_t p, Entry* values, Entry* scratch, const std::uint64_t* wideKeys) const {
+    const Range range = part(p);
+    std::uint32_t i = range.begin;
+    // A run that began in an earlier part belongs to that part.
+    while (i < range.end && i > 0 && values[i].key == values[i - 1].key) {
+        ++i;
+    }
+    while (i < range.end) {
+        std::uint32_t j = i + 1;
+        while (j < total && values[j].key == values[i].key) {
+            ++j;
+        }
+        if (j - i > 1) {
+            orderRun(values + i, values + j, scratch + i, wideKeys);
+        }
+        i = j;
+    }
+}
+
+void StableRadixSort::orderRun(Entry* first, Entry* last, Entry* scratch, const std::uint64_t* wideKeys) {
+    auto before = [wideKeys](const Entry& a, const Entry& b) { return wideKeys[a.index] < wideKeys[b.index]; };
+    const std::size_t n = static_cast<std::size_t>(last - first);
+    for (Entry* block = first; block < last;) {
+        Entry* const blockEnd = block + std::min<std::ptrdiff_t>(insertionRun, last - block);
+        for (Entry* current = block + 1; current < blockEnd; ++current) {
+            const Entry value = *current;
+            Entry* hole = current;
+            for (; hole > block && before(value, hole[-1]); --hole) {
+                *hole = hole[-1];
+            }
+            *hole = value;
+        }
+        block = blockEnd;
+    }
+    // Long runs (many keys equal in the coarse key only) are merged bottom up through the
+    // scratch space; std::merge takes the first range's element on ties, so it stays stable.
+    Entry* from = first;
+    Entry* to = scratch;
+    for (std::size_t width = insertionRun; width < n; width *= 2) {
+        for (std::size_t start = 0; start < n; start += 2 * width) {
+            const std::size_t middle = std::min(start + width, n);
+            const std::size_t end = std::min(start + 2 * width, n);
+            std::merge(from + start, from + middle, from + middle, from + end, to + start, before);
+        }
+        std::swap(from, to);
+    }
+    if (from != first) {
+        std::copy(from, from + n, first);
+    }
+}
+
+}
