@@ -46,54 +46,62 @@ void ParticleInstanceData::fill(const emberlume::ParticleCollection::ReadPtr& pa
     }
     // Converting in particle order first reads the engine's arrays from front to back; the
     // drawing order then jumps around the packed records only.
-    records.resize(count);
-    forEachChunk([this, &particles](std::uint32_t begin, std::uint32_t end) {
-        for (std::uint32_t i = begin; i < end; ++i) {
-            records[i] = record(particles, i);
-        }
-    });
+    vectorRecords.resize(count);
+    scalarRecords.resize(count);
+    forEachChunk([this, &particles](std::uint32_t begin, std::uint32_t end) { convertRecords(particles, begin, end); });
     forEachChunk([this, &order](std::uint32_t begin, std::uint32_t end) { gather(order.data(), begin, end); });
 }
 
-ParticleInstanceData::Record ParticleInstanceData::record(const emberlume::ParticleCollection::ReadPtr& particles,
-                                                          std::uint32_t i) {
-    return {glm::vec3(particles.globalPosition[i]),
-            glm::vec3(particles.size[i]),
-            glm::vec3(particles.rotation[i]),
-            glm::vec4(particles.color[i]),
-            glm::vec3(particles.velocity[i]),
-            static_cast<float>(particles.life[i]),
-            particles.id[i]};
+void ParticleInstanceData::convert(const emberlume::ParticleCollection::ReadPtr& particles, std::uint32_t i,
+                                   VectorRecord& vectors, ScalarRecord& scalars) {
+    vectors.position = glm::vec3(particles.globalPosition[i]);
+    vectors.size = glm::vec3(particles.size[i]);
+    vectors.rotation = glm::vec3(particles.rotation[i]);
+    vectors.color = glm::vec4(particles.color[i]);
+    vectors.velocity = glm::vec3(particles.velocity[i]);
+    scalars.life = static_cast<float>(particles.life[i]);
+    scalars.id = particles.id[i];
 }
 
-void ParticleInstanceData::store(std::uint32_t i, const Record& values) {
-    positions[i] = values.position;
-    sizes[i] = values.size;
-    rotations[i] = values.rotation;
-    colors[i] = values.color;
-    velocities[i] = values.velocity;
-    life[i] = values.life;
-    ids[i] = values.id;
+void ParticleInstanceData::store(std::uint32_t i, const VectorRecord& vectors, const ScalarRecord& scalars) {
+    positions[i] = vectors.position;
+    sizes[i] = vectors.size;
+    rotations[i] = vectors.rotation;
+    colors[i] = vectors.color;
+    velocities[i] = vectors.velocity;
+    life[i] = scalars.life;
+    ids[i] = scalars.id;
 }
 
 void ParticleInstanceData::convert(const emberlume::ParticleCollection::ReadPtr& particles, std::uint32_t begin,
                                    std::uint32_t end) {
     for (std::uint32_t i = begin; i < end; ++i) {
-        store(i, record(particles, i));
+        VectorRecord vectors;
+        ScalarRecord scalars;
+        convert(particles, i, vectors, scalars);
+        store(i, vectors, scalars);
+    }
+}
+
+void ParticleInstanceData::convertRecords(const emberlume::ParticleCollection::ReadPtr& particles,
+                                          std::uint32_t begin, std::uint32_t end) {
+    for (std::uint32_t i = begin; i < end; ++i) {
+        convert(particles, i, vectorRecords[i], scalarRecords[i]);
     }
 }
 
 void ParticleInstanceData::gather(const SortedParticleCollectionView::SortEntry* order, std::uint32_t begin,
                                   std::uint32_t end) {
-    // Ask for a later record's lines early, so the gather does not wait for memory per particle.
+    // Ask for a later particle's records early, so the gather does not wait for memory per particle.
     constexpr std::uint32_t prefetchDistance = 16;
     for (std::uint32_t i = begin; i < end; ++i) {
         if (i + prefetchDistance < end) {
-            const char* ahead = reinterpret_cast<const char*>(records.data() + order[i + prefetchDistance].index);
-            __builtin_prefetch(ahead);
-            __builtin_prefetch(ahead + sizeof(Record) - 1);
+            const std::uint32_t ahead = order[i + prefetchDistance].index;
+            __builtin_prefetch(vectorRecords.data() + ahead);
+            __builtin_prefetch(scalarRecords.data() + ahead);
         }
-        store(i, records[order[i].index]);
+        const std::uint32_t p = order[i].index;
+        store(i, vectorRecords[p], scalarRecords[p]);
     }
 }
 

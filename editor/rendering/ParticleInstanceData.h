@@ -58,26 +58,33 @@ public:
     std::vector<std::uint32_t> ids;
 
 private:
-    // One particle's instance values side by side: read in drawing order, the 72 bytes take one
-    // or two cache lines where the engine's seven arrays take seven.
-    struct Record {
+    // One particle's instance values in particle order, so that reading them in drawing order
+    // takes one cache line (and a few bytes of a smaller array) per particle where the
+    // engine's arrays take seven.
+    struct alignas(64) VectorRecord {
         glm::vec3 position;
         glm::vec3 size;
         glm::vec3 rotation;
         glm::vec4 color;
         glm::vec3 velocity;
+    };
+    static_assert(sizeof(VectorRecord) == 64, "one cache line of packed floats per particle");
+    struct ScalarRecord {
         float life;
         std::uint32_t id;
     };
-    static_assert(sizeof(Record) == 72, "instance records are packed floats");
 
-    static Record record(const emberlume::ParticleCollection::ReadPtr& particles, std::uint32_t i);
-    void store(std::uint32_t i, const Record& values);
+    static void convert(const emberlume::ParticleCollection::ReadPtr& particles, std::uint32_t i,
+                        VectorRecord& vectors, ScalarRecord& scalars);
+    void store(std::uint32_t i, const VectorRecord& vectors, const ScalarRecord& scalars);
     void convert(const emberlume::ParticleCollection::ReadPtr& particles, std::uint32_t begin, std::uint32_t end);
+    void convertRecords(const emberlume::ParticleCollection::ReadPtr& particles, std::uint32_t begin,
+                        std::uint32_t end);
     void gather(const SortedParticleCollectionView::SortEntry* order, std::uint32_t begin, std::uint32_t end);
 
     // The records in particle order, kept from frame to frame.
-    std::vector<Record> records;
+    std::vector<VectorRecord> vectorRecords;
+    std::vector<ScalarRecord> scalarRecords;
 
     std::uint32_t particleCount = 0;
 };

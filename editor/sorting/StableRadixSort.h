@@ -42,8 +42,8 @@ public:
     void sort(const std::uint32_t* keys, const std::uint64_t* wideKeys, const std::vector<Block>& blocks,
               std::vector<Entry>& result, emberlume::ThreadPool* pool);
 
-    static constexpr std::uint32_t digitBits = 8;
-    static constexpr std::uint32_t digitCount = 32 / digitBits;
+    static constexpr std::uint32_t digitBits = 11;
+    static constexpr std::uint32_t digitCount = (32 + digitBits - 1) / digitBits;
     static constexpr std::uint32_t bucketCount = 1u << digitBits;
     // Runs of equal coarse keys up to this length are ordered by insertion; longer runs by merges.
     static constexpr std::uint32_t insertionRun = 32;
