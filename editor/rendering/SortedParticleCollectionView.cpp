@@ -26,12 +26,11 @@ struct Keys {
 // the exact key settle such ties afterwards.
 Keys distanceKeys(const glm::dvec3& position, const glm::dvec3& cameraPosition) {
     const glm::dvec3 d = position - cameraPosition;
+    // A sum of squares: never negative, not even -0, so its bits are in order.
     double squared = glm::dot(d, d);
     if (std::isnan(squared)) {
         squared = std::numeric_limits<double>::infinity();
     }
-    // A sum of squares is never -0, but its bits must not order it before +0 either way.
-    squared = squared == 0.0 ? 0.0 : squared;
     // Beyond the largest float the conversion would be undefined: such distances share the
     // infinite key and only the exact key tells them apart.
     const float rounded = squared > std::numeric_limits<float>::max() ? std::numeric_limits<float>::infinity()
