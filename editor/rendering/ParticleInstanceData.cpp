@@ -93,7 +93,7 @@ void ParticleInstanceData::convertRecords(const emberlume::ParticleCollection::R
 void ParticleInstanceData::gather(const SortedParticleCollectionView::SortEntry* order, std::uint32_t begin,
                                   std::uint32_t end) {
     // Ask for a later particle's records early, so the gather does not wait for memory per particle.
-    constexpr std::uint32_t prefetchDistance = 16;
+    constexpr std::uint32_t prefetchDistance = 32;
     for (std::uint32_t i = begin; i < end; ++i) {
         if (i + prefetchDistance < end) {
             const std::uint32_t ahead = order[i + prefetchDistance].index;
