@@ -14,29 +14,17 @@ namespace {
 
 constexpr std::uint32_t prefetchDistance = 16;
 
-struct Keys {
-    std::uint32_t coarse;
-    std::uint64_t exact;
-};
-
 // Farthest first, so ascending keys are descending squared distances: the bits of a
-// non-negative double (and float) grow with its value, inverted they shrink. A position that
-// is not a number counts as infinitely far instead of breaking the order. Rounding to single
-// precision never reverses two distances, it may only make them equal, which is what lets
-// the exact key settle such ties afterwards.
-Keys distanceKeys(const glm::dvec3& position, const glm::dvec3& cameraPosition) {
+// non-negative double grow with its value, inverted they shrink. A position that is not a
+// number counts as infinitely far instead of breaking the order.
+std::uint64_t distanceKey(const glm::dvec3& position, const glm::dvec3& cameraPosition) {
     const glm::dvec3 d = position - cameraPosition;
     // A sum of squares: never negative, not even -0, so its bits are in order.
-    double squared = glm::dot(d, d);
-    if (std::isnan(squared)) {
-        squared = std::numeric_limits<double>::infinity();
-    }
-    // Beyond the largest float the conversion would be undefined: such distances share the
-    // infinite key and only the exact key tells them apart.
-    const float rounded = squared > std::numeric_limits<float>::max() ? std::numeric_limits<float>::infinity()
-                                                                      : static_cast<float>(squared);
-    return {~std::bit_cast<std::uint32_t>(rounded), ~std::bit_cast<std::uint64_t>(squared)};
+    const double squared = glm::dot(d, d);
+    return ~std::bit_cast<std::uint64_t>(std::isnan(squared) ? std::numeric_limits<double>::infinity() : squared);
 }
+
+const std::uint64_t farthestKey = ~std::bit_cast<std::uint64_t>(std::numeric_limits<double>::infinity());
 
 }
 
@@ -82,15 +70,17 @@ void SortedParticleCollectionView::resetOrder(const emberlume::ParticleCollectio
     particleCount = count;
     chunks = std::max<std::uint32_t>(pool ? chunkCount(count, minimumChunk, pool->workerCount()) : 1, 1);
     keys.resize(count);
-    exactKeys.resize(count);
     blocks.resize(chunks);
+    chunkRanges.resize(chunks);
     const glm::dvec3 cameraPosition = camera.position();
     util::runChunkTasks(pool.get(), chunks, [this, criterion, cameraPosition](std::uint32_t k) {
         computeKeys(k, criterion, cameraPosition);
     });
-    // Ids are their own exact keys: no ties to settle by age.
-    const bool exact = criterion == emberlume::ParticleSortCriterion::age;
-    sorter.sort(keys.data(), exact ? nullptr : exactKeys.data(), blocks, entries, pool.get());
+    sorting::StableRadixSort::KeyRange dense = chunkRanges.front();
+    for (const auto& range : chunkRanges) {
+        dense = {std::min(dense.lowest, range.lowest), std::max(dense.highest, range.highest)};
+    }
+    sorter.sort(keys.data(), dense, blocks, entries, pool.get());
 }
 
 emberlume::ParticleCollection::ReadPtr SortedParticleCollectionView::readPtr() const {
@@ -107,19 +97,22 @@ void SortedParticleCollectionView::computeKeys(std::size_t k, emberlume::Particl
     const Chunk range = chunk(k);
     const std::uint32_t end = range.offset + range.size;
     std::uint32_t sentinel = range.offset;
+    // The range of the keys worth telling apart: infinitely far particles are left out, so that
+    // one of them does not stretch it over every possible distance.
+    sorting::StableRadixSort::KeyRange dense{std::numeric_limits<std::uint64_t>::max(), 0};
     for (std::uint32_t i = range.offset; i < end; ++i) {
-        if (criterion == emberlume::ParticleSortCriterion::age) {
-            keys[i] = source.id[i];
-            exactKeys[i] = source.id[i];
-        } else {
-            const Keys both = distanceKeys(source.globalPosition[i], cameraPosition);
-            keys[i] = both.coarse;
-            exactKeys[i] = both.exact;
+        const std::uint64_t key = criterion == emberlume::ParticleSortCriterion::age
+                                      ? source.id[i]
+                                      : distanceKey(source.globalPosition[i], cameraPosition);
+        keys[i] = key;
+        if (key != farthestKey || criterion == emberlume::ParticleSortCriterion::age) {
+            dense = {std::min(dense.lowest, key), std::max(dense.highest, key)};
         }
-        if (exactKeys[i] < exactKeys[sentinel]) {
+        if (key < keys[sentinel]) {
             sentinel = i;
         }
     }
+    chunkRanges[k] = dense;
     blocks[chunks - 1 - k] = {range.offset, range.size, sentinel - range.offset};
 }
 

@@ -30,8 +30,8 @@ public:
     static constexpr std::uint32_t initialCapacity = 1024;
 
     // One particle of the drawing order: its index and a 32-bit key in the order of the
-    // criterion (the id by age; by distance, the squared distance rounded to single precision
-    // with its bits inverted, so the farthest comes first).
+    // criterion (ascending ids by age; descending squared distances by distance, scaled to
+    // the frame's range of distances).
     using SortEntry = sorting::StableRadixSort::Entry;
 
     SortedParticleCollectionView(std::shared_ptr<emberlume::ThreadPool> threadPool, std::uint32_t minimumChunkSize);
@@ -78,9 +78,10 @@ private:
     emberlume::ParticleCollection copy{initialCapacity};
     emberlume::ParticleCollection::WritePtr target;
     std::vector<SortEntry> entries;
-    // Per particle: the key of its entry and the key it is finally ordered by (exact, 64 bits).
-    std::vector<std::uint32_t> keys;
-    std::vector<std::uint64_t> exactKeys;
+    // Per particle: the key it is ordered by (the id, or the inverted squared distance).
+    std::vector<std::uint64_t> keys;
+    // Per chunk: the range of its keys that are not infinitely far.
+    std::vector<sorting::StableRadixSort::KeyRange> chunkRanges;
     // The chunks in the order the sort reads them (the last chunk first), each with its sentinel.
     std::vector<sorting::StableRadixSort::Block> blocks;
     sorting::StableRadixSort sorter;

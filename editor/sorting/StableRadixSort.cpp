@@ -34,16 +34,32 @@ std::uint32_t totalSize(const std::vector<StableRadixSort::Block>& blocks) {
     return static_cast<std::uint32_t>(total);
 }
 
+// One past the largest index of the blocks.
+std::size_t indexEnd(const std::vector<StableRadixSort::Block>& blocks) {
+    std::size_t end = 0;
+    for (const auto& block : blocks) {
+        end = std::max<std::size_t>(end, std::size_t(block.offset) + block.size);
+    }
+    return end;
 }
 
-void StableRadixSort::sort(const std::uint32_t* keys, const std::uint64_t* wideKeys, const std::vector<Block>& blocks,
+}
+
+void StableRadixSort::sort(const std::uint64_t* keys, KeyRange dense, const std::vector<Block>& blocks,
                            std::vector<Entry>& result, emberlume::ThreadPool* pool) {
     total = totalSize(blocks);
     const auto parts = static_cast<std::uint32_t>(blocks.size());
+    denseRange = {dense.lowest, std::max(dense.lowest, dense.highest)};
+    shift = 0;
+    while (((denseRange.highest - denseRange.lowest) >> shift) > std::numeric_limits<std::uint32_t>::max()) {
+        ++shift;
+    }
     result.resize(total);
     buffer.resize(total);
+    coarseKeys.resize(indexEnd(blocks));
     counts.resize(parts);
     offsets.resize(parts);
+    outside.assign(parts, 0);
     if (total == 0) {
         return;
     }
@@ -53,32 +69,41 @@ void StableRadixSort::sort(const std::uint32_t* keys, const std::uint64_t* wideK
     Entry* to = digits.count % 2 == 1 ? result.data() : buffer.data();
     Entry* from = to == result.data() ? buffer.data() : result.data();
     startOffsets(digits.values[0]);
-    util::runChunkTasks(pool, parts, [&](std::uint32_t b) { scatterBlock(b, keys, blocks, to, digits.values[0]); });
+    util::runChunkTasks(pool, parts, [&](std::uint32_t b) { scatterBlock(b, blocks, to, digits.values[0]); });
     for (std::uint32_t d = 1; d < digits.count; ++d) {
         std::swap(from, to);
         util::runChunkTasks(pool, parts, [&](std::uint32_t p) { countPart(p, from, digits.values[d]); });
         startOffsets(digits.values[d]);
         util::runChunkTasks(pool, parts, [&](std::uint32_t p) { scatterPart(p, from, to, digits.values[d]); });
     }
-    if (wideKeys != nullptr) {
-        util::runChunkTasks(pool, parts,
-                            [&](std::uint32_t p) { orderTies(p, result.data(), buffer.data(), wideKeys); });
+    const bool exact = shift == 0 && std::find(outside.begin(), outside.end(), 1) == outside.end();
+    if (!exact) {
+        util::runChunkTasks(pool, parts, [&](std::uint32_t p) { orderTies(p, result.data(), buffer.data(), keys); });
     }
 }
 
-void StableRadixSort::countBlock(std::size_t b, const std::uint32_t* keys, const std::vector<Block>& blocks) {
+std::uint32_t StableRadixSort::coarse(std::uint64_t key) const {
+    const std::uint64_t clamped = std::clamp(key, denseRange.lowest, denseRange.highest);
+    return static_cast<std::uint32_t>((clamped - denseRange.lowest) >> shift);
+}
+
+void StableRadixSort::countBlock(std::size_t b, const std::uint64_t* keys, const std::vector<Block>& blocks) {
     auto& histograms = counts[b];
     for (auto& histogram : histograms) {
         histogram.fill(0);
     }
     const Block& block = blocks[b];
-    const std::uint32_t* first = keys + block.offset;
-    for (std::uint32_t j = 0; j < block.size; ++j) {
-        const std::uint32_t key = first[j];
+    bool anyOutside = false;
+    for (std::uint32_t index = block.offset; index < block.offset + block.size; ++index) {
+        const std::uint64_t key = keys[index];
+        anyOutside = anyOutside || key < denseRange.lowest || key > denseRange.highest;
+        const std::uint32_t value = coarse(key);
+        coarseKeys[index] = value;
         for (std::uint32_t digit = 0; digit < digitCount; ++digit) {
-            ++histograms[digit][digitOf(key, digit)];
+            ++histograms[digit][digitOf(value, digit)];
         }
     }
+    outside[b] = anyOutside ? 1 : 0;
 }
 
 void StableRadixSort::countPart(std::size_t p, const Entry* from, std::uint32_t digit) {
@@ -122,14 +147,14 @@ void StableRadixSort::startOffsets(std::uint32_t digit) {
     }
 }
 
-void StableRadixSort::scatterBlock(std::size_t b, const std::uint32_t* keys, const std::vector<Block>& blocks,
-                                   Entry* to, std::uint32_t digit) {
+void StableRadixSort::scatterBlock(std::size_t b, const std::vector<Block>& blocks, Entry* to,
+                                   std::uint32_t digit) {
     const Block& block = blocks[b];
     Histogram& next = offsets[b];
     for (std::uint32_t j = 0; j < block.size; ++j) {
         const std::uint32_t local = j == 0 ? block.front : (j == block.front ? 0 : j);
         const std::uint32_t index = block.offset + local;
-        const std::uint32_t key = keys[index];
+        const std::uint32_t key = coarseKeys[index];
         to[next[digitOf(key, digit)]++] = {key, index};
     }
 }
@@ -149,7 +174,7 @@ StableRadixSort::Range StableRadixSort::part(std::size_t p) const {
     return {range.offset, range.offset + range.size};
 }
 
-void StableRadixSort::orderTies(std::size_t p, Entry* values, Entry* scratch, const std::uint64_t* wideKeys) const {
+void StableRadixSort::orderTies(std::size_t p, Entry* values, Entry* scratch, const std::uint64_t* keys) const {
     const Range range = part(p);
     std::uint32_t i = range.begin;
     // A run that began in an earlier part belongs to that part.
@@ -162,14 +187,14 @@ void StableRadixSort::orderTies(std::size_t p, Entry* values, Entry* scratch, co
             ++j;
         }
         if (j - i > 1) {
-            orderRun(values + i, values + j, scratch + i, wideKeys);
+            orderRun(values + i, values + j, scratch + i, keys);
         }
         i = j;
     }
 }
 
-void StableRadixSort::orderRun(Entry* first, Entry* last, Entry* scratch, const std::uint64_t* wideKeys) {
-    auto before = [wideKeys](const Entry& a, const Entry& b) { return wideKeys[a.index] < wideKeys[b.index]; };
+void StableRadixSort::orderRun(Entry* first, Entry* last, Entry* scratch, const std::uint64_t* keys) {
+    auto before = [keys](const Entry& a, const Entry& b) { return keys[a.index] < keys[b.index]; };
     const std::size_t n = static_cast<std::size_t>(last - first);
     for (Entry* block = first; block < last;) {
         Entry* const blockEnd = block + std::min<std::ptrdiff_t>(insertionRun, last - block);

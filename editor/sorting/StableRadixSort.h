@@ -8,18 +8,21 @@
 
 namespace lumeditor::sorting {
 
-// A stable sort of particle indices by 32-bit keys in linear time, split over the thread pool:
+// A stable sort of particle indices by 64-bit keys in linear time, split over the thread pool:
 // the drawing order of a million particles has to fit into a frame, where a comparison sort
-// and a chain of merges do not. Least significant digit first, eight bits a pass; a digit on
-// which every key agrees costs no pass. Each part counts its digits and scatters its own
-// elements after those of the parts before it, which keeps equal keys in input order.
+// and a chain of merges do not.
 //
-// Keys wider than 32 bits are sorted through a coarse 32-bit key that never orders two
-// elements against their wide keys (such as the upper half, or a rounding to single
-// precision); runs of equal coarse keys are then put in stable order by the wide keys. The
-// result is the stable sort by the wide keys.
+// The keys are first sorted by 32 bits: where they lie in the range the caller names as the
+// one that holds most of them, scaled down by a shift until the range fits (keys below or above
+// it count as its ends). That never puts two keys against their order, it can only make
+// neighbours equal; runs of equal 32-bit keys are then put in stable order by the full keys,
+// which gives the stable sort by the full keys. A range of at most 2^32 values that holds every
+// key needs no second step.
 //
-// The buffers are kept from one sort to the next, so sorts of a steady size allocate nothing.
+// The 32-bit sort goes least significant digit first, eleven bits a pass; a digit on which
+// every key agrees costs no pass. Each part counts its digits and scatters its own elements
+// after those of the parts before it, which keeps equal keys in input order. The buffers are
+// kept from one sort to the next, so sorts of a steady size allocate nothing.
 class StableRadixSort {
 public:
     struct Entry {
@@ -35,11 +38,17 @@ public:
         std::uint32_t front;
     };
 
+    // The keys told apart in the first step; lowest above highest is taken as a single value.
+    struct KeyRange {
+        std::uint64_t lowest;
+        std::uint64_t highest;
+    };
+
     // Sorts the indices of the blocks, read block after block, stably by keys[index] into
-    // `result`, then every run of equal keys stably by wideKeys[index] unless wideKeys is null.
-    // Each block is one part of the work on the pool (no pool: all on the calling thread).
-    // Block indices must lie below the sizes of the key arrays.
-    void sort(const std::uint32_t* keys, const std::uint64_t* wideKeys, const std::vector<Block>& blocks,
+    // `result`; each entry's key is then its 32-bit key of the first step. Each block is one
+    // part of the work on the pool (no pool: all on the calling thread). Block indices must
+    // lie below the size of the key array.
+    void sort(const std::uint64_t* keys, KeyRange dense, const std::vector<Block>& blocks,
               std::vector<Entry>& result, emberlume::ThreadPool* pool);
 
     static constexpr std::uint32_t digitBits = 11;
@@ -61,23 +70,29 @@ private:
         std::uint32_t end;
     };
 
-    void countBlock(std::size_t b, const std::uint32_t* keys, const std::vector<Block>& blocks);
+    std::uint32_t coarse(std::uint64_t key) const;
+    void countBlock(std::size_t b, const std::uint64_t* keys, const std::vector<Block>& blocks);
     void countPart(std::size_t p, const Entry* from, std::uint32_t digit);
     void startOffsets(std::uint32_t digit);
-    void scatterBlock(std::size_t b, const std::uint32_t* keys, const std::vector<Block>& blocks, Entry* to,
-                      std::uint32_t digit);
+    void scatterBlock(std::size_t b, const std::vector<Block>& blocks, Entry* to, std::uint32_t digit);
     void scatterPart(std::size_t p, const Entry* from, Entry* to, std::uint32_t digit);
     // The digits on which not all n keys agree, least significant first; at least one.
     Digits varyingDigits(std::uint32_t n) const;
     Range part(std::size_t p) const;
-    void orderTies(std::size_t p, Entry* values, Entry* scratch, const std::uint64_t* wideKeys) const;
-    static void orderRun(Entry* first, Entry* last, Entry* scratch, const std::uint64_t* wideKeys);
+    void orderTies(std::size_t p, Entry* values, Entry* scratch, const std::uint64_t* keys) const;
+    static void orderRun(Entry* first, Entry* last, Entry* scratch, const std::uint64_t* keys);
 
     // Per part: the counts of every digit (the first pass) or of the current digit.
     std::vector<std::array<Histogram, digitCount>> counts;
     // Per part: where its next element of each digit value goes.
     std::vector<Histogram> offsets;
+    // Per part: whether it holds a key outside the dense range.
+    std::vector<char> outside;
+    // The 32-bit keys of the first step, per index.
+    std::vector<std::uint32_t> coarseKeys;
     std::vector<Entry> buffer;
+    KeyRange denseRange{};
+    std::uint32_t shift = 0;
     std::uint32_t total = 0;
 };
 

@@ -95,32 +95,35 @@ std::vector<std::uint32_t> indicesOf(const std::vector<StableRadixSort::Entry>& 
 TEST(StableRadixSort, SmallKnownOrders) {
     struct Row {
         std::string name;
-        std::vector<std::uint32_t> keys;
+        std::vector<std::uint64_t> keys;
+        StableRadixSort::KeyRange dense;
         std::vector<Block> blocks;
         std::vector<std::uint32_t> expected;
     };
     const std::vector<Row> rows{
-        {"one block", {3, 1, 2}, {{0, 3, 0}}, {1, 2, 0}},
-        {"equal keys keep the reading order", {7, 7, 7}, {{0, 3, 0}}, {0, 1, 2}},
+        {"one block", {3, 1, 2}, {1, 3}, {{0, 3, 0}}, {1, 2, 0}},
+        {"equal keys keep the reading order", {7, 7, 7}, {7, 7}, {{0, 3, 0}}, {0, 1, 2}},
         // Index 2 is read first, index 0 in its place.
-        {"front exchanged with the first", {5, 5, 5, 1}, {{0, 4, 2}}, {3, 2, 1, 0}},
-        {"blocks read in the given order", {4, 4, 4, 4}, {{2, 2, 0}, {0, 2, 0}}, {2, 3, 0, 1}},
+        {"front exchanged with the first", {5, 5, 5, 1}, {1, 5}, {{0, 4, 2}}, {3, 2, 1, 0}},
+        {"blocks read in the given order", {4, 4, 4, 4}, {4, 4}, {{2, 2, 0}, {0, 2, 0}}, {2, 3, 0, 1}},
         {"digits of every width",
          {0x01000000u, 0x00ffffffu, 0xffffffffu, 0u, 0x00010000u, 0x00000100u},
+         {0, 0xffffffffu},
          {{0, 6, 0}},
          {3, 5, 4, 1, 0, 2}},
-        {"an empty block", {2, 1}, {{0, 0, 0}, {0, 2, 0}}, {1, 0}},
-        {"nothing to sort", {}, {{0, 0, 0}}, {}},
+        {"keys wider than 32 bits", {1ull << 40, 3, 1ull << 63, (1ull << 40) + 1, 2}, {2, 1ull << 63}, {{0, 5, 0}},
+         {4, 1, 0, 3, 2}},
+        {"keys outside the dense range", {100, 7, 1, 50, 0, 200}, {10, 60}, {{0, 6, 0}}, {4, 2, 1, 3, 0, 5}},
+        {"a range given upside down is one value", {9, 3, 6}, {8, 2}, {{0, 3, 0}}, {1, 2, 0}},
+        {"an empty block", {2, 1}, {1, 2}, {{0, 0, 0}, {0, 2, 0}}, {1, 0}},
+        {"nothing to sort", {}, {0, 0}, {{0, 0, 0}}, {}},
     };
     StableRadixSort sorter;
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         std::vector<StableRadixSort::Entry> result;
-        sorter.sort(row.keys.data(), nullptr, row.blocks, result, nullptr);
+        sorter.sort(row.keys.data(), row.dense, row.blocks, result, nullptr);
         EXPECT_EQ(indicesOf(result), row.expected);
-        for (const auto& entry : result) {
-            EXPECT_EQ(entry.key, row.keys[entry.index]);
-        }
     }
 }
 
@@ -131,37 +134,35 @@ TEST(StableRadixSort, EqualsTheStableSortOfTheBlocksInReadingOrder) {
         std::uint32_t count;
         std::uint32_t blocks;
         bool withPool;
-        // Wide keys from a random number; the coarse key is derived from the wide one.
-        std::function<std::uint64_t(std::uint64_t)> wide;
-        std::function<std::uint32_t(std::uint64_t)> coarse;
-        bool useWide;
+        // A key from a random number, and the dense range given for the keys.
+        std::function<std::uint64_t(std::uint64_t)> key;
+        StableRadixSort::KeyRange dense;
     };
-    const auto upperHalf = [](std::uint64_t w) { return static_cast<std::uint32_t>(w >> 32); };
-    const auto lowerHalf = [](std::uint64_t w) { return static_cast<std::uint32_t>(w); };
-    const auto same = [](std::uint64_t w) { return w; };
+    const std::uint64_t all = ~0ull;
     const std::vector<Row> rows{
-        {"every digit varies", 20000, 5, true, same, lowerHalf, false},
-        {"few distinct keys", 20000, 7, true, [](std::uint64_t w) { return w % 5; }, lowerHalf, false},
-        {"only the top digit varies", 9000, 3, true, [](std::uint64_t w) { return (w % 3) << 24; }, lowerHalf, false},
-        {"only the lowest digit varies", 9000, 6, true, [](std::uint64_t w) { return w % 200; }, lowerHalf, false},
-        {"all keys equal", 5000, 4, true, [](std::uint64_t) { return 42ull; }, lowerHalf, false},
-        {"on the calling thread", 7001, 8, false, same, lowerHalf, false},
-        // Ties of the coarse key settled by the wide key: short runs by insertion, long ones by merges.
-        {"short runs of equal coarse keys", 20000, 5, true,
-         [](std::uint64_t w) { return ((w % 4000) << 32) | (w >> 40); }, upperHalf, true},
-        {"long runs of equal coarse keys", 20000, 3, true,
-         [](std::uint64_t w) { return ((w % 3) << 32) | ((w >> 20) % 1000); }, upperHalf, true},
-        {"one run of every element", 3001, 2, true, [](std::uint64_t w) { return w >> 50; }, upperHalf, true},
+        {"32-bit keys", 20000, 5, true, [](std::uint64_t r) { return r >> 32; }, {0, 0xffffffffu}},
+        {"few distinct keys", 20000, 7, true, [](std::uint64_t r) { return r % 5; }, {0, 4}},
+        {"only the top digit varies", 9000, 3, true, [](std::uint64_t r) { return (r % 3) << 29; }, {0, 2u << 29}},
+        {"only the lowest digit varies", 9000, 6, true, [](std::uint64_t r) { return r % 200; }, {0, 199}},
+        {"all keys equal", 5000, 4, true, [](std::uint64_t) { return 42ull; }, {42, 42}},
+        {"on the calling thread", 7001, 8, false, [](std::uint64_t r) { return r >> 32; }, {0, 0xffffffffu}},
+        // Ties of the 32-bit keys settled by the full keys: short runs by insertion, long ones by merges.
+        {"64-bit keys", 20000, 5, true, [](std::uint64_t r) { return r; }, {0, all}},
+        {"short runs of equal 32-bit keys", 20000, 5, true,
+         [](std::uint64_t r) { return ((r % 4000) << 32) | (r >> 40); }, {0, all}},
+        {"long runs of equal 32-bit keys", 20000, 3, true,
+         [](std::uint64_t r) { return ((r % 3) << 40) | ((r >> 20) % 1000); }, {0, all}},
+        {"keys outside the dense range", 20000, 6, true,
+         [](std::uint64_t r) { return r % 7 == 0 ? r : 1000 + r % 5000; }, {1000, 5999}},
+        {"one run of every element", 3001, 2, true, [](std::uint64_t r) { return r >> 50; }, {0, all}},
     };
     StableRadixSort sorter;
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         std::mt19937_64 random(row.count + row.blocks);
-        std::vector<std::uint64_t> wide(row.count);
-        std::vector<std::uint32_t> keys(row.count);
+        std::vector<std::uint64_t> keys(row.count);
         for (std::uint32_t i = 0; i < row.count; ++i) {
-            wide[i] = row.wide(random());
-            keys[i] = row.coarse(wide[i]);
+            keys[i] = row.key(random());
         }
         std::vector<Block> blocks;
         for (std::uint32_t b = 0; b < row.blocks; ++b) {
@@ -170,25 +171,22 @@ TEST(StableRadixSort, EqualsTheStableSortOfTheBlocksInReadingOrder) {
             blocks.push_back({range.offset, range.size, static_cast<std::uint32_t>(random() % range.size)});
         }
         std::vector<std::uint32_t> expected = sequence(blocks);
-        std::stable_sort(expected.begin(), expected.end(), [&](std::uint32_t a, std::uint32_t b) {
-            return row.useWide ? wide[a] < wide[b] : keys[a] < keys[b];
-        });
+        std::stable_sort(expected.begin(), expected.end(),
+                         [&](std::uint32_t a, std::uint32_t b) { return keys[a] < keys[b]; });
         std::vector<StableRadixSort::Entry> result;
-        sorter.sort(keys.data(), row.useWide ? wide.data() : nullptr, blocks, result,
-                    row.withPool ? pool.get() : nullptr);
+        sorter.sort(keys.data(), row.dense, blocks, result, row.withPool ? pool.get() : nullptr);
         ASSERT_EQ(indicesOf(result), expected);
         // The same sort again reuses the result's storage.
         const auto* storage = result.data();
-        sorter.sort(keys.data(), row.useWide ? wide.data() : nullptr, blocks, result,
-                    row.withPool ? pool.get() : nullptr);
+        sorter.sort(keys.data(), row.dense, blocks, result, row.withPool ? pool.get() : nullptr);
         EXPECT_EQ(result.data(), storage);
         ASSERT_EQ(indicesOf(result), expected);
     }
 }
 
 TEST(StableRadixSort, RefusesAFrontOutsideItsBlock) {
-    const std::vector<std::uint32_t> keys{1, 2, 3};
+    const std::vector<std::uint64_t> keys{1, 2, 3};
     StableRadixSort sorter;
     std::vector<StableRadixSort::Entry> result;
-    EXPECT_THROW(sorter.sort(keys.data(), nullptr, {{0, 3, 3}}, result, nullptr), std::invalid_argument);
+    EXPECT_THROW(sorter.sort(keys.data(), {1, 3}, {{0, 3, 3}}, result, nullptr), std::invalid_argument);
 }
