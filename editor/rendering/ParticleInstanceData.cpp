@@ -31,8 +31,12 @@ void ParticleInstanceData::fill(const emberlume::ParticleCollection::ReadPtr& pa
     velocities.resize(count);
     life.resize(count);
     ids.resize(count);
+    // More chunks than workers: a worker that the system holds up delays the frame by less,
+    // as the others take the remaining chunks.
     const std::uint32_t chunks =
-        pool != nullptr ? SortedParticleCollectionView::chunkCount(count, minimumChunkSize, pool->workerCount()) : 1;
+        pool != nullptr
+            ? SortedParticleCollectionView::chunkCount(count, minimumChunkSize, pool->workerCount() * chunksPerWorker)
+            : 1;
     const std::uint32_t used = std::max<std::uint32_t>(chunks, 1);
     auto forEachChunk = [pool, count, used](auto work) {
         util::runChunkTasks(pool, used, [count, used, &work](std::uint32_t k) {

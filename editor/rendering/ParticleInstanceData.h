@@ -21,9 +21,10 @@ public:
     static constexpr std::uint32_t arrayCount = 7;
     // Bytes per particle of the seven arrays, in upload order.
     static constexpr std::uint32_t bytesPerParticle[arrayCount] = {12, 12, 12, 16, 12, 4, 4};
+    static constexpr std::uint32_t chunksPerWorker = 4;
 
-    // Converts `count` particles from the eight arrays the sorted view carries, in chunks on
-    // the pool when there are at least minimumChunkSize particles per chunk.
+    // Converts `count` particles from the eight arrays the sorted view carries, in up to
+    // chunksPerWorker chunks per worker of the pool, of at least minimumChunkSize particles.
     void fill(const emberlume::ParticleCollection::ReadPtr& particles, std::uint32_t count,
               emberlume::ThreadPool* pool, std::uint32_t minimumChunkSize);
     // The same with instance i taken from particle order[i].index. An empty order takes the

@@ -57,9 +57,13 @@ void StableRadixSort::sort(const std::uint64_t* keys, KeyRange dense, const std:
     result.resize(total);
     buffer.resize(total);
     coarseKeys.resize(indexEnd(blocks));
-    counts.resize(parts);
-    offsets.resize(parts);
+    // Later passes split the array more finely than into blocks: a thread that the system
+    // holds up then delays the pass by a smaller part, as the others take the remaining ones.
+    const std::uint32_t laterParts = parts > 1 ? parts * partsPerBlock : parts;
+    counts.resize(std::max(parts, laterParts));
+    offsets.resize(counts.size());
     outside.assign(parts, 0);
+    partCount = parts;
     if (total == 0) {
         return;
     }
@@ -70,15 +74,17 @@ void StableRadixSort::sort(const std::uint64_t* keys, KeyRange dense, const std:
     Entry* from = to == result.data() ? buffer.data() : result.data();
     startOffsets(digits.values[0]);
     util::runChunkTasks(pool, parts, [&](std::uint32_t b) { scatterBlock(b, blocks, to, digits.values[0]); });
+    partCount = laterParts;
     for (std::uint32_t d = 1; d < digits.count; ++d) {
         std::swap(from, to);
-        util::runChunkTasks(pool, parts, [&](std::uint32_t p) { countPart(p, from, digits.values[d]); });
+        util::runChunkTasks(pool, partCount, [&](std::uint32_t p) { countPart(p, from, digits.values[d]); });
         startOffsets(digits.values[d]);
-        util::runChunkTasks(pool, parts, [&](std::uint32_t p) { scatterPart(p, from, to, digits.values[d]); });
+        util::runChunkTasks(pool, partCount, [&](std::uint32_t p) { scatterPart(p, from, to, digits.values[d]); });
     }
     const bool exact = shift == 0 && std::find(outside.begin(), outside.end(), 1) == outside.end();
     if (!exact) {
-        util::runChunkTasks(pool, parts, [&](std::uint32_t p) { orderTies(p, result.data(), buffer.data(), keys); });
+        util::runChunkTasks(pool, partCount,
+                            [&](std::uint32_t p) { orderTies(p, result.data(), buffer.data(), keys); });
     }
 }
 
@@ -121,8 +127,8 @@ StableRadixSort::Digits StableRadixSort::varyingDigits(std::uint32_t n) const {
         bool constant = false;
         for (std::uint32_t value = 0; value < bucketCount && !constant; ++value) {
             std::uint32_t sum = 0;
-            for (const auto& histograms : counts) {
-                sum += histograms[digit][value];
+            for (std::uint32_t p = 0; p < partCount; ++p) {
+                sum += counts[p][digit][value];
             }
             constant = sum == n;
         }
@@ -140,7 +146,7 @@ void StableRadixSort::startOffsets(std::uint32_t digit) {
     // parts are in input order, so each part writing its own elements in order keeps stability.
     std::uint32_t next = 0;
     for (std::uint32_t value = 0; value < bucketCount; ++value) {
-        for (std::size_t p = 0; p < counts.size(); ++p) {
+        for (std::uint32_t p = 0; p < partCount; ++p) {
             offsets[p][value] = next;
             next += counts[p][digit][value];
         }
@@ -169,8 +175,7 @@ void StableRadixSort::scatterPart(std::size_t p, const Entry* from, Entry* to, s
 }
 
 StableRadixSort::Range StableRadixSort::part(std::size_t p) const {
-    const auto range = emberlume::MultiThreadedEffectEngine::chunk(total, static_cast<std::uint32_t>(counts.size()),
-                                                                   static_cast<std::uint32_t>(p));
+    const auto range = emberlume::MultiThreadedEffectEngine::chunk(total, partCount, static_cast<std::uint32_t>(p));
     return {range.offset, range.offset + range.size};
 }
 

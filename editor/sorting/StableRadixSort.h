@@ -54,6 +54,8 @@ public:
     static constexpr std::uint32_t digitBits = 11;
     static constexpr std::uint32_t digitCount = (32 + digitBits - 1) / digitBits;
     static constexpr std::uint32_t bucketCount = 1u << digitBits;
+    // Parts of the passes after the first per block.
+    static constexpr std::uint32_t partsPerBlock = 4;
     // Runs of equal coarse keys up to this length are ordered by insertion; longer runs by merges.
     static constexpr std::uint32_t insertionRun = 32;
 
@@ -82,7 +84,7 @@ private:
     void orderTies(std::size_t p, Entry* values, Entry* scratch, const std::uint64_t* keys) const;
     static void orderRun(Entry* first, Entry* last, Entry* scratch, const std::uint64_t* keys);
 
-    // Per part: the counts of every digit (the first pass) or of the current digit.
+    // Per part: the counts of every digit (per block in the first pass) or of the current digit.
     std::vector<std::array<Histogram, digitCount>> counts;
     // Per part: where its next element of each digit value goes.
     std::vector<Histogram> offsets;
@@ -94,6 +96,8 @@ private:
     KeyRange denseRange{};
     std::uint32_t shift = 0;
     std::uint32_t total = 0;
+    // Parts of the current pass: the blocks in the first, finer parts after it.
+    std::uint32_t partCount = 0;
 };
 
 }
