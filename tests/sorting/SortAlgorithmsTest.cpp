@@ -145,6 +145,7 @@ TEST(StableRadixSort, EqualsTheStableSortOfTheBlocksInReadingOrder) {
         {"only the top digit varies", 9000, 3, true, [](std::uint64_t r) { return (r % 3) << 29; }, {0, 2u << 29}},
         {"only the lowest digit varies", 9000, 6, true, [](std::uint64_t r) { return r % 200; }, {0, 199}},
         {"all keys equal", 5000, 4, true, [](std::uint64_t) { return 42ull; }, {42, 42}},
+        {"fewer elements than parts", 5, 3, true, [](std::uint64_t r) { return r % 3; }, {0, 2}},
         {"on the calling thread", 7001, 8, false, [](std::uint64_t r) { return r >> 32; }, {0, 0xffffffffu}},
         // Ties of the 32-bit keys settled by the full keys: short runs by insertion, long ones by merges.
         {"64-bit keys", 20000, 5, true, [](std::uint64_t r) { return r; }, {0, all}},
