@@ -121,18 +121,11 @@ void StableRadixSort::countPart(std::size_t p, const Entry* from, std::uint32_t 
     }
 }
 
-StableRadixSort::Digits StableRadixSort::varyingDigits(std::uint32_t n) const {
+StableRadixSort::Digits StableRadixSort::varyingDigits(std::uint32_t n) {
     Digits digits{};
     for (std::uint32_t digit = 0; digit < digitCount; ++digit) {
-        bool constant = false;
-        for (std::uint32_t value = 0; value < bucketCount && !constant; ++value) {
-            std::uint32_t sum = 0;
-            for (std::uint32_t p = 0; p < partCount; ++p) {
-                sum += counts[p][digit][value];
-            }
-            constant = sum == n;
-        }
-        if (!constant) {
+        sumParts(digit);
+        if (std::find(running.begin(), running.end(), n) == running.end()) {
             digits.values[digits.count++] = digit;
         }
     }
@@ -141,14 +134,33 @@ StableRadixSort::Digits StableRadixSort::varyingDigits(std::uint32_t n) const {
     return digits;
 }
 
+void StableRadixSort::sumParts(std::uint32_t digit) {
+    // Part by part, so that each part's counts are read in one sweep: the other way round
+    // every count would be a cache miss once there are a few dozen parts.
+    running.fill(0);
+    for (std::uint32_t p = 0; p < partCount; ++p) {
+        const Histogram& histogram = counts[p][digit];
+        for (std::uint32_t value = 0; value < bucketCount; ++value) {
+            running[value] += histogram[value];
+        }
+    }
+}
+
 void StableRadixSort::startOffsets(std::uint32_t digit) {
     // All elements of one digit value, part after part, before those of the next value: the
     // parts are in input order, so each part writing its own elements in order keeps stability.
+    sumParts(digit);
     std::uint32_t next = 0;
     for (std::uint32_t value = 0; value < bucketCount; ++value) {
-        for (std::uint32_t p = 0; p < partCount; ++p) {
-            offsets[p][value] = next;
-            next += counts[p][digit][value];
+        const std::uint32_t count = running[value];
+        running[value] = next;
+        next += count;
+    }
+    for (std::uint32_t p = 0; p < partCount; ++p) {
+        const Histogram& histogram = counts[p][digit];
+        for (std::uint32_t value = 0; value < bucketCount; ++value) {
+            offsets[p][value] = running[value];
+            running[value] += histogram[value];
         }
     }
 }

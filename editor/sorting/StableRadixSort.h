@@ -79,7 +79,9 @@ private:
     void scatterBlock(std::size_t b, const std::vector<Block>& blocks, Entry* to, std::uint32_t digit);
     void scatterPart(std::size_t p, const Entry* from, Entry* to, std::uint32_t digit);
     // The digits on which not all n keys agree, least significant first; at least one.
-    Digits varyingDigits(std::uint32_t n) const;
+    Digits varyingDigits(std::uint32_t n);
+    // Leaves the counts of each value of the digit over all parts in `running`.
+    void sumParts(std::uint32_t digit);
     Range part(std::size_t p) const;
     void orderTies(std::size_t p, Entry* values, Entry* scratch, const std::uint64_t* keys) const;
     static void orderRun(Entry* first, Entry* last, Entry* scratch, const std::uint64_t* keys);
@@ -88,6 +90,7 @@ private:
     std::vector<std::array<Histogram, digitCount>> counts;
     // Per part: where its next element of each digit value goes.
     std::vector<Histogram> offsets;
+    Histogram running{};
     // Per part: whether it holds a key outside the dense range.
     std::vector<char> outside;
     // The 32-bit keys of the first step, per index.
