@@ -375,8 +375,8 @@ void spriteFrame(benchmark::State& state) {
     const ParticleCollection& collection = *engine.particles(id.emitterId, id.particleTypeId);
     const auto count = static_cast<std::uint32_t>(particles);
     auto drawFrame = [&] {
-        view.resetOrder(collection.readPtr(0), count, ParticleSortCriterion::distance, camera);
-        instances.fill(collection.readPtr(0), view.order(), count, threads.get(), chunk);
+        instances.fill(collection.readPtr(0), count, view, ParticleSortCriterion::distance, camera, threads.get(),
+                       chunk);
         benchmark::DoNotOptimize(instances.positions.data());
     };
     // The first frame allocates the keys, the sort's buffers, the instance records and arrays,

@@ -16,13 +16,23 @@ void ParticleInstanceData::fill(const emberlume::ParticleCollection::ReadPtr& pa
     fill(particles, {}, count, pool, minimumChunkSize);
 }
 
-void ParticleInstanceData::fill(const emberlume::ParticleCollection::ReadPtr& particles,
-                                const std::vector<SortedParticleCollectionView::SortEntry>& order,
-                                std::uint32_t count, emberlume::ThreadPool* pool, std::uint32_t minimumChunkSize) {
-    if (!order.empty() && order.size() != count) {
-        throw std::invalid_argument("Drawing order of " + std::to_string(order.size()) + " particles given for " +
-                                    std::to_string(count) + " particles");
-    }
+template <typename Work>
+void ParticleInstanceData::forEachChunk(emberlume::ThreadPool* pool, std::uint32_t count,
+                                        std::uint32_t minimumChunkSize, Work work) {
+    // More chunks than workers: a worker that the system holds up delays the frame by less,
+    // as the others take the remaining chunks.
+    const std::uint32_t chunks =
+        pool != nullptr
+            ? SortedParticleCollectionView::chunkCount(count, minimumChunkSize, pool->workerCount() * chunksPerWorker)
+            : 1;
+    const std::uint32_t used = std::max<std::uint32_t>(chunks, 1);
+    util::runChunkTasks(pool, used, [count, used, &work](std::uint32_t k) {
+        const auto range = emberlume::MultiThreadedEffectEngine::chunk(count, used, k);
+        work(range.offset, range.offset + range.size);
+    });
+}
+
+void ParticleInstanceData::resizeArrays(std::uint32_t count) {
     particleCount = count;
     positions.resize(count);
     sizes.resize(count);
@@ -31,29 +41,48 @@ void ParticleInstanceData::fill(const emberlume::ParticleCollection::ReadPtr& pa
     velocities.resize(count);
     life.resize(count);
     ids.resize(count);
-    // More chunks than workers: a worker that the system holds up delays the frame by less,
-    // as the others take the remaining chunks.
-    const std::uint32_t chunks =
-        pool != nullptr
-            ? SortedParticleCollectionView::chunkCount(count, minimumChunkSize, pool->workerCount() * chunksPerWorker)
-            : 1;
-    const std::uint32_t used = std::max<std::uint32_t>(chunks, 1);
-    auto forEachChunk = [pool, count, used](auto work) {
-        util::runChunkTasks(pool, used, [count, used, &work](std::uint32_t k) {
-            const auto range = emberlume::MultiThreadedEffectEngine::chunk(count, used, k);
-            work(range.offset, range.offset + range.size);
-        });
-    };
-    if (order.empty()) {
-        forEachChunk([this, &particles](std::uint32_t begin, std::uint32_t end) { convert(particles, begin, end); });
+}
+
+void ParticleInstanceData::fill(const emberlume::ParticleCollection::ReadPtr& particles, std::uint32_t count,
+                                SortedParticleCollectionView& view, emberlume::ParticleSortCriterion criterion,
+                                const Camera& camera, emberlume::ThreadPool* pool, std::uint32_t minimumChunkSize) {
+    resizeArrays(count);
+    if (!SortedParticleCollectionView::orders(criterion, count)) {
+        view.resetOrder(particles, count, criterion, camera);
+        forEachChunk(pool, count, minimumChunkSize,
+                     [this, &particles](std::uint32_t begin, std::uint32_t end) { convert(particles, begin, end); });
         return;
     }
-    // Converting in particle order first reads the engine's arrays from front to back; the
-    // drawing order then jumps around the packed records only.
     vectorRecords.resize(count);
     scalarRecords.resize(count);
-    forEachChunk([this, &particles](std::uint32_t begin, std::uint32_t end) { convertRecords(particles, begin, end); });
-    forEachChunk([this, &order](std::uint32_t begin, std::uint32_t end) { gather(order.data(), begin, end); });
+    // Converting in particle order reads the engine's arrays from front to back; the gather
+    // through the order then jumps around the packed records only.
+    const SortedParticleCollectionView::Companions companions{
+        [this, &particles](std::uint32_t begin, std::uint32_t end) { convertRecords(particles, begin, end); },
+        [this, &view](std::uint32_t begin, std::uint32_t end) { gather(view.order().data(), begin, end); }};
+    view.resetOrder(particles, count, criterion, camera, &companions);
+}
+
+void ParticleInstanceData::fill(const emberlume::ParticleCollection::ReadPtr& particles,
+                                const std::vector<SortedParticleCollectionView::SortEntry>& order,
+                                std::uint32_t count, emberlume::ThreadPool* pool, std::uint32_t minimumChunkSize) {
+    if (!order.empty() && order.size() != count) {
+        throw std::invalid_argument("Drawing order of " + std::to_string(order.size()) + " particles given for " +
+                                    std::to_string(count) + " particles");
+    }
+    resizeArrays(count);
+    if (order.empty()) {
+        forEachChunk(pool, count, minimumChunkSize,
+                     [this, &particles](std::uint32_t begin, std::uint32_t end) { convert(particles, begin, end); });
+        return;
+    }
+    vectorRecords.resize(count);
+    scalarRecords.resize(count);
+    forEachChunk(pool, count, minimumChunkSize, [this, &particles](std::uint32_t begin, std::uint32_t end) {
+        convertRecords(particles, begin, end);
+    });
+    forEachChunk(pool, count, minimumChunkSize,
+                 [this, &order](std::uint32_t begin, std::uint32_t end) { gather(order.data(), begin, end); });
 }
 
 void ParticleInstanceData::convert(const emberlume::ParticleCollection::ReadPtr& particles, std::uint32_t i,

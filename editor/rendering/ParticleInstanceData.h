@@ -6,6 +6,7 @@
 #include <glm/glm.hpp>
 
 #include "editor/graphics/GraphicsDevice.h"
+#include "editor/rendering/Camera.h"
 #include "editor/rendering/Mesh.h"
 #include "editor/rendering/SortedParticleCollectionView.h"
 #include "engine/engine/ParticleCollection.h"
@@ -26,6 +27,11 @@ public:
     // Converts `count` particles from the eight arrays the sorted view carries, in up to
     // chunksPerWorker chunks per worker of the pool, of at least minimumChunkSize particles.
     void fill(const emberlume::ParticleCollection::ReadPtr& particles, std::uint32_t count,
+              emberlume::ThreadPool* pool, std::uint32_t minimumChunkSize);
+    // Resets `view` to the criterion's order and fills the instances in that order, converting
+    // and gathering on the view's pool alongside its own passes (see its companions).
+    void fill(const emberlume::ParticleCollection::ReadPtr& particles, std::uint32_t count,
+              SortedParticleCollectionView& view, emberlume::ParticleSortCriterion criterion, const Camera& camera,
               emberlume::ThreadPool* pool, std::uint32_t minimumChunkSize);
     // The same with instance i taken from particle order[i].index. An empty order takes the
     // particles as they are.
@@ -82,6 +88,11 @@ private:
     void convertRecords(const emberlume::ParticleCollection::ReadPtr& particles, std::uint32_t begin,
                         std::uint32_t end);
     void gather(const SortedParticleCollectionView::SortEntry* order, std::uint32_t begin, std::uint32_t end);
+    void resizeArrays(std::uint32_t count);
+    // Runs work(begin, end) over `count` particles in chunks on the pool.
+    template <typename Work>
+    static void forEachChunk(emberlume::ThreadPool* pool, std::uint32_t count, std::uint32_t minimumChunkSize,
+                             Work work);
 
     // The records in particle order, kept from frame to frame.
     std::vector<VectorRecord> vectorRecords;

@@ -53,18 +53,22 @@ void SortedParticleCollectionView::reset(const emberlume::ParticleCollection::Re
     copied = true;
 }
 
+bool SortedParticleCollectionView::orders(emberlume::ParticleSortCriterion criterion, std::uint32_t count) {
+    // A criterion value that names no order (from a damaged file) leaves the particles as they are.
+    const bool ordered = criterion == emberlume::ParticleSortCriterion::age ||
+                         criterion == emberlume::ParticleSortCriterion::distance;
+    return ordered && count >= 2;
+}
+
 void SortedParticleCollectionView::resetOrder(const emberlume::ParticleCollection::ReadPtr& particles,
                                               std::uint32_t count, emberlume::ParticleSortCriterion criterion,
-                                              const Camera& camera) {
+                                              const Camera& camera, const Companions* companions) {
     source = particles;
     sortCriterion = criterion;
     copied = false;
     entries.clear();
     chunks = 0;
-    // A criterion value that names no order (from a damaged file) leaves the particles as they are.
-    const bool ordered = criterion == emberlume::ParticleSortCriterion::age ||
-                         criterion == emberlume::ParticleSortCriterion::distance;
-    if (!ordered || count < 2) {
+    if (!orders(criterion, count)) {
         return;
     }
     particleCount = count;
@@ -73,14 +77,25 @@ void SortedParticleCollectionView::resetOrder(const emberlume::ParticleCollectio
     blocks.resize(chunks);
     chunkRanges.resize(chunks);
     const glm::dvec3 cameraPosition = camera.position();
-    util::runChunkTasks(pool.get(), chunks, [this, criterion, cameraPosition](std::uint32_t k) {
-        computeKeys(k, criterion, cameraPosition);
+    // The companion's parts share the key pass's batch: whichever thread is free takes one.
+    const bool withKeys = companions != nullptr && companions->withKeys;
+    const std::uint32_t companionParts = withKeys ? chunks * companionPartsPerChunk : 0;
+    util::runChunkTasks(pool.get(), chunks + companionParts, [&](std::uint32_t k) {
+        if (k < chunks) {
+            computeKeys(k, criterion, cameraPosition);
+            return;
+        }
+        const auto range = emberlume::MultiThreadedEffectEngine::chunk(count, companionParts, k - chunks);
+        if (range.size > 0) {
+            companions->withKeys(range.offset, range.offset + range.size);
+        }
     });
     sorting::StableRadixSort::KeyRange dense = chunkRanges.front();
     for (const auto& range : chunkRanges) {
         dense = {std::min(dense.lowest, range.lowest), std::max(dense.highest, range.highest)};
     }
-    sorter.sort(keys.data(), dense, blocks, entries, pool.get());
+    const bool withOrder = companions != nullptr && companions->withOrder;
+    sorter.sort(keys.data(), dense, blocks, entries, pool.get(), withOrder ? &companions->withOrder : nullptr);
 }
 
 emberlume::ParticleCollection::ReadPtr SortedParticleCollectionView::readPtr() const {

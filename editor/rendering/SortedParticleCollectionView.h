@@ -34,6 +34,17 @@ public:
     // the frame's range of distances).
     using SortEntry = sorting::StableRadixSort::Entry;
 
+    // Work of a reader that rides along the view's own passes over the particles on the pool,
+    // so that a frame makes no separate passes (and waits) for it. Each is called on the pool's
+    // threads for consecutive ranges that cover all positions, and only when the view orders.
+    struct Companions {
+        // Ranges of particle indices, during the pass that computes the keys.
+        sorting::StableRadixSort::RangeWork withKeys;
+        // Ranges of the order, each as soon as it is final.
+        sorting::StableRadixSort::RangeWork withOrder;
+    };
+    static constexpr std::uint32_t companionPartsPerChunk = 4;
+
     SortedParticleCollectionView(std::shared_ptr<emberlume::ThreadPool> threadPool, std::uint32_t minimumChunkSize);
 
     // Prepares this frame's view of `count` particles from `particles`. The camera is read
@@ -44,7 +55,11 @@ public:
     // Only the drawing order (`order`), without the copy: for a reader that gathers the
     // particles through the order itself. `readPtr` then presents the given particles unsorted.
     void resetOrder(const emberlume::ParticleCollection::ReadPtr& particles, std::uint32_t count,
-                    emberlume::ParticleSortCriterion criterion, const Camera& camera);
+                    emberlume::ParticleSortCriterion criterion, const Camera& camera,
+                    const Companions* companions = nullptr);
+
+    // Whether a reset with this criterion and count puts the particles in an order.
+    static bool orders(emberlume::ParticleSortCriterion criterion, std::uint32_t count);
 
     // The particles in drawing order: the sorted copy when the last reset sorted, otherwise the
     // pointer given to it. Valid until the next reset or until those particles change.

@@ -46,7 +46,7 @@ std::size_t indexEnd(const std::vector<StableRadixSort::Block>& blocks) {
 }
 
 void StableRadixSort::sort(const std::uint64_t* keys, KeyRange dense, const std::vector<Block>& blocks,
-                           std::vector<Entry>& result, emberlume::ThreadPool* pool) {
+                           std::vector<Entry>& result, emberlume::ThreadPool* pool, const RangeWork* whenFinal) {
     total = totalSize(blocks);
     const auto parts = static_cast<std::uint32_t>(blocks.size());
     denseRange = {dense.lowest, std::max(dense.lowest, dense.highest)};
@@ -82,10 +82,15 @@ void StableRadixSort::sort(const std::uint64_t* keys, KeyRange dense, const std:
         util::runChunkTasks(pool, partCount, [&](std::uint32_t p) { scatterPart(p, from, to, digits.values[d]); });
     }
     const bool exact = shift == 0 && std::find(outside.begin(), outside.end(), 1) == outside.end();
-    if (!exact) {
-        util::runChunkTasks(pool, partCount,
-                            [&](std::uint32_t p) { orderTies(p, result.data(), buffer.data(), keys); });
+    if (exact && whenFinal == nullptr) {
+        return;
     }
+    util::runChunkTasks(pool, partCount, [&](std::uint32_t p) {
+        const Range settled = exact ? part(p) : orderTies(p, result.data(), buffer.data(), keys);
+        if (whenFinal != nullptr && settled.begin < settled.end) {
+            (*whenFinal)(settled.begin, settled.end);
+        }
+    });
 }
 
 std::uint32_t StableRadixSort::coarse(std::uint64_t key) const {
@@ -191,13 +196,15 @@ StableRadixSort::Range StableRadixSort::part(std::size_t p) const {
     return {range.offset, range.offset + range.size};
 }
 
-void StableRadixSort::orderTies(std::size_t p, Entry* values, Entry* scratch, const std::uint64_t* keys) const {
+StableRadixSort::Range StableRadixSort::orderTies(std::size_t p, Entry* values, Entry* scratch,
+                                                  const std::uint64_t* keys) const {
     const Range range = part(p);
     std::uint32_t i = range.begin;
     // A run that began in an earlier part belongs to that part.
     while (i < range.end && i > 0 && values[i].key == values[i - 1].key) {
         ++i;
     }
+    const std::uint32_t first = i;
     while (i < range.end) {
         std::uint32_t j = i + 1;
         while (j < total && values[j].key == values[i].key) {
@@ -208,6 +215,8 @@ void StableRadixSort::orderTies(std::size_t p, Entry* values, Entry* scratch, co
         }
         i = j;
     }
+    // Where the next part's first run starts, or the end.
+    return {first, std::max(first, i)};
 }
 
 void StableRadixSort::orderRun(Entry* first, Entry* last, Entry* scratch, const std::uint64_t* keys) {

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "engine/engine/ThreadPool.h"
@@ -38,6 +39,9 @@ public:
         std::uint32_t front;
     };
 
+    // Work on a range begin .. end - 1 of positions.
+    using RangeWork = std::function<void(std::uint32_t begin, std::uint32_t end)>;
+
     // The keys told apart in the first step; lowest above highest is taken as a single value.
     struct KeyRange {
         std::uint64_t lowest;
@@ -47,9 +51,11 @@ public:
     // Sorts the indices of the blocks, read block after block, stably by keys[index] into
     // `result`; each entry's key is then its 32-bit key of the first step. Each block is one
     // part of the work on the pool (no pool: all on the calling thread). Block indices must
-    // lie below the size of the key array.
+    // lie below the size of the key array. When `whenFinal` is given it is called, on the
+    // pool's threads, for consecutive ranges of `result` that cover it, each as soon as it is
+    // final: work on the result joins the sort's last pass instead of making one more.
     void sort(const std::uint64_t* keys, KeyRange dense, const std::vector<Block>& blocks,
-              std::vector<Entry>& result, emberlume::ThreadPool* pool);
+              std::vector<Entry>& result, emberlume::ThreadPool* pool, const RangeWork* whenFinal = nullptr);
 
     static constexpr std::uint32_t digitBits = 11;
     static constexpr std::uint32_t digitCount = (32 + digitBits - 1) / digitBits;
@@ -83,7 +89,8 @@ private:
     // Leaves the counts of each value of the digit over all parts in `running`.
     void sumParts(std::uint32_t digit);
     Range part(std::size_t p) const;
-    void orderTies(std::size_t p, Entry* values, Entry* scratch, const std::uint64_t* keys) const;
+    // Settles the runs of equal keys that start in part p; returns the positions they cover.
+    Range orderTies(std::size_t p, Entry* values, Entry* scratch, const std::uint64_t* keys) const;
     static void orderRun(Entry* first, Entry* last, Entry* scratch, const std::uint64_t* keys);
 
     // Per part: the counts of every digit (per block in the first pass) or of the current digit.

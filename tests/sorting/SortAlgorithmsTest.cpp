@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -177,11 +178,22 @@ TEST(StableRadixSort, EqualsTheStableSortOfTheBlocksInReadingOrder) {
         std::vector<StableRadixSort::Entry> result;
         sorter.sort(keys.data(), row.dense, blocks, result, row.withPool ? pool.get() : nullptr);
         ASSERT_EQ(indicesOf(result), expected);
-        // The same sort again reuses the result's storage.
+        // The same sort again reuses the result's storage, and hands every position over once,
+        // already final when it is handed over.
         const auto* storage = result.data();
-        sorter.sort(keys.data(), row.dense, blocks, result, row.withPool ? pool.get() : nullptr);
+        std::vector<std::uint32_t> handedOver(row.count, ~0u);
+        std::vector<std::atomic<int>> times(row.count);
+        const StableRadixSort::RangeWork whenFinal = [&](std::uint32_t begin, std::uint32_t end) {
+            for (std::uint32_t i = begin; i < end; ++i) {
+                handedOver[i] = result[i].index;
+                ++times[i];
+            }
+        };
+        sorter.sort(keys.data(), row.dense, blocks, result, row.withPool ? pool.get() : nullptr, &whenFinal);
         EXPECT_EQ(result.data(), storage);
         ASSERT_EQ(indicesOf(result), expected);
+        EXPECT_EQ(handedOver, expected);
+        EXPECT_TRUE(std::all_of(times.begin(), times.end(), [](const std::atomic<int>& t) { return t == 1; }));
     }
 }
 

@@ -318,35 +318,72 @@ TEST(SortedParticleCollectionView, ChunkCounts) {
     }
 }
 
+namespace {
+
+void expectSameInstances(const lumeditor::rendering::ParticleInstanceData& actual,
+                         const lumeditor::rendering::ParticleInstanceData& expected) {
+    EXPECT_EQ(actual.count(), expected.count());
+    EXPECT_EQ(actual.positions, expected.positions);
+    EXPECT_EQ(actual.sizes, expected.sizes);
+    EXPECT_EQ(actual.rotations, expected.rotations);
+    EXPECT_EQ(actual.colors, expected.colors);
+    EXPECT_EQ(actual.velocities, expected.velocities);
+    EXPECT_EQ(actual.life, expected.life);
+    EXPECT_EQ(actual.ids, expected.ids);
+}
+
+}
+
 TEST(SortedParticleCollectionView, InstanceDataGatheredThroughTheOrderEqualsTheSortedCopy) {
     auto pool = std::make_shared<emberlume::ThreadPool>(3);
     const Camera camera = cameraAt(glm::dvec3(-1.0, 2.0, 6.0));
-    for (const std::uint32_t count : {2u, 500u, 2000u}) {
-        SCOPED_TRACE(std::to_string(count) + " particles");
-        const ParticleCollection source = particles(count, 11);
-        SortedParticleCollectionView copied(pool, minimumChunk);
-        copied.reset(source.readPtr(0), count, ParticleSortCriterion::distance, camera);
+    struct Row {
+        std::string name;
+        std::uint32_t count;
+        ParticleSortCriterion criterion;
+        bool withPool;
+    };
+    const std::vector<Row> rows{
+        {"two by distance", 2, ParticleSortCriterion::distance, true},
+        {"one chunk by distance", 100, ParticleSortCriterion::distance, true},
+        {"chunks by distance", 2000, ParticleSortCriterion::distance, true},
+        {"chunks by age", 2001, ParticleSortCriterion::age, true},
+        {"no pool", 2000, ParticleSortCriterion::distance, false},
+        {"unsorted", 2000, ParticleSortCriterion::none, true},
+        {"one particle", 1, ParticleSortCriterion::age, true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const auto threads = row.withPool ? pool : nullptr;
+        const ParticleCollection source = particles(row.count, 11);
+        SortedParticleCollectionView copied(threads, minimumChunk);
+        copied.reset(source.readPtr(0), row.count, row.criterion, camera);
         lumeditor::rendering::ParticleInstanceData fromCopy;
-        fromCopy.fill(copied.readPtr(), count, pool.get(), minimumChunk);
+        fromCopy.fill(copied.readPtr(), row.count, threads.get(), minimumChunk);
 
-        SortedParticleCollectionView ordered(pool, minimumChunk);
-        ordered.resetOrder(source.readPtr(0), count, ParticleSortCriterion::distance, camera);
+        // Through an order given explicitly.
+        SortedParticleCollectionView ordered(threads, minimumChunk);
+        ordered.resetOrder(source.readPtr(0), row.count, row.criterion, camera);
         EXPECT_FALSE(ordered.sorted());
         EXPECT_EQ(ordered.readPtr().id, source.readPtr(0).id);
         lumeditor::rendering::ParticleInstanceData gathered;
-        gathered.fill(source.readPtr(0), ordered.order(), count, pool.get(), minimumChunk);
+        gathered.fill(source.readPtr(0), ordered.order(), row.count, threads.get(), minimumChunk);
+        expectSameInstances(gathered, fromCopy);
 
-        EXPECT_EQ(gathered.positions, fromCopy.positions);
-        EXPECT_EQ(gathered.sizes, fromCopy.sizes);
-        EXPECT_EQ(gathered.rotations, fromCopy.rotations);
-        EXPECT_EQ(gathered.colors, fromCopy.colors);
-        EXPECT_EQ(gathered.velocities, fromCopy.velocities);
-        EXPECT_EQ(gathered.life, fromCopy.life);
-        EXPECT_EQ(gathered.ids, fromCopy.ids);
+        // Alongside the view's own passes, twice: the second frame reuses everything.
+        SortedParticleCollectionView alongside(threads, minimumChunk);
+        lumeditor::rendering::ParticleInstanceData filled;
+        for (int frame = 0; frame < 2; ++frame) {
+            filled.fill(source.readPtr(0), row.count, alongside, row.criterion, camera, threads.get(), minimumChunk);
+            expectSameInstances(filled, fromCopy);
+            EXPECT_EQ(alongside.order().size(), ordered.order().size());
+        }
+
         // Single precision of the engine's values, in drawing order.
         const auto sorted = copied.readPtr();
-        EXPECT_EQ(gathered.positions[count - 1], glm::vec3(sorted.globalPosition[count - 1]));
-        EXPECT_EQ(gathered.ids[0], sorted.id[0]);
+        EXPECT_EQ(filled.positions[row.count - 1], glm::vec3(sorted.globalPosition[row.count - 1]));
+        EXPECT_EQ(filled.ids[0], sorted.id[0]);
+        EXPECT_EQ(filled.colors[0], glm::vec4(sorted.color[0]));
     }
     lumeditor::rendering::ParticleInstanceData data;
     const ParticleCollection source = particles(4, 1);
