@@ -73,26 +73,34 @@ void SortedParticleCollectionView::resetOrder(const emberlume::ParticleCollectio
     }
     particleCount = count;
     chunks = std::max<std::uint32_t>(pool ? chunkCount(count, minimumChunk, pool->workerCount()) : 1, 1);
+    // Chunks are handed out in parts, so that a thread that the system holds up delays the
+    // pass by a small part while the others take the rest.
+    keyParts = chunks > 1 ? partsPerChunk : 1;
+    const std::uint32_t parts = chunks * keyParts;
     keys.resize(count);
     blocks.resize(chunks);
-    chunkRanges.resize(chunks);
+    partSentinels.resize(parts);
+    partRanges.resize(parts);
     const glm::dvec3 cameraPosition = camera.position();
     // The companion's parts share the key pass's batch: whichever thread is free takes one.
     const bool withKeys = companions != nullptr && companions->withKeys;
-    const std::uint32_t companionParts = withKeys ? chunks * companionPartsPerChunk : 0;
-    util::runChunkTasks(pool.get(), chunks + companionParts, [&](std::uint32_t k) {
-        if (k < chunks) {
+    const std::uint32_t companionParts = withKeys ? parts : 0;
+    util::runChunkTasks(pool.get(), parts + companionParts, [&](std::uint32_t k) {
+        if (k < parts) {
             computeKeys(k, criterion, cameraPosition);
             return;
         }
-        const auto range = emberlume::MultiThreadedEffectEngine::chunk(count, companionParts, k - chunks);
+        const auto range = emberlume::MultiThreadedEffectEngine::chunk(count, companionParts, k - parts);
         if (range.size > 0) {
             companions->withKeys(range.offset, range.offset + range.size);
         }
     });
-    sorting::StableRadixSort::KeyRange dense = chunkRanges.front();
-    for (const auto& range : chunkRanges) {
+    sorting::StableRadixSort::KeyRange dense = partRanges.front();
+    for (const auto& range : partRanges) {
         dense = {std::min(dense.lowest, range.lowest), std::max(dense.highest, range.highest)};
+    }
+    for (std::uint32_t k = 0; k < chunks; ++k) {
+        placeSentinel(k);
     }
     const bool withOrder = companions != nullptr && companions->withOrder;
     sorter.sort(keys.data(), dense, blocks, entries, pool.get(), withOrder ? &companions->withOrder : nullptr);
@@ -107,15 +115,18 @@ SortedParticleCollectionView::Chunk SortedParticleCollectionView::chunk(std::siz
     return {range.offset, range.size};
 }
 
-void SortedParticleCollectionView::computeKeys(std::size_t k, emberlume::ParticleSortCriterion criterion,
+void SortedParticleCollectionView::computeKeys(std::size_t part, emberlume::ParticleSortCriterion criterion,
                                                const glm::dvec3& cameraPosition) {
-    const Chunk range = chunk(k);
-    const std::uint32_t end = range.offset + range.size;
-    std::uint32_t sentinel = range.offset;
+    const Chunk whole = chunk(part / keyParts);
+    const auto range = emberlume::MultiThreadedEffectEngine::chunk(whole.size, keyParts,
+                                                                   static_cast<std::uint32_t>(part % keyParts));
+    const std::uint32_t begin = whole.offset + range.offset;
+    const std::uint32_t end = begin + range.size;
+    std::uint32_t sentinel = begin;
     // The range of the keys worth telling apart: infinitely far particles are left out, so that
     // one of them does not stretch it over every possible distance.
     sorting::StableRadixSort::KeyRange dense{std::numeric_limits<std::uint64_t>::max(), 0};
-    for (std::uint32_t i = range.offset; i < end; ++i) {
+    for (std::uint32_t i = begin; i < end; ++i) {
         const std::uint64_t key = criterion == emberlume::ParticleSortCriterion::age
                                       ? source.id[i]
                                       : distanceKey(source.globalPosition[i], cameraPosition);
@@ -127,7 +138,21 @@ void SortedParticleCollectionView::computeKeys(std::size_t k, emberlume::Particl
             sentinel = i;
         }
     }
-    chunkRanges[k] = dense;
+    partRanges[part] = dense;
+    partSentinels[part] = range.size > 0 ? sentinel : noSentinel;
+}
+
+void SortedParticleCollectionView::placeSentinel(std::uint32_t k) {
+    // The earliest of the smallest keys over the chunk's parts, in order.
+    const Chunk range = chunk(k);
+    std::uint32_t sentinel = range.offset;
+    for (std::uint32_t part = k * keyParts; part < (k + 1) * keyParts; ++part) {
+        const std::uint32_t candidate = partSentinels[part];
+        if (candidate != noSentinel && keys[candidate] < keys[sentinel]) {
+            sentinel = candidate;
+        }
+    }
+    // The sort reads the last chunk first.
     blocks[chunks - 1 - k] = {range.offset, range.size, sentinel - range.offset};
 }
 

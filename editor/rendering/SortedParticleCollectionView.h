@@ -43,7 +43,8 @@ public:
         // Ranges of the order, each as soon as it is final.
         sorting::StableRadixSort::RangeWork withOrder;
     };
-    static constexpr std::uint32_t companionPartsPerChunk = 4;
+    // Parts of each chunk's key pass, and of the companion's work along it.
+    static constexpr std::uint32_t partsPerChunk = 4;
 
     SortedParticleCollectionView(std::shared_ptr<emberlume::ThreadPool> threadPool, std::uint32_t minimumChunkSize);
 
@@ -83,7 +84,8 @@ private:
     };
 
     Chunk chunk(std::size_t k) const;
-    void computeKeys(std::size_t k, emberlume::ParticleSortCriterion criterion, const glm::dvec3& cameraPosition);
+    void computeKeys(std::size_t part, emberlume::ParticleSortCriterion criterion, const glm::dvec3& cameraPosition);
+    void placeSentinel(std::uint32_t k);
     void copyChunk(std::size_t k);
 
     std::shared_ptr<emberlume::ThreadPool> pool;
@@ -95,8 +97,12 @@ private:
     std::vector<SortEntry> entries;
     // Per particle: the key it is ordered by (the id, or the inverted squared distance).
     std::vector<std::uint64_t> keys;
-    // Per chunk: the range of its keys that are not infinitely far.
-    std::vector<sorting::StableRadixSort::KeyRange> chunkRanges;
+    // Per part of the key pass: the range of its keys that are not infinitely far, and where
+    // its earliest smallest key is.
+    static constexpr std::uint32_t noSentinel = 0xffffffffu;
+    std::vector<sorting::StableRadixSort::KeyRange> partRanges;
+    std::vector<std::uint32_t> partSentinels;
+    std::uint32_t keyParts = 1;
     // The chunks in the order the sort reads them (the last chunk first), each with its sentinel.
     std::vector<sorting::StableRadixSort::Block> blocks;
     sorting::StableRadixSort sorter;

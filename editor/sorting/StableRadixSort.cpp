@@ -57,24 +57,23 @@ void StableRadixSort::sort(const std::uint64_t* keys, KeyRange dense, const std:
     result.resize(total);
     buffer.resize(total);
     coarseKeys.resize(indexEnd(blocks));
-    // Later passes split the array more finely than into blocks: a thread that the system
-    // holds up then delays the pass by a smaller part, as the others take the remaining ones.
-    const std::uint32_t laterParts = parts > 1 ? parts * partsPerBlock : parts;
-    counts.resize(std::max(parts, laterParts));
-    offsets.resize(counts.size());
-    outside.assign(parts, 0);
-    partCount = parts;
+    // Every pass is split more finely than into blocks: a thread that the system holds up
+    // then delays the pass by a smaller part, as the others take the remaining ones.
+    blockParts = parts > 1 ? partsPerBlock : 1;
+    partCount = parts * blockParts;
+    counts.resize(partCount);
+    offsets.resize(partCount);
+    outside.assign(partCount, 0);
     if (total == 0) {
         return;
     }
-    util::runChunkTasks(pool, parts, [&](std::uint32_t b) { countBlock(b, keys, blocks); });
+    util::runChunkTasks(pool, partCount, [&](std::uint32_t p) { countBlockPart(p, keys, blocks); });
     const Digits digits = varyingDigits(total);
     // Passes alternate between the two arrays; start where the last pass then lands in `result`.
     Entry* to = digits.count % 2 == 1 ? result.data() : buffer.data();
     Entry* from = to == result.data() ? buffer.data() : result.data();
     startOffsets(digits.values[0]);
-    util::runChunkTasks(pool, parts, [&](std::uint32_t b) { scatterBlock(b, blocks, to, digits.values[0]); });
-    partCount = laterParts;
+    util::runChunkTasks(pool, partCount, [&](std::uint32_t p) { scatterBlockPart(p, blocks, to, digits.values[0]); });
     for (std::uint32_t d = 1; d < digits.count; ++d) {
         std::swap(from, to);
         util::runChunkTasks(pool, partCount, [&](std::uint32_t p) { countPart(p, from, digits.values[d]); });
@@ -98,14 +97,28 @@ std::uint32_t StableRadixSort::coarse(std::uint64_t key) const {
     return static_cast<std::uint32_t>((clamped - denseRange.lowest) >> shift);
 }
 
-void StableRadixSort::countBlock(std::size_t b, const std::uint64_t* keys, const std::vector<Block>& blocks) {
-    auto& histograms = counts[b];
+StableRadixSort::BlockPart StableRadixSort::blockPart(std::size_t p, const std::vector<Block>& blocks) const {
+    const Block& block = blocks[p / blockParts];
+    const auto range = emberlume::MultiThreadedEffectEngine::chunk(block.size, blockParts,
+                                                                   static_cast<std::uint32_t>(p % blockParts));
+    return {&block, range.offset, range.offset + range.size};
+}
+
+std::uint32_t StableRadixSort::BlockPart::index(std::uint32_t j) const {
+    // The block's first and front positions read each other's index.
+    const std::uint32_t local = j == 0 ? block->front : (j == block->front ? 0 : j);
+    return block->offset + local;
+}
+
+void StableRadixSort::countBlockPart(std::size_t p, const std::uint64_t* keys, const std::vector<Block>& blocks) {
+    auto& histograms = counts[p];
     for (auto& histogram : histograms) {
         histogram.fill(0);
     }
-    const Block& block = blocks[b];
+    const BlockPart reading = blockPart(p, blocks);
     bool anyOutside = false;
-    for (std::uint32_t index = block.offset; index < block.offset + block.size; ++index) {
+    for (std::uint32_t j = reading.begin; j < reading.end; ++j) {
+        const std::uint32_t index = reading.index(j);
         const std::uint64_t key = keys[index];
         anyOutside = anyOutside || key < denseRange.lowest || key > denseRange.highest;
         const std::uint32_t value = coarse(key);
@@ -114,7 +127,7 @@ void StableRadixSort::countBlock(std::size_t b, const std::uint64_t* keys, const
             ++histograms[digit][digitOf(value, digit)];
         }
     }
-    outside[b] = anyOutside ? 1 : 0;
+    outside[p] = anyOutside ? 1 : 0;
 }
 
 void StableRadixSort::countPart(std::size_t p, const Entry* from, std::uint32_t digit) {
@@ -170,13 +183,12 @@ void StableRadixSort::startOffsets(std::uint32_t digit) {
     }
 }
 
-void StableRadixSort::scatterBlock(std::size_t b, const std::vector<Block>& blocks, Entry* to,
-                                   std::uint32_t digit) {
-    const Block& block = blocks[b];
-    Histogram& next = offsets[b];
-    for (std::uint32_t j = 0; j < block.size; ++j) {
-        const std::uint32_t local = j == 0 ? block.front : (j == block.front ? 0 : j);
-        const std::uint32_t index = block.offset + local;
+void StableRadixSort::scatterBlockPart(std::size_t p, const std::vector<Block>& blocks, Entry* to,
+                                       std::uint32_t digit) {
+    const BlockPart reading = blockPart(p, blocks);
+    Histogram& next = offsets[p];
+    for (std::uint32_t j = reading.begin; j < reading.end; ++j) {
+        const std::uint32_t index = reading.index(j);
         const std::uint32_t key = coarseKeys[index];
         to[next[digitOf(key, digit)]++] = {key, index};
     }

@@ -60,7 +60,7 @@ public:
     static constexpr std::uint32_t digitBits = 11;
     static constexpr std::uint32_t digitCount = (32 + digitBits - 1) / digitBits;
     static constexpr std::uint32_t bucketCount = 1u << digitBits;
-    // Parts of the passes after the first per block.
+    // Parts of every pass per block, when there are several blocks.
     static constexpr std::uint32_t partsPerBlock = 4;
     // Runs of equal coarse keys up to this length are ordered by insertion; longer runs by merges.
     static constexpr std::uint32_t insertionRun = 32;
@@ -79,10 +79,20 @@ private:
     };
 
     std::uint32_t coarse(std::uint64_t key) const;
-    void countBlock(std::size_t b, const std::uint64_t* keys, const std::vector<Block>& blocks);
+    // Part p of the first pass: reading positions begin .. end - 1 of one block.
+    struct BlockPart {
+        const Block* block;
+        std::uint32_t begin;
+        std::uint32_t end;
+
+        std::uint32_t index(std::uint32_t position) const;
+    };
+
+    BlockPart blockPart(std::size_t p, const std::vector<Block>& blocks) const;
+    void countBlockPart(std::size_t p, const std::uint64_t* keys, const std::vector<Block>& blocks);
     void countPart(std::size_t p, const Entry* from, std::uint32_t digit);
     void startOffsets(std::uint32_t digit);
-    void scatterBlock(std::size_t b, const std::vector<Block>& blocks, Entry* to, std::uint32_t digit);
+    void scatterBlockPart(std::size_t p, const std::vector<Block>& blocks, Entry* to, std::uint32_t digit);
     void scatterPart(std::size_t p, const Entry* from, Entry* to, std::uint32_t digit);
     // The digits on which not all n keys agree, least significant first; at least one.
     Digits varyingDigits(std::uint32_t n);
@@ -93,12 +103,12 @@ private:
     Range orderTies(std::size_t p, Entry* values, Entry* scratch, const std::uint64_t* keys) const;
     static void orderRun(Entry* first, Entry* last, Entry* scratch, const std::uint64_t* keys);
 
-    // Per part: the counts of every digit (per block in the first pass) or of the current digit.
+    // Per part: the counts of every digit (the first pass) or of the current digit.
     std::vector<std::array<Histogram, digitCount>> counts;
     // Per part: where its next element of each digit value goes.
     std::vector<Histogram> offsets;
     Histogram running{};
-    // Per part: whether it holds a key outside the dense range.
+    // Per part of the first pass: whether it holds a key outside the dense range.
     std::vector<char> outside;
     // The 32-bit keys of the first step, per index.
     std::vector<std::uint32_t> coarseKeys;
@@ -106,8 +116,9 @@ private:
     KeyRange denseRange{};
     std::uint32_t shift = 0;
     std::uint32_t total = 0;
-    // Parts of the current pass: the blocks in the first, finer parts after it.
+    // Parts of every pass, and of each block in the first.
     std::uint32_t partCount = 0;
+    std::uint32_t blockParts = 1;
 };
 
 }
