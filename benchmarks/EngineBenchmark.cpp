@@ -344,10 +344,10 @@ void engineStep(benchmark::State& state) {
 }
 
 // The CPU side of drawing one frame of the engine's sprites, as the sprite renderer does it before
-// anything reaches the device: the distance sort over the pool and the single-precision instance
-// data gathered through the drawing order. Its median is set against the median multi-threaded step of the same effect and
-// particles, measured right before in the same run ("frame_over_step": below 1 means the frame's
-// CPU work takes less time than a step).
+// anything reaches the device: the distance order over the pool and the single-precision
+// instance data gathered through it. Its median is set against the median multi-threaded step
+// of the same effect and particles, measured right before in the same run ("frame_over_step":
+// below 1 means the frame's CPU work takes less time than a step).
 void spriteFrame(benchmark::State& state) {
     MultiThreadedEffectEngine& engine = engineFor(state);
     const std::int64_t particles = engine.particleCount();
@@ -375,12 +375,12 @@ void spriteFrame(benchmark::State& state) {
     const ParticleCollection& collection = *engine.particles(id.emitterId, id.particleTypeId);
     const auto count = static_cast<std::uint32_t>(particles);
     auto drawFrame = [&] {
-        view.resetOrder(collection.readPtr(0), count, ParticleSortCriterion::distance, camera);
-        instances.fill(collection.readPtr(0), view.order(), count, threads.get(), chunk);
+        instances.fill(collection.readPtr(0), count, view, ParticleSortCriterion::distance, camera, threads.get(),
+                       chunk);
         benchmark::DoNotOptimize(instances.positions.data());
     };
-    // The first frame allocates the sorted copy and the instance arrays, as the first frame of
-    // a renderer does; steady frames allocate nothing but the merge buffer's first use.
+    // The first frame allocates the keys, the sort's buffers, the instance records and arrays,
+    // as the first frame of a renderer does; steady frames allocate no buffers.
     drawFrame();
     const double frame = medianStep(state, drawFrame);
     state.counters["frame_ms"] = frame * 1e3;

@@ -5,8 +5,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "editor/rendering/ChunkTasks.h"
 #include "editor/rendering/SortedParticleCollectionView.h"
+#include "editor/util/ChunkTasks.h"
 #include "engine/engine/MultiThreadedEffectEngine.h"
 
 namespace lumeditor::rendering {
@@ -16,14 +16,23 @@ void ParticleInstanceData::fill(const emberlume::ParticleCollection::ReadPtr& pa
     fill(particles, {}, count, pool, minimumChunkSize);
 }
 
-void ParticleInstanceData::fill(const emberlume::ParticleCollection::ReadPtr& particles,
-                                const std::vector<SortedParticleCollectionView::SortEntry>& order,
-                                std::uint32_t count, emberlume::ThreadPool* pool, std::uint32_t minimumChunkSize) {
-    if (!order.empty() && order.size() != count) {
-        throw std::invalid_argument("Drawing order of " + std::to_string(order.size()) + " particles given for " +
-                                    std::to_string(count) + " particles");
-    }
-    const SortedParticleCollectionView::SortEntry* entries = order.empty() ? nullptr : order.data();
+template <typename Work>
+void ParticleInstanceData::forEachChunk(emberlume::ThreadPool* pool, std::uint32_t count,
+                                        std::uint32_t minimumChunkSize, Work work) {
+    // More chunks than workers: a worker that the system holds up delays the frame by less,
+    // as the others take the remaining chunks.
+    const std::uint32_t chunks =
+        pool != nullptr
+            ? SortedParticleCollectionView::chunkCount(count, minimumChunkSize, pool->workerCount() * chunksPerWorker)
+            : 1;
+    const std::uint32_t used = std::max<std::uint32_t>(chunks, 1);
+    util::runChunkTasks(pool, used, [count, used, &work](std::uint32_t k) {
+        const auto range = emberlume::MultiThreadedEffectEngine::chunk(count, used, k);
+        work(range.offset, range.offset + range.size);
+    });
+}
+
+void ParticleInstanceData::resizeArrays(std::uint32_t count) {
     particleCount = count;
     positions.resize(count);
     sizes.resize(count);
@@ -32,40 +41,100 @@ void ParticleInstanceData::fill(const emberlume::ParticleCollection::ReadPtr& pa
     velocities.resize(count);
     life.resize(count);
     ids.resize(count);
-    const std::uint32_t chunks =
-        pool != nullptr ? SortedParticleCollectionView::chunkCount(count, minimumChunkSize, pool->workerCount()) : 1;
-    const std::uint32_t used = std::max<std::uint32_t>(chunks, 1);
-    runChunkTasks(pool, used, [this, &particles, entries, count, used](std::uint32_t k) {
-        const auto range = emberlume::MultiThreadedEffectEngine::chunk(count, used, k);
-        convert(particles, entries, range.offset, range.offset + range.size);
-    });
 }
 
-void ParticleInstanceData::convert(const emberlume::ParticleCollection::ReadPtr& particles,
-                                   const SortedParticleCollectionView::SortEntry* order, std::uint32_t begin,
+void ParticleInstanceData::fill(const emberlume::ParticleCollection::ReadPtr& particles, std::uint32_t count,
+                                SortedParticleCollectionView& view, emberlume::ParticleSortCriterion criterion,
+                                const Camera& camera, emberlume::ThreadPool* pool, std::uint32_t minimumChunkSize) {
+    resizeArrays(count);
+    if (!SortedParticleCollectionView::orders(criterion, count)) {
+        view.resetOrder(particles, count, criterion, camera);
+        forEachChunk(pool, count, minimumChunkSize,
+                     [this, &particles](std::uint32_t begin, std::uint32_t end) { convert(particles, begin, end); });
+        return;
+    }
+    vectorRecords.resize(count);
+    scalarRecords.resize(count);
+    // Converting in particle order reads the engine's arrays from front to back; the gather
+    // through the order then jumps around the packed records only.
+    const SortedParticleCollectionView::Companions companions{
+        [this, &particles](std::uint32_t begin, std::uint32_t end) { convertRecords(particles, begin, end); },
+        [this, &view](std::uint32_t begin, std::uint32_t end) { gather(view.order().data(), begin, end); }};
+    view.resetOrder(particles, count, criterion, camera, &companions);
+}
+
+void ParticleInstanceData::fill(const emberlume::ParticleCollection::ReadPtr& particles,
+                                const std::vector<SortedParticleCollectionView::SortEntry>& order,
+                                std::uint32_t count, emberlume::ThreadPool* pool, std::uint32_t minimumChunkSize) {
+    if (!order.empty() && order.size() != count) {
+        throw std::invalid_argument("Drawing order of " + std::to_string(order.size()) + " particles given for " +
+                                    std::to_string(count) + " particles");
+    }
+    resizeArrays(count);
+    if (order.empty()) {
+        forEachChunk(pool, count, minimumChunkSize,
+                     [this, &particles](std::uint32_t begin, std::uint32_t end) { convert(particles, begin, end); });
+        return;
+    }
+    vectorRecords.resize(count);
+    scalarRecords.resize(count);
+    forEachChunk(pool, count, minimumChunkSize, [this, &particles](std::uint32_t begin, std::uint32_t end) {
+        convertRecords(particles, begin, end);
+    });
+    forEachChunk(pool, count, minimumChunkSize,
+                 [this, &order](std::uint32_t begin, std::uint32_t end) { gather(order.data(), begin, end); });
+}
+
+void ParticleInstanceData::convert(const emberlume::ParticleCollection::ReadPtr& particles, std::uint32_t i,
+                                   VectorRecord& vectors, ScalarRecord& scalars) {
+    vectors.position = glm::vec3(particles.globalPosition[i]);
+    vectors.size = glm::vec3(particles.size[i]);
+    vectors.rotation = glm::vec3(particles.rotation[i]);
+    vectors.color = glm::vec4(particles.color[i]);
+    vectors.velocity = glm::vec3(particles.velocity[i]);
+    scalars.life = static_cast<float>(particles.life[i]);
+    scalars.id = particles.id[i];
+}
+
+void ParticleInstanceData::store(std::uint32_t i, const VectorRecord& vectors, const ScalarRecord& scalars) {
+    positions[i] = vectors.position;
+    sizes[i] = vectors.size;
+    rotations[i] = vectors.rotation;
+    colors[i] = vectors.color;
+    velocities[i] = vectors.velocity;
+    life[i] = scalars.life;
+    ids[i] = scalars.id;
+}
+
+void ParticleInstanceData::convert(const emberlume::ParticleCollection::ReadPtr& particles, std::uint32_t begin,
                                    std::uint32_t end) {
-    // Read ahead when the reads jump around the arrays, so the gather does not wait for memory
-    // once per array and particle.
-    constexpr std::uint32_t prefetchDistance = 16;
     for (std::uint32_t i = begin; i < end; ++i) {
-        if (order != nullptr && i + prefetchDistance < end) {
+        VectorRecord vectors;
+        ScalarRecord scalars;
+        convert(particles, i, vectors, scalars);
+        store(i, vectors, scalars);
+    }
+}
+
+void ParticleInstanceData::convertRecords(const emberlume::ParticleCollection::ReadPtr& particles,
+                                          std::uint32_t begin, std::uint32_t end) {
+    for (std::uint32_t i = begin; i < end; ++i) {
+        convert(particles, i, vectorRecords[i], scalarRecords[i]);
+    }
+}
+
+void ParticleInstanceData::gather(const SortedParticleCollectionView::SortEntry* order, std::uint32_t begin,
+                                  std::uint32_t end) {
+    // Ask for a later particle's records early, so the gather does not wait for memory per particle.
+    constexpr std::uint32_t prefetchDistance = 32;
+    for (std::uint32_t i = begin; i < end; ++i) {
+        if (i + prefetchDistance < end) {
             const std::uint32_t ahead = order[i + prefetchDistance].index;
-            __builtin_prefetch(particles.globalPosition + ahead);
-            __builtin_prefetch(particles.size + ahead);
-            __builtin_prefetch(particles.rotation + ahead);
-            __builtin_prefetch(particles.color + ahead);
-            __builtin_prefetch(particles.velocity + ahead);
-            __builtin_prefetch(particles.life + ahead);
-            __builtin_prefetch(particles.id + ahead);
+            __builtin_prefetch(vectorRecords.data() + ahead);
+            __builtin_prefetch(scalarRecords.data() + ahead);
         }
-        const std::uint32_t p = order != nullptr ? order[i].index : i;
-        positions[i] = glm::vec3(particles.globalPosition[p]);
-        sizes[i] = glm::vec3(particles.size[p]);
-        rotations[i] = glm::vec3(particles.rotation[p]);
-        colors[i] = glm::vec4(particles.color[p]);
-        velocities[i] = glm::vec3(particles.velocity[p]);
-        life[i] = static_cast<float>(particles.life[p]);
-        ids[i] = particles.id[p];
+        const std::uint32_t p = order[i].index;
+        store(i, vectorRecords[p], scalarRecords[p]);
     }
 }
 

@@ -6,6 +6,7 @@
 #include <glm/glm.hpp>
 
 #include "editor/graphics/GraphicsDevice.h"
+#include "editor/rendering/Camera.h"
 #include "editor/rendering/Mesh.h"
 #include "editor/rendering/SortedParticleCollectionView.h"
 #include "engine/engine/ParticleCollection.h"
@@ -21,13 +22,19 @@ public:
     static constexpr std::uint32_t arrayCount = 7;
     // Bytes per particle of the seven arrays, in upload order.
     static constexpr std::uint32_t bytesPerParticle[arrayCount] = {12, 12, 12, 16, 12, 4, 4};
+    static constexpr std::uint32_t chunksPerWorker = 4;
 
-    // Converts `count` particles from the eight arrays the sorted view carries, in chunks on
-    // the pool when there are at least minimumChunkSize particles per chunk.
+    // Converts `count` particles from the eight arrays the sorted view carries, in up to
+    // chunksPerWorker chunks per worker of the pool, of at least minimumChunkSize particles.
     void fill(const emberlume::ParticleCollection::ReadPtr& particles, std::uint32_t count,
               emberlume::ThreadPool* pool, std::uint32_t minimumChunkSize);
-    // The same with instance i taken from particle order[i].index: one gather straight from the
-    // engine's storage into single precision. An empty order takes the particles as they are.
+    // Resets `view` to the criterion's order and fills the instances in that order, converting
+    // and gathering on the view's pool alongside its own passes (see its companions).
+    void fill(const emberlume::ParticleCollection::ReadPtr& particles, std::uint32_t count,
+              SortedParticleCollectionView& view, emberlume::ParticleSortCriterion criterion, const Camera& camera,
+              emberlume::ThreadPool* pool, std::uint32_t minimumChunkSize);
+    // The same with instance i taken from particle order[i].index. An empty order takes the
+    // particles as they are.
     void fill(const emberlume::ParticleCollection::ReadPtr& particles,
               const std::vector<SortedParticleCollectionView::SortEntry>& order, std::uint32_t count,
               emberlume::ThreadPool* pool, std::uint32_t minimumChunkSize);
@@ -58,8 +65,38 @@ public:
     std::vector<std::uint32_t> ids;
 
 private:
-    void convert(const emberlume::ParticleCollection::ReadPtr& particles,
-                 const SortedParticleCollectionView::SortEntry* order, std::uint32_t begin, std::uint32_t end);
+    // One particle's instance values in particle order, so that reading them in drawing order
+    // takes one cache line (and a few bytes of a smaller array) per particle where the
+    // engine's arrays take seven.
+    struct alignas(64) VectorRecord {
+        glm::vec3 position;
+        glm::vec3 size;
+        glm::vec3 rotation;
+        glm::vec4 color;
+        glm::vec3 velocity;
+    };
+    static_assert(sizeof(VectorRecord) == 64, "one cache line of packed floats per particle");
+    struct ScalarRecord {
+        float life;
+        std::uint32_t id;
+    };
+
+    static void convert(const emberlume::ParticleCollection::ReadPtr& particles, std::uint32_t i,
+                        VectorRecord& vectors, ScalarRecord& scalars);
+    void store(std::uint32_t i, const VectorRecord& vectors, const ScalarRecord& scalars);
+    void convert(const emberlume::ParticleCollection::ReadPtr& particles, std::uint32_t begin, std::uint32_t end);
+    void convertRecords(const emberlume::ParticleCollection::ReadPtr& particles, std::uint32_t begin,
+                        std::uint32_t end);
+    void gather(const SortedParticleCollectionView::SortEntry* order, std::uint32_t begin, std::uint32_t end);
+    void resizeArrays(std::uint32_t count);
+    // Runs work(begin, end) over `count` particles in chunks on the pool.
+    template <typename Work>
+    static void forEachChunk(emberlume::ThreadPool* pool, std::uint32_t count, std::uint32_t minimumChunkSize,
+                             Work work);
+
+    // The records in particle order, kept from frame to frame.
+    std::vector<VectorRecord> vectorRecords;
+    std::vector<ScalarRecord> scalarRecords;
 
     std::uint32_t particleCount = 0;
 };

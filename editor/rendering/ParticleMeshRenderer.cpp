@@ -47,8 +47,8 @@ void ParticleMeshRenderer::refresh(const Camera& camera, const emberlume::Effect
         return;
     }
     // Gathered through the drawing order, as for sprites.
-    sortedView.resetOrder(particles, particleCount, settings.sortCriterion, camera);
-    instances.fill(particles, sortedView.order(), particleCount, pool.get(), minimumChunkSize);
+    instances.fill(particles, particleCount, sortedView, settings.sortCriterion, camera, pool.get(),
+                   minimumChunkSize);
     if (!particleMesh || builtResourceId != settings.meshResourceId || *builtResource != found->second) {
         builtResourceId = settings.meshResourceId;
         buildMesh(found->second);

@@ -21,10 +21,10 @@ void ParticleSpriteRenderer::prepare(const Camera& camera, const emberlume::Effe
                                      const emberlume::ParticleCollection::ReadPtr& particles,
                                      std::uint32_t particleCount) {
     const emberlume::ParticleType& type = effect.particleTypes().at(runtimeId.particleTypeId);
-    // The instance data are gathered through the drawing order straight from the engine's
-    // particles: the same values as from the sorted copy, without copying them twice.
-    sortedView.resetOrder(particles, particleCount, type.spriteRendererSettings().sortCriterion, camera);
-    instances.fill(particles, sortedView.order(), particleCount, pool.get(), minimumChunkSize);
+    // The instance data are gathered through the drawing order from the engine's particles,
+    // alongside the view's own passes: the same values as from the sorted copy, with no copy.
+    instances.fill(particles, particleCount, sortedView, type.spriteRendererSettings().sortCriterion, camera,
+                   pool.get(), minimumChunkSize);
 }
 
 void ParticleSpriteRenderer::refresh(const Camera& camera, const emberlume::Effect& effect,

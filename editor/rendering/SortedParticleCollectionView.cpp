@@ -1,38 +1,30 @@
 #include "editor/rendering/SortedParticleCollectionView.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 
-#include "editor/rendering/ChunkTasks.h"
-#include "editor/sorting/ChunkMerge.h"
+#include "editor/util/ChunkTasks.h"
 #include "engine/engine/MultiThreadedEffectEngine.h"
 
 namespace lumeditor::rendering {
 
 namespace {
 
-using SortEntry = SortedParticleCollectionView::SortEntry;
-
 constexpr std::uint32_t prefetchDistance = 16;
 
-struct Before {
-    bool operator()(const SortEntry& a, const SortEntry& b) const { return a.key < b.key; }
-};
-
-struct BeforeOrEarlier {
-    bool operator()(const SortEntry& a, const SortEntry& b) const {
-        return a.key < b.key || (a.key == b.key && a.rank < b.rank);
-    }
-};
-
-// A position that is not a number sorts as the farthest particle: a NaN key would break the
-// ordering that the sort and the merge rely on.
-double distanceKey(const glm::dvec3& position, const glm::dvec3& cameraPosition) {
+// Farthest first, so ascending keys are descending squared distances: the bits of a
+// non-negative double grow with its value, inverted they shrink. A position that is not a
+// number counts as infinitely far instead of breaking the order.
+std::uint64_t distanceKey(const glm::dvec3& position, const glm::dvec3& cameraPosition) {
     const glm::dvec3 d = position - cameraPosition;
+    // A sum of squares: never negative, not even -0, so its bits are in order.
     const double squared = glm::dot(d, d);
-    return std::isnan(squared) ? -std::numeric_limits<double>::infinity() : -squared;
+    return ~std::bit_cast<std::uint64_t>(std::isnan(squared) ? std::numeric_limits<double>::infinity() : squared);
 }
+
+const std::uint64_t farthestKey = ~std::bit_cast<std::uint64_t>(std::numeric_limits<double>::infinity());
 
 }
 
@@ -57,35 +49,61 @@ void SortedParticleCollectionView::reset(const emberlume::ParticleCollection::Re
         copy = emberlume::ParticleCollection(count);
         target = copy.writePtr(0);
     }
-    runChunkTasks(pool.get(), chunkCount(), [this](std::uint32_t k) { copyChunk(k); });
+    util::runChunkTasks(pool.get(), chunkCount(), [this](std::uint32_t k) { copyChunk(k); });
     copied = true;
+}
+
+bool SortedParticleCollectionView::orders(emberlume::ParticleSortCriterion criterion, std::uint32_t count) {
+    // A criterion value that names no order (from a damaged file) leaves the particles as they are.
+    const bool ordered = criterion == emberlume::ParticleSortCriterion::age ||
+                         criterion == emberlume::ParticleSortCriterion::distance;
+    return ordered && count >= 2;
 }
 
 void SortedParticleCollectionView::resetOrder(const emberlume::ParticleCollection::ReadPtr& particles,
                                               std::uint32_t count, emberlume::ParticleSortCriterion criterion,
-                                              const Camera& camera) {
+                                              const Camera& camera, const Companions* companions) {
     source = particles;
     sortCriterion = criterion;
     copied = false;
     entries.clear();
-    chunkEnds.clear();
-    // A criterion value that names no order (from a damaged file) leaves the particles as they are.
-    const bool ordered = criterion == emberlume::ParticleSortCriterion::age ||
-                         criterion == emberlume::ParticleSortCriterion::distance;
-    if (!ordered || count < 2) {
+    chunks = 0;
+    if (!orders(criterion, count)) {
         return;
     }
-    entries.resize(count);
-    const std::uint32_t chunks = pool ? chunkCount(count, minimumChunk, pool->workerCount()) : 1;
-    const std::uint32_t used = std::max<std::uint32_t>(chunks, 1);
-    for (std::uint32_t k = 0; k < used; ++k) {
-        const auto range = emberlume::MultiThreadedEffectEngine::chunk(count, used, k);
-        chunkEnds.push_back(static_cast<std::size_t>(range.offset) + range.size);
-    }
+    particleCount = count;
+    chunks = std::max<std::uint32_t>(pool ? chunkCount(count, minimumChunk, pool->workerCount()) : 1, 1);
+    // Chunks are handed out in parts, so that a thread that the system holds up delays the
+    // pass by a small part while the others take the rest.
+    keyParts = chunks > 1 ? partsPerChunk : 1;
+    const std::uint32_t parts = chunks * keyParts;
+    keys.resize(count);
+    blocks.resize(chunks);
+    partSentinels.resize(parts);
+    partRanges.resize(parts);
     const glm::dvec3 cameraPosition = camera.position();
-    runChunkTasks(pool.get(), chunkCount(),
-                  [this, criterion, cameraPosition](std::uint32_t k) { sortChunk(k, criterion, cameraPosition); });
-    sorting::mergeChunks(entries, chunkEnds, mergeBuffer, Before());
+    // The companion's parts share the key pass's batch: whichever thread is free takes one.
+    const bool withKeys = companions != nullptr && companions->withKeys;
+    const std::uint32_t companionParts = withKeys ? parts : 0;
+    util::runChunkTasks(pool.get(), parts + companionParts, [&](std::uint32_t k) {
+        if (k < parts) {
+            computeKeys(k, criterion, cameraPosition);
+            return;
+        }
+        const auto range = emberlume::MultiThreadedEffectEngine::chunk(count, companionParts, k - parts);
+        if (range.size > 0) {
+            companions->withKeys(range.offset, range.offset + range.size);
+        }
+    });
+    sorting::StableRadixSort::KeyRange dense = partRanges.front();
+    for (const auto& range : partRanges) {
+        dense = {std::min(dense.lowest, range.lowest), std::max(dense.highest, range.highest)};
+    }
+    for (std::uint32_t k = 0; k < chunks; ++k) {
+        placeSentinel(k);
+    }
+    const bool withOrder = companions != nullptr && companions->withOrder;
+    sorter.sort(keys.data(), dense, blocks, entries, pool.get(), withOrder ? &companions->withOrder : nullptr);
 }
 
 emberlume::ParticleCollection::ReadPtr SortedParticleCollectionView::readPtr() const {
@@ -93,31 +111,49 @@ emberlume::ParticleCollection::ReadPtr SortedParticleCollectionView::readPtr() c
 }
 
 SortedParticleCollectionView::Chunk SortedParticleCollectionView::chunk(std::size_t k) const {
-    const std::size_t begin = k == 0 ? 0 : chunkEnds[k - 1];
-    return {static_cast<std::uint32_t>(begin), static_cast<std::uint32_t>(chunkEnds[k] - begin)};
+    const auto range = emberlume::MultiThreadedEffectEngine::chunk(particleCount, chunks, static_cast<std::uint32_t>(k));
+    return {range.offset, range.size};
 }
 
-void SortedParticleCollectionView::sortChunk(std::size_t k, emberlume::ParticleSortCriterion criterion,
-                                             const glm::dvec3& cameraPosition) {
+void SortedParticleCollectionView::computeKeys(std::size_t part, emberlume::ParticleSortCriterion criterion,
+                                               const glm::dvec3& cameraPosition) {
+    const Chunk whole = chunk(part / keyParts);
+    const auto range = emberlume::MultiThreadedEffectEngine::chunk(whole.size, keyParts,
+                                                                   static_cast<std::uint32_t>(part % keyParts));
+    const std::uint32_t begin = whole.offset + range.offset;
+    const std::uint32_t end = begin + range.size;
+    std::uint32_t sentinel = begin;
+    // The range of the keys worth telling apart: infinitely far particles are left out, so that
+    // one of them does not stretch it over every possible distance.
+    sorting::StableRadixSort::KeyRange dense{std::numeric_limits<std::uint64_t>::max(), 0};
+    for (std::uint32_t i = begin; i < end; ++i) {
+        const std::uint64_t key = criterion == emberlume::ParticleSortCriterion::age
+                                      ? source.id[i]
+                                      : distanceKey(source.globalPosition[i], cameraPosition);
+        keys[i] = key;
+        if (key != farthestKey || criterion == emberlume::ParticleSortCriterion::age) {
+            dense = {std::min(dense.lowest, key), std::max(dense.highest, key)};
+        }
+        if (key < keys[sentinel]) {
+            sentinel = i;
+        }
+    }
+    partRanges[part] = dense;
+    partSentinels[part] = range.size > 0 ? sentinel : noSentinel;
+}
+
+void SortedParticleCollectionView::placeSentinel(std::uint32_t k) {
+    // The earliest of the smallest keys over the chunk's parts, in order.
     const Chunk range = chunk(k);
-    SortEntry* first = entries.data() + range.offset;
-    for (std::uint32_t i = 0; i < range.size; ++i) {
-        const std::uint32_t index = range.offset + i;
-        const double key = criterion == emberlume::ParticleSortCriterion::age
-                               ? static_cast<double>(source.id[index])
-                               : distanceKey(source.globalPosition[index], cameraPosition);
-        first[i] = {key, index, i};
+    std::uint32_t sentinel = range.offset;
+    for (std::uint32_t part = k * keyParts; part < (k + 1) * keyParts; ++part) {
+        const std::uint32_t candidate = partSentinels[part];
+        if (candidate != noSentinel && keys[candidate] < keys[sentinel]) {
+            sentinel = candidate;
+        }
     }
-    // The sentinel insertion order: the earliest smallest element in front, then the rest in
-    // stable order. Ranks taken after the swap make std::sort, which works in place without
-    // allocating, give exactly that stable order.
-    if (range.size == 0) {
-        return;
-    }
-    SortEntry* smallest = std::min_element(first, first + range.size, Before());
-    std::iter_swap(first, smallest);
-    std::swap(first->rank, smallest->rank);
-    std::sort(first + 1, first + range.size, BeforeOrEarlier());
+    // The sort reads the last chunk first.
+    blocks[chunks - 1 - k] = {range.offset, range.size, sentinel - range.offset};
 }
 
 void SortedParticleCollectionView::copyChunk(std::size_t k) {

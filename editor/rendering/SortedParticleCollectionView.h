@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "editor/rendering/Camera.h"
+#include "editor/sorting/StableRadixSort.h"
 #include "engine/effect/ParticleRendererSettings.h"
 #include "engine/engine/ParticleCollection.h"
 #include "engine/engine/ThreadPool.h"
@@ -17,19 +18,33 @@ namespace lumeditor::rendering {
 // copying are split into chunks over the thread pool when there are enough particles. The
 // sorted copy holds only id, life, global position, velocity, force, rotation, size and
 // colour; readers of the view must use only these eight arrays.
+//
+// The drawing order is defined chunk by chunk: the particle that comes first in the order (the
+// earliest one on equal keys) is swapped to the chunk's front as a sentinel and the rest are
+// inserted behind it, keeping particles of equal keys in place order; the chunks are then merged from left to right, the
+// later chunk first on equal keys. That is exactly the stable sort by key of all chunks read
+// from the last to the first, each with its sentinel swapped to the front, which is what is
+// computed here, in linear time and on the pool.
 class SortedParticleCollectionView {
 public:
     static constexpr std::uint32_t initialCapacity = 1024;
 
-    // One sort key per particle: ascending keys are the drawing order. Age keys are ids;
-    // distance keys are negated squared distances, so the farthest comes first.
-    struct SortEntry {
-        double key;
-        std::uint32_t index;
-        // Place in the chunk once the sentinel is in front: the tie-break that makes an
-        // unstable in-place sort give the stable order.
-        std::uint32_t rank;
+    // One particle of the drawing order: its index and a 32-bit key in the order of the
+    // criterion (ascending ids by age; descending squared distances by distance, scaled to
+    // the frame's range of distances).
+    using SortEntry = sorting::StableRadixSort::Entry;
+
+    // Work of a reader that rides along the view's own passes over the particles on the pool,
+    // so that a frame makes no separate passes (and waits) for it. Each is called on the pool's
+    // threads for consecutive ranges that cover all positions, and only when the view orders.
+    struct Companions {
+        // Ranges of particle indices, during the pass that computes the keys.
+        sorting::StableRadixSort::RangeWork withKeys;
+        // Ranges of the order, each as soon as it is final.
+        sorting::StableRadixSort::RangeWork withOrder;
     };
+    // Parts of each chunk's key pass, and of the companion's work along it.
+    static constexpr std::uint32_t partsPerChunk = 4;
 
     SortedParticleCollectionView(std::shared_ptr<emberlume::ThreadPool> threadPool, std::uint32_t minimumChunkSize);
 
@@ -41,7 +56,11 @@ public:
     // Only the drawing order (`order`), without the copy: for a reader that gathers the
     // particles through the order itself. `readPtr` then presents the given particles unsorted.
     void resetOrder(const emberlume::ParticleCollection::ReadPtr& particles, std::uint32_t count,
-                    emberlume::ParticleSortCriterion criterion, const Camera& camera);
+                    emberlume::ParticleSortCriterion criterion, const Camera& camera,
+                    const Companions* companions = nullptr);
+
+    // Whether a reset with this criterion and count puts the particles in an order.
+    static bool orders(emberlume::ParticleSortCriterion criterion, std::uint32_t count);
 
     // The particles in drawing order: the sorted copy when the last reset sorted, otherwise the
     // pointer given to it. Valid until the next reset or until those particles change.
@@ -53,7 +72,7 @@ public:
     const std::vector<SortEntry>& order() const { return entries; }
     std::uint32_t copyCapacity() const { return copy.capacity(); }
     // Chunks the last sort was split into (1 when it ran on the calling thread).
-    std::uint32_t chunkCount() const { return static_cast<std::uint32_t>(chunkEnds.size()); }
+    std::uint32_t chunkCount() const { return chunks; }
 
     // Chunks for n particles: min(n / minimum chunk size, workers), n / 0 taken as n.
     static std::uint32_t chunkCount(std::uint32_t n, std::uint32_t minimumChunkSize, std::size_t workers);
@@ -65,7 +84,8 @@ private:
     };
 
     Chunk chunk(std::size_t k) const;
-    void sortChunk(std::size_t k, emberlume::ParticleSortCriterion criterion, const glm::dvec3& cameraPosition);
+    void computeKeys(std::size_t part, emberlume::ParticleSortCriterion criterion, const glm::dvec3& cameraPosition);
+    void placeSentinel(std::uint32_t k);
     void copyChunk(std::size_t k);
 
     std::shared_ptr<emberlume::ThreadPool> pool;
@@ -75,8 +95,19 @@ private:
     emberlume::ParticleCollection copy{initialCapacity};
     emberlume::ParticleCollection::WritePtr target;
     std::vector<SortEntry> entries;
-    std::vector<SortEntry> mergeBuffer;
-    std::vector<std::size_t> chunkEnds;
+    // Per particle: the key it is ordered by (the id, or the inverted squared distance).
+    std::vector<std::uint64_t> keys;
+    // Per part of the key pass: the range of its keys that are not infinitely far, and where
+    // its earliest smallest key is.
+    static constexpr std::uint32_t noSentinel = 0xffffffffu;
+    std::vector<sorting::StableRadixSort::KeyRange> partRanges;
+    std::vector<std::uint32_t> partSentinels;
+    std::uint32_t keyParts = 1;
+    // The chunks in the order the sort reads them (the last chunk first), each with its sentinel.
+    std::vector<sorting::StableRadixSort::Block> blocks;
+    sorting::StableRadixSort sorter;
+    std::uint32_t particleCount = 0;
+    std::uint32_t chunks = 0;
     bool copied = false;
 };
 

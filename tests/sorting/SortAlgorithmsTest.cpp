@@ -1,12 +1,20 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdint>
+#include <functional>
+#include <memory>
+#include <random>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "editor/sorting/ChunkMerge.h"
 #include "editor/sorting/InsertionSort.h"
+#include "editor/sorting/StableRadixSort.h"
+#include "engine/engine/MultiThreadedEffectEngine.h"
+#include "engine/engine/ThreadPool.h"
 
 using namespace lumeditor::sorting;
 
@@ -57,28 +65,141 @@ TEST(InsertionSort, SentinelSwapThenStableInsertion) {
     }
 }
 
-TEST(ChunkMerge, EqualKeysTakeTheLaterChunkFirst) {
+namespace {
+
+using Block = StableRadixSort::Block;
+
+// The indices of the blocks as the sort reads them: block after block, first and front exchanged.
+std::vector<std::uint32_t> sequence(const std::vector<Block>& blocks) {
+    std::vector<std::uint32_t> indices;
+    for (const Block& block : blocks) {
+        for (std::uint32_t j = 0; j < block.size; ++j) {
+            indices.push_back(block.offset + j);
+        }
+        if (block.size > 0) {
+            std::swap(indices[indices.size() - block.size], indices[indices.size() - block.size + block.front]);
+        }
+    }
+    return indices;
+}
+
+std::vector<std::uint32_t> indicesOf(const std::vector<StableRadixSort::Entry>& entries) {
+    std::vector<std::uint32_t> indices;
+    for (const auto& entry : entries) {
+        indices.push_back(entry.index);
+    }
+    return indices;
+}
+
+}
+
+TEST(StableRadixSort, SmallKnownOrders) {
     struct Row {
         std::string name;
-        std::vector<Element> values;
-        std::vector<std::size_t> chunkEnds;
-        std::vector<Element> expected;
+        std::vector<std::uint64_t> keys;
+        StableRadixSort::KeyRange dense;
+        std::vector<Block> blocks;
+        std::vector<std::uint32_t> expected;
     };
     const std::vector<Row> rows{
-        {"one chunk is left alone", {{2, 0}, {1, 1}}, {2}, {{2, 0}, {1, 1}}},
-        {"two chunks", {{1, 0}, {3, 1}, {2, 2}, {4, 3}}, {2, 4}, {{1, 0}, {2, 2}, {3, 1}, {4, 3}}},
-        {"ties favour the chunk", {{1, 0}, {2, 1}, {1, 2}, {2, 3}}, {2, 4}, {{1, 2}, {1, 0}, {2, 3}, {2, 1}}},
-        {"three chunks merged left to right",
-         {{5, 0}, {1, 1}, {5, 2}, {5, 3}},
-         {1, 2, 4},
-         {{1, 1}, {5, 2}, {5, 3}, {5, 0}}},
-        {"uneven chunks", {{0, 0}, {9, 1}, {9, 2}, {3, 3}}, {3, 4}, {{0, 0}, {3, 3}, {9, 1}, {9, 2}}},
+        {"one block", {3, 1, 2}, {1, 3}, {{0, 3, 0}}, {1, 2, 0}},
+        {"equal keys keep the reading order", {7, 7, 7}, {7, 7}, {{0, 3, 0}}, {0, 1, 2}},
+        // Index 2 is read first, index 0 in its place.
+        {"front exchanged with the first", {5, 5, 5, 1}, {1, 5}, {{0, 4, 2}}, {3, 2, 1, 0}},
+        {"blocks read in the given order", {4, 4, 4, 4}, {4, 4}, {{2, 2, 0}, {0, 2, 0}}, {2, 3, 0, 1}},
+        {"digits of every width",
+         {0x01000000u, 0x00ffffffu, 0xffffffffu, 0u, 0x00010000u, 0x00000100u},
+         {0, 0xffffffffu},
+         {{0, 6, 0}},
+         {3, 5, 4, 1, 0, 2}},
+        {"keys wider than 32 bits", {1ull << 40, 3, 1ull << 63, (1ull << 40) + 1, 2}, {2, 1ull << 63}, {{0, 5, 0}},
+         {4, 1, 0, 3, 2}},
+        {"keys outside the dense range", {100, 7, 1, 50, 0, 200}, {10, 60}, {{0, 6, 0}}, {4, 2, 1, 3, 0, 5}},
+        {"a range given upside down is one value", {9, 3, 6}, {8, 2}, {{0, 3, 0}}, {1, 2, 0}},
+        {"an empty block", {2, 1}, {1, 2}, {{0, 0, 0}, {0, 2, 0}}, {1, 0}},
+        {"nothing to sort", {}, {0, 0}, {{0, 0, 0}}, {}},
     };
-    std::vector<Element> buffer;
+    StableRadixSort sorter;
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        auto values = row.values;
-        mergeChunks(values, row.chunkEnds, buffer, byKey);
-        EXPECT_EQ(values, row.expected);
+        std::vector<StableRadixSort::Entry> result;
+        sorter.sort(row.keys.data(), row.dense, row.blocks, result, nullptr);
+        EXPECT_EQ(indicesOf(result), row.expected);
     }
+}
+
+TEST(StableRadixSort, EqualsTheStableSortOfTheBlocksInReadingOrder) {
+    auto pool = std::make_shared<emberlume::ThreadPool>(3);
+    struct Row {
+        std::string name;
+        std::uint32_t count;
+        std::uint32_t blocks;
+        bool withPool;
+        // A key from a random number, and the dense range given for the keys.
+        std::function<std::uint64_t(std::uint64_t)> key;
+        StableRadixSort::KeyRange dense;
+    };
+    const std::uint64_t all = ~0ull;
+    const std::vector<Row> rows{
+        {"32-bit keys", 20000, 5, true, [](std::uint64_t r) { return r >> 32; }, {0, 0xffffffffu}},
+        {"few distinct keys", 20000, 7, true, [](std::uint64_t r) { return r % 5; }, {0, 4}},
+        {"only the top digit varies", 9000, 3, true, [](std::uint64_t r) { return (r % 3) << 29; }, {0, 2u << 29}},
+        {"only the lowest digit varies", 9000, 6, true, [](std::uint64_t r) { return r % 200; }, {0, 199}},
+        {"all keys equal", 5000, 4, true, [](std::uint64_t) { return 42ull; }, {42, 42}},
+        {"fewer elements than parts", 5, 3, true, [](std::uint64_t r) { return r % 3; }, {0, 2}},
+        {"on the calling thread", 7001, 8, false, [](std::uint64_t r) { return r >> 32; }, {0, 0xffffffffu}},
+        // Ties of the 32-bit keys settled by the full keys: short runs by insertion, long ones by merges.
+        {"64-bit keys", 20000, 5, true, [](std::uint64_t r) { return r; }, {0, all}},
+        {"short runs of equal 32-bit keys", 20000, 5, true,
+         [](std::uint64_t r) { return ((r % 4000) << 32) | (r >> 40); }, {0, all}},
+        {"long runs of equal 32-bit keys", 20000, 3, true,
+         [](std::uint64_t r) { return ((r % 3) << 40) | ((r >> 20) % 1000); }, {0, all}},
+        {"keys outside the dense range", 20000, 6, true,
+         [](std::uint64_t r) { return r % 7 == 0 ? r : 1000 + r % 5000; }, {1000, 5999}},
+        {"one run of every element", 3001, 2, true, [](std::uint64_t r) { return r >> 50; }, {0, all}},
+    };
+    StableRadixSort sorter;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::mt19937_64 random(row.count + row.blocks);
+        std::vector<std::uint64_t> keys(row.count);
+        for (std::uint32_t i = 0; i < row.count; ++i) {
+            keys[i] = row.key(random());
+        }
+        std::vector<Block> blocks;
+        for (std::uint32_t b = 0; b < row.blocks; ++b) {
+            // Blocks of the index range in reverse, as the sorted particle view reads its chunks.
+            const auto range = emberlume::MultiThreadedEffectEngine::chunk(row.count, row.blocks, row.blocks - 1 - b);
+            blocks.push_back({range.offset, range.size, static_cast<std::uint32_t>(random() % range.size)});
+        }
+        std::vector<std::uint32_t> expected = sequence(blocks);
+        std::stable_sort(expected.begin(), expected.end(),
+                         [&](std::uint32_t a, std::uint32_t b) { return keys[a] < keys[b]; });
+        std::vector<StableRadixSort::Entry> result;
+        sorter.sort(keys.data(), row.dense, blocks, result, row.withPool ? pool.get() : nullptr);
+        ASSERT_EQ(indicesOf(result), expected);
+        // The same sort again reuses the result's storage, and hands every position over once,
+        // already final when it is handed over.
+        const auto* storage = result.data();
+        std::vector<std::uint32_t> handedOver(row.count, ~0u);
+        std::vector<std::atomic<int>> times(row.count);
+        const StableRadixSort::RangeWork whenFinal = [&](std::uint32_t begin, std::uint32_t end) {
+            for (std::uint32_t i = begin; i < end; ++i) {
+                handedOver[i] = result[i].index;
+                ++times[i];
+            }
+        };
+        sorter.sort(keys.data(), row.dense, blocks, result, row.withPool ? pool.get() : nullptr, &whenFinal);
+        EXPECT_EQ(result.data(), storage);
+        ASSERT_EQ(indicesOf(result), expected);
+        EXPECT_EQ(handedOver, expected);
+        EXPECT_TRUE(std::all_of(times.begin(), times.end(), [](const std::atomic<int>& t) { return t == 1; }));
+    }
+}
+
+TEST(StableRadixSort, RefusesAFrontOutsideItsBlock) {
+    const std::vector<std::uint64_t> keys{1, 2, 3};
+    StableRadixSort sorter;
+    std::vector<StableRadixSort::Entry> result;
+    EXPECT_THROW(sorter.sort(keys.data(), {1, 3}, {{0, 3, 3}}, result, nullptr), std::invalid_argument);
 }

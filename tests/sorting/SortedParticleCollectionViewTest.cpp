@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
+#include <functional>
+#include <limits>
 #include <memory>
 #include <random>
 #include <string>
@@ -55,13 +58,17 @@ ParticleCollection particles(std::uint32_t count, std::uint32_t seed) {
 std::vector<std::uint32_t> referenceOrder(const ParticleCollection::ReadPtr& p, std::uint32_t n,
                                           ParticleSortCriterion criterion, const glm::dvec3& camera,
                                           std::uint32_t chunks) {
+    // A distance that is not a number counts as infinitely far.
+    auto squaredDistance = [&](std::uint32_t i) {
+        const glm::dvec3 d = p.globalPosition[i] - camera;
+        const double squared = glm::dot(d, d);
+        return std::isnan(squared) ? std::numeric_limits<double>::infinity() : squared;
+    };
     auto before = [&](std::uint32_t a, std::uint32_t b) {
         if (criterion == ParticleSortCriterion::age) {
             return p.id[a] < p.id[b];
         }
-        const glm::dvec3 da = p.globalPosition[a] - camera;
-        const glm::dvec3 db = p.globalPosition[b] - camera;
-        return glm::dot(da, da) > glm::dot(db, db);
+        return squaredDistance(a) > squaredDistance(b);
     };
     std::vector<std::uint32_t> order(n);
     for (std::uint32_t i = 0; i < n; ++i) {
@@ -144,6 +151,81 @@ TEST(SortedParticleCollectionView, OrderEqualsTheChunkedInsertionSortWithAndWith
                 ASSERT_EQ(sorted.colorVariance[j], glm::dvec4(0.0));
             }
             EXPECT_EQ(view.copyCapacity(), std::max(row.count, SortedParticleCollectionView::initialCapacity));
+        }
+    }
+}
+
+TEST(SortedParticleCollectionView, OrderEqualsTheChunkedInsertionSortForDifficultKeys) {
+    const Camera camera = cameraAt(glm::dvec3(0.0, 0.0, 10.0));
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double infinity = std::numeric_limits<double>::infinity();
+    using Layout = std::function<void(ParticleCollection::WritePtr&, std::uint32_t, std::mt19937&)>;
+    struct Row {
+        std::string name;
+        std::uint32_t count;
+        std::size_t workers;
+        ParticleSortCriterion criterion;
+        Layout layout;
+    };
+    const Layout randomSpread = [](ParticleCollection::WritePtr& p, std::uint32_t i, std::mt19937& random) {
+        std::uniform_real_distribution<double> coordinate(-5.0, 5.0);
+        p.globalPosition[i] = glm::dvec3(coordinate(random), coordinate(random), coordinate(random));
+        p.id[i] = static_cast<std::uint32_t>(random());
+    };
+    const std::vector<Row> rows{
+        {"three chunks", 3001, 3, ParticleSortCriterion::distance, randomSpread},
+        {"five chunks", 4999, 5, ParticleSortCriterion::distance, randomSpread},
+        {"seven chunks by age", 7007, 7, ParticleSortCriterion::age, randomSpread},
+        {"six chunks of many equal keys", 6000, 6, ParticleSortCriterion::distance,
+         [](ParticleCollection::WritePtr& p, std::uint32_t i, std::mt19937& random) {
+             p.globalPosition[i] = glm::dvec3(random() % 2, 0.0, random() % 3);
+         }},
+        {"ids all equal", 3000, 5, ParticleSortCriterion::age,
+         [](ParticleCollection::WritePtr& p, std::uint32_t i, std::mt19937&) { p.id[i] = 77; }},
+        {"ids over the whole range", 3000, 3, ParticleSortCriterion::age,
+         [](ParticleCollection::WritePtr& p, std::uint32_t i, std::mt19937& random) {
+             p.id[i] = random() % 4 == 0 ? 0xffffffffu - i % 3 : static_cast<std::uint32_t>(random());
+         }},
+        // Not a number and infinity both count as farthest, and tie; distances beyond single
+        // precision stay apart.
+        {"positions not a number, infinite or huge", 3000, 7, ParticleSortCriterion::distance,
+         [nan, infinity](ParticleCollection::WritePtr& p, std::uint32_t i, std::mt19937& random) {
+             const double special[] = {nan, infinity, -infinity, 1e200, 1e20, 2e20, 0.0};
+             const double x = random() % 3 == 0 ? special[random() % 7] : static_cast<double>(random() % 50);
+             p.globalPosition[i] = glm::dvec3(x, 0.0, 1.0 * (random() % 4));
+         }},
+        // Distances that single precision cannot tell apart: the exact distance orders them.
+        {"distances equal in single precision", 5000, 6, ParticleSortCriterion::distance,
+         [](ParticleCollection::WritePtr& p, std::uint32_t i, std::mt19937& random) {
+             p.globalPosition[i] = glm::dvec3(0.0, 0.0, 1e-9 * (random() % 1000));
+         }},
+        // Nearly in drawing order already, so the insertion sort of the reference stays fast.
+        {"large count", 300007, 7, ParticleSortCriterion::distance,
+         [](ParticleCollection::WritePtr& p, std::uint32_t i, std::mt19937& random) {
+             const double swing = random() % 16 == 0 ? 0.5 * (random() % 5) : 0.0;
+             p.globalPosition[i] = glm::dvec3(0.0, 0.0, -1000.0 + 0.001 * i + swing);
+         }},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto pool = std::make_shared<emberlume::ThreadPool>(row.workers);
+        ParticleCollection source(row.count);
+        source.add(row.count);
+        auto p = source.writePtr(0);
+        std::mt19937 random(row.count);
+        for (std::uint32_t i = 0; i < row.count; ++i) {
+            p.id[i] = i;
+            p.globalPosition[i] = glm::dvec3(0.0);
+            row.layout(p, i, random);
+        }
+        SortedParticleCollectionView view(pool, minimumChunk);
+        view.resetOrder(source.readPtr(0), row.count, row.criterion, camera);
+        ASSERT_EQ(view.chunkCount(), row.workers);
+        const auto expected =
+            referenceOrder(source.readPtr(0), row.count, row.criterion, camera.position(), view.chunkCount());
+        ASSERT_EQ(view.order().size(), expected.size());
+        for (std::uint32_t j = 0; j < row.count; ++j) {
+            ASSERT_EQ(view.order()[j].index, expected[j]) << "position " << j;
         }
     }
 }
@@ -236,35 +318,72 @@ TEST(SortedParticleCollectionView, ChunkCounts) {
     }
 }
 
+namespace {
+
+void expectSameInstances(const lumeditor::rendering::ParticleInstanceData& actual,
+                         const lumeditor::rendering::ParticleInstanceData& expected) {
+    EXPECT_EQ(actual.count(), expected.count());
+    EXPECT_EQ(actual.positions, expected.positions);
+    EXPECT_EQ(actual.sizes, expected.sizes);
+    EXPECT_EQ(actual.rotations, expected.rotations);
+    EXPECT_EQ(actual.colors, expected.colors);
+    EXPECT_EQ(actual.velocities, expected.velocities);
+    EXPECT_EQ(actual.life, expected.life);
+    EXPECT_EQ(actual.ids, expected.ids);
+}
+
+}
+
 TEST(SortedParticleCollectionView, InstanceDataGatheredThroughTheOrderEqualsTheSortedCopy) {
     auto pool = std::make_shared<emberlume::ThreadPool>(3);
     const Camera camera = cameraAt(glm::dvec3(-1.0, 2.0, 6.0));
-    for (const std::uint32_t count : {2u, 500u, 2000u}) {
-        SCOPED_TRACE(std::to_string(count) + " particles");
-        const ParticleCollection source = particles(count, 11);
-        SortedParticleCollectionView copied(pool, minimumChunk);
-        copied.reset(source.readPtr(0), count, ParticleSortCriterion::distance, camera);
+    struct Row {
+        std::string name;
+        std::uint32_t count;
+        ParticleSortCriterion criterion;
+        bool withPool;
+    };
+    const std::vector<Row> rows{
+        {"two by distance", 2, ParticleSortCriterion::distance, true},
+        {"one chunk by distance", 100, ParticleSortCriterion::distance, true},
+        {"chunks by distance", 2000, ParticleSortCriterion::distance, true},
+        {"chunks by age", 2001, ParticleSortCriterion::age, true},
+        {"no pool", 2000, ParticleSortCriterion::distance, false},
+        {"unsorted", 2000, ParticleSortCriterion::none, true},
+        {"one particle", 1, ParticleSortCriterion::age, true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const auto threads = row.withPool ? pool : nullptr;
+        const ParticleCollection source = particles(row.count, 11);
+        SortedParticleCollectionView copied(threads, minimumChunk);
+        copied.reset(source.readPtr(0), row.count, row.criterion, camera);
         lumeditor::rendering::ParticleInstanceData fromCopy;
-        fromCopy.fill(copied.readPtr(), count, pool.get(), minimumChunk);
+        fromCopy.fill(copied.readPtr(), row.count, threads.get(), minimumChunk);
 
-        SortedParticleCollectionView ordered(pool, minimumChunk);
-        ordered.resetOrder(source.readPtr(0), count, ParticleSortCriterion::distance, camera);
+        // Through an order given explicitly.
+        SortedParticleCollectionView ordered(threads, minimumChunk);
+        ordered.resetOrder(source.readPtr(0), row.count, row.criterion, camera);
         EXPECT_FALSE(ordered.sorted());
         EXPECT_EQ(ordered.readPtr().id, source.readPtr(0).id);
         lumeditor::rendering::ParticleInstanceData gathered;
-        gathered.fill(source.readPtr(0), ordered.order(), count, pool.get(), minimumChunk);
+        gathered.fill(source.readPtr(0), ordered.order(), row.count, threads.get(), minimumChunk);
+        expectSameInstances(gathered, fromCopy);
 
-        EXPECT_EQ(gathered.positions, fromCopy.positions);
-        EXPECT_EQ(gathered.sizes, fromCopy.sizes);
-        EXPECT_EQ(gathered.rotations, fromCopy.rotations);
-        EXPECT_EQ(gathered.colors, fromCopy.colors);
-        EXPECT_EQ(gathered.velocities, fromCopy.velocities);
-        EXPECT_EQ(gathered.life, fromCopy.life);
-        EXPECT_EQ(gathered.ids, fromCopy.ids);
+        // Alongside the view's own passes, twice: the second frame reuses everything.
+        SortedParticleCollectionView alongside(threads, minimumChunk);
+        lumeditor::rendering::ParticleInstanceData filled;
+        for (int frame = 0; frame < 2; ++frame) {
+            filled.fill(source.readPtr(0), row.count, alongside, row.criterion, camera, threads.get(), minimumChunk);
+            expectSameInstances(filled, fromCopy);
+            EXPECT_EQ(alongside.order().size(), ordered.order().size());
+        }
+
         // Single precision of the engine's values, in drawing order.
         const auto sorted = copied.readPtr();
-        EXPECT_EQ(gathered.positions[count - 1], glm::vec3(sorted.globalPosition[count - 1]));
-        EXPECT_EQ(gathered.ids[0], sorted.id[0]);
+        EXPECT_EQ(filled.positions[row.count - 1], glm::vec3(sorted.globalPosition[row.count - 1]));
+        EXPECT_EQ(filled.ids[0], sorted.id[0]);
+        EXPECT_EQ(filled.colors[0], glm::vec4(sorted.color[0]));
     }
     lumeditor::rendering::ParticleInstanceData data;
     const ParticleCollection source = particles(4, 1);
