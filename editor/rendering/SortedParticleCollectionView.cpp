@@ -82,19 +82,10 @@ void SortedParticleCollectionView::resetOrder(const emberlume::ParticleCollectio
     partSentinels.resize(parts);
     partRanges.resize(parts);
     const glm::dvec3 cameraPosition = camera.position();
-    // The companion's parts share the key pass's batch: whichever thread is free takes one.
-    const bool withKeys = companions != nullptr && companions->withKeys;
-    const std::uint32_t companionParts = withKeys ? parts : 0;
-    util::runChunkTasks(pool.get(), parts + companionParts, [&](std::uint32_t k) {
-        if (k < parts) {
-            computeKeys(k, criterion, cameraPosition);
-            return;
-        }
-        const auto range = emberlume::MultiThreadedEffectEngine::chunk(count, companionParts, k - parts);
-        if (range.size > 0) {
-            companions->withKeys(range.offset, range.offset + range.size);
-        }
-    });
+    const sorting::StableRadixSort::RangeWork* withKeys =
+        companions != nullptr && companions->withKeys ? &companions->withKeys : nullptr;
+    util::runChunkTasks(pool.get(), parts,
+                        [&](std::uint32_t k) { computeKeys(k, criterion, cameraPosition, withKeys); });
     sorting::StableRadixSort::KeyRange dense = partRanges.front();
     for (const auto& range : partRanges) {
         dense = {std::min(dense.lowest, range.lowest), std::max(dense.highest, range.highest)};
@@ -116,7 +107,8 @@ SortedParticleCollectionView::Chunk SortedParticleCollectionView::chunk(std::siz
 }
 
 void SortedParticleCollectionView::computeKeys(std::size_t part, emberlume::ParticleSortCriterion criterion,
-                                               const glm::dvec3& cameraPosition) {
+                                               const glm::dvec3& cameraPosition,
+                                               const sorting::StableRadixSort::RangeWork* withKeys) {
     const Chunk whole = chunk(part / keyParts);
     const auto range = emberlume::MultiThreadedEffectEngine::chunk(whole.size, keyParts,
                                                                    static_cast<std::uint32_t>(part % keyParts));
@@ -126,16 +118,24 @@ void SortedParticleCollectionView::computeKeys(std::size_t part, emberlume::Part
     // The range of the keys worth telling apart: infinitely far particles are left out, so that
     // one of them does not stretch it over every possible distance.
     sorting::StableRadixSort::KeyRange dense{std::numeric_limits<std::uint64_t>::max(), 0};
-    for (std::uint32_t i = begin; i < end; ++i) {
-        const std::uint64_t key = criterion == emberlume::ParticleSortCriterion::age
-                                      ? source.id[i]
-                                      : distanceKey(source.globalPosition[i], cameraPosition);
-        keys[i] = key;
-        if (key != farthestKey || criterion == emberlume::ParticleSortCriterion::age) {
-            dense = {std::min(dense.lowest, key), std::max(dense.highest, key)};
+    // The companion follows block by block, while the particles the keys were computed from
+    // are still in the cache: the positions are read from memory once for both.
+    for (std::uint32_t blockBegin = begin; blockBegin < end; blockBegin += companionBlock) {
+        const std::uint32_t blockEnd = std::min(end, blockBegin + companionBlock);
+        for (std::uint32_t i = blockBegin; i < blockEnd; ++i) {
+            const std::uint64_t key = criterion == emberlume::ParticleSortCriterion::age
+                                          ? source.id[i]
+                                          : distanceKey(source.globalPosition[i], cameraPosition);
+            keys[i] = key;
+            if (key != farthestKey || criterion == emberlume::ParticleSortCriterion::age) {
+                dense = {std::min(dense.lowest, key), std::max(dense.highest, key)};
+            }
+            if (key < keys[sentinel]) {
+                sentinel = i;
+            }
         }
-        if (key < keys[sentinel]) {
-            sentinel = i;
+        if (withKeys != nullptr) {
+            (*withKeys)(blockBegin, blockEnd);
         }
     }
     partRanges[part] = dense;

@@ -43,8 +43,11 @@ public:
         // Ranges of the order, each as soon as it is final.
         sorting::StableRadixSort::RangeWork withOrder;
     };
-    // Parts of each chunk's key pass, and of the companion's work along it.
+    // Parts of each chunk's key pass.
     static constexpr std::uint32_t partsPerChunk = 4;
+    // Particles of the key pass handed to the companion at a time: few enough that the
+    // particles just read are still in the cache when it reads them.
+    static constexpr std::uint32_t companionBlock = 512;
 
     SortedParticleCollectionView(std::shared_ptr<emberlume::ThreadPool> threadPool, std::uint32_t minimumChunkSize);
 
@@ -84,7 +87,8 @@ private:
     };
 
     Chunk chunk(std::size_t k) const;
-    void computeKeys(std::size_t part, emberlume::ParticleSortCriterion criterion, const glm::dvec3& cameraPosition);
+    void computeKeys(std::size_t part, emberlume::ParticleSortCriterion criterion, const glm::dvec3& cameraPosition,
+                     const sorting::StableRadixSort::RangeWork* withKeys);
     void placeSentinel(std::uint32_t k);
     void copyChunk(std::size_t k);
 
