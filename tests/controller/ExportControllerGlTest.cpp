@@ -29,6 +29,7 @@
 #include "support/EffectFileTestSupport.h"
 #include "support/ProcessRunner.h"
 #include "support/ScratchFolder.h"
+#include "support/TemporaryDirectory.h"
 #include "support/TestDataFiles.h"
 #include "tests/controller/ControllerTestSupport.h"
 #include "tests/controller/RecordingUserInterface.h"
@@ -80,11 +81,8 @@ std::uint32_t frameCount(const RenderSettings& settings) {
 }
 
 std::set<std::string> fileNames(const fs::path& folder) {
-    std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder)) {
-        names.insert(entry.path().filename().string());
-    }
-    return names;
+    const std::vector<std::string> names = emberlume::test::folderEntries(folder);
+    return {names.begin(), names.end()};
 }
 
 // The controller on a real OpenGL context, with the start-up catalogues, a project holding the

@@ -22,6 +22,7 @@
 #include "effectexport/EffectFileExport.h"
 #include "effectexport/GifStructure.h"
 #include "support/FileSizeLimit.h"
+#include "support/TemporaryDirectory.h"
 
 // Animated GIF and APNG exports of the effect files of tests/data, read back by gifsicle,
 // pngcheck, apngdis and Pillow and compared with the frames the pipeline renders.
@@ -82,15 +83,6 @@ std::string messageOf(const std::function<void()>& action) {
     return "";
 }
 
-std::vector<std::string> entriesOf(const std::filesystem::path& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-        names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 std::unique_ptr<AnimatedImageEffectExporter> exporterFor(const std::filesystem::path& path,
                                                          const emberlume::RenderSettings& settings) {
     EffectFileExport& scene = *RenderedEffectExportGlTest::scene;
@@ -120,7 +112,7 @@ TEST_F(RenderedEffectExportGlTest, ApngHoldsExactlyTheRenderedFrames) {
         EffectFileExport::runToEnd(*exporter);
         const std::size_t count = exporter->calculateFinalFrameCount();
         ASSERT_EQ(rendered.size(), count);
-        EXPECT_EQ(entriesOf(folder.path()), std::vector<std::string>{"fire.apng"});
+        EXPECT_EQ(emberlume::test::folderEntries(folder.path()), std::vector<std::string>{"fire.apng"});
         EffectFileExport::keepForViewing(file, row.background ? "fire-background.apng" : "fire-transparent.apng");
 
         ProcessResult check = runProcess({"pngcheck", "-v", file.string()});
@@ -185,7 +177,7 @@ TEST_F(RenderedEffectExportGlTest, GifHoldsTheRenderedFramesWithinThePaletteErro
         EffectFileExport::runToEnd(*exporter);
         const std::filesystem::path file = folder.path() / row.writtenName;
         EXPECT_EQ(exporter->path(), file);
-        EXPECT_EQ(entriesOf(folder.path()), std::vector<std::string>{row.writtenName});
+        EXPECT_EQ(emberlume::test::folderEntries(folder.path()), std::vector<std::string>{row.writtenName});
         const std::size_t count = exporter->calculateFinalFrameCount();
         ASSERT_EQ(rendered.size(), count);
         EffectFileExport::keepForViewing(file, std::string(row.transparent ? "transparent-" : "opaque-") +
@@ -259,7 +251,7 @@ void checkRefusedPaths(EffectFileExport& scene) {
         EXPECT_EQ(message.rfind(row.message, 0), 0u) << message;
         EXPECT_NE(message.find("\"" + path.generic_string() + "\""), std::string::npos) << message;
         EXPECT_FALSE(exporter->hasOutput());
-        EXPECT_TRUE(entriesOf(folder.path()).empty());
+        EXPECT_TRUE(emberlume::test::folderEntries(folder.path()).empty());
     }
 }
 
@@ -314,7 +306,7 @@ TEST_F(RenderedEffectExportGlTest, AnimatedImageAbandonedOrFailedExportKeepsTheF
         }
         EXPECT_EQ(readBytes(path), earlier);
         exporter.reset();
-        EXPECT_EQ(entriesOf(folder.path()), std::vector<std::string>{row.fileName});
+        EXPECT_EQ(emberlume::test::folderEntries(folder.path()), std::vector<std::string>{row.fileName});
     }
 }
 
@@ -371,7 +363,7 @@ void checkModeAndNothingBeforeTheBeginning(EffectFileExport& scene) {
         EXPECT_EQ(messageOf([&] { exporter->onFrame(black.data()); }), "Failed to find output stream");
         EXPECT_EQ(messageOf([&] { exporter->onEnd(); }), "Failed to find output stream");
         EXPECT_NO_THROW(exporter->onCancel());
-        EXPECT_TRUE(entriesOf(folder.path()).empty());
+        EXPECT_TRUE(emberlume::test::folderEntries(folder.path()).empty());
     }
 }
 

@@ -16,6 +16,7 @@
 #include "editor/assets/ImageImport.h"
 #include "rendering/PipelineTestScene.h"
 #include "support/ScratchFolder.h"
+#include "support/TemporaryDirectory.h"
 
 namespace lumeditor::effectexport {
 namespace {
@@ -38,11 +39,8 @@ bool pngcheckAccepts(const std::filesystem::path& path) {
 }
 
 std::set<std::string> fileNames(const std::filesystem::path& folder) {
-    std::set<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-        names.insert(entry.path().filename().string());
-    }
-    return names;
+    const std::vector<std::string> names = emberlume::test::folderEntries(folder);
+    return {names.begin(), names.end()};
 }
 
 // A frame of one colour that says which frame it is.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "support/ProcessRunner.h"
+#include "support/TemporaryDirectory.h"
 
 #include <gtest/gtest.h>
 
@@ -90,14 +91,7 @@ public:
     const std::filesystem::path& path() const { return folder; }
 
     // Names in the folder, so a test can see that no temporary file was left behind.
-    std::vector<std::string> entries() const {
-        std::vector<std::string> names;
-        for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-            names.push_back(entry.path().filename().string());
-        }
-        std::sort(names.begin(), names.end());
-        return names;
-    }
+    std::vector<std::string> entries() const { return emberlume::test::folderEntries(folder); }
 
 private:
     std::filesystem::path folder;

@@ -31,15 +31,6 @@ std::string messageOf(const std::function<void()>& call) {
     return "no error";
 }
 
-std::vector<std::string> entriesOf(const std::filesystem::path& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-        names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 TEST(FileUtilitiesTest, ReadsGiveTheFileExactlyAsStored) {
     struct Case {
         std::string name;
@@ -118,7 +109,7 @@ TEST(FileUtilitiesTest, WritesReplaceTheWholeContentAndLeaveNoTemporaryFile) {
             writeTextFile(path, row.written);
         }
         EXPECT_EQ(readFileBytes(path), row.written);
-        EXPECT_EQ(entriesOf(folder.path()), std::vector<std::string>{"target.json"});
+        EXPECT_EQ(emberlume::test::folderEntries(folder.path()), std::vector<std::string>{"target.json"});
     }
 }
 
@@ -169,7 +160,7 @@ TEST(FileUtilitiesTest, AFailedWriteIsReportedAndLeavesTheOldFileWhole) {
         EXPECT_TRUE(outcome.exited);
         EXPECT_EQ(outcome.exitStatus, 0) << "the write did not report \"Failed to write file\"";
         EXPECT_EQ(readFileBytes(folder / "target.txt"), "the old content");
-        EXPECT_EQ(entriesOf(folder.path()), (std::vector<std::string>{"folder", "target.txt"}));
+        EXPECT_EQ(emberlume::test::folderEntries(folder.path()), (std::vector<std::string>{"folder", "target.txt"}));
     }
 }
 

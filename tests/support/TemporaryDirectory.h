@@ -3,10 +3,12 @@
 #include <stdlib.h>
 
 #include <filesystem>
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace emberlume::test {
 
@@ -33,6 +35,16 @@ public:
 private:
     std::filesystem::path folder;
 };
+
+// The names in a folder, sorted, so a test can see what was written and that nothing was left.
+inline std::vector<std::string> folderEntries(const std::filesystem::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
 
 // Test-side file access through the standard library, independent of the code under test.
 inline void writeFileBytes(const std::filesystem::path& path, const std::string& bytes) {
