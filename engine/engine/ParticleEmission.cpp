@@ -104,10 +104,24 @@ void ParticleEmission::generate(const EmissionScene& scene, const RuntimeContext
     for (ParticleRuntimeInstance& instance : instances) {
         emitPrimary(scene, instance, context);
     }
+    // The secondary instances are found once per step: testing every pair of instances looked
+    // up both nodes of each pair, which made a scene of many primary emitters quadratic.
+    secondaries.clear();
+    for (ParticleRuntimeInstance& child : instances) {
+        if (const ParticleType* type = secondaryType(scene, child, context)) {
+            secondaries.push_back({&child, type->parentId()});
+        }
+    }
+    if (secondaries.empty()) {
+        return;
+    }
     for (const ParticleRuntimeInstance& parent : instances) {
-        for (ParticleRuntimeInstance& child : instances) {
-            if (&child != &parent && isChildOf(scene, child, parent, context)) {
-                emitFromParents(scene, parent, child, context);
+        if (!scene.particleTypes.contains(parent.typeId())) {
+            continue;
+        }
+        for (const Secondary& child : secondaries) {
+            if (child.instance != &parent && child.parentTypeId == parent.typeId()) {
+                emitFromParents(scene, parent, *child.instance, context);
             }
         }
     }
@@ -131,12 +145,11 @@ void ParticleEmission::emitPrimary(const EmissionScene& scene, ParticleRuntimeIn
     }
 }
 
-bool ParticleEmission::isChildOf(const EmissionScene& scene, const ParticleRuntimeInstance& child,
-                                 const ParticleRuntimeInstance& parent, const RuntimeContext& context) const {
+const ParticleType* ParticleEmission::secondaryType(const EmissionScene& scene, const ParticleRuntimeInstance& child,
+                                                    const RuntimeContext& context) const {
     const ParticleEmitter* emitter = findEmitter(scene.sceneGraph, child.emitterId());
     const ParticleType* childType = findType(scene.particleTypes, child.typeId());
-    return emitter && childType && !emitter->primary() && emitter->activatedByTrigger(context) &&
-           scene.particleTypes.contains(parent.typeId()) && childType->parentId() == parent.typeId();
+    return emitter && childType && !emitter->primary() && emitter->activatedByTrigger(context) ? childType : nullptr;
 }
 
 void ParticleEmission::emitFromParents(const EmissionScene& scene, const ParticleRuntimeInstance& parent,

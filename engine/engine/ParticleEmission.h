@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <random>
+#include <vector>
 
 #include "engine/common/Id.h"
 #include "engine/effect/RuntimeContext.h"
@@ -10,6 +11,7 @@ namespace emberlume {
 
 class ParticleRuntimeInstance;
 class ParticleRuntimeInstanceCollection;
+class ParticleType;
 class ParticleTypeCollection;
 class SceneGraph;
 
@@ -61,12 +63,20 @@ private:
     void emitPrimary(const EmissionScene& scene, ParticleRuntimeInstance& instance, const RuntimeContext& context);
     void emitFromParents(const EmissionScene& scene, const ParticleRuntimeInstance& parent,
                          ParticleRuntimeInstance& child, const RuntimeContext& context);
-    bool isChildOf(const EmissionScene& scene, const ParticleRuntimeInstance& child,
-                   const ParticleRuntimeInstance& parent, const RuntimeContext& context) const;
+    // The child's particle type when the instance emits from parent particles in this step.
+    const ParticleType* secondaryType(const EmissionScene& scene, const ParticleRuntimeInstance& child,
+                                      const RuntimeContext& context) const;
+
+    struct Secondary {
+        ParticleRuntimeInstance* instance;
+        id_t parentTypeId;
+    };
 
     ParticleRuntimeInstanceCollection& instances;
     std::uint32_t particleId = 0;
     std::mt19937 rng{defaultSeed};
+    // The step's secondary instances, kept between steps.
+    std::vector<Secondary> secondaries;
 };
 
 }

@@ -1,8 +1,48 @@
 #include "engine/engine/ThreadPool.h"
 
 #include <algorithm>
+#include <chrono>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
 
 namespace emberlume {
+
+namespace {
+
+// How long a thread that runs out of work keeps looking for more before it sleeps. The steps
+// of an engine and the passes of a frame follow each other within this time, and going to
+// sleep and being woken costs tens of microseconds each on a virtual machine; a thread that
+// finds nothing spends this much processor time in vain.
+constexpr std::chrono::microseconds spinTime{200};
+
+void relax() {
+#if defined(__x86_64__) || defined(__i386__)
+    _mm_pause();
+#else
+    std::this_thread::yield();
+#endif
+}
+
+// Whether ready() became true within the spin time.
+template <typename Ready>
+bool spinUntil(Ready ready) {
+    const auto until = std::chrono::steady_clock::now() + spinTime;
+    for (;;) {
+        for (int i = 0; i < 64; ++i) {
+            if (ready()) {
+                return true;
+            }
+            relax();
+        }
+        if (std::chrono::steady_clock::now() >= until) {
+            return ready();
+        }
+    }
+}
+
+}
 
 // The shared state of one forEachIndex call. Helpers hold it by shared pointer, since a helper
 // may only be taken from the queue after the batch has ended; such a helper finds no index
@@ -32,9 +72,15 @@ struct ThreadPool::Batch {
     }
 
     void awaitAll() {
-        for (std::size_t done = finished.load(std::memory_order_acquire); done != count;
-             done = finished.load(std::memory_order_acquire)) {
-            finished.wait(done, std::memory_order_acquire);
+        // The helpers' last items usually end within microseconds of the caller's own: looking
+        // for a while first spares the caller going to sleep and the last helper waking it.
+        const auto done = [this] { return finished.load(std::memory_order_acquire) == count; };
+        if (spinUntil(done)) {
+            return;
+        }
+        for (std::size_t finishedNow = finished.load(std::memory_order_acquire); finishedNow != count;
+             finishedNow = finished.load(std::memory_order_acquire)) {
+            finished.wait(finishedNow, std::memory_order_acquire);
         }
     }
 
@@ -74,22 +120,28 @@ void ThreadPool::push(std::uint32_t taskId, Task task) {
         ++pendingTasks[taskId];
     }
     try {
-        std::lock_guard lock(queueMutex);
-        tasks.emplace_back(taskId, std::move(task));
+        queue(taskId, std::move(task));
     } catch (...) {
         // The task was never queued, so it must not stay pending.
         finish(taskId, nullptr);
         throw;
     }
-    queueCondition.notify_one();
 }
 
-void ThreadPool::pushUntracked(Task task) {
+void ThreadPool::pushUntracked(Task task) { queue(untracked, std::move(task)); }
+
+void ThreadPool::queue(std::uint64_t taskId, Task task) {
+    bool wake = false;
     {
         std::lock_guard lock(queueMutex);
-        tasks.emplace_back(untracked, std::move(task));
+        tasks.emplace_back(taskId, std::move(task));
+        queuedCount.fetch_add(1, std::memory_order_relaxed);
+        // A worker that is still looking for work finds the task without being woken.
+        wake = sleeping > 0;
     }
-    queueCondition.notify_one();
+    if (wake) {
+        queueCondition.notify_one();
+    }
 }
 
 void ThreadPool::forEachIndex(std::size_t count, const std::function<void(std::size_t)>& body) {
@@ -134,16 +186,20 @@ void ThreadPool::wait(std::uint32_t taskId) {
 
 void ThreadPool::workerLoop() {
     for (;;) {
+        spinUntil([this] { return queuedCount.load(std::memory_order_relaxed) != 0 || stopping.load(std::memory_order_relaxed); });
         std::pair<std::uint64_t, Task> entry;
         {
             std::unique_lock lock(queueMutex);
+            ++sleeping;
             queueCondition.wait(lock, [this] { return stop || !tasks.empty(); });
+            --sleeping;
             if (tasks.empty()) {
                 // Only reached once stop is set: queued tasks are run before the workers end.
                 return;
             }
             entry = std::move(tasks.front());
             tasks.pop_front();
+            queuedCount.fetch_sub(1, std::memory_order_relaxed);
         }
         run(entry.first, entry.second);
     }
@@ -158,6 +214,7 @@ bool ThreadPool::runFrontTask() {
         }
         entry = std::move(tasks.front());
         tasks.pop_front();
+        queuedCount.fetch_sub(1, std::memory_order_relaxed);
     }
     run(entry.first, entry.second);
     return true;
@@ -203,6 +260,7 @@ void ThreadPool::shutDown() {
     {
         std::lock_guard lock(queueMutex);
         stop = true;
+        stopping.store(true, std::memory_order_relaxed);
     }
     queueCondition.notify_all();
     for (std::thread& worker : workers) {

@@ -72,6 +72,7 @@ private:
 
     void push(std::uint32_t taskId, Task task);
     void pushUntracked(Task task);
+    void queue(std::uint64_t taskId, Task task);
     void workerLoop();
     bool runFrontTask();
     void run(std::uint64_t taskId, Task& task);
@@ -90,6 +91,11 @@ private:
     std::condition_variable pendingCondition;
     std::condition_variable queueCondition;
     bool stop = false;
+    // Workers asleep on queueCondition; guarded by queueMutex. Queuing wakes one only when
+    // some are: the others still look for work without a lock through the two atomics.
+    std::size_t sleeping = 0;
+    std::atomic<std::size_t> queuedCount{0};
+    std::atomic<bool> stopping{false};
 };
 
 }

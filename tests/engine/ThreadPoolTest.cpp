@@ -308,6 +308,39 @@ TEST(ThreadPoolBatch, TheCallingThreadAndTheWorkersShareTheItems) {
     }
 }
 
+TEST(ThreadPoolBatch, WorkersJoinWhetherStillLookingForWorkOrAsleep) {
+    // Right after a batch the workers still look for work without sleeping; after a pause they
+    // sleep and must be woken. Either way every worker takes part in the next batch.
+    struct Row {
+        std::string name;
+        std::chrono::milliseconds pause;
+    };
+    const std::vector<Row> rows = {{"back to back", 0ms}, {"after a pause", 20ms}, {"after a longer pause", 60ms}};
+    ThreadPool pool(3);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        for (int round = 0; round < 3; ++round) {
+            std::this_thread::sleep_for(row.pause);
+            std::mutex mutex;
+            std::vector<std::thread::id> seen;
+            pool.forEachIndex(3, [&](std::size_t) {
+                {
+                    std::lock_guard lock(mutex);
+                    seen.push_back(std::this_thread::get_id());
+                }
+                // Each item waits for all three, so the caller and both helpers must hold one
+                // at the same time.
+                eventually([&] {
+                    std::lock_guard lock(mutex);
+                    return seen.size() >= 3;
+                });
+            });
+            std::sort(seen.begin(), seen.end());
+            EXPECT_EQ(std::unique(seen.begin(), seen.end()) - seen.begin(), 3) << "round " << round;
+        }
+    }
+}
+
 TEST(ThreadPoolBatch, AFailureIsRethrownAfterEveryItemHasFinished) {
     for (const std::size_t workers : {0u, 1u, 4u}) {
         SCOPED_TRACE(testing::Message() << workers << " workers");
