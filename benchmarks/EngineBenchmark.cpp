@@ -247,16 +247,24 @@ void streamStep(std::vector<ParticleCollection>& collections, ThreadPool& thread
     }
     static std::vector<std::pair<ParticleCollection::WritePtr, std::uint32_t>> chunks;
     chunks.clear();
+    std::uint64_t total = 0;
+    for (const ParticleCollection& collection : collections) {
+        total += collection.count();
+    }
+    constexpr std::uint32_t perTask = MultiThreadedEffectEngine::defaultParticleCountPerThread;
+    const auto share = MultiThreadedEffectEngine::stepShare(total, threads.workerCount(), perTask);
     for (ParticleCollection& collection : collections) {
         const std::uint32_t n = collection.count();
-        const std::uint32_t tasks = std::max(1u, MultiThreadedEffectEngine::taskCount(
-            n, threads.workerCount(), MultiThreadedEffectEngine::defaultParticleCountPerThread));
-        for (std::uint32_t k = 0; k < tasks; ++k) {
-            const auto range = MultiThreadedEffectEngine::chunk(n, tasks, k);
-            chunks.emplace_back(collection.writePtr(range.offset), range.size);
+        const std::uint32_t tasks = std::max(1u, MultiThreadedEffectEngine::taskCount(n, threads.workerCount(), perTask));
+        const std::uint32_t perEntry = MultiThreadedEffectEngine::chunksPerEntry(n, tasks, share.entrySize);
+        for (std::uint32_t k = 0; k < tasks; k += perEntry) {
+            const auto from = MultiThreadedEffectEngine::chunk(n, tasks, k);
+            const auto to = MultiThreadedEffectEngine::chunk(n, tasks, std::min(tasks, k + perEntry) - 1);
+            chunks.emplace_back(collection.writePtr(from.offset), to.offset + to.size - from.offset);
         }
     }
-    threads.forEachIndex(chunks.size(), [](std::size_t k) { streamChunk(chunks[k].first, chunks[k].second); });
+    threads.forEachIndex(
+        chunks.size(), [](std::size_t k) { streamChunk(chunks[k].first, chunks[k].second); }, share.threads);
 }
 
 std::vector<ParticleCollection>& collectionsFor(std::int64_t particles, std::int64_t instances, std::int64_t workers) {

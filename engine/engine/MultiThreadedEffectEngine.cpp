@@ -1,6 +1,7 @@
 #include "engine/engine/MultiThreadedEffectEngine.h"
 
 #include <algorithm>
+#include <limits>
 #include <utility>
 
 #include "engine/effect/Effect.h"
@@ -16,11 +17,13 @@ void MultiThreadedEffectEngine::advance(double deltaTime) {
     instanceIndex = 0;
     failure = nullptr;
     entries.clear();
+    listed.clear();
     try {
         SingleThreadedEffectEngine::advance(deltaTime);
     } catch (...) {
         // Nothing listed runs once the exception has left the step.
         entries.clear();
+        listed.clear();
         stepContext = nullptr;
         failure = nullptr;
         throw;
@@ -35,6 +38,19 @@ std::uint32_t MultiThreadedEffectEngine::taskCount(std::uint32_t n, std::size_t 
         return 1;
     }
     return static_cast<std::uint32_t>(std::min<std::size_t>(workers, n / perTask));
+}
+
+MultiThreadedEffectEngine::StepShare MultiThreadedEffectEngine::stepShare(std::uint64_t particles, std::size_t workers,
+                                                                         std::uint32_t perTask) {
+    const std::size_t threads =
+        static_cast<std::size_t>(std::clamp<std::uint64_t>(particles / particlesPerStepThread, 1, std::max<std::size_t>(workers, 1)));
+    const std::uint64_t entrySize = std::max<std::uint64_t>(perTask, particles / (threads * entriesPerThread));
+    return {threads, static_cast<std::uint32_t>(std::min<std::uint64_t>(entrySize, std::numeric_limits<std::uint32_t>::max()))};
+}
+
+std::uint32_t MultiThreadedEffectEngine::chunksPerEntry(std::uint32_t n, std::uint32_t tasks, std::uint32_t entrySize) {
+    const std::uint32_t chunkSize = tasks == 0 ? n : n / tasks;
+    return std::max<std::uint32_t>(1, entrySize / std::max<std::uint32_t>(1, chunkSize));
 }
 
 MultiThreadedEffectEngine::Chunk MultiThreadedEffectEngine::chunk(std::uint32_t n, std::uint32_t tasks,
@@ -52,25 +68,55 @@ void MultiThreadedEffectEngine::modifyParticles(ParticleRuntimeInstance& instanc
         // The single-threaded engine would have left the step before this instance.
         return;
     }
-    ParticleCollection& particles = instance.particles();
-    particles.removeDead();
     const std::size_t workers = threadPool ? threadPool->workerCount() : 1;
-    const std::uint32_t tasks = taskCount(particles.count(), workers, minimumChunk);
-    if (workers <= 1) {
+    if (workers > 1) {
+        stepContext = &context;
         try {
-            pipeline().run(&effect(), context, instance.id(), particles.writePtr(0), particles.count());
+            listed.push_back({&instance, index});
         } catch (...) {
             recordFailure(index, std::current_exception());
         }
-    } else {
-        stepContext = &context;
-        listChunks(instance, std::max(tasks, 1u), index);
+        return;
     }
-    activeThreads = std::max(activeThreads, tasks);
+    ParticleCollection& particles = instance.particles();
+    particles.removeDead();
+    try {
+        pipeline().run(&effect(), context, instance.id(), particles.writePtr(0), particles.count());
+    } catch (...) {
+        recordFailure(index, std::current_exception());
+    }
+    activeThreads = std::max(activeThreads, taskCount(particles.count(), workers, minimumChunk));
+}
+
+void MultiThreadedEffectEngine::listInstances() {
+    if (listed.empty()) {
+        return;
+    }
+    // The step's share is taken from the counts before the removals: it only spreads the work.
+    std::uint64_t total = 0;
+    for (const Listed& item : listed) {
+        total += item.instance->particles().count();
+    }
+    const std::size_t workers = threadPool->workerCount();
+    const StepShare share = stepShare(total, workers, minimumChunk);
+    stepThreads = share.threads;
+    // The removals go over the pool first: each reads a whole instance's lives, which on the
+    // calling thread alone added up to a good part of a step of many instances.
+    threadPool->forEachIndex(
+        listed.size(), [this](std::size_t k) { listed[k].instance->particles().removeDead(); }, stepThreads);
+    for (const Listed& item : listed) {
+        if (failure && failedInstance < item.index) {
+            break;
+        }
+        const std::uint32_t tasks = taskCount(item.instance->particles().count(), workers, minimumChunk);
+        listChunks(*item.instance, std::max(tasks, 1u), item.index, share.entrySize);
+        activeThreads = std::max(activeThreads, tasks);
+    }
+    listed.clear();
 }
 
 void MultiThreadedEffectEngine::listChunks(ParticleRuntimeInstance& instance, std::uint32_t tasks,
-                                           std::uint32_t index) {
+                                           std::uint32_t index, std::uint32_t entrySize) {
     ParticleCollection& particles = instance.particles();
     const std::uint32_t n = particles.count();
     if (n == 0) {
@@ -78,9 +124,12 @@ void MultiThreadedEffectEngine::listChunks(ParticleRuntimeInstance& instance, st
         return;
     }
     try {
-        for (std::uint32_t k = 0; k < tasks; ++k) {
-            const Chunk range = chunk(n, tasks, k);
-            entries.push_back({index, instance.id(), particles.writePtr(range.offset), range.size, nullptr});
+        const std::uint32_t perEntry = chunksPerEntry(n, tasks, entrySize);
+        for (std::uint32_t k = 0; k < tasks; k += perEntry) {
+            const Chunk from = chunk(n, tasks, k);
+            const Chunk to = chunk(n, tasks, std::min(tasks, k + perEntry) - 1);
+            entries.push_back({index, instance.id(), particles.writePtr(from.offset), to.offset + to.size - from.offset,
+                               nullptr});
         }
     } catch (...) {
         recordFailure(index, std::current_exception());
@@ -88,6 +137,7 @@ void MultiThreadedEffectEngine::listChunks(ParticleRuntimeInstance& instance, st
 }
 
 void MultiThreadedEffectEngine::finishModifying() {
+    listInstances();
     runListedChunks();
     if (failure) {
         std::rethrow_exception(std::exchange(failure, nullptr));
@@ -103,14 +153,17 @@ void MultiThreadedEffectEngine::runListedChunks() {
     const ParticleModifierPipeline& modifiers = pipeline();
     const Effect* simulated = &effect();
     const RuntimeContext& context = *stepContext;
-    threadPool->forEachIndex(entries.size(), [&](std::size_t k) {
-        Entry& entry = entries[k];
-        try {
-            modifiers.run(simulated, context, entry.id, entry.start, entry.size);
-        } catch (...) {
-            entry.failure = std::current_exception();
-        }
-    });
+    threadPool->forEachIndex(
+        entries.size(),
+        [&](std::size_t k) {
+            Entry& entry = entries[k];
+            try {
+                modifiers.run(simulated, context, entry.id, entry.start, entry.size);
+            } catch (...) {
+                entry.failure = std::current_exception();
+            }
+        },
+        stepThreads);
     for (Entry& entry : entries) {
         if (entry.failure) {
             recordFailure(entry.instance, std::move(entry.failure));

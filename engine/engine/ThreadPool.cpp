@@ -15,7 +15,7 @@ namespace {
 // of an engine and the passes of a frame follow each other within this time, and going to
 // sleep and being woken costs tens of microseconds each on a virtual machine; a thread that
 // finds nothing spends this much processor time in vain.
-constexpr std::chrono::microseconds spinTime{200};
+constexpr std::chrono::microseconds spinTime{100};
 
 void relax() {
 #if defined(__x86_64__) || defined(__i386__)
@@ -94,7 +94,7 @@ struct ThreadPool::Batch {
 
 // No thread ever holds queueMutex and pendingMutex at the same time.
 
-ThreadPool::ThreadPool(std::size_t threadCount) {
+ThreadPool::ThreadPool(std::size_t threadCount) : spinLimit(threadCount > 0 ? threadCount - 1 : 0) {
     workers.reserve(threadCount);
     try {
         for (std::size_t i = 0; i < threadCount; ++i) {
@@ -144,12 +144,14 @@ void ThreadPool::queue(std::uint64_t taskId, Task task) {
     }
 }
 
-void ThreadPool::forEachIndex(std::size_t count, const std::function<void(std::size_t)>& body) {
+void ThreadPool::forEachIndex(std::size_t count, const std::function<void(std::size_t)>& body,
+                              std::size_t maxThreads) {
     if (count == 0) {
         return;
     }
     auto batch = std::make_shared<Batch>(count, body);
-    const std::size_t helpers = std::min(workers.size(), count) - (workers.empty() ? 0 : 1);
+    const std::size_t threads = std::min({workers.size(), count, std::max<std::size_t>(maxThreads, 1)});
+    const std::size_t helpers = threads - (workers.empty() ? 0 : 1);
     for (std::size_t h = 0; h < helpers; ++h) {
         try {
             pushUntracked([batch] { batch->work(); });
@@ -186,7 +188,14 @@ void ThreadPool::wait(std::uint32_t taskId) {
 
 void ThreadPool::workerLoop() {
     for (;;) {
-        spinUntil([this] { return queuedCount.load(std::memory_order_relaxed) != 0 || stopping.load(std::memory_order_relaxed); });
+        // All but one worker at most look for work: a batch keeps the calling thread busy
+        // besides its helpers, and a spare worker spinning next to them would take its core.
+        if (spinning.fetch_add(1, std::memory_order_relaxed) < spinLimit) {
+            spinUntil([this] {
+                return queuedCount.load(std::memory_order_relaxed) != 0 || stopping.load(std::memory_order_relaxed);
+            });
+        }
+        spinning.fetch_sub(1, std::memory_order_relaxed);
         std::pair<std::uint64_t, Task> entry;
         {
             std::unique_lock lock(queueMutex);

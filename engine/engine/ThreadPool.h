@@ -59,7 +59,9 @@ public:
     // counter, so a batch of many small items costs one wake-up per helping worker, not a
     // queued task, a lock and a wait per item. The first exception thrown by a call is rethrown
     // after every call has finished. Must not be called from one of the pool's own tasks.
-    void forEachIndex(std::size_t count, const std::function<void(std::size_t)>& body);
+    // At most maxThreads threads take part (the calling thread included; 0 counts as 1).
+    void forEachIndex(std::size_t count, const std::function<void(std::size_t)>& body,
+                      std::size_t maxThreads = SIZE_MAX);
 
     std::size_t workerCount() const { return workers.size(); }
 
@@ -96,6 +98,8 @@ private:
     std::size_t sleeping = 0;
     std::atomic<std::size_t> queuedCount{0};
     std::atomic<bool> stopping{false};
+    std::atomic<std::size_t> spinning{0};
+    const std::size_t spinLimit;
 };
 
 }

@@ -109,8 +109,9 @@ TEST(EngineAllocation, StepsAllocateNothingThatGrowsWithTheParticleCount) {
     MultiThreadedEffectEngine fewMulti(effect, 20000, pool);
     MultiThreadedEffectEngine manyMulti(effect, 20000, pool);
     // The pool's queue and the workers' query buffers may grow once more in one run than in
-    // the other, depending on timing; anything per particle would add tens of thousands.
-    const std::size_t few = allocationsPerSteps(fewMulti, 2000);
+    // the other, depending on timing; anything per particle would add thousands. Both counts
+    // are large enough for a step to take all four threads, whose hand-overs allocate a little.
+    const std::size_t few = allocationsPerSteps(fewMulti, 9000);
     const std::size_t many = allocationsPerSteps(manyMulti, 20000);
     EXPECT_LE(many, few + 16);
     EXPECT_LE(few, many + 16);

@@ -51,6 +51,49 @@ TEST(MultiThreadedEffectEngineSplit, TasksAreTheWorkersOrTheWholeChunksWhichever
     }
 }
 
+TEST(MultiThreadedEffectEngineSplit, AStepTakesTheThreadsItsParticlesAreWorthAndEntriesGroupWholeChunks) {
+    struct Row {
+        std::string name;
+        std::uint64_t particles;
+        std::size_t workers;
+        std::size_t threads;
+    };
+    const std::vector<Row> rows = {
+        {"a few particles", 300, 8, 1},
+        {"10000 particles on 8 workers", 10000, 8, 4},
+        {"10000 particles on 2 workers", 10000, 2, 2},
+        {"100000 particles on 8 workers", 100000, 8, 8},
+        {"no workers", 100000, 0, 1},
+        {"no particles", 0, 4, 1},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const auto share = MultiThreadedEffectEngine::stepShare(row.particles, row.workers, 128);
+        EXPECT_EQ(share.threads, row.threads);
+        EXPECT_GE(share.entrySize, 128u);
+    }
+    // Whatever the entry size, the entries of an instance take whole chunks and together cover
+    // it once: the step's particles of 100 instances of 1000, of one of 100000, of 7 of 129.
+    for (const auto& [n, entrySize] : std::vector<std::pair<std::uint32_t, std::uint32_t>>{
+             {1000, 3125}, {100000, 3125}, {129, 128}, {1000, 128}, {1000, 300}}) {
+        SCOPED_TRACE(std::to_string(n) + " particles in entries of " + std::to_string(entrySize));
+        const std::uint32_t tasks = std::max(1u, MultiThreadedEffectEngine::taskCount(n, 8, 128));
+        const std::uint32_t perEntry = MultiThreadedEffectEngine::chunksPerEntry(n, tasks, entrySize);
+        ASSERT_GE(perEntry, 1u);
+        std::uint32_t covered = 0;
+        for (std::uint32_t k = 0; k < tasks; k += perEntry) {
+            const auto from = MultiThreadedEffectEngine::chunk(n, tasks, k);
+            const auto to = MultiThreadedEffectEngine::chunk(n, tasks, std::min(tasks, k + perEntry) - 1);
+            EXPECT_EQ(from.offset, covered);
+            covered = to.offset + to.size;
+        }
+        EXPECT_EQ(covered, n);
+        if (n / tasks >= entrySize) {
+            EXPECT_EQ(perEntry, 1u);
+        }
+    }
+}
+
 TEST(MultiThreadedEffectEngineSplit, TheLastChunksAreOneLargerAndTogetherCoverEveryParticle) {
     struct Row {
         std::string name;
