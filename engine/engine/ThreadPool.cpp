@@ -46,10 +46,12 @@ bool spinUntil(Ready ready) {
 
 // The shared state of one forEachIndex call. Helpers hold it by shared pointer, since a helper
 // may only be taken from the queue after the batch has ended; such a helper finds no index
-// left and never touches the body.
-struct ThreadPool::Batch {
-    Batch(std::size_t itemCount, const std::function<void(std::size_t)>& function)
-        : body(&function), count(itemCount) {}
+// left and never touches the body. At most `seats` helpers join it.
+struct ThreadPool::Batch : std::enable_shared_from_this<Batch> {
+    Batch(std::size_t itemCount, const std::function<void(std::size_t)>& function, std::size_t helpers)
+        : body(&function), count(itemCount), seats(static_cast<std::ptrdiff_t>(helpers)) {}
+
+    bool takeSeat() { return seats.fetch_sub(1, std::memory_order_relaxed) > 0; }
 
     void work() {
         for (;;) {
@@ -88,6 +90,7 @@ struct ThreadPool::Batch {
     const std::size_t count;
     std::atomic<std::size_t> next{0};
     std::atomic<std::size_t> finished{0};
+    std::atomic<std::ptrdiff_t> seats;
     std::mutex failureMutex;
     std::exception_ptr failure;
 };
@@ -128,16 +131,17 @@ void ThreadPool::push(std::uint32_t taskId, Task task) {
     }
 }
 
-void ThreadPool::pushUntracked(Task task) { queue(untracked, std::move(task)); }
+void ThreadPool::pushUntracked(Task task) { queue(untracked, std::move(task), true); }
 
-void ThreadPool::queue(std::uint64_t taskId, Task task) {
+void ThreadPool::queue(std::uint64_t taskId, Task task, bool wakeSleeper) {
     bool wake = false;
     {
         std::lock_guard lock(queueMutex);
         tasks.emplace_back(taskId, std::move(task));
         queuedCount.fetch_add(1, std::memory_order_relaxed);
-        // A worker that is still looking for work finds the task without being woken.
-        wake = sleeping > 0;
+        // Workers still looking for work find the tasks without being woken; waking a sleeper
+        // for a task that one of them takes would only make it spin in vain.
+        wake = sleeping > 0 && (wakeSleeper || tasks.size() > spinning.load(std::memory_order_relaxed));
     }
     if (wake) {
         queueCondition.notify_one();
@@ -149,12 +153,26 @@ void ThreadPool::forEachIndex(std::size_t count, const std::function<void(std::s
     if (count == 0) {
         return;
     }
-    auto batch = std::make_shared<Batch>(count, body);
     const std::size_t threads = std::min({workers.size(), count, std::max<std::size_t>(maxThreads, 1)});
     const std::size_t helpers = threads - (workers.empty() ? 0 : 1);
-    for (std::size_t h = 0; h < helpers; ++h) {
+    auto batch = std::make_shared<Batch>(count, body, helpers);
+    // Workers that are looking for work join through the offer, without the queue's lock (with
+    // every helper of a batch taking the lock at once, most of a short step went into waiting
+    // for it); sleeping workers are woken by queued tasks for the seats the others leave. A
+    // second caller finding the offer taken hands out all of its seats through the queue.
+    Batch* none = nullptr;
+    const bool offered = helpers > 0 && openBatch.compare_exchange_strong(none, batch.get());
+    if (offered) {
+        offers.fetch_add(1);
+    }
+    const std::size_t looking = offered ? spinning.load() : 0;
+    for (std::size_t h = looking; h < helpers; ++h) {
         try {
-            pushUntracked([batch] { batch->work(); });
+            pushUntracked([batch] {
+                if (batch->takeSeat()) {
+                    batch->work();
+                }
+            });
         } catch (...) {
             // Fewer helpers only means more work for the calling thread.
             break;
@@ -162,6 +180,13 @@ void ThreadPool::forEachIndex(std::size_t count, const std::function<void(std::s
     }
     batch->work();
     batch->awaitAll();
+    if (offered) {
+        openBatch.store(nullptr);
+        // A worker may be between reading the offer and holding its own reference.
+        while (joining.load() != 0) {
+            relax();
+        }
+    }
     if (batch->failure) {
         std::rethrow_exception(batch->failure);
     }
@@ -187,15 +212,34 @@ void ThreadPool::wait(std::uint32_t taskId) {
 }
 
 void ThreadPool::workerLoop() {
+    std::uint64_t seenOffer = 0;
     for (;;) {
         // All but one worker at most look for work: a batch keeps the calling thread busy
         // besides its helpers, and a spare worker spinning next to them would take its core.
-        if (spinning.fetch_add(1, std::memory_order_relaxed) < spinLimit) {
-            spinUntil([this] {
-                return queuedCount.load(std::memory_order_relaxed) != 0 || stopping.load(std::memory_order_relaxed);
+        // Every worker counted here looks into the queue under the lock before it sleeps.
+        // A worker stays counted while it works on a batch it joined: it looks again right
+        // after, so the next batch, offered at once by the same caller, counts on it.
+        const bool spin = spinning.fetch_add(1) < spinLimit;
+        for (;;) {
+            // Each offer is tried once: a batch whose seats are taken is not worth another look.
+            if (const std::uint64_t offer = offers.load(); offer != seenOffer) {
+                seenOffer = offer;
+                if (joinOpenBatch()) {
+                    continue;
+                }
+            }
+            if (!spin || queuedCount.load(std::memory_order_relaxed) != 0 || stopping.load(std::memory_order_relaxed)) {
+                break;
+            }
+            const bool found = spinUntil([this, seenOffer] {
+                return offers.load(std::memory_order_relaxed) != seenOffer ||
+                       queuedCount.load(std::memory_order_relaxed) != 0 || stopping.load(std::memory_order_relaxed);
             });
+            if (!found) {
+                break;
+            }
         }
-        spinning.fetch_sub(1, std::memory_order_relaxed);
+        spinning.fetch_sub(1);
         std::pair<std::uint64_t, Task> entry;
         {
             std::unique_lock lock(queueMutex);
@@ -212,6 +256,22 @@ void ThreadPool::workerLoop() {
         }
         run(entry.first, entry.second);
     }
+}
+
+bool ThreadPool::joinOpenBatch() {
+    // Counted before the offer is read: its caller waits for the count to fall before it lets
+    // the batch go, so the batch read here lives until this worker holds a reference.
+    joining.fetch_add(1);
+    std::shared_ptr<Batch> batch;
+    if (Batch* open = openBatch.load(); open != nullptr && open->takeSeat()) {
+        batch = open->shared_from_this();
+    }
+    joining.fetch_sub(1);
+    if (!batch) {
+        return false;
+    }
+    batch->work();
+    return true;
 }
 
 bool ThreadPool::runFrontTask() {

@@ -74,7 +74,10 @@ private:
 
     void push(std::uint32_t taskId, Task task);
     void pushUntracked(Task task);
-    void queue(std::uint64_t taskId, Task task);
+    // wakeSleeper: wake a sleeping worker even when others are still looking for work.
+    void queue(std::uint64_t taskId, Task task, bool wakeSleeper = false);
+    // Takes a seat in the offered batch and works on it; false when there was none.
+    bool joinOpenBatch();
     void workerLoop();
     bool runFrontTask();
     void run(std::uint64_t taskId, Task& task);
@@ -99,6 +102,12 @@ private:
     std::atomic<std::size_t> queuedCount{0};
     std::atomic<bool> stopping{false};
     std::atomic<std::size_t> spinning{0};
+    // The batch of a forEachIndex call that looking workers may join without the lock, and
+    // the workers between reading it and holding a reference to it.
+    std::atomic<Batch*> openBatch{nullptr};
+    // Counts the offers, so that a worker tells a new batch from one it has tried.
+    std::atomic<std::uint64_t> offers{0};
+    std::atomic<std::size_t> joining{0};
     const std::size_t spinLimit;
 };
 

@@ -341,6 +341,30 @@ TEST(ThreadPoolBatch, WorkersJoinWhetherStillLookingForWorkOrAsleep) {
     }
 }
 
+TEST(ThreadPoolBatch, CallersOnSeveralThreadsEachGetEveryIndexOnce) {
+    // Only one batch at a time is offered to the workers without the queue; a second caller
+    // meanwhile hands its seats out through the queue. Neither may lose or repeat an item.
+    ThreadPool pool(3);
+    std::atomic<bool> mismatch{false};
+    auto caller = [&pool, &mismatch](std::size_t count) {
+        for (int round = 0; round < 300; ++round) {
+            std::vector<std::atomic<int>> runs(count);
+            pool.forEachIndex(count, [&runs](std::size_t k) { runs[k].fetch_add(1); });
+            for (const auto& r : runs) {
+                if (r.load() != 1) {
+                    mismatch.store(true);
+                }
+            }
+        }
+    };
+    std::thread first(caller, 7);
+    std::thread second(caller, 64);
+    caller(3);
+    first.join();
+    second.join();
+    EXPECT_FALSE(mismatch.load());
+}
+
 TEST(ThreadPoolBatch, AFailureIsRethrownAfterEveryItemHasFinished) {
     for (const std::size_t workers : {0u, 1u, 4u}) {
         SCOPED_TRACE(testing::Message() << workers << " workers");
