@@ -1,5 +1,7 @@
 #include "editor/rendering/ParticleInstanceRecords.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <stdexcept>
 #include <string>
@@ -49,6 +51,14 @@ void ParticleInstanceRecords::load(std::uint32_t begin, std::uint32_t n,
     for (std::uint32_t k = 0; k < n; ++k) {
         const Record& record = records[begin + k];
         entries[k] = {record.key, record.index};
+    }
+    // The next bucket, about as large, is read next: asking for it now lets the memory deliver it
+    // while this one is sorted and placed, which takes no memory bandwidth of its own.
+    const std::size_t end = std::min<std::size_t>(records.size(), std::size_t{begin} + 2 * std::size_t{n});
+    const auto first = reinterpret_cast<std::uintptr_t>(records.data() + begin + n);
+    const auto last = reinterpret_cast<std::uintptr_t>(records.data() + end);
+    for (std::uintptr_t line = first; line < last; line += 64) {
+        __builtin_prefetch(reinterpret_cast<const void*>(line));
     }
 }
 
