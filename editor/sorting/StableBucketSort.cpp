@@ -12,7 +12,13 @@ namespace lumeditor::sorting {
 void StableBucketSort::sort(const std::uint64_t* keys, KeyRange dense, const std::vector<Block>& blocks,
                             std::vector<Entry>& result, Payload& payload, emberlume::ThreadPool* pool) {
     total = StableRadixSort::totalSize(blocks);
-    coarse = CoarseKeyScale(dense.lowest, dense.highest);
+    result.resize(total);
+    payload.reserve(total);
+    if (total == 0) {
+        return;
+    }
+    const KeyRange sampled = sampledRange(keys, dense, blocks);
+    coarse = CoarseKeyScale(sampled.lowest, sampled.highest);
     const auto width = static_cast<std::uint32_t>(std::bit_width(coarse.largest()));
     bucketShift = width > bucketBits ? width - bucketBits : 0;
     usedBuckets = bucketOf(coarse.largest()) + 1;
@@ -24,23 +30,77 @@ void StableBucketSort::sort(const std::uint64_t* keys, KeyRange dense, const std
     counts.resize(partCount);
     offsets.resize(partCount);
     outside.assign(partCount, 0);
-    result.resize(total);
-    payload.reserve(total);
-    if (total == 0) {
-        return;
-    }
     util::runChunkTasks(pool, partCount, [&](std::uint32_t p) { countPart(p, keys, blocks); });
     startOffsets();
     exact = coarse.lossless() && std::find(outside.begin(), outside.end(), 1) == outside.end();
     util::runChunkTasks(pool, partCount, [&](std::uint32_t p) { storePart(p, keys, blocks, payload); });
     const std::uint32_t tasks = partCount;
     scratches.resize(tasks);
+    // Each bucket holding a single key (all keys equal, or ids of a narrow range), the records
+    // are in order already, however large a bucket: the tasks share out the positions instead.
+    const bool inOrder = exact && bucketShift == 0;
     util::runChunkTasks(pool, tasks, [&](std::uint32_t t) {
+        if (inOrder) {
+            placeInOrder(t, tasks, scratches[t], result.data(), payload);
+            return;
+        }
         const std::uint32_t last = firstBucket(t + 1, tasks);
         for (std::uint32_t bucket = firstBucket(t, tasks); bucket < last; ++bucket) {
             sortBucket(bucket, scratches[t], keys, result.data(), payload);
         }
     });
+}
+
+StableBucketSort::KeyRange StableBucketSort::sampledRange(const std::uint64_t* keys, KeyRange dense,
+                                                          const std::vector<Block>& blocks) const {
+    const std::uint64_t lowest = dense.lowest;
+    const std::uint64_t highest = std::max(dense.lowest, dense.highest);
+    std::uint64_t low = highest;
+    std::uint64_t high = lowest;
+    for (const Block& block : blocks) {
+        const auto samples = static_cast<std::uint32_t>(
+            std::min<std::uint64_t>(block.size, std::uint64_t{sampleCount} * block.size / total + 1));
+        for (std::uint32_t k = 0; k < samples; ++k) {
+            const std::uint64_t key = keys[block.offset + std::uint64_t{k} * block.size / samples];
+            if (key >= lowest && key <= highest) {
+                low = std::min(low, key);
+                high = std::max(high, key);
+            }
+        }
+    }
+    if (low > high) {
+        return {lowest, highest};
+    }
+    const std::uint64_t margin = (high - low) / 8;
+    return {low - std::min(margin, low - lowest), high + std::min(margin, highest - high)};
+}
+
+void StableBucketSort::reserveScratch(Scratch& scratch, std::uint32_t n) {
+    // Grown with room to spare, so that buckets a little larger in the next frames allocate nothing.
+    if (scratch.loaded.size() < n) {
+        const std::size_t size = std::size_t{n} + n / 4;
+        scratch.loaded.resize(size);
+        scratch.sorted.resize(size);
+        scratch.spare.resize(size);
+        scratch.slots.resize(size);
+    }
+}
+
+void StableBucketSort::placeInOrder(std::uint32_t t, std::uint32_t tasks, Scratch& scratch, Entry* result,
+                                    Payload& payload) const {
+    const auto range = emberlume::MultiThreadedEffectEngine::chunk(total, tasks, t);
+    const std::uint32_t end = range.offset + range.size;
+    reserveScratch(scratch, std::min(range.size, placeBatch));
+    for (std::uint32_t begin = range.offset; begin < end;) {
+        const std::uint32_t n = std::min(placeBatch, end - begin);
+        payload.load(begin, n, scratch.loaded.data());
+        for (std::uint32_t k = 0; k < n; ++k) {
+            result[begin + k] = scratch.loaded[k];
+            scratch.slots[k] = begin + k;
+        }
+        payload.place(begin, scratch.slots.data(), n);
+        begin += n;
+    }
 }
 
 const StableBucketSort::Block& StableBucketSort::blockOf(std::size_t p, const std::vector<Block>& blocks) const {
@@ -127,14 +187,7 @@ void StableBucketSort::sortBucket(std::uint32_t bucket, Scratch& scratch, const 
     if (n == 0) {
         return;
     }
-    // Grown with room to spare, so that buckets a little larger in the next frames allocate nothing.
-    if (scratch.loaded.size() < n) {
-        const std::size_t size = std::size_t{n} + n / 4;
-        scratch.loaded.resize(size);
-        scratch.sorted.resize(size);
-        scratch.spare.resize(size);
-        scratch.slots.resize(size);
-    }
+    reserveScratch(scratch, n);
     // Reading the bucket's records in sequence brings them into the cache for the placing below.
     payload.load(begin, n, scratch.loaded.data());
     const Entry* loaded = scratch.loaded.data();

@@ -14,14 +14,16 @@ namespace lumeditor::sorting {
 // every element in that order (the instance data of a frame): the records move along with the
 // elements and nothing is ever read from a random place in memory.
 //
-// The keys are mapped onto 32 bits as StableRadixSort does, and the top bits of that coarse key
-// pick one of up to bucketCount buckets. Any map that never decreases with the key gives the same
+// The keys are mapped onto 32 bits as StableRadixSort does, over the range of a sample of them,
+// and the top bits of that coarse key pick one of up to bucketCount buckets. Any map that never decreases with the key gives the same
 // order as long as each bucket keeps its elements in reading order and is then sorted stably by
 // the full key: each part counts its buckets, the buckets are laid out one after another and
 // within a bucket part after part, and each part stores its elements' records in its own slots
 // in reading order. The buckets, a few hundred elements each for a spread of keys, are then
 // sorted one by one in the cache and their records placed in final order, all writes in
-// sequence. A bucket that holds most elements (all keys equal) is correct but sorted by one task.
+// sequence. When every bucket holds a single key the records are in order as stored and the
+// tasks place them in equal shares; otherwise a bucket that holds most elements (most keys equal
+// but not all) is correct but sorted by one task.
 class StableBucketSort {
 public:
     using Entry = StableRadixSort::Entry;
@@ -58,6 +60,10 @@ public:
     static constexpr std::uint32_t storeBatch = 256;
     // Bits of the digit a bucket is first spread by, at most.
     static constexpr std::uint32_t spreadBits = 11;
+    // Keys sampled for the range the buckets spread over.
+    static constexpr std::uint32_t sampleCount = 1024;
+    // Records placed at a time when they are in order already.
+    static constexpr std::uint32_t placeBatch = 4096;
 
 private:
     using Histogram = std::array<std::uint32_t, bucketCount>;
@@ -76,6 +82,14 @@ private:
         std::array<std::uint32_t, (1u << spreadBits) + 1> starts;
     };
 
+    // The range the buckets spread over: that of a sample of the keys, widened by an eighth on
+    // each side, within the caller's range. A few far keys, which would stretch the caller's
+    // range so that all the others share a bucket, clamp to its ends instead: they land in the
+    // first or last bucket and are settled there by their full keys.
+    KeyRange sampledRange(const std::uint64_t* keys, KeyRange dense, const std::vector<Block>& blocks) const;
+    static void reserveScratch(Scratch& scratch, std::uint32_t n);
+    // Task t's share of the positions when the records are in order already.
+    void placeInOrder(std::uint32_t t, std::uint32_t tasks, Scratch& scratch, Entry* result, Payload& payload) const;
     Range blockPart(std::size_t p, const std::vector<Block>& blocks) const;
     const Block& blockOf(std::size_t p, const std::vector<Block>& blocks) const;
     std::uint32_t bucketOf(std::uint32_t coarseKey) const { return coarseKey >> bucketShift; }

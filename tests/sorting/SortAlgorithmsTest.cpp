@@ -234,6 +234,11 @@ TEST(StableSorts, EqualTheStableSortOfTheBlocksInReadingOrder) {
         // and many share their 32-bit key.
         {"one far outlier", 20000, 4, true,
          [](std::uint64_t r) { return r % 20000 == 0 ? 1ull << 62 : (1ull << 40) + r % 100000; }, {1ull << 40, 1ull << 62}},
+        // Keys too rare to be sampled for the range the buckets spread over.
+        {"rare keys far below the others", 30000, 5, true,
+         [](std::uint64_t r) { return r % 2000 == 0 ? (r >> 20) % 3 : (1ull << 40) + r % 100000; }, {0, all}},
+        {"rare keys far above the others", 30000, 3, true,
+         [](std::uint64_t r) { return r % 2000 == 0 ? (1ull << 50) + (r >> 20) % 3 : r % 100000; }, {0, all}},
         {"keys clustered in the low bits of a wide range", 20000, 5, true,
          [](std::uint64_t r) { return r % 50 == 0 ? 0xffffffffu : r % 3000; }, {0, 0xffffffffu}},
     };
