@@ -446,13 +446,19 @@ TEST(SortedParticleCollectionView, InstanceDataGatheredThroughTheOrderEqualsTheS
         gathered.fill(source.readPtr(0), ordered.order(), row.count, threads.get(), minimumChunk);
         expectSameInstances(gathered, fromCopy);
 
-        // Alongside the view's own passes, twice: the second frame reuses everything.
+        // Carried through the view's sort, twice: the second frame reuses the storage of the first.
         SortedParticleCollectionView alongside(threads, minimumChunk);
         lumeditor::rendering::ParticleInstanceData filled;
+        std::vector<const void*> storage;
         for (int frame = 0; frame < 2; ++frame) {
             filled.fill(source.readPtr(0), row.count, alongside, row.criterion, camera, threads.get(), minimumChunk);
             expectSameInstances(filled, fromCopy);
             EXPECT_EQ(alongside.order().size(), ordered.order().size());
+            const std::vector<const void*> used{filled.positions.data(), filled.ids.data(), alongside.order().data()};
+            if (frame == 1) {
+                EXPECT_EQ(used, storage);
+            }
+            storage = used;
         }
 
         // Single precision of the engine's values, in drawing order.
