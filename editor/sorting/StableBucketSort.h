@@ -10,20 +10,20 @@
 
 namespace lumeditor::sorting {
 
-// The stable sort of StableRadixSort, giving the same order, for a caller that needs a record of
-// every element in that order (the instance data of a frame): the records move along with the
-// elements and nothing is ever read from a random place in memory.
+// The stable sort of StableRadixSort, giving the same order of indices, for a caller that needs
+// a record of every element in that order (the instance data of a frame): the records move
+// along with the elements and nothing is ever read from a random place in memory.
 //
 // The keys are mapped onto 32 bits as StableRadixSort does, over the range of a sample of them,
-// and the top bits of that coarse key pick one of up to bucketCount buckets. Any map that never decreases with the key gives the same
-// order as long as each bucket keeps its elements in reading order and is then sorted stably by
-// the full key: each part counts its buckets, the buckets are laid out one after another and
-// within a bucket part after part, and each part stores its elements' records in its own slots
-// in reading order. The buckets, a few hundred elements each for a spread of keys, are then
-// sorted one by one in the cache and their records placed in final order, all writes in
-// sequence. When every bucket holds a single key the records are in order as stored and the
-// tasks place them in equal shares; otherwise a bucket that holds most elements (most keys equal
-// but not all) is correct but sorted by one task.
+// and the top bits of that coarse key pick one of up to bucketCount buckets. Any map that never
+// decreases with the key gives the same order as long as each bucket keeps its elements in
+// reading order and is then sorted stably by the full key: each part counts its buckets, the
+// buckets are laid out one after another and within a bucket part after part, and each part
+// stores its elements' records in its own slots in reading order. The buckets, a few hundred
+// elements each for a spread of keys, are then sorted one by one in the cache and their records
+// placed in final order, all writes in sequence. When every bucket holds a single key the
+// records are in order as stored and the tasks place them in equal shares; otherwise a bucket
+// that holds most elements (most keys equal but not all) is correct but sorted by one task.
 class StableBucketSort {
 public:
     using Entry = StableRadixSort::Entry;
@@ -73,6 +73,13 @@ private:
         std::uint32_t end;
     };
 
+    // The groups a bucket is spread into.
+    struct Groups {
+        std::uint32_t count;
+        // Elements of the largest group.
+        std::uint32_t largest;
+    };
+
     // The space one task sorts its buckets in, kept from frame to frame.
     struct Scratch {
         std::vector<Entry> loaded;
@@ -101,12 +108,6 @@ private:
     std::uint32_t firstBucket(std::uint32_t t, std::uint32_t tasks) const;
     void sortBucket(std::uint32_t bucket, Scratch& scratch, const std::uint64_t* keys, Entry* result,
                     Payload& payload) const;
-    struct Groups {
-        std::uint32_t count;
-        // Elements of the largest group.
-        std::uint32_t largest;
-    };
-
     std::uint32_t spreadBitsFor(std::uint32_t n) const;
     // Spreads the n loaded entries stably into groups by `bits` bits of their coarse keys just
     // below the bucket's bits; leaves group g at scratch.starts[g] .. starts[g + 1] - 1.

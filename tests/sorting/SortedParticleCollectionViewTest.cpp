@@ -422,7 +422,7 @@ TEST(SortedParticleCollectionView, InstanceDataGatheredThroughTheOrderEqualsTheS
         {"chunks by distance", 2000, ParticleSortCriterion::distance, true},
         {"chunks by age", 2001, ParticleSortCriterion::age, true},
         {"no pool", 2000, ParticleSortCriterion::distance, false},
-        // Key passes of several companion blocks, the last one partial.
+        // Several store batches per part, the last one partial.
         {"long key passes by distance", 30011, ParticleSortCriterion::distance, true},
         {"long key pass without pool", 5001, ParticleSortCriterion::age, false},
         {"unsorted", 2000, ParticleSortCriterion::none, true},
