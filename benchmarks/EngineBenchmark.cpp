@@ -353,7 +353,7 @@ void engineStep(benchmark::State& state) {
 
 // The CPU side of drawing one frame of the engine's sprites, as the sprite renderer does it before
 // anything reaches the device: the distance order over the pool and the single-precision
-// instance data gathered through it. Its median is set against the median multi-threaded step
+// instance data carried through its sort. Its median is set against the median multi-threaded step
 // of the same effect and particles, measured right before in the same run ("frame_over_step":
 // below 1 means the frame's CPU work takes less time than a step).
 void spriteFrame(benchmark::State& state) {

@@ -49,18 +49,11 @@ void ParticleInstanceData::fill(const emberlume::ParticleCollection::ReadPtr& pa
     resizeArrays(count);
     if (!SortedParticleCollectionView::orders(criterion, count)) {
         view.resetOrder(particles, count, criterion, camera);
-        forEachChunk(pool, count, minimumChunkSize,
-                     [this, &particles](std::uint32_t begin, std::uint32_t end) { convert(particles, begin, end); });
+        fill(particles, {}, count, pool, minimumChunkSize);
         return;
     }
-    vectorRecords.resize(count);
-    scalarRecords.resize(count);
-    // Converting in particle order reads the engine's arrays from front to back; the gather
-    // through the order then jumps around the packed records only.
-    const SortedParticleCollectionView::Companions companions{
-        [this, &particles](std::uint32_t begin, std::uint32_t end) { convertRecords(particles, begin, end); },
-        [this, &view](std::uint32_t begin, std::uint32_t end) { gather(view.order().data(), begin, end); }};
-    view.resetOrder(particles, count, criterion, camera, &companions);
+    records.bind(particles, *this);
+    view.resetOrder(particles, count, criterion, camera, &records);
 }
 
 void ParticleInstanceData::fill(const emberlume::ParticleCollection::ReadPtr& particles,
@@ -71,71 +64,22 @@ void ParticleInstanceData::fill(const emberlume::ParticleCollection::ReadPtr& pa
                                     std::to_string(count) + " particles");
     }
     resizeArrays(count);
-    if (order.empty()) {
-        forEachChunk(pool, count, minimumChunkSize,
-                     [this, &particles](std::uint32_t begin, std::uint32_t end) { convert(particles, begin, end); });
-        return;
-    }
-    vectorRecords.resize(count);
-    scalarRecords.resize(count);
-    forEachChunk(pool, count, minimumChunkSize, [this, &particles](std::uint32_t begin, std::uint32_t end) {
-        convertRecords(particles, begin, end);
-    });
-    forEachChunk(pool, count, minimumChunkSize,
-                 [this, &order](std::uint32_t begin, std::uint32_t end) { gather(order.data(), begin, end); });
-}
-
-void ParticleInstanceData::convert(const emberlume::ParticleCollection::ReadPtr& particles, std::uint32_t i,
-                                   VectorRecord& vectors, ScalarRecord& scalars) {
-    vectors.position = glm::vec3(particles.globalPosition[i]);
-    vectors.size = glm::vec3(particles.size[i]);
-    vectors.rotation = glm::vec3(particles.rotation[i]);
-    vectors.color = glm::vec4(particles.color[i]);
-    vectors.velocity = glm::vec3(particles.velocity[i]);
-    scalars.life = static_cast<float>(particles.life[i]);
-    scalars.id = particles.id[i];
-}
-
-void ParticleInstanceData::store(std::uint32_t i, const VectorRecord& vectors, const ScalarRecord& scalars) {
-    positions[i] = vectors.position;
-    sizes[i] = vectors.size;
-    rotations[i] = vectors.rotation;
-    colors[i] = vectors.color;
-    velocities[i] = vectors.velocity;
-    life[i] = scalars.life;
-    ids[i] = scalars.id;
-}
-
-void ParticleInstanceData::convert(const emberlume::ParticleCollection::ReadPtr& particles, std::uint32_t begin,
-                                   std::uint32_t end) {
-    for (std::uint32_t i = begin; i < end; ++i) {
-        VectorRecord vectors;
-        ScalarRecord scalars;
-        convert(particles, i, vectors, scalars);
-        store(i, vectors, scalars);
-    }
-}
-
-void ParticleInstanceData::convertRecords(const emberlume::ParticleCollection::ReadPtr& particles,
-                                          std::uint32_t begin, std::uint32_t end) {
-    for (std::uint32_t i = begin; i < end; ++i) {
-        convert(particles, i, vectorRecords[i], scalarRecords[i]);
-    }
-}
-
-void ParticleInstanceData::gather(const SortedParticleCollectionView::SortEntry* order, std::uint32_t begin,
-                                  std::uint32_t end) {
-    // Ask for a later particle's records early, so the gather does not wait for memory per particle.
-    constexpr std::uint32_t prefetchDistance = 32;
-    for (std::uint32_t i = begin; i < end; ++i) {
-        if (i + prefetchDistance < end) {
-            const std::uint32_t ahead = order[i + prefetchDistance].index;
-            __builtin_prefetch(vectorRecords.data() + ahead);
-            __builtin_prefetch(scalarRecords.data() + ahead);
+    forEachChunk(pool, count, minimumChunkSize, [this, &particles, &order](std::uint32_t begin, std::uint32_t end) {
+        for (std::uint32_t i = begin; i < end; ++i) {
+            convert(particles, order.empty() ? i : order[i].index, i);
         }
-        const std::uint32_t p = order[i].index;
-        store(i, vectorRecords[p], scalarRecords[p]);
-    }
+    });
+}
+
+void ParticleInstanceData::convert(const emberlume::ParticleCollection::ReadPtr& particles, std::uint32_t from,
+                                   std::uint32_t i) {
+    positions[i] = glm::vec3(particles.globalPosition[from]);
+    sizes[i] = glm::vec3(particles.size[from]);
+    rotations[i] = glm::vec3(particles.rotation[from]);
+    colors[i] = glm::vec4(particles.color[from]);
+    velocities[i] = glm::vec3(particles.velocity[from]);
+    life[i] = static_cast<float>(particles.life[from]);
+    ids[i] = particles.id[from];
 }
 
 const void* ParticleInstanceData::data(std::uint32_t k) const {

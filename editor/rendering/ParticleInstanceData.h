@@ -8,6 +8,7 @@
 #include "editor/graphics/GraphicsDevice.h"
 #include "editor/rendering/Camera.h"
 #include "editor/rendering/Mesh.h"
+#include "editor/rendering/ParticleInstanceRecords.h"
 #include "editor/rendering/SortedParticleCollectionView.h"
 #include "engine/engine/ParticleCollection.h"
 #include "engine/engine/ThreadPool.h"
@@ -28,8 +29,8 @@ public:
     // chunksPerWorker chunks per worker of the pool, of at least minimumChunkSize particles.
     void fill(const emberlume::ParticleCollection::ReadPtr& particles, std::uint32_t count,
               emberlume::ThreadPool* pool, std::uint32_t minimumChunkSize);
-    // Resets `view` to the criterion's order and fills the instances in that order, converting
-    // and gathering on the view's pool alongside its own passes (see its companions).
+    // Resets `view` to the criterion's order and fills the instances in that order: the view's
+    // sort carries the converted particles along (see ParticleInstanceRecords).
     void fill(const emberlume::ParticleCollection::ReadPtr& particles, std::uint32_t count,
               SortedParticleCollectionView& view, emberlume::ParticleSortCriterion criterion, const Camera& camera,
               emberlume::ThreadPool* pool, std::uint32_t minimumChunkSize);
@@ -65,39 +66,16 @@ public:
     std::vector<std::uint32_t> ids;
 
 private:
-    // One particle's instance values in particle order, so that reading them in drawing order
-    // takes one cache line (and a few bytes of a smaller array) per particle where the
-    // engine's arrays take seven.
-    struct alignas(64) VectorRecord {
-        glm::vec3 position;
-        glm::vec3 size;
-        glm::vec3 rotation;
-        glm::vec4 color;
-        glm::vec3 velocity;
-    };
-    static_assert(sizeof(VectorRecord) == 64, "one cache line of packed floats per particle");
-    struct ScalarRecord {
-        float life;
-        std::uint32_t id;
-    };
-
-    static void convert(const emberlume::ParticleCollection::ReadPtr& particles, std::uint32_t i,
-                        VectorRecord& vectors, ScalarRecord& scalars);
-    void store(std::uint32_t i, const VectorRecord& vectors, const ScalarRecord& scalars);
-    void convert(const emberlume::ParticleCollection::ReadPtr& particles, std::uint32_t begin, std::uint32_t end);
-    void convertRecords(const emberlume::ParticleCollection::ReadPtr& particles, std::uint32_t begin,
-                        std::uint32_t end);
-    void gather(const SortedParticleCollectionView::SortEntry* order, std::uint32_t begin, std::uint32_t end);
+    // Instance i from particle `from`, in single precision.
+    void convert(const emberlume::ParticleCollection::ReadPtr& particles, std::uint32_t from, std::uint32_t i);
     void resizeArrays(std::uint32_t count);
     // Runs work(begin, end) over `count` particles in chunks on the pool.
     template <typename Work>
     static void forEachChunk(emberlume::ThreadPool* pool, std::uint32_t count, std::uint32_t minimumChunkSize,
                              Work work);
 
-    // The records in particle order, kept from frame to frame.
-    std::vector<VectorRecord> vectorRecords;
-    std::vector<ScalarRecord> scalarRecords;
-
+    // What the view's sort carries along, kept from frame to frame.
+    ParticleInstanceRecords records;
     std::uint32_t particleCount = 0;
 };
 

@@ -46,7 +46,7 @@ void ParticleMeshRenderer::refresh(const Camera& camera, const emberlume::Effect
         releaseMesh();
         return;
     }
-    // Gathered through the drawing order, as for sprites.
+    // Carried through the view's sort, as for sprites.
     instances.fill(particles, particleCount, sortedView, settings.sortCriterion, camera, pool.get(),
                    minimumChunkSize);
     if (!particleMesh || builtResourceId != settings.meshResourceId || *builtResource != found->second) {

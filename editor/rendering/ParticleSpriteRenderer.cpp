@@ -21,8 +21,8 @@ void ParticleSpriteRenderer::prepare(const Camera& camera, const emberlume::Effe
                                      const emberlume::ParticleCollection::ReadPtr& particles,
                                      std::uint32_t particleCount) {
     const emberlume::ParticleType& type = effect.particleTypes().at(runtimeId.particleTypeId);
-    // The instance data are gathered through the drawing order from the engine's particles,
-    // alongside the view's own passes: the same values as from the sorted copy, with no copy.
+    // The instance data are carried through the view's sort from the engine's particles: the
+    // same values as from the sorted copy, with no copy and no random reads.
     instances.fill(particles, particleCount, sortedView, type.spriteRendererSettings().sortCriterion, camera,
                    pool.get(), minimumChunkSize);
 }

@@ -62,7 +62,7 @@ bool SortedParticleCollectionView::orders(emberlume::ParticleSortCriterion crite
 
 void SortedParticleCollectionView::resetOrder(const emberlume::ParticleCollection::ReadPtr& particles,
                                               std::uint32_t count, emberlume::ParticleSortCriterion criterion,
-                                              const Camera& camera, const Companions* companions) {
+                                              const Camera& camera, sorting::StableBucketSort::Payload* payload) {
     source = particles;
     sortCriterion = criterion;
     copied = false;
@@ -82,10 +82,7 @@ void SortedParticleCollectionView::resetOrder(const emberlume::ParticleCollectio
     partSentinels.resize(parts);
     partRanges.resize(parts);
     const glm::dvec3 cameraPosition = camera.position();
-    const sorting::StableRadixSort::RangeWork* withKeys =
-        companions != nullptr && companions->withKeys ? &companions->withKeys : nullptr;
-    util::runChunkTasks(pool.get(), parts,
-                        [&](std::uint32_t k) { computeKeys(k, criterion, cameraPosition, withKeys); });
+    util::runChunkTasks(pool.get(), parts, [&](std::uint32_t k) { computeKeys(k, criterion, cameraPosition); });
     sorting::StableRadixSort::KeyRange dense = partRanges.front();
     for (const auto& range : partRanges) {
         dense = {std::min(dense.lowest, range.lowest), std::max(dense.highest, range.highest)};
@@ -93,8 +90,11 @@ void SortedParticleCollectionView::resetOrder(const emberlume::ParticleCollectio
     for (std::uint32_t k = 0; k < chunks; ++k) {
         placeSentinel(k);
     }
-    const bool withOrder = companions != nullptr && companions->withOrder;
-    sorter.sort(keys.data(), dense, blocks, entries, pool.get(), withOrder ? &companions->withOrder : nullptr);
+    if (payload != nullptr) {
+        payloadSorter.sort(keys.data(), dense, blocks, entries, *payload, pool.get());
+    } else {
+        sorter.sort(keys.data(), dense, blocks, entries, pool.get());
+    }
 }
 
 emberlume::ParticleCollection::ReadPtr SortedParticleCollectionView::readPtr() const {
@@ -107,8 +107,7 @@ SortedParticleCollectionView::Chunk SortedParticleCollectionView::chunk(std::siz
 }
 
 void SortedParticleCollectionView::computeKeys(std::size_t part, emberlume::ParticleSortCriterion criterion,
-                                               const glm::dvec3& cameraPosition,
-                                               const sorting::StableRadixSort::RangeWork* withKeys) {
+                                               const glm::dvec3& cameraPosition) {
     const Chunk whole = chunk(part / keyParts);
     const auto range = emberlume::MultiThreadedEffectEngine::chunk(whole.size, keyParts,
                                                                    static_cast<std::uint32_t>(part % keyParts));
@@ -118,24 +117,16 @@ void SortedParticleCollectionView::computeKeys(std::size_t part, emberlume::Part
     // The range of the keys worth telling apart: infinitely far particles are left out, so that
     // one of them does not stretch it over every possible distance.
     sorting::StableRadixSort::KeyRange dense{std::numeric_limits<std::uint64_t>::max(), 0};
-    // The companion follows block by block, while the particles the keys were computed from
-    // are still in the cache: the positions are read from memory once for both.
-    for (std::uint32_t blockBegin = begin; blockBegin < end; blockBegin += companionBlock) {
-        const std::uint32_t blockEnd = std::min(end, blockBegin + companionBlock);
-        for (std::uint32_t i = blockBegin; i < blockEnd; ++i) {
-            const std::uint64_t key = criterion == emberlume::ParticleSortCriterion::age
-                                          ? source.id[i]
-                                          : distanceKey(source.globalPosition[i], cameraPosition);
-            keys[i] = key;
-            if (key != farthestKey || criterion == emberlume::ParticleSortCriterion::age) {
-                dense = {std::min(dense.lowest, key), std::max(dense.highest, key)};
-            }
-            if (key < keys[sentinel]) {
-                sentinel = i;
-            }
+    for (std::uint32_t i = begin; i < end; ++i) {
+        const std::uint64_t key = criterion == emberlume::ParticleSortCriterion::age
+                                      ? source.id[i]
+                                      : distanceKey(source.globalPosition[i], cameraPosition);
+        keys[i] = key;
+        if (key != farthestKey || criterion == emberlume::ParticleSortCriterion::age) {
+            dense = {std::min(dense.lowest, key), std::max(dense.highest, key)};
         }
-        if (withKeys != nullptr) {
-            (*withKeys)(blockBegin, blockEnd);
+        if (key < keys[sentinel]) {
+            sentinel = i;
         }
     }
     partRanges[part] = dense;

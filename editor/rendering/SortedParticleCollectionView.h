@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "editor/rendering/Camera.h"
+#include "editor/sorting/StableBucketSort.h"
 #include "editor/sorting/StableRadixSort.h"
 #include "engine/effect/ParticleRendererSettings.h"
 #include "engine/engine/ParticleCollection.h"
@@ -34,20 +35,8 @@ public:
     // the frame's range of distances).
     using SortEntry = sorting::StableRadixSort::Entry;
 
-    // Work of a reader that rides along the view's own passes over the particles on the pool,
-    // so that a frame makes no separate passes (and waits) for it. Each is called on the pool's
-    // threads for consecutive ranges that cover all positions, and only when the view orders.
-    struct Companions {
-        // Ranges of particle indices, during the pass that computes the keys.
-        sorting::StableRadixSort::RangeWork withKeys;
-        // Ranges of the order, each as soon as it is final.
-        sorting::StableRadixSort::RangeWork withOrder;
-    };
     // Parts of each chunk's key pass.
     static constexpr std::uint32_t partsPerChunk = 4;
-    // Particles of the key pass handed to the companion at a time: few enough that the
-    // particles just read are still in the cache when it reads them.
-    static constexpr std::uint32_t companionBlock = 512;
 
     SortedParticleCollectionView(std::shared_ptr<emberlume::ThreadPool> threadPool, std::uint32_t minimumChunkSize);
 
@@ -57,10 +46,12 @@ public:
                emberlume::ParticleSortCriterion criterion, const Camera& camera);
 
     // Only the drawing order (`order`), without the copy: for a reader that gathers the
-    // particles through the order itself. `readPtr` then presents the given particles unsorted.
+    // particles through the order itself, or that has them carried along by the sort as the
+    // payload (filled in drawing order when the view orders). `readPtr` then presents the
+    // given particles unsorted.
     void resetOrder(const emberlume::ParticleCollection::ReadPtr& particles, std::uint32_t count,
                     emberlume::ParticleSortCriterion criterion, const Camera& camera,
-                    const Companions* companions = nullptr);
+                    sorting::StableBucketSort::Payload* payload = nullptr);
 
     // Whether a reset with this criterion and count puts the particles in an order.
     static bool orders(emberlume::ParticleSortCriterion criterion, std::uint32_t count);
@@ -87,8 +78,7 @@ private:
     };
 
     Chunk chunk(std::size_t k) const;
-    void computeKeys(std::size_t part, emberlume::ParticleSortCriterion criterion, const glm::dvec3& cameraPosition,
-                     const sorting::StableRadixSort::RangeWork* withKeys);
+    void computeKeys(std::size_t part, emberlume::ParticleSortCriterion criterion, const glm::dvec3& cameraPosition);
     void placeSentinel(std::uint32_t k);
     void copyChunk(std::size_t k);
 
@@ -110,6 +100,7 @@ private:
     // The chunks in the order the sort reads them (the last chunk first), each with its sentinel.
     std::vector<sorting::StableRadixSort::Block> blocks;
     sorting::StableRadixSort sorter;
+    sorting::StableBucketSort payloadSorter;
     std::uint32_t particleCount = 0;
     std::uint32_t chunks = 0;
     bool copied = false;

@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "editor/sorting/RunMergeSort.h"
 #include "editor/util/ChunkTasks.h"
 #include "engine/engine/MultiThreadedEffectEngine.h"
 
@@ -18,7 +19,9 @@ std::uint32_t digitOf(std::uint32_t key, std::uint32_t digit) {
     return (key >> (digit * StableRadixSort::digitBits)) & (StableRadixSort::bucketCount - 1);
 }
 
-std::uint32_t totalSize(const std::vector<StableRadixSort::Block>& blocks) {
+}
+
+std::uint32_t StableRadixSort::totalSize(const std::vector<Block>& blocks) {
     std::uint64_t total = 0;
     for (const auto& block : blocks) {
         if (block.size != 0 && block.front >= block.size) {
@@ -34,6 +37,8 @@ std::uint32_t totalSize(const std::vector<StableRadixSort::Block>& blocks) {
     return static_cast<std::uint32_t>(total);
 }
 
+namespace {
+
 // One past the largest index of the blocks.
 std::size_t indexEnd(const std::vector<StableRadixSort::Block>& blocks) {
     std::size_t end = 0;
@@ -46,14 +51,10 @@ std::size_t indexEnd(const std::vector<StableRadixSort::Block>& blocks) {
 }
 
 void StableRadixSort::sort(const std::uint64_t* keys, KeyRange dense, const std::vector<Block>& blocks,
-                           std::vector<Entry>& result, emberlume::ThreadPool* pool, const RangeWork* whenFinal) {
+                           std::vector<Entry>& result, emberlume::ThreadPool* pool) {
     total = totalSize(blocks);
     const auto parts = static_cast<std::uint32_t>(blocks.size());
-    denseRange = {dense.lowest, std::max(dense.lowest, dense.highest)};
-    shift = 0;
-    while (((denseRange.highest - denseRange.lowest) >> shift) > std::numeric_limits<std::uint32_t>::max()) {
-        ++shift;
-    }
+    coarse = CoarseKeyScale(dense.lowest, dense.highest);
     result.resize(total);
     buffer.resize(total);
     coarseKeys.resize(indexEnd(blocks));
@@ -80,21 +81,11 @@ void StableRadixSort::sort(const std::uint64_t* keys, KeyRange dense, const std:
         startOffsets(digits.values[d]);
         util::runChunkTasks(pool, partCount, [&](std::uint32_t p) { scatterPart(p, from, to, digits.values[d]); });
     }
-    const bool exact = shift == 0 && std::find(outside.begin(), outside.end(), 1) == outside.end();
-    if (exact && whenFinal == nullptr) {
+    const bool exact = coarse.lossless() && std::find(outside.begin(), outside.end(), 1) == outside.end();
+    if (exact) {
         return;
     }
-    util::runChunkTasks(pool, partCount, [&](std::uint32_t p) {
-        const Range settled = exact ? part(p) : orderTies(p, result.data(), buffer.data(), keys);
-        if (whenFinal != nullptr && settled.begin < settled.end) {
-            (*whenFinal)(settled.begin, settled.end);
-        }
-    });
-}
-
-std::uint32_t StableRadixSort::coarse(std::uint64_t key) const {
-    const std::uint64_t clamped = std::clamp(key, denseRange.lowest, denseRange.highest);
-    return static_cast<std::uint32_t>((clamped - denseRange.lowest) >> shift);
+    util::runChunkTasks(pool, partCount, [&](std::uint32_t p) { orderTies(p, result.data(), buffer.data(), keys); });
 }
 
 StableRadixSort::BlockPart StableRadixSort::blockPart(std::size_t p, const std::vector<Block>& blocks) const {
@@ -102,12 +93,6 @@ StableRadixSort::BlockPart StableRadixSort::blockPart(std::size_t p, const std::
     const auto range = emberlume::MultiThreadedEffectEngine::chunk(block.size, blockParts,
                                                                    static_cast<std::uint32_t>(p % blockParts));
     return {&block, range.offset, range.offset + range.size};
-}
-
-std::uint32_t StableRadixSort::BlockPart::index(std::uint32_t j) const {
-    // The block's first and front positions read each other's index.
-    const std::uint32_t local = j == 0 ? block->front : (j == block->front ? 0 : j);
-    return block->offset + local;
 }
 
 void StableRadixSort::countBlockPart(std::size_t p, const std::uint64_t* keys, const std::vector<Block>& blocks) {
@@ -118,9 +103,9 @@ void StableRadixSort::countBlockPart(std::size_t p, const std::uint64_t* keys, c
     const BlockPart reading = blockPart(p, blocks);
     bool anyOutside = false;
     for (std::uint32_t j = reading.begin; j < reading.end; ++j) {
-        const std::uint32_t index = reading.index(j);
+        const std::uint32_t index = reading.block->index(j);
         const std::uint64_t key = keys[index];
-        anyOutside = anyOutside || key < denseRange.lowest || key > denseRange.highest;
+        anyOutside = anyOutside || !coarse.contains(key);
         const std::uint32_t value = coarse(key);
         coarseKeys[index] = value;
         for (std::uint32_t digit = 0; digit < digitCount; ++digit) {
@@ -188,7 +173,7 @@ void StableRadixSort::scatterBlockPart(std::size_t p, const std::vector<Block>& 
     const BlockPart reading = blockPart(p, blocks);
     Histogram& next = offsets[p];
     for (std::uint32_t j = reading.begin; j < reading.end; ++j) {
-        const std::uint32_t index = reading.index(j);
+        const std::uint32_t index = reading.block->index(j);
         const std::uint32_t key = coarseKeys[index];
         to[next[digitOf(key, digit)]++] = {key, index};
     }
@@ -208,58 +193,23 @@ StableRadixSort::Range StableRadixSort::part(std::size_t p) const {
     return {range.offset, range.offset + range.size};
 }
 
-StableRadixSort::Range StableRadixSort::orderTies(std::size_t p, Entry* values, Entry* scratch,
-                                                  const std::uint64_t* keys) const {
+void StableRadixSort::orderTies(std::size_t p, Entry* values, Entry* scratch, const std::uint64_t* keys) const {
+    auto before = [keys](const Entry& a, const Entry& b) { return keys[a.index] < keys[b.index]; };
     const Range range = part(p);
     std::uint32_t i = range.begin;
     // A run that began in an earlier part belongs to that part.
     while (i < range.end && i > 0 && values[i].key == values[i - 1].key) {
         ++i;
     }
-    const std::uint32_t first = i;
     while (i < range.end) {
         std::uint32_t j = i + 1;
         while (j < total && values[j].key == values[i].key) {
             ++j;
         }
         if (j - i > 1) {
-            orderRun(values + i, values + j, scratch + i, keys);
+            runMergeSort(values + i, values + j, scratch + i, before);
         }
         i = j;
-    }
-    // Where the next part's first run starts, or the end.
-    return {first, std::max(first, i)};
-}
-
-void StableRadixSort::orderRun(Entry* first, Entry* last, Entry* scratch, const std::uint64_t* keys) {
-    auto before = [keys](const Entry& a, const Entry& b) { return keys[a.index] < keys[b.index]; };
-    const std::size_t n = static_cast<std::size_t>(last - first);
-    for (Entry* block = first; block < last;) {
-        Entry* const blockEnd = block + std::min<std::ptrdiff_t>(insertionRun, last - block);
-        for (Entry* current = block + 1; current < blockEnd; ++current) {
-            const Entry value = *current;
-            Entry* hole = current;
-            for (; hole > block && before(value, hole[-1]); --hole) {
-                *hole = hole[-1];
-            }
-            *hole = value;
-        }
-        block = blockEnd;
-    }
-    // Long runs (many keys equal in the coarse key only) are merged bottom up through the
-    // scratch space; std::merge takes the first range's element on ties, so it stays stable.
-    Entry* from = first;
-    Entry* to = scratch;
-    for (std::size_t width = insertionRun; width < n; width *= 2) {
-        for (std::size_t start = 0; start < n; start += 2 * width) {
-            const std::size_t middle = std::min(start + width, n);
-            const std::size_t end = std::min(start + 2 * width, n);
-            std::merge(from + start, from + middle, from + middle, from + end, to + start, before);
-        }
-        std::swap(from, to);
-    }
-    if (from != first) {
-        std::copy(from, from + n, first);
     }
 }
 

@@ -2,9 +2,9 @@
 
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <vector>
 
+#include "editor/sorting/CoarseKeyScale.h"
 #include "engine/engine/ThreadPool.h"
 
 namespace lumeditor::sorting {
@@ -37,10 +37,11 @@ public:
         std::uint32_t offset;
         std::uint32_t size;
         std::uint32_t front;
-    };
 
-    // Work on a range begin .. end - 1 of positions.
-    using RangeWork = std::function<void(std::uint32_t begin, std::uint32_t end)>;
+        // The index read at position j (j < size) of the block: the first and front positions
+        // read each other's index.
+        std::uint32_t index(std::uint32_t j) const { return offset + (j == 0 ? front : (j == front ? 0 : j)); }
+    };
 
     // The keys told apart in the first step; lowest above highest is taken as a single value.
     struct KeyRange {
@@ -51,19 +52,18 @@ public:
     // Sorts the indices of the blocks, read block after block, stably by keys[index] into
     // `result`; each entry's key is then its 32-bit key of the first step. Each block is one
     // part of the work on the pool (no pool: all on the calling thread). Block indices must
-    // lie below the size of the key array. When `whenFinal` is given it is called, on the
-    // pool's threads, for consecutive ranges of `result` that cover it, each as soon as it is
-    // final: work on the result joins the sort's last pass instead of making one more.
+    // lie below the size of the key array.
     void sort(const std::uint64_t* keys, KeyRange dense, const std::vector<Block>& blocks,
-              std::vector<Entry>& result, emberlume::ThreadPool* pool, const RangeWork* whenFinal = nullptr);
+              std::vector<Entry>& result, emberlume::ThreadPool* pool);
+
+    // The number of elements of the blocks; raises on a front outside its block or a total beyond 32 bits.
+    static std::uint32_t totalSize(const std::vector<Block>& blocks);
 
     static constexpr std::uint32_t digitBits = 11;
     static constexpr std::uint32_t digitCount = (32 + digitBits - 1) / digitBits;
     static constexpr std::uint32_t bucketCount = 1u << digitBits;
     // Parts of every pass per block, when there are several blocks.
     static constexpr std::uint32_t partsPerBlock = 4;
-    // Runs of equal coarse keys up to this length are ordered by insertion; longer runs by merges.
-    static constexpr std::uint32_t insertionRun = 32;
 
 private:
     using Histogram = std::array<std::uint32_t, bucketCount>;
@@ -78,14 +78,11 @@ private:
         std::uint32_t end;
     };
 
-    std::uint32_t coarse(std::uint64_t key) const;
     // Part p of the first pass: reading positions begin .. end - 1 of one block.
     struct BlockPart {
         const Block* block;
         std::uint32_t begin;
         std::uint32_t end;
-
-        std::uint32_t index(std::uint32_t position) const;
     };
 
     BlockPart blockPart(std::size_t p, const std::vector<Block>& blocks) const;
@@ -99,9 +96,8 @@ private:
     // Leaves the counts of each value of the digit over all parts in `running`.
     void sumParts(std::uint32_t digit);
     Range part(std::size_t p) const;
-    // Settles the runs of equal keys that start in part p; returns the positions they cover.
-    Range orderTies(std::size_t p, Entry* values, Entry* scratch, const std::uint64_t* keys) const;
-    static void orderRun(Entry* first, Entry* last, Entry* scratch, const std::uint64_t* keys);
+    // Settles the runs of equal keys that start in part p.
+    void orderTies(std::size_t p, Entry* values, Entry* scratch, const std::uint64_t* keys) const;
 
     // Per part: the counts of every digit (the first pass) or of the current digit.
     std::vector<std::array<Histogram, digitCount>> counts;
@@ -113,8 +109,7 @@ private:
     // The 32-bit keys of the first step, per index.
     std::vector<std::uint32_t> coarseKeys;
     std::vector<Entry> buffer;
-    KeyRange denseRange{};
-    std::uint32_t shift = 0;
+    CoarseKeyScale coarse;
     std::uint32_t total = 0;
     // Parts of every pass, and of each block in the first.
     std::uint32_t partCount = 0;

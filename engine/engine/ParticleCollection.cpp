@@ -1,8 +1,5 @@
 #include "engine/engine/ParticleCollection.h"
 
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -11,6 +8,8 @@
 #include <type_traits>
 #include <string>
 #include <utility>
+
+#include "engine/engine/HugePages.h"
 
 namespace emberlume {
 
@@ -49,25 +48,6 @@ private:
     std::uintptr_t cursor;
     std::size_t placed = 0;
 };
-
-// Blocks of at least this size ask the system for large pages.
-constexpr std::size_t hugePageThreshold = std::size_t{32} << 20;
-
-// A large block is streamed through by every step: on large pages the processor's prefetchers
-// are not stopped at every 4 KiB boundary of the fifteen arrays, and the address translations
-// fit its buffers. The pages are still committed only when first touched (2 MiB at a time, a
-// small share of a block this large). Only advice: where the system has no large pages,
-// nothing changes.
-void adviseHugePages(void* block, std::size_t bytes) {
-    const long pageSize = sysconf(_SC_PAGESIZE);
-    if (bytes < hugePageThreshold || pageSize <= 0) {
-        return;
-    }
-    const auto mask = static_cast<std::uintptr_t>(pageSize) - 1;
-    const auto begin = reinterpret_cast<std::uintptr_t>(block) & ~mask;
-    const auto end = reinterpret_cast<std::uintptr_t>(block) + bytes;
-    madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
-}
 
 constexpr std::size_t bytesPerParticle = 2 * sizeof(std::uint32_t) + 3 * sizeof(double) + 8 * sizeof(glm::dvec3) +
                                          2 * sizeof(glm::dvec4);

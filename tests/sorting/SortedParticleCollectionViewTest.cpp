@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <cstdint>
 #include <functional>
 #include <limits>
@@ -155,7 +156,56 @@ TEST(SortedParticleCollectionView, OrderEqualsTheChunkedInsertionSortWithAndWith
     }
 }
 
-TEST(SortedParticleCollectionView, OrderEqualsTheChunkedInsertionSortForDifficultKeys) {
+namespace {
+
+// The first position at which two arrays differ bit for bit (so that positions that are not a
+// number equal themselves), or their common size.
+template <typename T>
+std::size_t firstDifference(const std::vector<T>& actual, const std::vector<T>& expected) {
+    std::size_t j = 0;
+    while (j < actual.size() && j < expected.size() && std::memcmp(&actual[j], &expected[j], sizeof(T)) == 0) {
+        ++j;
+    }
+    return j;
+}
+
+std::vector<std::uint32_t> indicesOf(const SortedParticleCollectionView& view) {
+    std::vector<std::uint32_t> indices;
+    for (const auto& entry : view.order()) {
+        indices.push_back(entry.index);
+    }
+    return indices;
+}
+
+// The instance data of the particles in the given order, each converted to single precision.
+void expectInstancesInOrder(const lumeditor::rendering::ParticleInstanceData& instances,
+                            const ParticleCollection::ReadPtr& p, const std::vector<std::uint32_t>& order) {
+    lumeditor::rendering::ParticleInstanceData expected;
+    expected.fill(p, {}, 0, nullptr, minimumChunk);
+    for (const std::uint32_t i : order) {
+        expected.positions.emplace_back(p.globalPosition[i]);
+        expected.sizes.emplace_back(p.size[i]);
+        expected.rotations.emplace_back(p.rotation[i]);
+        expected.colors.emplace_back(p.color[i]);
+        expected.velocities.emplace_back(p.velocity[i]);
+        expected.life.push_back(static_cast<float>(p.life[i]));
+        expected.ids.push_back(p.id[i]);
+    }
+    EXPECT_EQ(instances.count(), order.size());
+    EXPECT_EQ(firstDifference(instances.positions, expected.positions), order.size());
+    EXPECT_EQ(firstDifference(instances.sizes, expected.sizes), order.size());
+    EXPECT_EQ(firstDifference(instances.rotations, expected.rotations), order.size());
+    EXPECT_EQ(firstDifference(instances.colors, expected.colors), order.size());
+    EXPECT_EQ(firstDifference(instances.velocities, expected.velocities), order.size());
+    EXPECT_EQ(firstDifference(instances.life, expected.life), order.size());
+    EXPECT_EQ(firstDifference(instances.ids, expected.ids), order.size());
+}
+
+}
+
+// The order alone, and the instance data filled through the view (which carries the particles
+// through its sort), against the insertion sorts and merges written out.
+TEST(SortedParticleCollectionView, OrderAndInstancesEqualTheChunkedInsertionSortForDifficultKeys) {
     const Camera camera = cameraAt(glm::dvec3(0.0, 0.0, 10.0));
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double infinity = std::numeric_limits<double>::infinity();
@@ -164,6 +214,7 @@ TEST(SortedParticleCollectionView, OrderEqualsTheChunkedInsertionSortForDifficul
         std::string name;
         std::uint32_t count;
         std::size_t workers;
+        std::uint32_t chunks;
         ParticleSortCriterion criterion;
         Layout layout;
     };
@@ -173,34 +224,49 @@ TEST(SortedParticleCollectionView, OrderEqualsTheChunkedInsertionSortForDifficul
         p.id[i] = static_cast<std::uint32_t>(random());
     };
     const std::vector<Row> rows{
-        {"three chunks", 3001, 3, ParticleSortCriterion::distance, randomSpread},
-        {"five chunks", 4999, 5, ParticleSortCriterion::distance, randomSpread},
-        {"seven chunks by age", 7007, 7, ParticleSortCriterion::age, randomSpread},
-        {"six chunks of many equal keys", 6000, 6, ParticleSortCriterion::distance,
+        {"two particles", 2, 4, 1, ParticleSortCriterion::distance, randomSpread},
+        {"one chunk below the threshold", 100, 4, 1, ParticleSortCriterion::distance, randomSpread},
+        {"one worker", 3001, 1, 1, ParticleSortCriterion::distance, randomSpread},
+        {"two chunks", 2000, 2, 2, ParticleSortCriterion::distance, randomSpread},
+        {"three chunks", 3001, 3, 3, ParticleSortCriterion::distance, randomSpread},
+        {"four chunks by age", 4003, 4, 4, ParticleSortCriterion::age, randomSpread},
+        {"five chunks", 4999, 5, 5, ParticleSortCriterion::distance, randomSpread},
+        {"seven chunks by age", 7007, 7, 7, ParticleSortCriterion::age, randomSpread},
+        {"six chunks of many equal keys", 6000, 6, 6, ParticleSortCriterion::distance,
          [](ParticleCollection::WritePtr& p, std::uint32_t i, std::mt19937& random) {
              p.globalPosition[i] = glm::dvec3(random() % 2, 0.0, random() % 3);
          }},
-        {"ids all equal", 3000, 5, ParticleSortCriterion::age,
+        {"positions all equal", 3000, 4, 4, ParticleSortCriterion::distance,
+         [](ParticleCollection::WritePtr& p, std::uint32_t i, std::mt19937&) { p.globalPosition[i] = glm::dvec3(1.5); }},
+        {"ids all equal", 3000, 5, 5, ParticleSortCriterion::age,
          [](ParticleCollection::WritePtr& p, std::uint32_t i, std::mt19937&) { p.id[i] = 77; }},
-        {"ids over the whole range", 3000, 3, ParticleSortCriterion::age,
+        {"ids over the whole range", 3000, 3, 3, ParticleSortCriterion::age,
          [](ParticleCollection::WritePtr& p, std::uint32_t i, std::mt19937& random) {
              p.id[i] = random() % 4 == 0 ? 0xffffffffu - i % 3 : static_cast<std::uint32_t>(random());
          }},
+        // One particle far away stretches the range of distances, so that all the others fall
+        // on a few 32-bit keys and settle by their exact distances (nearly in drawing order, so
+        // that the insertion sorts of the reference stay fast).
+        {"one far outlier", 20000, 4, 4, ParticleSortCriterion::distance,
+         [](ParticleCollection::WritePtr& p, std::uint32_t i, std::mt19937& random) {
+             const double swing = random() % 8 == 0 ? 1e-9 * (random() % 50) : 0.0;
+             p.globalPosition[i] = i == 1234 ? glm::dvec3(0.0, 0.0, 1e30) : glm::dvec3(0.0, 0.0, 1e-9 * i + swing);
+         }},
         // Not a number and infinity both count as farthest, and tie; distances beyond single
         // precision stay apart.
-        {"positions not a number, infinite or huge", 3000, 7, ParticleSortCriterion::distance,
+        {"positions not a number, infinite or huge", 3000, 7, 7, ParticleSortCriterion::distance,
          [nan, infinity](ParticleCollection::WritePtr& p, std::uint32_t i, std::mt19937& random) {
              const double special[] = {nan, infinity, -infinity, 1e200, 1e20, 2e20, 0.0};
              const double x = random() % 3 == 0 ? special[random() % 7] : static_cast<double>(random() % 50);
              p.globalPosition[i] = glm::dvec3(x, 0.0, 1.0 * (random() % 4));
          }},
         // Distances that single precision cannot tell apart: the exact distance orders them.
-        {"distances equal in single precision", 5000, 6, ParticleSortCriterion::distance,
+        {"distances equal in single precision", 5000, 6, 6, ParticleSortCriterion::distance,
          [](ParticleCollection::WritePtr& p, std::uint32_t i, std::mt19937& random) {
              p.globalPosition[i] = glm::dvec3(0.0, 0.0, 1e-9 * (random() % 1000));
          }},
         // Nearly in drawing order already, so the insertion sort of the reference stays fast.
-        {"large count", 300007, 7, ParticleSortCriterion::distance,
+        {"large count", 300007, 7, 7, ParticleSortCriterion::distance,
          [](ParticleCollection::WritePtr& p, std::uint32_t i, std::mt19937& random) {
              const double swing = random() % 16 == 0 ? 0.5 * (random() % 5) : 0.0;
              p.globalPosition[i] = glm::dvec3(0.0, 0.0, -1000.0 + 0.001 * i + swing);
@@ -216,17 +282,24 @@ TEST(SortedParticleCollectionView, OrderEqualsTheChunkedInsertionSortForDifficul
         for (std::uint32_t i = 0; i < row.count; ++i) {
             p.id[i] = i;
             p.globalPosition[i] = glm::dvec3(0.0);
+            p.life[i] = 0.25 * i;
+            p.size[i] = glm::dvec3(1.0 + i, 2.0, 3.0);
+            p.rotation[i] = glm::dvec3(0.0, 0.0, 1e-3 * i);
+            p.color[i] = glm::dvec4(0.5, 1.0 / (i + 1), 0.25, 1.0);
+            p.velocity[i] = glm::dvec3(-1.0 * i, 0.125, 1e40);
             row.layout(p, i, random);
         }
+        const auto input = source.readPtr(0);
+        const auto expected = referenceOrder(input, row.count, row.criterion, camera.position(), row.chunks);
         SortedParticleCollectionView view(pool, minimumChunk);
-        view.resetOrder(source.readPtr(0), row.count, row.criterion, camera);
-        ASSERT_EQ(view.chunkCount(), row.workers);
-        const auto expected =
-            referenceOrder(source.readPtr(0), row.count, row.criterion, camera.position(), view.chunkCount());
-        ASSERT_EQ(view.order().size(), expected.size());
-        for (std::uint32_t j = 0; j < row.count; ++j) {
-            ASSERT_EQ(view.order()[j].index, expected[j]) << "position " << j;
-        }
+        view.resetOrder(input, row.count, row.criterion, camera);
+        ASSERT_EQ(view.chunkCount(), row.chunks);
+        EXPECT_EQ(firstDifference(indicesOf(view), expected), expected.size());
+        SortedParticleCollectionView carrying(pool, minimumChunk);
+        lumeditor::rendering::ParticleInstanceData instances;
+        instances.fill(input, row.count, carrying, row.criterion, camera, pool.get(), minimumChunk);
+        EXPECT_EQ(firstDifference(indicesOf(carrying), expected), expected.size());
+        expectInstancesInOrder(instances, input, expected);
     }
 }
 
@@ -349,7 +422,7 @@ TEST(SortedParticleCollectionView, InstanceDataGatheredThroughTheOrderEqualsTheS
         {"chunks by distance", 2000, ParticleSortCriterion::distance, true},
         {"chunks by age", 2001, ParticleSortCriterion::age, true},
         {"no pool", 2000, ParticleSortCriterion::distance, false},
-        // Key passes of several companion blocks, the last one partial.
+        // Several store batches per part, the last one partial.
         {"long key passes by distance", 30011, ParticleSortCriterion::distance, true},
         {"long key pass without pool", 5001, ParticleSortCriterion::age, false},
         {"unsorted", 2000, ParticleSortCriterion::none, true},
@@ -373,13 +446,19 @@ TEST(SortedParticleCollectionView, InstanceDataGatheredThroughTheOrderEqualsTheS
         gathered.fill(source.readPtr(0), ordered.order(), row.count, threads.get(), minimumChunk);
         expectSameInstances(gathered, fromCopy);
 
-        // Alongside the view's own passes, twice: the second frame reuses everything.
+        // Carried through the view's sort, twice: the second frame reuses the storage of the first.
         SortedParticleCollectionView alongside(threads, minimumChunk);
         lumeditor::rendering::ParticleInstanceData filled;
+        std::vector<const void*> storage;
         for (int frame = 0; frame < 2; ++frame) {
             filled.fill(source.readPtr(0), row.count, alongside, row.criterion, camera, threads.get(), minimumChunk);
             expectSameInstances(filled, fromCopy);
             EXPECT_EQ(alongside.order().size(), ordered.order().size());
+            const std::vector<const void*> used{filled.positions.data(), filled.ids.data(), alongside.order().data()};
+            if (frame == 1) {
+                EXPECT_EQ(used, storage);
+            }
+            storage = used;
         }
 
         // Single precision of the engine's values, in drawing order.
