@@ -15,20 +15,12 @@
 #include "engine/effect/GroupNode.h"
 #include "engine/effect/ParticleEmitter.h"
 #include "engine/effect/VectorField.h"
+#include "support/FailureMessage.h"
 
 namespace emberlume {
 namespace {
 
 using Json = nlohmann::ordered_json;
-
-std::string messageOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const std::exception& error) {
-        return error.what();
-    }
-    return "no exception";
-}
 
 class EffectAssetTest : public testing::Test {
 protected:
@@ -122,7 +114,7 @@ TEST_F(EffectAssetTest, TextMustBeExactlyOneJsonDocument) {
     };
     for (const char* text : texts) {
         SCOPED_TRACE(text);
-        std::string message = messageOf([&] { deserializeEffectAsset(std::string(text)); });
+        std::string message = test::errorMessageOf([&] { deserializeEffectAsset(std::string(text)); });
         EXPECT_EQ(message.rfind("[json.exception.parse_error.101]", 0), 0u) << message;
     }
     EXPECT_EQ(serializeEffectAsset(deserializeEffectAsset(std::string("\n {\"version\": 9} \n\t")), 4), defaultText());
@@ -144,7 +136,7 @@ TEST_F(EffectAssetTest, EngineErrorsPassUnchangedAndOnlyJsonErrorsAreRewrapped) 
         "channels": 1, "compression": "zlib", "data": "e*"}}}}})";
     EXPECT_THROW(deserializeEffectAsset(badPayload), DecodingException);
     std::string wrongType = R"({"version": 9, "camera": {"zoom": "far"}})";
-    std::string message = messageOf([&] { deserializeEffectAsset(wrongType); });
+    std::string message = test::errorMessageOf([&] { deserializeEffectAsset(wrongType); });
     EXPECT_EQ(message.rfind("[json.exception.type_error.302]", 0), 0u) << message;
     EXPECT_THROW(deserializeEffectAsset(wrongType), DeserializationException);
 }
@@ -296,7 +288,7 @@ TEST_F(EffectAssetTest, NonAsciiIsWrittenUnescapedAndInvalidUtf8IsASerialization
     EXPECT_EQ(nodeNames(deserializeEffectAsset(text)), std::vector<std::string>{"Funken \xC3\xBC"});
 
     asset.effect().sceneGraph().atIndex(0).name("bad \xFF");
-    std::string message = messageOf([&] { serializeEffectAsset(asset, 4); });
+    std::string message = test::errorMessageOf([&] { serializeEffectAsset(asset, 4); });
     EXPECT_EQ(message.rfind("[json.exception.type_error.316]", 0), 0u) << message;
     EXPECT_THROW(serializeEffectAsset(asset, 4), SerializationException);
 }
@@ -304,7 +296,7 @@ TEST_F(EffectAssetTest, NonAsciiIsWrittenUnescapedAndInvalidUtf8IsASerialization
 TEST_F(EffectAssetTest, TheEnginesOwnWritingErrorsPassUnchanged) {
     EffectAsset asset;
     asset.effect().sceneGraph().add<Node>(id_t()).name("Bare");
-    std::string message = messageOf([&] { serializeEffectAsset(asset, 4); });
+    std::string message = test::errorMessageOf([&] { serializeEffectAsset(asset, 4); });
     EXPECT_EQ(message, "Scene node 0 (\"Bare\") is of no kind that an effect file can store");
 }
 

@@ -11,20 +11,12 @@
 #include "engine/common/DecodingException.h"
 #include "engine/common/DeserializationException.h"
 #include "engine/common/SerializationException.h"
+#include "support/FailureMessage.h"
 
 namespace emberlume {
 namespace {
 
 using Json = nlohmann::ordered_json;
-
-std::string messageOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const std::exception& error) {
-        return error.what();
-    }
-    return "no exception";
-}
 
 ShaderNode samplerNode(const std::string& imageId) {
     return ShaderNode("shader_node_texture_image", "Sampler", {ShaderNode::Link(4, 2, 0)},
@@ -93,7 +85,7 @@ TEST(MaterialAssetTest, TextMustBeExactlyOneJsonDocument) {
     const char* texts[] = {"{\"version\": 9} {}", "{\"version\": 9} ;", "{\"version\": 9} # note", "{\"version\""};
     for (const char* text : texts) {
         SCOPED_TRACE(text);
-        std::string message = messageOf([&] { deserializeMaterialAsset(std::string(text)); });
+        std::string message = test::errorMessageOf([&] { deserializeMaterialAsset(std::string(text)); });
         EXPECT_EQ(message.rfind("[json.exception.parse_error.101]", 0), 0u) << message;
     }
 }
@@ -112,7 +104,7 @@ TEST(MaterialAssetTest, WrongJsonTypesAreDeserializationErrorsAndPayloadErrorsPa
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        std::string message = messageOf([&] { deserializeMaterialAsset(std::string(row.document)); });
+        std::string message = test::errorMessageOf([&] { deserializeMaterialAsset(std::string(row.document)); });
         EXPECT_EQ(message.rfind(row.prefix, 0), 0u) << message;
         EXPECT_THROW(deserializeMaterialAsset(std::string(row.document)), DeserializationException);
     }
@@ -166,7 +158,7 @@ TEST(MaterialAssetTest, NonAsciiIsWrittenUnescapedAndInvalidUtf8IsASerialization
     asset.material().name("Gl\xC3\xBChen");
     EXPECT_NE(serializeMaterialAsset(asset, 4).find("\"Gl\xC3\xBChen\""), std::string::npos);
     asset.images()["bad \xC3"] = ImageResource();
-    std::string message = messageOf([&] { serializeMaterialAsset(asset, 4); });
+    std::string message = test::errorMessageOf([&] { serializeMaterialAsset(asset, 4); });
     EXPECT_EQ(message.rfind("[json.exception.type_error.316]", 0), 0u) << message;
     EXPECT_THROW(serializeMaterialAsset(asset, 4), SerializationException);
 }

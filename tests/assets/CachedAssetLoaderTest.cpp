@@ -73,7 +73,7 @@ TEST_F(CachedAssetLoaderTest, KeepsServingTheFirstVersionOfAChangedFile) {
 TEST_F(CachedAssetLoaderTest, FailedLoadCachesNothingAndIsTriedAgain) {
     auto loader = countingLoader();
     auto path = folder / "late.emfx";
-    EXPECT_NE(test::messageOf([&] { loader.load(path); }).find("Failed to read file"), std::string::npos);
+    EXPECT_NE(test::errorMessageOf([&] { loader.load(path); }).find("Failed to read file"), std::string::npos);
     EXPECT_EQ(loader.size(), 0u);
     test::writeFile(path, fileNamed("Arrived"));
     EXPECT_EQ(rootName(loader.load(path)), "Arrived");

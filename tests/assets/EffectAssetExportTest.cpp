@@ -154,7 +154,7 @@ TEST_F(EffectAssetExportTest, FailedSavesLeaveThePreviousFileWhole) {
         test::TemporaryDirectory folder;
         const std::string previous = "previous contents";
         test::writeFile(folder / "effect.emfx", previous);
-        std::string message = test::messageOf([&] { row.save(folder / "effect.emfx"); });
+        std::string message = test::errorMessageOf([&] { row.save(folder / "effect.emfx"); });
         EXPECT_NE(message.find(row.message), std::string::npos) << message;
         EXPECT_EQ(test::readFile(folder / "effect.emfx"), previous);
         EXPECT_EQ(folder.entries(), (std::vector<std::string>{"effect.emfx"}));
@@ -163,7 +163,7 @@ TEST_F(EffectAssetExportTest, FailedSavesLeaveThePreviousFileWhole) {
 
 TEST_F(EffectAssetExportTest, SavingIntoAMissingFolderFailsAndCreatesNothing) {
     test::TemporaryDirectory folder;
-    std::string message = test::messageOf([&] { writeEffectAsset(folder / "absent" / "effect", EffectAsset()); });
+    std::string message = test::errorMessageOf([&] { writeEffectAsset(folder / "absent" / "effect", EffectAsset()); });
     EXPECT_EQ(message.rfind("Failed to write file \"" + (folder / "absent" / "effect.emfx").string() + "\"", 0), 0u)
         << message;
     EXPECT_TRUE(folder.entries().empty());

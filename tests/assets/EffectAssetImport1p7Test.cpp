@@ -475,7 +475,7 @@ TEST_F(EffectAssetImport1p7Test, RefusesWhatTheLayoutCannotHold) {
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        std::string message = test::messageOf([&] { loadEffectAsset1p7(row.document.dump()); });
+        std::string message = test::errorMessageOf([&] { loadEffectAsset1p7(row.document.dump()); });
         EXPECT_NE(message.find(row.message), std::string::npos) << message;
     }
 }

@@ -83,7 +83,7 @@ TEST_F(EffectAssetImportTest, FailuresNameTheCauseOfTheLayoutTheDocumentClaims) 
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         std::vector<std::string> warnings;
-        std::string message = test::messageOf([&] { readEffectAssetText(row.text, warnings); });
+        std::string message = test::errorMessageOf([&] { readEffectAssetText(row.text, warnings); });
         EXPECT_NE(message.find(row.message), std::string::npos) << message;
         EXPECT_EQ(warnings.size(), row.warnings);
     }
@@ -91,7 +91,7 @@ TEST_F(EffectAssetImportTest, FailuresNameTheCauseOfTheLayoutTheDocumentClaims) 
 
 TEST_F(EffectAssetImportTest, TextThatIsNoJsonWarnsWithTheParseErrorTwice) {
     std::vector<std::string> warnings;
-    std::string message = test::messageOf([&] { readEffectAssetText("{", warnings); });
+    std::string message = test::errorMessageOf([&] { readEffectAssetText("{", warnings); });
     ASSERT_EQ(warnings.size(), 2u);
     EXPECT_EQ(warnings[0], fallbackWarningFor1p7(message));
     EXPECT_EQ(warnings[1], fallbackWarningFor1p6(message));
@@ -110,7 +110,7 @@ TEST_F(EffectAssetImportTest, UnreadableFilesFailBeforeAnyReader) {
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         std::vector<std::string> warnings;
-        std::string message = test::messageOf([&] { loadEffectAsset(row.path, warnings); });
+        std::string message = test::errorMessageOf([&] { loadEffectAsset(row.path, warnings); });
         EXPECT_EQ(message.rfind("Failed to read file \"" + row.path.string() + "\"", 0), 0u) << message;
         EXPECT_TRUE(warnings.empty());
     }

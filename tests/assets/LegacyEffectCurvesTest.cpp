@@ -71,7 +71,7 @@ TEST_F(LegacyEffectCurvesTest, FromJsonCurveRefusesMalformedInputAndKeepsTheProp
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         AnimatedProperty<double> property(0.5, 7.0);
-        std::string message = test::messageOf([&] { fromJsonCurve(property, row.object, "v"); });
+        std::string message = test::errorMessageOf([&] { fromJsonCurve(property, row.object, "v"); });
         EXPECT_NE(message.find(row.message), std::string::npos) << message;
         EXPECT_EQ(property.keyframes().points(), (std::vector<Curve<double>::Point>{{0.5, 7.0}}));
     }

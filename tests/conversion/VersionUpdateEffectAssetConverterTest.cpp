@@ -116,7 +116,7 @@ TEST_F(VersionUpdateEffectAssetConverterTest, FailuresLeaveTheDestinationAlone) 
         if (row.sourceExists) {
             test::writeFile(source, row.sourceText);
         }
-        std::string message = test::messageOf([&] { converter.convert(source, row.destination); });
+        std::string message = test::errorMessageOf([&] { converter.convert(source, row.destination); });
         EXPECT_NE(message.find(row.message), std::string::npos) << message;
         EXPECT_EQ(warningCount(), row.warnings);
         EXPECT_FALSE(std::filesystem::exists(row.destination));

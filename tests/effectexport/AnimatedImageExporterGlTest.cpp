@@ -23,6 +23,7 @@
 #include "effectexport/GifStructure.h"
 #include "support/FileSizeLimit.h"
 #include "support/TemporaryDirectory.h"
+#include "support/FailureMessage.h"
 
 // Animated GIF and APNG exports of the effect files of tests/data, read back by gifsicle,
 // pngcheck, apngdis and Pillow and compared with the frames the pipeline renders.
@@ -72,15 +73,6 @@ Frame pngPixels(const std::filesystem::path& file, int& width, int& height) {
     Frame pixels(decoded, decoded + static_cast<std::ptrdiff_t>(width) * height * 4);
     stbi_image_free(decoded);
     return pixels;
-}
-
-std::string messageOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const std::runtime_error& error) {
-        return error.what();
-    }
-    return "";
 }
 
 std::unique_ptr<AnimatedImageEffectExporter> exporterFor(const std::filesystem::path& path,
@@ -247,7 +239,7 @@ void checkRefusedPaths(EffectFileExport& scene) {
         ScratchFolder folder("animated-refused");
         const std::filesystem::path path = folder.path() / row.fileName;
         auto exporter = exporterFor(path, settings);
-        const std::string message = messageOf([&] { exporter->advance(); });
+        const std::string message = emberlume::test::runtimeErrorOf([&] { exporter->advance(); });
         EXPECT_EQ(message.rfind(row.message, 0), 0u) << message;
         EXPECT_NE(message.find("\"" + path.generic_string() + "\""), std::string::npos) << message;
         EXPECT_FALSE(exporter->hasOutput());
@@ -284,9 +276,9 @@ TEST_F(RenderedEffectExportGlTest, AnimatedImageAbandonedOrFailedExportKeepsTheF
             EffectFileExport::runFrames(*exporter, 2);
             exporter->onCancel();
             EXPECT_FALSE(exporter->hasOutput());
-            EXPECT_EQ(messageOf([&] { exporter->onFrame(std::vector<std::uint8_t>(side * side * 4).data()); }),
+            EXPECT_EQ(emberlume::test::runtimeErrorOf([&] { exporter->onFrame(std::vector<std::uint8_t>(side * side * 4).data()); }),
                       "Failed to find output stream");
-            EXPECT_EQ(messageOf([&] { exporter->onEnd(); }), "Failed to find output stream");
+            EXPECT_EQ(emberlume::test::runtimeErrorOf([&] { exporter->onEnd(); }), "Failed to find output stream");
             break;
         case Ending::destroy:
             EffectFileExport::runFrames(*exporter, 2);
@@ -296,7 +288,7 @@ TEST_F(RenderedEffectExportGlTest, AnimatedImageAbandonedOrFailedExportKeepsTheF
             std::string message;
             {
                 emberlume::test::FileSizeLimit limit(1500);
-                message = messageOf([&] { EffectFileExport::runToEnd(*exporter); });
+                message = emberlume::test::runtimeErrorOf([&] { EffectFileExport::runToEnd(*exporter); });
             }
             EXPECT_EQ(message.rfind(row.messageStart, 0), 0u) << message;
             EXPECT_NE(message.find("File too large"), std::string::npos) << message;
@@ -360,8 +352,8 @@ void checkModeAndNothingBeforeTheBeginning(EffectFileExport& scene) {
         EXPECT_EQ(exporter->transparentMode(), row.transparent);
         EXPECT_FALSE(exporter->format().has_value());
         Frame black(std::size_t{side} * side * 4, 0);
-        EXPECT_EQ(messageOf([&] { exporter->onFrame(black.data()); }), "Failed to find output stream");
-        EXPECT_EQ(messageOf([&] { exporter->onEnd(); }), "Failed to find output stream");
+        EXPECT_EQ(emberlume::test::runtimeErrorOf([&] { exporter->onFrame(black.data()); }), "Failed to find output stream");
+        EXPECT_EQ(emberlume::test::runtimeErrorOf([&] { exporter->onEnd(); }), "Failed to find output stream");
         EXPECT_NO_THROW(exporter->onCancel());
         EXPECT_TRUE(emberlume::test::folderEntries(folder.path()).empty());
     }

@@ -16,6 +16,7 @@
 #include "effectexport/EffectFileExport.h"
 #include "effectexport/VideoTestSupport.h"
 #include "support/FileSizeLimit.h"
+#include "support/FailureMessage.h"
 
 // Video exports of the effect files of tests/data through every writer of this system, read
 // back by ffprobe and ffmpeg and compared with the frames the pipeline renders.
@@ -35,15 +36,6 @@ using Frame = std::vector<std::uint8_t>;
 constexpr std::uint32_t side = EffectFileExport::side;
 constexpr std::uint32_t testBitrate = 2'000'000;
 const glm::dvec4 darkBackground(0.1, 0.1, 0.15, 1.0);
-
-std::string messageOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const std::runtime_error& error) {
-        return error.what();
-    }
-    return "";
-}
 
 // Mean absolute difference of one channel between the rendered frames (bottom row first) and
 // the decoded RGBA pixels (top row first): over every pixel of every frame, and over the pixels
@@ -179,10 +171,10 @@ void checkWriterMadeAtTheBeginning(EffectFileExport& scene) {
         ScratchFolder folder;
         auto exporter = exporterFor(folder / row.fileName, settings);
         EXPECT_EQ(exporter->bitrate(), testBitrate);
-        EXPECT_EQ(messageOf([&] { exporter->requiredPixelFormat(); }), "No video writer available for export");
+        EXPECT_EQ(emberlume::test::runtimeErrorOf([&] { exporter->requiredPixelFormat(); }), "No video writer available for export");
         Frame black(std::size_t{side} * side * 4, 0);
-        EXPECT_EQ(messageOf([&] { exporter->onFrame(black.data()); }), "No video writer available for export");
-        EXPECT_EQ(messageOf([&] { exporter->onEnd(); }), "No video writer available for export");
+        EXPECT_EQ(emberlume::test::runtimeErrorOf([&] { exporter->onFrame(black.data()); }), "No video writer available for export");
+        EXPECT_EQ(emberlume::test::runtimeErrorOf([&] { exporter->onEnd(); }), "No video writer available for export");
         EXPECT_TRUE(folder.entries().empty()) << "nothing is written before the export begins";
 
         exporter->onBegin(exporter->calculateFinalFrameCount());
@@ -215,7 +207,7 @@ void checkRefusedPaths(EffectFileExport& scene) {
         ScratchFolder folder;
         const std::filesystem::path path = folder / row.fileName;
         auto exporter = exporterFor(path, settings);
-        const std::string message = messageOf([&] { exporter->advance(); });
+        const std::string message = emberlume::test::runtimeErrorOf([&] { exporter->advance(); });
         EXPECT_EQ(message.rfind(row.message, 0), 0u) << message;
         EXPECT_NE(message.find("\"" + path.generic_string() + "\""), std::string::npos) << message;
         EXPECT_FALSE(exporter->hasWriter());
@@ -265,7 +257,7 @@ TEST_F(RenderedEffectExportGlTest, VideoAbandonedOrFailedExportKeepsTheFileThatW
             std::string message;
             {
                 emberlume::test::FileSizeLimit limit(500);
-                message = messageOf([&] { EffectFileExport::runToEnd(*exporter); });
+                message = emberlume::test::runtimeErrorOf([&] { EffectFileExport::runToEnd(*exporter); });
             }
             EXPECT_NE(message.find("File too large"), std::string::npos) << message;
             break;

@@ -13,6 +13,7 @@
 #include "editor/platform/FileUtilities.h"
 #include "support/ChildProcess.h"
 #include "support/TemporaryDirectory.h"
+#include "support/FailureMessage.h"
 
 namespace lumeditor::platform {
 namespace {
@@ -21,15 +22,6 @@ using emberlume::test::readFileBytes;
 using emberlume::test::runInChild;
 using emberlume::test::TemporaryDirectory;
 using emberlume::test::writeFileBytes;
-
-std::string messageOf(const std::function<void()>& call) {
-    try {
-        call();
-    } catch (const std::runtime_error& error) {
-        return error.what();
-    }
-    return "no error";
-}
 
 TEST(FileUtilitiesTest, ReadsGiveTheFileExactlyAsStored) {
     struct Case {
@@ -71,14 +63,14 @@ TEST(FileUtilitiesTest, ReadFailuresAreReported) {
     const Case cases[] = {
         {"missing file", folder / "missing", maxReadFileSize, "Failed to read file"},
         {"a folder", folder.path(), maxReadFileSize, "Failed to read file"},
-        {"exactly the limit", folder / "eleven", 11, "no error"},
+        {"exactly the limit", folder / "eleven", 11, "no failure"},
         {"past the limit", folder / "eleven", 10,
          "File \"" + (folder / "eleven").string() + "\" holds more than the limit of 10 bytes"},
     };
     for (const auto& row : cases) {
         SCOPED_TRACE(row.name);
-        EXPECT_EQ(messageOf([&] { readTextFile(row.path, row.limit); }), row.expectedMessage);
-        EXPECT_EQ(messageOf([&] { readBinaryFile(row.path, row.limit); }), row.expectedMessage);
+        EXPECT_EQ(emberlume::test::runtimeErrorOf([&] { readTextFile(row.path, row.limit); }), row.expectedMessage);
+        EXPECT_EQ(emberlume::test::runtimeErrorOf([&] { readBinaryFile(row.path, row.limit); }), row.expectedMessage);
     }
 }
 
@@ -155,7 +147,7 @@ TEST(FileUtilitiesTest, AFailedWriteIsReportedAndLeavesTheOldFileWhole) {
                 rlimit limit{4096, 4096};
                 setrlimit(RLIMIT_FSIZE, &limit);
             }
-            _exit(messageOf([&] { writeTextFile(folder / row.target, text); }) == "Failed to write file" ? 0 : 2);
+            _exit(emberlume::test::runtimeErrorOf([&] { writeTextFile(folder / row.target, text); }) == "Failed to write file" ? 0 : 2);
         });
         EXPECT_TRUE(outcome.exited);
         EXPECT_EQ(outcome.exitStatus, 0) << "the write did not report \"Failed to write file\"";
@@ -175,7 +167,7 @@ TEST(FileUtilitiesTest, TheLastWriteTimeFollowsWritesAndAMissingFileIsReported) 
     writeTextFile(path, "second");
     EXPECT_GT(lastWriteTime(path), stamp);
 
-    EXPECT_EQ(messageOf([&] { lastWriteTime(folder / "missing"); }),
+    EXPECT_EQ(emberlume::test::runtimeErrorOf([&] { lastWriteTime(folder / "missing"); }),
               "Failed to read file time of \"" + (folder / "missing").string() + "\": No such file or directory");
 }
 

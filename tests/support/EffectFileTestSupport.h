@@ -18,6 +18,7 @@
 #include "engine/computegraph/ComputeGraph.h"
 #include "engine/shadergraph/ShaderGraph.h"
 #include "engine/shadergraph/ShaderLanguageJson.h"
+#include "support/FailureMessage.h"
 
 // What the tests of the editor's effect file reading, writing and conversion share: the
 // start-up catalogues, a scratch folder and small file helpers.
@@ -86,14 +87,7 @@ inline std::string readFile(const std::filesystem::path& path) {
     return text.str();
 }
 
-inline std::string messageOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const std::exception& error) {
-        return error.what();
-    }
-    return "no exception";
-}
+using emberlume::test::errorMessageOf;
 
 // Two assets are the same when they write the same text.
 inline std::string textOf(const emberlume::EffectAsset& asset) { return emberlume::serializeEffectAsset(asset, 4); }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <exception>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
@@ -13,6 +14,18 @@ std::string runtimeErrorOf(Call&& call) {
     try {
         call();
     } catch (const std::runtime_error& error) {
+        return error.what();
+    }
+    return "no failure";
+}
+
+// The same for any std::exception, for calls whose refusals come from libraries too (the JSON
+// reader's errors are not runtime errors).
+template <typename Call>
+std::string errorMessageOf(Call&& call) {
+    try {
+        call();
+    } catch (const std::exception& error) {
         return error.what();
     }
     return "no failure";
