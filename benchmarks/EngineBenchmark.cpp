@@ -258,9 +258,8 @@ void streamStep(std::vector<ParticleCollection>& collections, ThreadPool& thread
         const std::uint32_t tasks = std::max(1u, MultiThreadedEffectEngine::taskCount(n, threads.workerCount(), perTask));
         const std::uint32_t perEntry = MultiThreadedEffectEngine::chunksPerEntry(n, tasks, share.entrySize);
         for (std::uint32_t k = 0; k < tasks; k += perEntry) {
-            const auto from = MultiThreadedEffectEngine::chunk(n, tasks, k);
-            const auto to = MultiThreadedEffectEngine::chunk(n, tasks, std::min(tasks, k + perEntry) - 1);
-            chunks.emplace_back(collection.writePtr(from.offset), to.offset + to.size - from.offset);
+            const auto range = MultiThreadedEffectEngine::entry(n, tasks, k, perEntry);
+            chunks.emplace_back(collection.writePtr(range.offset), range.size);
         }
     }
     threads.forEachIndex(

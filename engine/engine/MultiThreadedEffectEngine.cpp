@@ -53,6 +53,13 @@ std::uint32_t MultiThreadedEffectEngine::chunksPerEntry(std::uint32_t n, std::ui
     return std::max<std::uint32_t>(1, entrySize / std::max<std::uint32_t>(1, chunkSize));
 }
 
+MultiThreadedEffectEngine::Chunk MultiThreadedEffectEngine::entry(std::uint32_t n, std::uint32_t tasks, std::uint32_t k,
+                                                                 std::uint32_t perEntry) {
+    const Chunk from = chunk(n, tasks, k);
+    const Chunk to = chunk(n, tasks, std::min(tasks, k + perEntry) - 1);
+    return {from.offset, to.offset + to.size - from.offset};
+}
+
 MultiThreadedEffectEngine::Chunk MultiThreadedEffectEngine::chunk(std::uint32_t n, std::uint32_t tasks,
                                                                  std::uint32_t k) {
     const std::uint32_t base = n / tasks;
@@ -126,10 +133,8 @@ void MultiThreadedEffectEngine::listChunks(ParticleRuntimeInstance& instance, st
     try {
         const std::uint32_t perEntry = chunksPerEntry(n, tasks, entrySize);
         for (std::uint32_t k = 0; k < tasks; k += perEntry) {
-            const Chunk from = chunk(n, tasks, k);
-            const Chunk to = chunk(n, tasks, std::min(tasks, k + perEntry) - 1);
-            entries.push_back({index, instance.id(), particles.writePtr(from.offset), to.offset + to.size - from.offset,
-                               nullptr});
+            const Chunk range = entry(n, tasks, k, perEntry);
+            entries.push_back({index, instance.id(), particles.writePtr(range.offset), range.size, nullptr});
         }
     } catch (...) {
         recordFailure(index, std::current_exception());

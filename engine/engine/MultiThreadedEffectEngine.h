@@ -75,6 +75,8 @@ public:
     // it holds about entrySize particles; at least 1. They form one contiguous range, and the
     // particles do not depend on each other.
     static std::uint32_t chunksPerEntry(std::uint32_t n, std::uint32_t tasks, std::uint32_t entrySize);
+    // The particles of chunks k .. k + perEntry - 1 (fewer at the end) of n split into `tasks`.
+    static Chunk entry(std::uint32_t n, std::uint32_t tasks, std::uint32_t k, std::uint32_t perEntry);
 
 protected:
     void modifyParticles(ParticleRuntimeInstance& instance, const RuntimeContext& context) override;

@@ -82,10 +82,9 @@ TEST(MultiThreadedEffectEngineSplit, AStepTakesTheThreadsItsParticlesAreWorthAnd
         ASSERT_GE(perEntry, 1u);
         std::uint32_t covered = 0;
         for (std::uint32_t k = 0; k < tasks; k += perEntry) {
-            const auto from = MultiThreadedEffectEngine::chunk(n, tasks, k);
-            const auto to = MultiThreadedEffectEngine::chunk(n, tasks, std::min(tasks, k + perEntry) - 1);
-            EXPECT_EQ(from.offset, covered);
-            covered = to.offset + to.size;
+            const auto range = MultiThreadedEffectEngine::entry(n, tasks, k, perEntry);
+            EXPECT_EQ(range.offset, covered);
+            covered = range.offset + range.size;
         }
         EXPECT_EQ(covered, n);
         if (n / tasks >= entrySize) {
