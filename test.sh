@@ -10,7 +10,7 @@ build_dir=build/test
 # Unoptimised with line tables: the sanitizers check the same at any optimisation level, and
 # the suite compiles about four times faster than at -O2.
 cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-O0 -g1" \
-    -DEMBERLUME_SANITIZE=ON -DEMBERLUME_TESTS=ON
+    -DEMBERLUME_SANITIZE=ON -DEMBERLUME_TESTS=ON -DEMBERLUME_SHARED_LIBRARIES=ON
 cmake --build "$build_dir"
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
