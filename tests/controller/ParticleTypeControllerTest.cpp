@@ -194,7 +194,7 @@ TEST_F(ParticleTypeControllerTest, EveryEventOfTheTableBecomesOneUndoableCommand
          }},
         {"renderer",
          [] {
-             ui::ParticleTypeRendererEvent event{1, ParticleRendererType::trail};
+             ui::ParticleTypeRendererEvent event{1, ParticleRendererType::trail, {}, {}, {}};
              event.meshRendererSettings.meshResourceId = "rock.obj";
              EventChannel::queue(event);
          },
@@ -246,7 +246,8 @@ TEST_F(ParticleTypeControllerTest, EventsNamingNoParticleTypeAreRefused) {
          "40"},
         {"setting", [] { EventChannel::queue(ui::ParticleTypeLayerEvent{40, 3}); }, failed, "40"},
         {"material", [] { EventChannel::queue(ui::ParticleTypeMaterialEvent{40, "", false}); }, failed, "40"},
-        {"renderer", [] { EventChannel::queue(ui::ParticleTypeRendererEvent{40, ParticleRendererType::mesh}); },
+        {"renderer",
+         [] { EventChannel::queue(ui::ParticleTypeRendererEvent{40, ParticleRendererType::mesh, {}, {}, {}}); },
          failed, "40"},
     };
     expectRefusals(rows, controller);
@@ -339,7 +340,7 @@ TEST_F(ParticleTypeControllerTest, RendererChangesPickTheFirstBuiltInMaterialOfT
         openSample();
         project().applicationDirectory("/opt/emberlume");
         useBuiltIn(0, row.startMaterial);
-        ui::ParticleTypeRendererEvent event{0, row.renderer};
+        ui::ParticleTypeRendererEvent event{0, row.renderer, {}, {}, {}};
         event.spriteRendererSettings.sortCriterion = emberlume::ParticleSortCriterion::distance;
         event.meshRendererSettings.meshResourceId = row.meshInEvent;
         EventChannel::queue(event);
@@ -360,7 +361,7 @@ TEST_F(ParticleTypeControllerTest, RendererChangesLeaveCustomMaterialsInPlace) {
         "Glow", emberlume::BlendMode::additive, emberlume::LightingMode::unlit,
         assets::buildTextureShaderGraph("missing.png"));
     project().useCustomMaterialForParticleType(0, "glow");
-    EventChannel::queue(ui::ParticleTypeRendererEvent{0, ParticleRendererType::trail});
+    EventChannel::queue(ui::ParticleTypeRendererEvent{0, ParticleRendererType::trail, {}, {}, {}});
     controller.dispatch();
     EXPECT_EQ(typeOf(asset(), 0).materialInstance().materialId(), "glow");
     EXPECT_EQ(typeOf(asset(), 0).renderer(), ParticleRendererType::trail);
@@ -469,7 +470,9 @@ TEST_F(ParticleTypeControllerTest, OnlyStructuralMaterialAndRendererEditsRebuild
         {"add", [] { EventChannel::queue(ui::ParticleTypeAddEvent{}); }, true},
         {"duplicate", [] { EventChannel::queue(ui::ParticleTypeDuplicateEvent{0}); }, true},
         {"material", [] { EventChannel::queue(ui::ParticleTypeMaterialEvent{0, "SpriteLitAlpha", true}); }, true},
-        {"renderer", [] { EventChannel::queue(ui::ParticleTypeRendererEvent{0, ParticleRendererType::trail}); }, true},
+        {"renderer",
+         [] { EventChannel::queue(ui::ParticleTypeRendererEvent{0, ParticleRendererType::trail, {}, {}, {}}); },
+         true},
         {"colour", [] { EventChannel::queue(ui::ParticleTypeColorEvent{0, {}}); }, false},
         {"rename", [] { EventChannel::queue(ui::ParticleTypeNameEvent{0, "Sparks"}); }, false},
     };
