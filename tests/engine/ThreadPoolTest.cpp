@@ -309,18 +309,27 @@ TEST(ThreadPoolBatch, TheCallingThreadAndTheWorkersShareTheItems) {
 }
 
 TEST(ThreadPoolBatch, WorkersJoinWhetherStillLookingForWorkOrAsleep) {
-    // Right after a batch the workers still look for work without sleeping; after a pause they
-    // sleep and must be woken. Either way every worker takes part in the next batch.
+    // Right after a batch the workers still look for work without sleeping; after a pause, or
+    // after a batch that wanted fewer helpers, they sleep and must be woken. Either way every
+    // worker takes part in the next batch.
     struct Row {
         std::string name;
         std::chrono::milliseconds pause;
+        std::size_t threadsBefore;
     };
-    const std::vector<Row> rows = {{"back to back", 0ms}, {"after a pause", 20ms}, {"after a longer pause", 60ms}};
+    const std::vector<Row> rows = {{"back to back", 0ms, 3},
+                                   {"after a pause", 20ms, 3},
+                                   {"after a longer pause", 60ms, 3},
+                                   {"right after a batch on the calling thread alone", 0ms, 1},
+                                   {"right after a batch with one helper", 0ms, 2}};
     ThreadPool pool(3);
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         for (int round = 0; round < 3; ++round) {
             std::this_thread::sleep_for(row.pause);
+            std::atomic<int> before{0};
+            pool.forEachIndex(64, [&](std::size_t) { before.fetch_add(1); }, row.threadsBefore);
+            ASSERT_EQ(before.load(), 64);
             std::mutex mutex;
             std::vector<std::thread::id> seen;
             pool.forEachIndex(3, [&](std::size_t) {
