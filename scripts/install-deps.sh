@@ -43,6 +43,10 @@ packages=(
     gifsicle
     python3-pil
     apngdis
+    libimgui-dev
+    fonts-open-sans
+    fonts-noto-cjk
+    fonts-inconsolata
 )
 
 missing=()

@@ -8,7 +8,7 @@
 
 namespace lumeditor::controller {
 
-void pollAsyncTasks(task::AsyncTaskQueue& queue, ui::UserInterface& userInterface) {
+void pollAsyncTasks(task::AsyncTaskQueue& queue, ui::UserInterfaceCallbacks& userInterface) {
     if (queue.empty()) {
         return;
     }

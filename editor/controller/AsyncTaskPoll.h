@@ -1,7 +1,7 @@
 #pragma once
 
 #include "editor/task/AsyncTaskQueue.h"
-#include "editor/ui/UserInterface.h"
+#include "editor/ui/UserInterfaceCallbacks.h"
 
 namespace lumeditor::controller {
 
@@ -9,6 +9,6 @@ namespace lumeditor::controller {
 // queue, logged as "Failed to execute task: {0}", the busy lock ends and the error event
 // "Failed to execute task" carries the failure's text; the open project stays as it was,
 // since completions only replace it once everything they need was built.
-void pollAsyncTasks(task::AsyncTaskQueue& queue, ui::UserInterface& userInterface);
+void pollAsyncTasks(task::AsyncTaskQueue& queue, ui::UserInterfaceCallbacks& userInterface);
 
 }

@@ -73,7 +73,7 @@ std::unique_ptr<EffectExporter> makeExporter(const CommonArguments& common, cons
 
 ExportController::ExportController(const settings::UserSettings& userSettings,
                                    const project::EffectProjectState& projectState,
-                                   task::SyncTaskQueue& syncTaskQueue, ui::UserInterface& userInterface,
+                                   task::SyncTaskQueue& syncTaskQueue, ui::UserInterfaceCallbacks& userInterface,
                                    graphics::GraphicsDevice& graphicsDevice,
                                    rendering::GraphicsResourceCollection& resources,
                                    std::shared_ptr<emberlume::ThreadPool> threadPool)

@@ -12,7 +12,7 @@
 #include "editor/rendering/HDREffectRenderingPipeline.h"
 #include "editor/settings/UserSettings.h"
 #include "editor/task/SyncTaskQueue.h"
-#include "editor/ui/UserInterface.h"
+#include "editor/ui/UserInterfaceCallbacks.h"
 #include "engine/engine/ThreadPool.h"
 
 namespace lumeditor::controller {
@@ -38,7 +38,7 @@ public:
     static constexpr double autoCropQuality = 2.0;
 
     ExportController(const settings::UserSettings& userSettings, const project::EffectProjectState& projectState,
-                     task::SyncTaskQueue& syncTaskQueue, ui::UserInterface& userInterface,
+                     task::SyncTaskQueue& syncTaskQueue, ui::UserInterfaceCallbacks& userInterface,
                      graphics::GraphicsDevice& graphicsDevice, rendering::GraphicsResourceCollection& resources,
                      std::shared_ptr<emberlume::ThreadPool> threadPool);
     ~ExportController() override;
@@ -82,7 +82,7 @@ private:
     const settings::UserSettings& userSettings;
     const project::EffectProjectState& projectState;
     task::SyncTaskQueue& syncTaskQueue;
-    ui::UserInterface& userInterface;
+    ui::UserInterfaceCallbacks& userInterface;
     std::shared_ptr<emberlume::ThreadPool> threadPool;
     std::unique_ptr<effectexport::EffectExporter> effectExporter;
     std::unique_ptr<rendering::EffectRenderingPipeline> renderingPipeline;

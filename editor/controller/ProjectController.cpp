@@ -67,7 +67,7 @@ emberlume::ParticleEmitter::Shape flatShape(emberlume::ParticleEmitter::Shape sh
 ProjectController::ProjectController(project::EffectProjectState& projectState,
                                      settings::UserSettings& userSettings,
                                      std::shared_ptr<emberlume::ThreadPool> threadPool,
-                                     task::AsyncTaskQueue& asyncTaskQueue, ui::UserInterface& userInterface)
+                                     task::AsyncTaskQueue& asyncTaskQueue, ui::UserInterfaceCallbacks& userInterface)
     : projectState(projectState),
       userSettings(userSettings),
       threadPool(std::move(threadPool)),

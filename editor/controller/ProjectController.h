@@ -12,7 +12,7 @@
 #include "editor/project/EffectProjectState.h"
 #include "editor/settings/UserSettings.h"
 #include "editor/task/AsyncTaskQueue.h"
-#include "editor/ui/UserInterface.h"
+#include "editor/ui/UserInterfaceCallbacks.h"
 
 namespace emberlume {
 class ThreadPool;
@@ -38,7 +38,7 @@ public:
 
     ProjectController(project::EffectProjectState& projectState, settings::UserSettings& userSettings,
                       std::shared_ptr<emberlume::ThreadPool> threadPool, task::AsyncTaskQueue& asyncTaskQueue,
-                      ui::UserInterface& userInterface);
+                      ui::UserInterfaceCallbacks& userInterface);
     ~ProjectController() override;
 
     void dispatch() override;
@@ -78,7 +78,7 @@ private:
     settings::UserSettings& userSettings;
     std::shared_ptr<emberlume::ThreadPool> threadPool;
     task::AsyncTaskQueue& asyncTaskQueue;
-    ui::UserInterface& userInterface;
+    ui::UserInterfaceCallbacks& userInterface;
     project::EffectProjectFactory projectFactory;
     std::filesystem::path preferencesFile;
     // Counts installed projects, so a save completion can tell whether its project is still open.

@@ -22,6 +22,9 @@ public:
     // level and flushes each line at once. Only the first call has an effect; a file that can
     // not be opened or measured leaves by the library's or the file system's exception.
     static void create(const std::string& name, const std::filesystem::path& path, std::uint64_t maxKeptSize);
+    // The same logger writing to standard error, for when the file can not be opened (a
+    // read-only folder, say); `filePath` stays empty. Only has an effect while none exists.
+    static void createOnStandardError(const std::string& name);
 
     // Flushes and lets the logger go; later messages go nowhere until `create` runs again.
     // `main` calls it last, so that the final lines reach the file before the process ends.

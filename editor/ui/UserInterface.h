@@ -2,50 +2,121 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
-#include "editor/commands/CommandStack.h"
-#include "editor/settings/ColorTheme.h"
-#include "engine/asset/EffectAsset.h"
+#include "editor/assets/CachedAssetLoader.h"
+#include "editor/conversion/ConversionResult.h"
+#include "editor/events/ErrorEvent.h"
+#include "editor/performance/PerformanceStats.h"
+#include "editor/platform/WindowEvent.h"
+#include "editor/settings/UserSettings.h"
+#include "editor/ui/BusyPopup.h"
+#include "editor/ui/MessageDialog.h"
+#include "editor/ui/ToolWindow.h"
+#include "editor/ui/UserInterfaceCallbacks.h"
 
-namespace emberlume {
-class EffectEngine;
+namespace lumeditor::platform {
+class Window;
 }
 
-namespace lumeditor::effectexport {
-class ImageFrameList;
+namespace lumeditor::graphics {
+class GraphicsDevice;
+}
+
+namespace lumeditor::rendering {
+class EffectRenderingPipeline;
+class GraphicsResourceCollection;
 }
 
 namespace lumeditor::ui {
 
-// What the controllers ask of the user-interface root: the busy state, handing over the open
-// project's asset and engine, refreshing the editor-wide selection, and the state of a
-// preview or export. The window code implements it; controllers hold a reference and never
-// reach the windows themselves.
-class UserInterface {
+// The root of the editor's user interface: it owns every window and dialog, draws them once a
+// frame and answers what the application and the controllers ask of the interface. It never
+// changes the project: it reads the effect through a const pointer and sends events.
+class UserInterface final : public UserInterfaceCallbacks {
 public:
-    virtual ~UserInterface() = default;
+    // Result codes of the save prompt.
+    static constexpr int saveAnswerYes = 2;
+    static constexpr int saveAnswerNo = 3;
+    // The scene preview frame is square, its side the larger of the preview's width and
+    // height; a file may ask for any size, so the side the preview renders is bounded.
+    static constexpr std::uint32_t maxSceneFrameSize = 4096;
 
-    // Stops drawing the scene view and shows the text in the busy popup. Not counted: one
-    // unlock ends any number of locks.
-    virtual void lock(const std::string& text) = 0;
-    virtual void unlock() = 0;
-    // Hands the asset and its history to every window, then selects the first node of the
-    // scene, or nothing when the scene is empty.
-    virtual void effectAsset(const emberlume::EffectAsset* asset,
-                             const commands::CommandStack<emberlume::EffectAsset>* history) = 0;
-    virtual void effectEngine(const emberlume::EffectEngine* engine) = 0;
-    // Checks the selection against the current effect and refreshes the property window.
-    virtual void refreshProperty() = 0;
-    virtual void deselectProperty() = 0;
-    virtual void changeTheme(settings::ColorTheme theme) = 0;
-    virtual void changeScale(int scale) = 0;
-    virtual void refreshLocalization() = 0;
-    // The scene view is not re-rendered while a preview or export runs.
-    virtual void enableScene(bool enabled) = 0;
-    // The finished preview for the render window to play; null clears it.
-    virtual void renderPreview(std::shared_ptr<effectexport::ImageFrameList> frames) = 0;
-    // Export progress from 0 to 1, or -1 when nothing runs.
-    virtual void renderProgress(double progress) = 0;
+    UserInterface(platform::Window& window, graphics::GraphicsDevice& device,
+                  rendering::GraphicsResourceCollection& resources,
+                  assets::CachedAssetLoader<emberlume::EffectAsset>& effectPresetLoader,
+                  const settings::UserSettings& settings, const performance::PerformanceStats& statistics);
+    ~UserInterface() override;
+    UserInterface(const UserInterface&) = delete;
+    UserInterface& operator=(const UserInterface&) = delete;
+
+    // Draws one frame; called between the context's frame begin and end.
+    void display();
+
+    void lock(const std::string& text) override;
+    void unlock() override;
+    void effectAsset(const emberlume::EffectAsset* asset,
+                     const commands::CommandStack<emberlume::EffectAsset>* history) override;
+    void effectEngine(const emberlume::EffectEngine* engine) override;
+    void refreshProperty() override;
+    void deselectProperty() override;
+    void changeTheme(settings::ColorTheme theme) override;
+    void changeScale(int scale) override;
+    void refreshLocalization() override;
+    void enableScene(bool enabled) override;
+    void renderPreview(std::shared_ptr<effectexport::ImageFrameList> frames) override;
+    void renderProgress(double progress) override;
+
+    void effectRenderingPipeline(rendering::EffectRenderingPipeline* pipeline);
+    // The results of a batch conversion, for the conversion tool.
+    void applyConversionResults(const conversion::ConversionResults& results);
+    // Opens the save prompt; its answer is handled in display.
+    void askToSave();
+    // The scene is rendered again after a failure once the pipeline has been updated.
+    void resumeScene() { sceneFailed = false; }
+    // The nine docked windows a saved layout must name, each "###" and its id.
+    std::vector<std::string> requiredWindowIds() const;
+
+    void onEvent(const platform::WindowEvent& event);
+    void onEvent(const ErrorEvent& event);
+
+    bool sceneEnabled() const { return sceneRendering; }
+    bool busy() const { return busyPopup.isOpen() || busyPopup.isOpening(); }
+    const MessageDialog& errorMessage() const { return errorDialog; }
+    MessageDialog& savePrompt() { return saveChangesDialog; }
+    const std::vector<ToolWindow*>& dockedWindows() const { return toolWindows; }
+
+private:
+    void renderScene();
+    void handleSaveAnswer(int answer);
+
+    platform::Window& window;
+    const settings::UserSettings& settings;
+    const performance::PerformanceStats& statistics;
+    const emberlume::EffectAsset* activeEffectAsset = nullptr;
+    const commands::CommandStack<emberlume::EffectAsset>* activeCommandStack = nullptr;
+    const emberlume::EffectEngine* activeEngine = nullptr;
+    rendering::EffectRenderingPipeline* renderingPipeline = nullptr;
+
+    ToolWindow objectBrowserWindow;
+    ToolWindow sceneWindow;
+    ToolWindow timelineWindow;
+    ToolWindow keyframeEditorWindow;
+    ToolWindow computeGraphWindow;
+    ToolWindow effectInputsWindow;
+    ToolWindow triggerWindow;
+    ToolWindow propertyWindow;
+    ToolWindow imageEffectWindow;
+    std::vector<ToolWindow*> toolWindows;
+
+    BusyPopup busyPopup;
+    MessageDialog errorDialog;
+    MessageDialog saveChangesDialog;
+    MessageDialog replaceDialog;
+
+    bool sceneRendering = true;
+    bool sceneFailed = false;
+    int interfaceScale = -1;
 };
 
 }

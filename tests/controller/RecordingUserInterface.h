@@ -5,13 +5,13 @@
 #include <vector>
 
 #include "editor/effectexport/ImageFrameList.h"
-#include "editor/ui/UserInterface.h"
+#include "editor/ui/UserInterfaceCallbacks.h"
 
 namespace lumeditor::controller::test {
 
 // The user-interface root as the controllers see it, writing down every call in order so a
 // test can check what a controller asked of the windows (busy lock, hand-over, refresh).
-class RecordingUserInterface final : public ui::UserInterface {
+class RecordingUserInterface final : public ui::UserInterfaceCallbacks {
 public:
     void lock(const std::string& text) override { calls.push_back("lock " + text); }
     void unlock() override { calls.push_back("unlock"); }

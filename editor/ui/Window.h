@@ -1,0 +1,50 @@
+#pragma once
+
+#include <string>
+
+namespace lumeditor::ui {
+
+// Base of every window of the editor. The window's id never changes and forms its ImGui name
+// after "###", so its saved position and docking survive a change of language; the visible
+// title is a text key translated at every display. Derived windows draw only their body.
+class Window {
+public:
+    Window(std::string id, std::string titleKey, std::string titlePrefix, int flags, bool closable);
+    virtual ~Window() = default;
+
+    void open() { isOpenFlag = true; }
+    void close() { isOpenFlag = false; }
+    bool isOpen() const { return isOpenFlag; }
+
+    // Draws the window when it is open. ImGui's End is called whatever Begin answered, and the
+    // body only when the window is visible and not collapsed.
+    void display();
+
+    // Prefix, one blank and the translated title; the title alone without a prefix.
+    std::string localizedTitle() const;
+    // The ImGui name: the localised title, "###" and the id (the title alone for an empty id).
+    std::string name() const;
+    // "###" and the id: how the window stands in ImGui's settings text.
+    std::string id() const;
+
+    void focus();
+    void collapse();
+
+protected:
+    virtual void displayContent() = 0;
+    // Called just before the window begins; popStyle undoes it right after.
+    virtual void pushStyle() {}
+    virtual void popStyle() {}
+
+    int windowFlags() const { return flags; }
+
+private:
+    std::string windowId;
+    std::string titleKey;
+    std::string titlePrefix;
+    int flags = 0;
+    bool closable = false;
+    bool isOpenFlag = false;
+};
+
+}

@@ -1,0 +1,328 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <GLFW/glfw3.h>
+
+#include "editor/app/Application.h"
+#include "editor/app/Program.h"
+#include "editor/events/ApplicationEvents.h"
+#include "editor/events/EventChannel.h"
+#include "editor/events/EventQueueRegistry.h"
+#include "editor/events/NodeEvents.h"
+#include "editor/events/ProjectEvents.h"
+#include "editor/events/SceneEvents.h"
+#include "editor/graphics/GraphicsDeviceGL3.h"
+#include "editor/platform/FileUtilities.h"
+#include "editor/platform/Window.h"
+#include "editor/platform/WindowEvent.h"
+#include "editor/settings/UserSettingsFile.h"
+#include "editor/ui/UserInterface.h"
+#include "support/LogCapture.h"
+#include "support/ProcessRunner.h"
+#include "support/ScratchFolder.h"
+
+namespace lumeditor {
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST(ApplicationTitleTest, TheTitleNamesTheProjectFileAndUnsavedChanges) {
+    struct Case {
+        const char* name;
+        bool open;
+        std::filesystem::path active;
+        bool unsaved;
+        std::string title;
+    };
+    const Case cases[] = {
+        {"no project", false, "/work/sparks.emfx", true, "Emberlume"},
+        {"untitled", true, "", false, "Emberlume - untitled"},
+        {"untitled and edited", true, "", true, "Emberlume - untitled *"},
+        {"saved and edited", true, "/work/sparks.emfx", true, "Emberlume - sparks.emfx *"},
+        {"saved", true, "/work/sparks.emfx", false, "Emberlume - sparks.emfx"},
+        {"a folder, not a file", true, "/work/effects/", false, "Emberlume - untitled"},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(Application::windowTitle(row.open, row.active, row.unsaved), row.title);
+    }
+}
+
+TEST(ApplicationTitleTest, TheScenePreviewFrameIsSquareAndBounded) {
+    struct Case {
+        const char* name;
+        std::uint32_t width;
+        std::uint32_t height;
+        std::uint32_t limit;
+        std::uint32_t side;
+    };
+    const Case cases[] = {
+        {"wide", 640, 360, 4096, 640},
+        {"tall", 360, 640, 4096, 640},
+        {"beyond the bound", 16384, 16384, 4096, 4096},
+        {"beyond the device", 8000, 100, 2048, 2048},
+        {"empty", 0, 0, 4096, 1},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        emberlume::RenderSettings preview;
+        preview.frameWidth = row.width;
+        preview.frameHeight = row.height;
+        preview.backgroundEnabled = true;
+        emberlume::RenderSettings scene = Application::sceneRenderSettings(preview, row.limit);
+        EXPECT_EQ(scene.frameWidth, row.side);
+        EXPECT_EQ(scene.frameHeight, row.side);
+        EXPECT_TRUE(scene.backgroundEnabled);
+    }
+}
+
+TEST(StartupSettingsTest, UnreadablePreferencesAreKeptAsideAndTheDefaultsUsed) {
+    emberlume::test::ScratchFolder folder("startup-settings");
+    emberlume::test::LogCapture log;
+    std::filesystem::path path = folder / "preferences.json";
+
+    settings::UserSettings missing = loadStartupSettings(path);
+    EXPECT_EQ(missing, settings::UserSettings{});
+    EXPECT_FALSE(std::filesystem::exists(folder / "preferences.json.damaged"));
+
+    platform::writeTextFile(path, "{\"ui\": {\"scale\": 3");
+    EXPECT_EQ(loadStartupSettings(path), settings::UserSettings{});
+    EXPECT_FALSE(std::filesystem::exists(path));
+    EXPECT_EQ(platform::readTextFile(folder / "preferences.json.damaged"), "{\"ui\": {\"scale\": 3");
+
+    platform::writeTextFile(path, "not json");
+    loadStartupSettings(path);
+    EXPECT_EQ(platform::readTextFile(folder / "preferences.json.damaged-2"), "not json");
+    EXPECT_EQ(platform::readTextFile(folder / "preferences.json.damaged"), "{\"ui\": {\"scale\": 3");
+
+    settings::UserSettings stored;
+    stored.userInterfaceSettings.scale = 2;
+    stored.projectSettings.recent = {"/work/a.emfx"};
+    settings::saveUserSettings(stored, path);
+    EXPECT_EQ(loadStartupSettings(path), stored);
+    EXPECT_TRUE(std::filesystem::exists(path));
+}
+
+// The application on a real window and OpenGL context, in a folder of its own that holds the
+// languages table and the data folders, as the executable's folder does.
+class ApplicationTest : public ::testing::Test {
+public:
+    void onEvent(const platform::WindowEvent& event) { windowEvents.push_back(event.type); }
+
+protected:
+    ApplicationTest() {
+        events::EventQueueRegistry::resetAll();
+        std::filesystem::copy_file(std::filesystem::path(EMBERLUME_EDITOR_BINARY_DIR) / "languages.csv",
+                                   folder / "languages.csv");
+        std::filesystem::copy(EMBERLUME_EDITOR_DATA_DIR, folder.path(), std::filesystem::copy_options::recursive);
+        window = std::make_unique<platform::Window>(title, 640, 480, false, false);
+        device = std::make_unique<graphics::GraphicsDeviceGL3>();
+    }
+    ~ApplicationTest() override {
+        application.reset();
+        device.reset();
+        window.reset();
+        events::EventQueueRegistry::resetAll();
+    }
+
+    void start(const std::filesystem::path& project = {}) {
+        application = std::make_unique<Application>(*window, *device, settings::UserSettings{}, project, folder.path());
+    }
+
+    void frame() {
+        window->pollEvents();
+        application->run();
+        window->flush();
+    }
+
+    // Runs frames until the condition holds or ten seconds have passed.
+    bool runUntil(const std::function<bool()>& condition) {
+        auto deadline = std::chrono::steady_clock::now() + 10s;
+        while (!condition()) {
+            if (std::chrono::steady_clock::now() > deadline) {
+                return false;
+            }
+            frame();
+            std::this_thread::sleep_for(2ms);
+        }
+        return true;
+    }
+
+    void newProject() {
+        events::EventChannel::queue(ui::NewProjectEvent{"", false, 320, 180});
+        ASSERT_TRUE(runUntil([&] { return application->projectState().project != nullptr; }));
+        frame();
+    }
+
+    double simulatedTime() const { return application->projectState().runtime->effectEngine().runtimeContext().time(); }
+
+    std::string windowId() {
+        auto search = emberlume::test::runProcess({"xdotool", "search", "--name", "^" + title + "$"});
+        return search.output.substr(0, search.output.find('\n'));
+    }
+
+    emberlume::test::ScratchFolder folder{"application"};
+    emberlume::test::LogCapture log;
+    std::string title = "Emberlume app test " + std::to_string(getpid());
+    std::unique_ptr<platform::Window> window;
+    std::unique_ptr<graphics::GraphicsDeviceGL3> device;
+    std::unique_ptr<Application> application;
+    std::vector<platform::WindowEvent::Type> windowEvents;
+};
+
+TEST_F(ApplicationTest, StartsWithoutAProjectAndAClosingRequestQuitsAtOnce) {
+    start();
+    EXPECT_TRUE(log.contains("[info] Initializing application..."));
+    EXPECT_TRUE(log.contains("[info] Graphics Version: \"" + device->getVersionInfo() + "\""));
+    for (int i = 0; i < 3; ++i) {
+        frame();
+    }
+    EXPECT_EQ(application->projectState().project, nullptr);
+    EXPECT_EQ(window->title(), title);
+    EXPECT_FALSE(window->shouldClose());
+
+    window->close(true);
+    frame();
+    EXPECT_TRUE(window->shouldClose()) << "nothing unsaved: the close stands";
+
+    window->close(false);
+    events::EventChannel::queue(ui::CloseEvent{false});
+    frame();
+    EXPECT_TRUE(window->shouldClose());
+    EXPECT_TRUE(application->quitConfirmed());
+}
+
+TEST_F(ApplicationTest, UnsavedChangesWithdrawACloseAndAskExceptForAForcedOne) {
+    start();
+    newProject();
+    EXPECT_EQ(window->title(), "Emberlume - untitled");
+
+    events::EventChannel::queue(ui::NodeAddEvent{0});
+    frame();
+    EXPECT_EQ(window->title(), "Emberlume - untitled *");
+
+    window->close(true);
+    frame();
+    EXPECT_FALSE(window->shouldClose()) << "the close was not withdrawn";
+    EXPECT_FALSE(application->quitConfirmed());
+    EXPECT_TRUE(application->userInterface().savePrompt().isOpen());
+
+    application->userInterface().savePrompt().close();
+    frame();
+    events::EventChannel::queue(ui::CloseEvent{false});
+    frame();
+    EXPECT_FALSE(window->shouldClose());
+    EXPECT_TRUE(application->userInterface().savePrompt().isOpen());
+
+    events::EventChannel::queue(ui::CloseEvent{true});
+    frame();
+    EXPECT_TRUE(window->shouldClose());
+    EXPECT_TRUE(application->quitConfirmed());
+}
+
+TEST_F(ApplicationTest, TheSceneAdvancesOnlyWhilePlayingFocusedAndFreeOfTasks) {
+    start();
+    newProject();
+    ASSERT_TRUE(runUntil([&] { return window->focused(); })) << "the window never got the focus";
+    ASSERT_TRUE(runUntil([&] { return simulatedTime() > 0.0; }));
+
+    // Main-thread tasks take the frame: the scene waits. Each call outlasts the frame's slice,
+    // so the task is called once a frame.
+    int taskCalls = 0;
+    application->syncTasks().enqueue([&] {
+        std::this_thread::sleep_for(60ms);
+        return ++taskCalls == 5;
+    });
+    double before = simulatedTime();
+    for (int i = 0; i < 5; ++i) {
+        frame();
+    }
+    EXPECT_EQ(taskCalls, 5);
+    EXPECT_EQ(simulatedTime(), before);
+
+    events::EventChannel::queue(ui::ScenePlayEvent{false});
+    frame();
+    before = simulatedTime();
+    for (int i = 0; i < 5; ++i) {
+        std::this_thread::sleep_for(20ms);
+        frame();
+    }
+    EXPECT_EQ(simulatedTime(), before);
+
+    events::EventChannel::queue(ui::ScenePlayEvent{true});
+    ASSERT_TRUE(runUntil([&] { return simulatedTime() > before; }));
+
+    // An unmapped window has no focus.
+    glfwHideWindow(window->glfwWindow());
+    ASSERT_TRUE(runUntil([&] { return !window->focused(); }));
+    frame();
+    before = simulatedTime();
+    for (int i = 0; i < 5; ++i) {
+        std::this_thread::sleep_for(20ms);
+        frame();
+    }
+    EXPECT_EQ(simulatedTime(), before);
+}
+
+TEST_F(ApplicationTest, WindowEventsStillReachTheBusThroughTheInterfacesCallbacks) {
+    start();
+    events::EventChannel::subscribe<platform::WindowEvent>(this);
+    frame();
+    std::string id = windowId();
+    ASSERT_FALSE(id.empty());
+    auto typed = emberlume::test::runProcess({"xdotool", "key", "--window", id, "a"});
+    ASSERT_EQ(typed.exitCode, 0) << typed.output;
+    EXPECT_TRUE(runUntil([&] {
+        return std::find(windowEvents.begin(), windowEvents.end(), platform::WindowEvent::Type::keyUp) !=
+               windowEvents.end();
+    }));
+    EXPECT_NE(std::find(windowEvents.begin(), windowEvents.end(), platform::WindowEvent::Type::keyDown),
+              windowEvents.end());
+    events::EventChannel::unsubscribe<platform::WindowEvent>(this);
+}
+
+TEST_F(ApplicationTest, ShutDownWritesTheLayoutAndPreferencesThatTheNextStartReads) {
+    start();
+    for (int i = 0; i < 3; ++i) {
+        frame();
+    }
+    EXPECT_TRUE(log.contains("[warning] Could not load layout file from \"" +
+                             (folder / "layout.ini").generic_string() + "\""));
+    application.reset();
+    EXPECT_TRUE(log.contains("[info] Closing application..."));
+    std::string layout = platform::readTextFile(folder / "layout.ini");
+    for (const char* id : {"###scene_view", "###timeline", "###object_browser", "###property_window",
+                           "###keyframe_editor", "###effect_inputs_window", "###trigger_window",
+                           "###compute_graph_window", "###image_effects"}) {
+        EXPECT_NE(layout.find(id), std::string::npos) << id;
+    }
+    EXPECT_NO_THROW(settings::loadUserSettings(folder / "preferences.json"));
+
+    emberlume::test::LogCapture second;
+    start();
+    frame();
+    for (const std::string& line : second.lines()) {
+        EXPECT_EQ(line.rfind("[warning]", 0), std::string::npos) << line;
+        EXPECT_EQ(line.rfind("[error]", 0), std::string::npos) << line;
+    }
+}
+
+TEST_F(ApplicationTest, AFileThatCanNotBeOpenedIsReportedAndTheEditorGoesOn) {
+    start(folder / "missing.emfx");
+    EXPECT_TRUE(runUntil([&] { return application->userInterface().errorMessage().isOpen(); }));
+    EXPECT_EQ(application->userInterface().errorMessage().message(), "Failed to execute task");
+    EXPECT_EQ(application->projectState().project, nullptr);
+    EXPECT_FALSE(application->userInterface().busy());
+    EXPECT_FALSE(window->shouldClose());
+}
+
+}
+}

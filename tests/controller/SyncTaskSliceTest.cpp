@@ -1,0 +1,86 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "editor/controller/SyncTaskSlice.h"
+#include "editor/events/ErrorEvent.h"
+#include "editor/events/EventChannel.h"
+#include "editor/events/EventQueueRegistry.h"
+#include "support/LogCapture.h"
+#include "tests/controller/RecordingUserInterface.h"
+
+namespace lumeditor::controller {
+namespace {
+
+using namespace std::chrono_literals;
+
+class SyncTaskSliceTest : public ::testing::Test {
+public:
+    void onEvent(const ui::ErrorEvent& event) { errors.push_back(event.title + ": " + event.message); }
+
+protected:
+    SyncTaskSliceTest() { events::EventChannel::subscribe<ui::ErrorEvent>(this); }
+    ~SyncTaskSliceTest() override { events::EventQueueRegistry::resetAll(); }
+
+    task::SyncTaskQueue queue;
+    test::RecordingUserInterface userInterface;
+    emberlume::test::LogCapture log;
+    std::vector<std::string> errors;
+};
+
+TEST_F(SyncTaskSliceTest, ALongTaskIsCalledOnceAFrameAndShortOnesShareTheFrame) {
+    int longCalls = 0;
+    queue.enqueue([&] {
+        ++longCalls;
+        std::this_thread::sleep_for(80ms);
+        return longCalls == 2;
+    });
+    std::vector<int> shortCalls(3, 0);
+    for (int& calls : shortCalls) {
+        queue.enqueue([&calls] {
+            ++calls;
+            return true;
+        });
+    }
+    runSyncTaskSlice(queue, userInterface);
+    EXPECT_EQ(longCalls, 1);
+    EXPECT_EQ(shortCalls, (std::vector<int>{0, 0, 0}));
+
+    // The long task completes early in this frame's slice; the short ones follow in it.
+    runSyncTaskSlice(queue, userInterface);
+    EXPECT_EQ(longCalls, 2);
+    EXPECT_EQ(shortCalls, (std::vector<int>{1, 1, 1}));
+    EXPECT_TRUE(queue.empty());
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(SyncTaskSliceTest, AFailingTaskIsDroppedReportedAndTheInterfaceUnlocked) {
+    int failingCalls = 0;
+    queue.enqueue([&]() -> bool {
+        ++failingCalls;
+        throw std::runtime_error("export broke");
+    });
+    int nextCalls = 0;
+    queue.enqueue([&] {
+        ++nextCalls;
+        return true;
+    });
+    runSyncTaskSlice(queue, userInterface);
+    EXPECT_EQ(failingCalls, 1);
+    EXPECT_EQ(nextCalls, 0);
+    EXPECT_EQ(queue.size(), 1u);
+    EXPECT_EQ(userInterface.calls, std::vector<std::string>{"unlock"});
+    EXPECT_EQ(errors, std::vector<std::string>{"Failed to execute task: export broke"});
+    EXPECT_TRUE(log.contains("[error] Failed to execute task: export broke"));
+
+    runSyncTaskSlice(queue, userInterface);
+    EXPECT_EQ(failingCalls, 1);
+    EXPECT_EQ(nextCalls, 1);
+}
+
+}
+}

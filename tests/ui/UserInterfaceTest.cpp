@@ -1,0 +1,180 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include "editor/events/ApplicationEvents.h"
+#include "editor/events/ErrorEvent.h"
+#include "editor/events/EventChannel.h"
+#include "editor/events/EventQueueRegistry.h"
+#include "editor/events/ProjectEvents.h"
+#include "editor/rendering/GraphicsResourceCollection.h"
+#include "editor/ui/Context.h"
+#include "editor/ui/UserInterface.h"
+#include "support/GlTestContext.h"
+
+namespace lumeditor::ui {
+namespace {
+
+// Writes down the requests the interface queues for the controllers and the application.
+struct QueuedRequests {
+    std::vector<std::string> seen;
+    void onEvent(const ProjectSaveEvent& event) { seen.push_back("save " + event.filePath.string()); }
+    void onEvent(const ProjectOpenEvent& event) {
+        seen.push_back("open " + event.filePath.string() + (event.openProject ? " as project" : " added"));
+    }
+    void onEvent(const CloseEvent& event) { seen.push_back(event.force ? "close forced" : "close"); }
+    void drain() {
+        events::EventChannel::dispatch<ProjectSaveEvent>();
+        events::EventChannel::dispatch<ProjectOpenEvent>();
+        events::EventChannel::dispatch<CloseEvent>();
+    }
+};
+
+class UserInterfaceTest : public ::testing::Test {
+protected:
+    UserInterfaceTest() {
+        events::EventQueueRegistry::resetAll();
+        events::EventChannel::subscribe<ProjectSaveEvent>(&requests);
+        events::EventChannel::subscribe<ProjectOpenEvent>(&requests);
+        events::EventChannel::subscribe<CloseEvent>(&requests);
+        root = std::make_unique<UserInterface>(*gl.window, *gl.device, resources, presets, settings, statistics);
+    }
+    ~UserInterfaceTest() override {
+        root.reset();
+        events::EventQueueRegistry::resetAll();
+    }
+
+    void frame() {
+        context.beginFrame();
+        root->display();
+        context.endFrame();
+    }
+
+    emberlume::test::GlTestContext gl{640, 480};
+    Context context{*gl.window, *gl.device};
+    rendering::GraphicsResourceCollection resources;
+    assets::CachedAssetLoader<emberlume::EffectAsset> presets{
+        [](const std::filesystem::path&) -> emberlume::EffectAsset { throw std::runtime_error("no presets"); }};
+    settings::UserSettings settings;
+    performance::PerformanceStats statistics;
+    std::unique_ptr<UserInterface> root;
+    QueuedRequests requests;
+    emberlume::EffectAsset asset;
+};
+
+TEST_F(UserInterfaceTest, TheLayoutMustNameTheNineDockedWindowsInTheirOrder) {
+    EXPECT_EQ(root->requiredWindowIds(),
+              (std::vector<std::string>{"###scene_view", "###timeline", "###object_browser", "###property_window",
+                                        "###keyframe_editor", "###effect_inputs_window", "###trigger_window",
+                                        "###compute_graph_window", "###image_effects"}));
+    frame();
+    for (const ToolWindow* window : root->dockedWindows()) {
+        SCOPED_TRACE(window->id());
+        EXPECT_TRUE(window->isOpen());
+        EXPECT_NE(ImGui::FindWindowByName(window->name().c_str()), nullptr);
+    }
+}
+
+TEST_F(UserInterfaceTest, AnErrorDuringTheBusyLockWaitsUntilTheLockEnds) {
+    root->lock("Loading project...");
+    frame();
+    EXPECT_TRUE(root->busy());
+    EXPECT_FALSE(root->sceneEnabled());
+
+    raiseError("Failed to execute task", "file not found");
+    frame();
+    frame();
+    EXPECT_TRUE(root->busy()) << "the error closed the busy popup";
+    EXPECT_FALSE(root->errorMessage().isOpen());
+    EXPECT_EQ(root->errorMessage().message(), "Failed to execute task");
+    EXPECT_EQ(root->errorMessage().details(), "file not found");
+
+    root->unlock();
+    frame();
+    frame();
+    EXPECT_FALSE(root->busy());
+    EXPECT_TRUE(root->sceneEnabled());
+    EXPECT_TRUE(root->errorMessage().isOpen());
+
+    // A later error replaces the content of the open dialog.
+    raiseError("Failed to render effect", "");
+    EXPECT_EQ(root->errorMessage().message(), "Failed to render effect");
+    EXPECT_TRUE(root->errorMessage().details().empty());
+}
+
+TEST_F(UserInterfaceTest, TheSavePromptsAnswersQueueTheSaveAndTheForcedClose) {
+    struct Case {
+        const char* name;
+        std::filesystem::path activeProject;
+        int answer;
+        std::vector<std::string> queued;
+    };
+    const Case cases[] = {
+        {"yes with a file", "/projects/sparks.emfx", UserInterface::saveAnswerYes,
+         {"save /projects/sparks.emfx", "close forced"}},
+        {"no", "/projects/sparks.emfx", UserInterface::saveAnswerNo, {"close forced"}},
+        {"cancel", "/projects/sparks.emfx", 0, {}},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        requests.seen.clear();
+        settings.projectSettings.active = row.activeProject;
+        root->askToSave();
+        frame();
+        ASSERT_TRUE(root->savePrompt().isOpen());
+        root->savePrompt().closeWithResult(row.answer);
+        frame();
+        EXPECT_FALSE(root->savePrompt().hasResult()) << "the answer was not taken";
+        requests.drain();
+        EXPECT_EQ(requests.seen, row.queued);
+    }
+}
+
+TEST_F(UserInterfaceTest, WindowEventsCountOnlyWhileAProjectIsOpen) {
+    platform::WindowEvent focusLost;
+    focusLost.type = platform::WindowEvent::Type::focus;
+    focusLost.focus.focused = false;
+    platform::WindowEvent drop;
+    drop.type = platform::WindowEvent::Type::fileDrop;
+    drop.setDroppedPath("/effects/fire.emfx");
+
+    root->onEvent(focusLost);
+    root->onEvent(drop);
+    requests.drain();
+    EXPECT_TRUE(root->sceneEnabled());
+    EXPECT_TRUE(requests.seen.empty());
+
+    root->effectAsset(&asset, nullptr);
+    root->lock("Saving...");
+    platform::WindowEvent focusGained = focusLost;
+    focusGained.focus.focused = true;
+    // The last writer wins: focus decides after a lock.
+    root->onEvent(focusGained);
+    EXPECT_TRUE(root->sceneEnabled());
+    root->onEvent(focusLost);
+    EXPECT_FALSE(root->sceneEnabled());
+    root->onEvent(drop);
+    requests.drain();
+    EXPECT_EQ(requests.seen, std::vector<std::string>{"open /effects/fire.emfx as project"});
+}
+
+TEST_F(UserInterfaceTest, TheFirstScaleLoadsTheFontsAndTheSameScaleAgainDoesNothing) {
+    root->changeScale(0);
+    ImFontAtlas* atlas = ImGui::GetIO().Fonts;
+    ASSERT_EQ(atlas->Fonts.Size, 1);
+    EXPECT_FLOAT_EQ(atlas->Fonts[0]->FontSize, 16.0f);
+    ImTextureID texture = atlas->TexID;
+    root->changeScale(0);
+    EXPECT_EQ(atlas->TexID, texture);
+    root->changeScale(3);
+    EXPECT_FLOAT_EQ(atlas->Fonts[0]->FontSize, 22.0f);
+    frame();
+}
+
+}
+}

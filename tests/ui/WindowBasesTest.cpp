@@ -1,0 +1,385 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "editor/localization/LocalizedString.h"
+#include "editor/ui/Dialog.h"
+#include "editor/ui/Element.h"
+#include "editor/ui/Panel.h"
+#include "editor/ui/SideBar.h"
+#include "editor/ui/Window.h"
+#include "tests/ui/HeadlessImGui.h"
+
+namespace lumeditor::ui {
+namespace {
+
+class CountingWindow final : public Window {
+public:
+    using Window::Window;
+    int contentCalls = 0;
+
+protected:
+    void displayContent() override { ++contentCalls; }
+};
+
+class CountingDialog final : public Dialog {
+public:
+    using Dialog::Dialog;
+    int contentCalls = 0;
+    bool closeFromContent = false;
+
+protected:
+    void displayContent() override {
+        ++contentCalls;
+        if (closeFromContent) {
+            close();
+        }
+    }
+};
+
+class ResultDialog final : public ActionDialog {
+public:
+    using ActionDialog::ActionDialog;
+    int innerCalls = 0;
+    int pressFromContent = -1;
+    std::vector<int> resultsSeen;
+
+protected:
+    void displayInnerContent() override {
+        ++innerCalls;
+        if (pressFromContent >= 0) {
+            closeWithResult(pressFromContent);
+        }
+    }
+    void onResult(int code) override { resultsSeen.push_back(code); }
+};
+
+class SizedElement final : public Element {
+public:
+    using Element::Element;
+    ImVec2 drawnMin{-1.0f, -1.0f};
+    ImVec2 drawnMax{-1.0f, -1.0f};
+
+protected:
+    void displayElement(unsigned int, ImVec2 min, ImVec2 max) override {
+        drawnMin = min;
+        drawnMax = max;
+    }
+};
+
+class Bar final : public SideBar {
+public:
+    using SideBar::SideBar;
+    int contentCalls = 0;
+
+protected:
+    void displayContent() override { ++contentCalls; }
+};
+
+class WindowBasesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        localization::LocalizedString::reset();
+        localization::LocalizedString::addLanguage("en", {{"title_scene", "Scene"}, {"label_ok", "OK"}});
+        localization::LocalizedString::activeLanguage("en");
+    }
+    void TearDown() override { localization::LocalizedString::reset(); }
+
+    test::HeadlessImGui gui;
+};
+
+TEST_F(WindowBasesTest, WindowNamesCarryTheTranslatedTitleAndTheStableId) {
+    struct Case {
+        const char* name;
+        Window* window;
+        std::string expectedName;
+        std::string expectedId;
+    };
+    CountingWindow plain("scene_view", "title_scene", "", 0, false);
+    CountingWindow withIcon("scene_view", "title_scene", "\xee\x80\x80", 0, false);
+    CountingWindow withoutId("", "title_scene", "", 0, false);
+    CountingWindow untranslated("other", "title_missing", "", 0, false);
+    const Case cases[] = {
+        {"plain", &plain, "Scene###scene_view", "###scene_view"},
+        {"icon prefix", &withIcon, "\xee\x80\x80 Scene###scene_view", "###scene_view"},
+        {"empty id", &withoutId, "Scene", "###"},
+        {"missing translation shows the key", &untranslated, "title_missing###other", "###other"},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(row.window->name(), row.expectedName);
+        EXPECT_EQ(row.window->id(), row.expectedId);
+    }
+}
+
+TEST_F(WindowBasesTest, AClosedWindowDrawsNothingAndACollapsedOneNoBody) {
+    CountingWindow window("scene_view", "title_scene", "", 0, true);
+    gui.frame([&] { window.display(); });
+    EXPECT_EQ(window.contentCalls, 0);
+    EXPECT_EQ(test::HeadlessImGui::findWindow("Scene###scene_view"), nullptr);
+
+    window.open();
+    gui.frame([&] { window.display(); });
+    EXPECT_EQ(window.contentCalls, 1);
+
+    // Begin answers false for a collapsed window; End must still be called, or the frame
+    // would end with an unbalanced window stack and ImGui would stop the program.
+    gui.frame([&] {
+        window.collapse();
+        window.display();
+    });
+    int before = window.contentCalls;
+    gui.frame([&] { window.display(); });
+    EXPECT_EQ(window.contentCalls, before);
+}
+
+TEST_F(WindowBasesTest, TheCloseButtonOfAClosableWindowKeepsItClosedUntilOpened) {
+    CountingWindow window("scene_view", "title_scene", "", 0, true);
+    window.open();
+    auto draw = [&] {
+        ImGui::SetNextWindowPos(ImVec2(100.0f, 100.0f));
+        ImGui::SetNextWindowSize(ImVec2(300.0f, 200.0f));
+        window.display();
+    };
+    gui.frame(draw);
+    ImGuiWindow* imguiWindow = test::HeadlessImGui::findWindow(window.name().c_str());
+    ASSERT_NE(imguiWindow, nullptr);
+    ImRect titleBar = imguiWindow->TitleBarRect();
+    float buttonSize = ImGui::GetFontSize();
+    ImVec2 closeButton(titleBar.Max.x - ImGui::GetStyle().FramePadding.x - buttonSize * 0.5f,
+                       titleBar.Min.y + titleBar.GetHeight() * 0.5f);
+    gui.click(closeButton, draw);
+    EXPECT_FALSE(window.isOpen());
+    int calls = window.contentCalls;
+    gui.frame(draw);
+    EXPECT_EQ(window.contentCalls, calls);
+    window.open();
+    gui.frame(draw);
+    EXPECT_EQ(window.contentCalls, calls + 1);
+}
+
+TEST_F(WindowBasesTest, DialogsOpenAtTheirNextDisplayAndCloseFromInsideAtOnceOrFromOutsideLater) {
+    CountingDialog dialog("title_scene", "", 0, true);
+    dialog.open();
+    EXPECT_TRUE(dialog.isOpening());
+    gui.frame([&] { dialog.display(); });
+    EXPECT_TRUE(dialog.isOpen());
+    EXPECT_FALSE(dialog.isOpening());
+    EXPECT_EQ(dialog.contentCalls, 1);
+
+    // From outside: closes at the next display without drawing the content.
+    dialog.close();
+    EXPECT_FALSE(dialog.isOpen());
+    gui.frame([&] { dialog.display(); });
+    EXPECT_EQ(dialog.contentCalls, 1);
+    EXPECT_FALSE(test::HeadlessImGui::modalOpen("Scene"));
+
+    // A close asked for before the dialog was shown again is forgotten by open.
+    dialog.close();
+    dialog.open();
+    gui.frame([&] { dialog.display(); });
+    EXPECT_TRUE(dialog.isOpen());
+    EXPECT_EQ(dialog.contentCalls, 2);
+
+    // From inside: the popup closes in the same frame.
+    dialog.closeFromContent = true;
+    gui.frame([&] { dialog.display(); });
+    EXPECT_FALSE(dialog.isOpen());
+    EXPECT_FALSE(test::HeadlessImGui::modalOpen("Scene"));
+    gui.frame([&] { dialog.display(); });
+    EXPECT_EQ(dialog.contentCalls, 3);
+}
+
+TEST_F(WindowBasesTest, ActionDialogResultsIncludingZeroStayUntilReset) {
+    ResultDialog dialog("title_scene", "", 0, true);
+    dialog.addAction(1, "label_ok");
+    dialog.addAction(0, "label_cancel");
+    dialog.addAction(1, "label_apply");
+    dialog.removeAction(1);
+    ASSERT_EQ(dialog.actions().size(), 1u);
+    EXPECT_EQ(dialog.actions()[0].labelKey, "label_cancel");
+
+    EXPECT_FALSE(dialog.hasResult());
+    dialog.open();
+    dialog.pressFromContent = 0;
+    gui.frame([&] { dialog.display(); });
+    EXPECT_TRUE(dialog.hasResult());
+    EXPECT_EQ(dialog.result(), 0);
+    EXPECT_EQ(dialog.resultsSeen, std::vector<int>{0});
+    EXPECT_FALSE(dialog.isOpen());
+
+    // Closed, the result waits for its owner; opening again does not reset it.
+    dialog.pressFromContent = -1;
+    dialog.open();
+    gui.frame([&] { dialog.display(); });
+    EXPECT_EQ(dialog.result(), 0);
+    dialog.resetResult();
+    EXPECT_FALSE(dialog.hasResult());
+}
+
+TEST_F(WindowBasesTest, PressingAnActionButtonStoresItsCodeAndClosesTheDialog) {
+    ResultDialog dialog("title_scene", "", ImGuiWindowFlags_AlwaysAutoResize, true);
+    dialog.addAction(7, "label_ok");
+    dialog.open();
+    auto draw = [&] {
+        ImGui::SetNextWindowPos(ImVec2(200.0f, 200.0f));
+        dialog.display();
+    };
+    gui.frame(draw);
+    gui.frame(draw);
+    // The only button sits at the bottom left of the popup's content.
+    ImGuiWindow* popup = test::HeadlessImGui::findWindow("Scene");
+    ASSERT_NE(popup, nullptr);
+    ImVec2 button(popup->ContentRegionRect.Min.x + 5.0f, popup->ContentRegionRect.Max.y - 5.0f);
+    gui.click(button, draw);
+    EXPECT_EQ(dialog.result(), 7);
+    EXPECT_EQ(dialog.resultsSeen, std::vector<int>{7});
+    EXPECT_FALSE(dialog.isOpen());
+}
+
+TEST_F(WindowBasesTest, ATopLevelModalWaitsWhileAnotherIsShownAndWaitingOnesOpenInOrder) {
+    CountingDialog busy("busy", "", 0, true);
+    CountingDialog error("error", "", 0, true);
+    CountingDialog prompt("prompt", "", 0, true);
+    auto draw = [&] {
+        busy.display();
+        prompt.display();
+        error.display();
+    };
+    busy.open();
+    gui.frame(draw);
+    ASSERT_TRUE(busy.isOpen());
+
+    // Opening another top-level popup in ImGui would close the busy one and lift its lock.
+    error.open();
+    prompt.open();
+    gui.frame(draw);
+    gui.frame(draw);
+    EXPECT_TRUE(busy.isOpen());
+    EXPECT_TRUE(test::HeadlessImGui::modalOpen("busy"));
+    EXPECT_FALSE(error.isOpen());
+    EXPECT_TRUE(error.isOpening());
+    EXPECT_EQ(error.contentCalls, 0);
+
+    // The error was asked for first: it comes next, although the prompt is drawn earlier.
+    busy.close();
+    gui.frame(draw);
+    gui.frame(draw);
+    EXPECT_TRUE(error.isOpen());
+    EXPECT_FALSE(prompt.isOpen());
+    EXPECT_TRUE(prompt.isOpening());
+
+    error.close();
+    gui.frame(draw);
+    gui.frame(draw);
+    EXPECT_TRUE(prompt.isOpen());
+    EXPECT_FALSE(test::HeadlessImGui::modalOpen("busy"));
+    EXPECT_FALSE(test::HeadlessImGui::modalOpen("error"));
+
+    // A dialog that stops waiting does not hold the queue.
+    CountingDialog late("late", "", 0, true);
+    late.open();
+    late.close();
+    prompt.close();
+    gui.frame([&] {
+        draw();
+        late.display();
+    });
+    EXPECT_FALSE(late.isOpen());
+    EXPECT_FALSE(late.isOpening());
+}
+
+TEST_F(WindowBasesTest, APopupInsideAModalOpensWithoutWaiting) {
+    CountingDialog inner("inner", "", 0, true);
+    class Outer final : public Dialog {
+    public:
+        Outer(CountingDialog& inner) : Dialog("outer", "", 0, true), inner(inner) {}
+
+    protected:
+        void displayContent() override { inner.display(); }
+
+    private:
+        CountingDialog& inner;
+    } outer(inner);
+    outer.open();
+    gui.frame([&] { outer.display(); });
+    inner.open();
+    gui.frame([&] { outer.display(); });
+    EXPECT_TRUE(outer.isOpen());
+    EXPECT_TRUE(inner.isOpen());
+    EXPECT_EQ(inner.contentCalls, 1);
+}
+
+TEST_F(WindowBasesTest, ElementSizesFollowTheAvailableRegionAndTheItemWidth) {
+    struct Case {
+        const char* name;
+        ImVec2 size;
+        bool itemWidth;
+        ImVec2 fromAvailable;
+        float fixedHeight;
+    };
+    const Case cases[] = {
+        {"zero: item width, no height", ImVec2(0.0f, 0.0f), true, ImVec2(0.0f, 0.0f), 0.0f},
+        {"negative: leaves room at the far edges", ImVec2(-10.0f, -20.0f), false, ImVec2(-10.0f, -20.0f), 0.0f},
+        {"positive: pixels", ImVec2(40.0f, 30.0f), false, ImVec2(0.0f, 0.0f), 30.0f},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        SizedElement element("element");
+        element.size(row.size);
+        ImVec2 available;
+        float itemWidth = 0.0f;
+        gui.frame([&] {
+            ImGui::SetNextWindowPos(ImVec2(0.0f, 0.0f));
+            ImGui::SetNextWindowSize(ImVec2(400.0f, 300.0f));
+            ImGui::Begin("host");
+            available = ImGui::GetContentRegionAvail();
+            itemWidth = ImGui::CalcItemWidth();
+            element.display();
+            ImGui::End();
+        });
+        float width = element.drawnMax.x - element.drawnMin.x;
+        float height = element.drawnMax.y - element.drawnMin.y;
+        if (row.itemWidth) {
+            EXPECT_FLOAT_EQ(width, itemWidth);
+            EXPECT_FLOAT_EQ(height, 0.0f);
+        } else if (row.fromAvailable.x < 0.0f) {
+            EXPECT_FLOAT_EQ(width, available.x + row.fromAvailable.x);
+            EXPECT_FLOAT_EQ(height, available.y + row.fromAvailable.y);
+        } else {
+            EXPECT_FLOAT_EQ(width, row.size.x);
+            EXPECT_FLOAT_EQ(height, row.fixedHeight);
+        }
+    }
+}
+
+TEST_F(WindowBasesTest, SideBarsTakeTheirThicknessOffTheWorkArea) {
+    Bar top("top_bar", 0, ImGuiDir_Up);
+    Bar left("left_bar", 0, ImGuiDir_Left);
+    left.size(50.0f);
+    top.size(0.0f);
+    float frameHeight = 0.0f;
+    gui.frame([&] {
+        frameHeight = ImGui::GetFrameHeight();
+        EXPECT_FLOAT_EQ(top.size(), frameHeight);
+        top.display();
+        left.display();
+    });
+    // The work area of the next frame starts below and beside the bars.
+    gui.frame([&] {
+        top.display();
+        left.display();
+    });
+    const ImGuiViewport* viewport = ImGui::GetMainViewport();
+    EXPECT_FLOAT_EQ(viewport->WorkPos.y, frameHeight);
+    EXPECT_FLOAT_EQ(viewport->WorkPos.x, 50.0f);
+    ImGuiWindow* leftWindow = test::HeadlessImGui::findWindow("left_bar");
+    ASSERT_NE(leftWindow, nullptr);
+    EXPECT_FLOAT_EQ(leftWindow->Pos.y, frameHeight);
+    EXPECT_FLOAT_EQ(leftWindow->Size.x, 50.0f);
+    EXPECT_EQ(top.contentCalls, 2);
+}
+
+}
+}
