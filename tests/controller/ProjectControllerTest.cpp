@@ -14,11 +14,14 @@
 #include "editor/events/EventQueueRegistry.h"
 #include "editor/localization/LocalizedString.h"
 #include "editor/rendering/BuiltInMaterialRepository.h"
+#include "editor/rendering/SimulationUtil.h"
 #include "editor/settings/UserSettingsFile.h"
 #include "engine/effect/GroupNode.h"
 #include "engine/effect/LightSource.h"
 #include "engine/effect/ParticleEmitter.h"
+#include "engine/engine/SingleThreadedEffectEngine.h"
 #include "engine/engine/ThreadPool.h"
+#include "rendering/PipelineTestScene.h"
 #include "support/EffectFileTestSupport.h"
 #include "tests/controller/ControllerTestSupport.h"
 #include "tests/controller/RecordingUserInterface.h"
@@ -474,6 +477,54 @@ TEST_F(ProjectControllerTest, SwitchingTo2dFlattensTheEffectInOneUndoableCommand
     EXPECT_EQ(userInterface.calls, std::vector<std::string>{"deselectProperty"});
     state.project->undo();
     EXPECT_EQ(test::json(state.project->effectAsset()), before);
+}
+
+// The mean position of every particle over the first seconds of the effect, simulated afresh.
+glm::dvec2 meanParticlePosition(const emberlume::Effect& effect) {
+    emberlume::SingleThreadedEffectEngine engine(effect, 256);
+    glm::dvec2 sum(0.0);
+    std::size_t count = 0;
+    for (int step = 0; step < 60; ++step) {
+        engine.advance(0.05);
+        for (const auto& runtimeId : effect.particleRuntimeIds()) {
+            const auto* particles = engine.particles(runtimeId.emitterId, runtimeId.particleTypeId);
+            if (particles == nullptr) {
+                continue;
+            }
+            auto p = particles->readPtr(0);
+            for (std::uint32_t i = 0; i < engine.particleCount(runtimeId.emitterId, runtimeId.particleTypeId); ++i) {
+                sum += glm::dvec2(p.globalPosition[i]);
+                ++count;
+            }
+        }
+    }
+    EXPECT_GT(count, 0u);
+    return count == 0 ? sum : sum / static_cast<double>(count);
+}
+
+TEST_F(ProjectControllerTest, SwitchingTo2dFramesTheCameraOnTheFlattenedEffect) {
+    openSample();
+    rendering::BuiltInMaterialRepository materials;
+    auto& asset = state.project->effectAsset();
+    asset.effect().enable3d(true);
+    emberlume::test::addSingleParticle(asset.effect(), glm::dvec3(3.0, -2.0, 0.0), glm::dvec4(1.0), 0.5);
+    // A 3D camera far off to the side: kept as it was, the 2D view would show nothing.
+    const emberlume::CameraSettings offSide{glm::dvec3(50, -40, 20), 0.5, 30.0, 25.0, 45.0, 10.0};
+    asset.cameraSettings() = offSide;
+    EventChannel::queue(ui::Effect3DEvent{false});
+    runFrames();
+    ASSERT_TRUE(errors.empty()) << errors.front().message;
+
+    const auto& camera = asset.cameraSettings();
+    EXPECT_EQ(camera, rendering::autoCrop(asset, 1.0));
+    EXPECT_EQ(camera.position.z, 1.0);
+    // The square view of a 2D camera reaches `zoom` from its position on both axes.
+    glm::dvec2 centre = meanParticlePosition(asset.effect());
+    EXPECT_LE(std::abs(centre.x - camera.position.x), camera.zoom);
+    EXPECT_LE(std::abs(centre.y - camera.position.y), camera.zoom);
+    ASSERT_EQ(undoCount(), 1u);
+    state.project->undo();
+    EXPECT_EQ(asset.cameraSettings(), offSide);
 }
 
 TEST_F(ProjectControllerTest, SwitchingTo3dResetsTheCameraButKeepsItsPlaceAndZoom) {
