@@ -27,8 +27,13 @@ void requireSubEmitterParent(const emberlume::Effect& effect, emberlume::id_t pa
     }
 }
 
-// A size that the effect file reader refuses would make the saved project unreadable.
-void requireEmitterGridSize(const char* axis, std::uint32_t size) {
+// The grid field offers sizes within these bounds, so a new size outside them is refused. The
+// effect file reader keeps whatever size a file holds, though, and a stored size passes
+// unchanged: an emitter loaded with a grid of 0 or 1 can still have its distribution changed.
+void requireEmitterGridSize(const char* axis, std::uint32_t size, std::uint32_t storedSize) {
+    if (size == storedSize) {
+        return;
+    }
     if (size < ParticleEmitter::minGridSize || size > ParticleEmitter::maxGridSize) {
         throw std::out_of_range(std::string("Emitter grid size ") + axis + " " + std::to_string(size) +
                                 " is outside [" + std::to_string(ParticleEmitter::minGridSize) + ", " +
@@ -112,9 +117,9 @@ void ParticleEmitterController::onEvent(const ui::ParticleEmitterDistributionEve
     editNodeProperty<ParticleEmitter>(projectState, event.emitterId,
                                       EffectPropertyId::emitterParticleDistribution, +CommandFlag::merge,
                                       [&](ParticleEmitter& emitter) {
-                                          requireEmitterGridSize("x", event.gridSizeX);
-                                          requireEmitterGridSize("y", event.gridSizeY);
-                                          requireEmitterGridSize("z", event.gridSizeZ);
+                                          requireEmitterGridSize("x", event.gridSizeX, emitter.gridSizeX());
+                                          requireEmitterGridSize("y", event.gridSizeY, emitter.gridSizeY());
+                                          requireEmitterGridSize("z", event.gridSizeZ, emitter.gridSizeZ());
                                           emitter.distribution(event.distribution);
                                           emitter.gridOrder(event.gridOrder);
                                           emitter.gridSize(event.gridSizeX, event.gridSizeY, event.gridSizeZ);
