@@ -1,8 +1,10 @@
 #include "editor/controller/ExportController.h"
 
+#include <cmath>
 #include <exception>
 #include <filesystem>
 #include <stdexcept>
+#include <string>
 #include <utility>
 
 #include <spdlog/spdlog.h>
@@ -44,13 +46,11 @@ std::uint32_t previewShortSide(double ratio) {
                                                                  : constants::minFrameSize;
 }
 
-// Timing bounds shared by previews and exports. The playback speed is bounded for previews too:
-// a speed of 0 or below would make the capture interval 0 and the run endless.
+// Timing bounds shared by previews and exports; only an export bounds the playback speed too.
 void boundTiming(RenderSettings& settings) {
     settings.captureRate = bounded(settings.captureRate, constants::minCaptureRate, constants::maxCaptureRate);
     settings.duration = bounded(settings.duration, constants::minRenderDuration, constants::maxRenderDuration);
     settings.delay = bounded(settings.delay, constants::minRenderDelay, constants::maxRenderDelay);
-    settings.playbackSpeed = bounded(settings.playbackSpeed, constants::minPlaybackSpeed, constants::maxPlaybackSpeed);
 }
 
 // What every exporter's constructor takes before its own arguments.
@@ -104,6 +104,12 @@ void ExportController::dispatch() { Events::dispatch(); }
 void ExportController::onEvent(const ui::RenderPreviewEvent& event) {
     project::EffectProject* project = openProject(projectState);
     if (project == nullptr) {
+        return;
+    }
+    // Refused before anything changes: a run that is going on goes on.
+    const double speed = event.renderSettings.playbackSpeed;
+    if (!previewSpeedAccepted(speed)) {
+        ui::raiseError(renderFailureTitle, fmt::format("Playback speed {} is not a positive finite number", speed));
         return;
     }
     spdlog::info("Starting preview render...");
@@ -269,6 +275,13 @@ std::uint32_t ExportController::maxFrameSize() const {
                                                             : constants::minFrameSize;
 }
 
+// The preview plays at the speed it is asked for, above the export's upper bound too. A speed of
+// 0 or below would make the capture interval 0 or negative and the run endless, and one that is
+// not finite leaves no time to step through.
+bool ExportController::previewSpeedAccepted(double playbackSpeed) {
+    return std::isfinite(playbackSpeed) && playbackSpeed > 0.0;
+}
+
 RenderSettings ExportController::previewSettings(const RenderSettings& settings) {
     RenderSettings preview = settings;
     const auto width = static_cast<double>(settings.frameWidth);
@@ -290,6 +303,7 @@ RenderSettings ExportController::exportSettings(const RenderSettings& settings, 
     stored.frameWidth = bounded(stored.frameWidth, constants::minFrameSize, maxFrameSize);
     stored.frameHeight = bounded(stored.frameHeight, constants::minFrameSize, maxFrameSize);
     boundTiming(stored);
+    stored.playbackSpeed = bounded(stored.playbackSpeed, constants::minPlaybackSpeed, constants::maxPlaybackSpeed);
     stored.backgroundColor.a = 1.0;
     return stored;
 }
