@@ -9,6 +9,7 @@
 
 #include <spdlog/spdlog.h>
 
+#include "editor/controller/FiniteNumbers.h"
 #include "editor/controller/OpenProject.h"
 #include "editor/effectexport/AnimatedImageEffectExporter.h"
 #include "editor/effectexport/ImageSequenceEffectExporter.h"
@@ -166,8 +167,13 @@ void ExportController::startPreview(const ui::RenderPreviewEvent& event, project
 void ExportController::startExport(const ui::RenderAndExportEvent& event, project::EffectProject& project) {
     project.removeUnusedResources();
     const std::uint32_t maxSide = maxFrameSize();
+    // Bounding leaves colours, lighting, bloom and exposure as they come; a number there that is
+    // not finite would make the project's file unreadable, and the edit is refused (the export
+    // goes on with the settings the project holds).
     project.modifyRenderSettings("action_set", {}, [&](RenderSettings& render, RenderSettings&) {
-        render = exportSettings(event.renderSettings, maxSide);
+        const RenderSettings stored = exportSettings(event.renderSettings, maxSide);
+        requireFinite("Render settings", stored);
+        render = stored;
     });
     const emberlume::EffectAsset& asset = project.effectAsset();
     updateRenderingPipeline(asset.renderSettings());

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "editor/controller/NodeEdits.h"
+#include "engine/common/CurveJson.h"
 #include "engine/effect/ParticleEmitter.h"
 
 namespace lumeditor::controller {
@@ -108,6 +109,7 @@ void ParticleEmitterController::onEvent(const ui::ParticleEmitterRemoveParticleT
 void ParticleEmitterController::onEvent(const ui::ParticleEmitterShapeEvent& event) {
     editNodeProperty<ParticleEmitter>(projectState, event.emitterId, EffectPropertyId::emitterShape,
                                       +CommandFlag::merge, [&](ParticleEmitter& emitter) {
+                                          requireFinite("Emitter path", event.path);
                                           emitter.shape(event.shape);
                                           emitter.path() = event.path;
                                       });
@@ -135,15 +137,16 @@ void ParticleEmitterController::onEvent(const ui::ParticleEmitterEmissionModeEve
 void ParticleEmitterController::onEvent(const ui::ParticleEmitterDirectionEvent& event) {
     editNodeProperty<ParticleEmitter>(projectState, event.emitterId, EffectPropertyId::emitterDirection,
                                       +CommandFlag::merge, [&](ParticleEmitter& emitter) {
+                                          requireFinite(propertyName(EffectPropertyId::emitterDirection),
+                                                        event.direction);
                                           emitter.directionMode(event.directionMode);
                                           emitter.direction() = event.direction;
                                       });
 }
 
 void ParticleEmitterController::onEvent(const ui::ParticleEmitterSpreadEvent& event) {
-    editNodeProperty<ParticleEmitter>(projectState, event.objectId, EffectPropertyId::emitterSpread,
-                                      +CommandFlag::merge,
-                                      [&](ParticleEmitter& emitter) { emitter.spread() = event.property; });
+    setNodeProperty<ParticleEmitter>(projectState, event.objectId, EffectPropertyId::emitterSpread, +CommandFlag::merge,
+                                     &ParticleEmitter::spread, event.property);
 }
 
 }
