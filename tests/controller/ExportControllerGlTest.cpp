@@ -482,6 +482,33 @@ TEST_F(ExportControllerGlTest, ExportStoresBoundedSettingsAsOneUndoableEdit) {
     EXPECT_EQ(test::json(asset()), before);
 }
 
+TEST_F(ExportControllerGlTest, ExportsAreLoggedWithTheirPathAndType) {
+    emberlume::test::ScratchFolder folder("export-logged");
+    struct Row {
+        const char* name;
+        std::int32_t type;
+        fs::path path;
+    };
+    const Row rows[] = {
+        {"sprite sheet", ExportController::exportTypeSpriteSheet, folder / "sheet.png"},
+        {"image sequence", ExportController::exportTypeImageSequence, folder / "frame%d.png"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        logSink = std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(4096);
+        auto logger = std::make_shared<spdlog::logger>("export-test", logSink);
+        logger->set_level(spdlog::level::info);
+        logger->set_pattern("[%l] %v");
+        spdlog::set_default_logger(logger);
+        exportTo(row.path, row.type, shortRun(32, 32));
+        runToEnd();
+        ASSERT_TRUE(errors.empty()) << errors.front().title << ": " << errors.front().message;
+        EXPECT_EQ(logLines(), (std::vector<std::string>{"[info] Starting export to \"" + row.path.generic_string() +
+                                                            "\" (Type=" + std::to_string(row.type) + ")...",
+                                                        "[info] Finished rendering"}));
+    }
+}
+
 TEST_F(ExportControllerGlTest, CancelClearsThePreviewAndShowsTheScene) {
     const std::string before = test::json(asset());
     preview(shortRun(32, 32));
