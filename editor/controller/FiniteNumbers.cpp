@@ -17,8 +17,8 @@ void requireFinite(const std::string& what, double value) {
     }
 }
 
-// Walked with a list of its own rather than by recursion: the depth of a compute graph is the
-// sender's.
+// Walked with a list of its own, so that the nesting of a value never decides the depth of the
+// call stack here.
 void requireFiniteWritten(const std::string& what, const nlohmann::ordered_json& written) {
     std::vector<const nlohmann::ordered_json*> pending{&written};
     while (!pending.empty()) {
