@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "editor/controller/FiniteNumbers.h"
 #include "editor/controller/OpenProject.h"
 #include "editor/rendering/SimulationUtil.h"
 
@@ -39,6 +40,9 @@ void CameraController::onEvent(const ui::CameraAutoCropEvent&) {
 void CameraController::onEvent(const ui::CameraPanEvent& event) {
     if (auto* project = openProject(projectState)) {
         project->modifyCameraSettings("action_pan", +CommandFlag::merge, [&](CameraSettings& camera) {
+            requireFinite("Camera position", event.position);
+            requireFinite("Camera pitch", event.pitch);
+            requireFinite("Camera yaw", event.yaw);
             camera.position = event.position;
             camera.pitch = std::clamp(event.pitch, minPitch, maxPitch);
             camera.yaw = wrapYaw(event.yaw);
@@ -49,6 +53,7 @@ void CameraController::onEvent(const ui::CameraPanEvent& event) {
 void CameraController::onEvent(const ui::CameraZoomEvent& event) {
     if (auto* project = openProject(projectState)) {
         project->modifyCameraSettings("action_zoom", +CommandFlag::merge, [&](CameraSettings& camera) {
+            requireFinite("Camera zoom", event.zoom);
             camera.zoom = std::clamp(event.zoom, minZoom, maxZoom);
         });
     }
@@ -57,6 +62,7 @@ void CameraController::onEvent(const ui::CameraZoomEvent& event) {
 void CameraController::onEvent(const ui::CameraFieldOfViewEvent& event) {
     if (auto* project = openProject(projectState)) {
         project->modifyCameraSettings("action_changefov", +CommandFlag::merge, [&](CameraSettings& camera) {
+            requireFinite("Camera field of view", event.fieldOfView);
             camera.fieldOfView = std::clamp(event.fieldOfView, minFieldOfView, maxFieldOfView);
         });
     }

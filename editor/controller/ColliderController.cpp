@@ -25,6 +25,7 @@ void ColliderController::dispatch() { Events::dispatch(); }
 void ColliderController::onEvent(const ui::ColliderAddEvent& event) {
     editEffect(projectState, "action_add", objectLabel, {},
                [&](project::EffectProject& project, emberlume::Effect& effect) {
+                   requireFinite("Collider points", event.points);
                    project.addCollider(parentInScene(effect, event.parentId), event.type, event.points);
                });
 }
@@ -42,25 +43,27 @@ void ColliderController::onEvent(const ui::ColliderExclusionListEvent& event) {
 }
 
 void ColliderController::onEvent(const ui::ColliderKillOnContactEvent& event) {
-    editNodeProperty<Collider>(projectState, event.objectId, EffectPropertyId::colliderKillOnContact,
-                               +CommandFlag::merge,
-                               [&](Collider& collider) { collider.killOnContact() = event.property; });
+    setNodeProperty<Collider>(projectState, event.objectId, EffectPropertyId::colliderKillOnContact,
+                              +CommandFlag::merge, &Collider::killOnContact, event.property);
 }
 
 void ColliderController::onEvent(const ui::ColliderBounceEvent& event) {
-    editNodeProperty<Collider>(projectState, event.objectId, EffectPropertyId::colliderBounce, +CommandFlag::merge,
-                               [&](Collider& collider) { collider.bounce() = event.property; });
+    setNodeProperty<Collider>(projectState, event.objectId, EffectPropertyId::colliderBounce, +CommandFlag::merge,
+                              &Collider::bounce, event.property);
 }
 
 void ColliderController::onEvent(const ui::ColliderFrictionEvent& event) {
-    editNodeProperty<Collider>(projectState, event.objectId, EffectPropertyId::colliderFriction, +CommandFlag::merge,
-                               [&](Collider& collider) { collider.friction() = event.property; });
+    setNodeProperty<Collider>(projectState, event.objectId, EffectPropertyId::colliderFriction, +CommandFlag::merge,
+                              &Collider::friction, event.property);
 }
 
 void ColliderController::onEvent(const ui::ColliderVerticesEvent& event) {
     editNodeProperty<LineCollider>(projectState, event.colliderId, EffectPropertyId::colliderVertices,
                                    +CommandFlag::merge,
-                                   [&](LineCollider& collider) { collider.points() = event.points; });
+                                   [&](LineCollider& collider) {
+                                       requireFinite(propertyName(EffectPropertyId::colliderVertices), event.points);
+                                       collider.points() = event.points;
+                                   });
 }
 
 }

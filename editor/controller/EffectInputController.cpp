@@ -1,5 +1,6 @@
 #include "editor/controller/EffectInputController.h"
 
+#include "editor/controller/FiniteNumbers.h"
 #include "editor/controller/NamedTableEdits.h"
 #include "editor/controller/OpenProject.h"
 
@@ -54,7 +55,10 @@ void EffectInputController::onEvent(const ui::EffectInputSetValueEvent& event) {
     if (project::EffectProject* project = openProject(projectState)) {
         project->modifyEffectInput(
             "action_set", event.inputId, CommandFlag::propertyUpdate | CommandFlag::merge,
-            [&](Effect::InputMap& inputs) { existingEntry(inputs, event.inputId, inputKind).value(event.value); });
+            [&](Effect::InputMap& inputs) {
+                requireFinite("Input value", event.value);
+                existingEntry(inputs, event.inputId, inputKind).value(event.value);
+            });
     }
 }
 

@@ -1,12 +1,15 @@
 #include "editor/controller/ExportController.h"
 
+#include <cmath>
 #include <exception>
 #include <filesystem>
 #include <stdexcept>
+#include <string>
 #include <utility>
 
 #include <spdlog/spdlog.h>
 
+#include "editor/controller/FiniteNumbers.h"
 #include "editor/controller/OpenProject.h"
 #include "editor/effectexport/AnimatedImageEffectExporter.h"
 #include "editor/effectexport/ImageSequenceEffectExporter.h"
@@ -44,13 +47,11 @@ std::uint32_t previewShortSide(double ratio) {
                                                                  : constants::minFrameSize;
 }
 
-// Timing bounds shared by previews and exports. The playback speed is bounded for previews too:
-// a speed of 0 or below would make the capture interval 0 and the run endless.
+// Timing bounds shared by previews and exports; only an export bounds the playback speed too.
 void boundTiming(RenderSettings& settings) {
     settings.captureRate = bounded(settings.captureRate, constants::minCaptureRate, constants::maxCaptureRate);
     settings.duration = bounded(settings.duration, constants::minRenderDuration, constants::maxRenderDuration);
     settings.delay = bounded(settings.delay, constants::minRenderDelay, constants::maxRenderDelay);
-    settings.playbackSpeed = bounded(settings.playbackSpeed, constants::minPlaybackSpeed, constants::maxPlaybackSpeed);
 }
 
 // What every exporter's constructor takes before its own arguments.
@@ -104,6 +105,12 @@ void ExportController::dispatch() { Events::dispatch(); }
 void ExportController::onEvent(const ui::RenderPreviewEvent& event) {
     project::EffectProject* project = openProject(projectState);
     if (project == nullptr) {
+        return;
+    }
+    // Refused before anything changes: a run that is going on goes on.
+    const double speed = event.renderSettings.playbackSpeed;
+    if (!previewSpeedAccepted(speed)) {
+        ui::raiseError(renderFailureTitle, fmt::format("Playback speed {} is not a positive finite number", speed));
         return;
     }
     spdlog::info("Starting preview render...");
@@ -160,8 +167,13 @@ void ExportController::startPreview(const ui::RenderPreviewEvent& event, project
 void ExportController::startExport(const ui::RenderAndExportEvent& event, project::EffectProject& project) {
     project.removeUnusedResources();
     const std::uint32_t maxSide = maxFrameSize();
+    // Bounding leaves colours, lighting, bloom and exposure as they come; a number there that is
+    // not finite would make the project's file unreadable, and the edit is refused (the export
+    // goes on with the settings the project holds).
     project.modifyRenderSettings("action_set", {}, [&](RenderSettings& render, RenderSettings&) {
-        render = exportSettings(event.renderSettings, maxSide);
+        const RenderSettings stored = exportSettings(event.renderSettings, maxSide);
+        requireFinite("Render settings", stored);
+        render = stored;
     });
     const emberlume::EffectAsset& asset = project.effectAsset();
     updateRenderingPipeline(asset.renderSettings());
@@ -269,6 +281,13 @@ std::uint32_t ExportController::maxFrameSize() const {
                                                             : constants::minFrameSize;
 }
 
+// The preview plays at the speed it is asked for, above the export's upper bound too. A speed of
+// 0 or below would make the capture interval 0 or negative and the run endless, and one that is
+// not finite leaves no time to step through.
+bool ExportController::previewSpeedAccepted(double playbackSpeed) {
+    return std::isfinite(playbackSpeed) && playbackSpeed > 0.0;
+}
+
 RenderSettings ExportController::previewSettings(const RenderSettings& settings) {
     RenderSettings preview = settings;
     const auto width = static_cast<double>(settings.frameWidth);
@@ -290,6 +309,7 @@ RenderSettings ExportController::exportSettings(const RenderSettings& settings, 
     stored.frameWidth = bounded(stored.frameWidth, constants::minFrameSize, maxFrameSize);
     stored.frameHeight = bounded(stored.frameHeight, constants::minFrameSize, maxFrameSize);
     boundTiming(stored);
+    stored.playbackSpeed = bounded(stored.playbackSpeed, constants::minPlaybackSpeed, constants::maxPlaybackSpeed);
     stored.backgroundColor.a = 1.0;
     return stored;
 }

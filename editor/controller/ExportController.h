@@ -55,8 +55,11 @@ public:
     bool advanceEffectExporter();
 
     // The preview's copy of the settings: the frame fitted to previewFrameSize on its longer
-    // side (at least minFrameSize on the shorter), and the timing bounded like an export's.
+    // side (at least minFrameSize on the shorter), and capture rate, duration and delay bounded
+    // like an export's. The playback speed is taken as it comes.
     static emberlume::RenderSettings previewSettings(const emberlume::RenderSettings& settings);
+    // Whether a preview can run at this speed: positive and finite. Others are refused.
+    static bool previewSpeedAccepted(double playbackSpeed);
     // The settings an export stores: every bounded value brought into its range, the
     // background opaque.
     static emberlume::RenderSettings exportSettings(const emberlume::RenderSettings& settings,

@@ -60,6 +60,7 @@ double ForceFieldController::drawSigned() {
 void ForceFieldController::onEvent(const ui::ForceFieldAddEvent& event) {
     editEffect(projectState, "action_add", objectLabel, {},
                [&](project::EffectProject& project, emberlume::Effect& effect) {
+                   requireFinite("Force field position", event.position);
                    project.addForceField(parentInScene(effect, event.parentId), event.type, event.position);
                });
 }
@@ -82,26 +83,25 @@ void ForceFieldController::onEvent(const ui::ForceFieldExclusionListEvent& event
 }
 
 void ForceFieldController::onEvent(const ui::ForceFieldStrengthEvent& event) {
-    editNodeProperty<ForceField>(projectState, event.objectId, EffectPropertyId::forceStrength, +CommandFlag::merge,
-                                 [&](ForceField& field) { field.strength() = event.property; });
+    setNodeProperty<ForceField>(projectState, event.objectId, EffectPropertyId::forceStrength, +CommandFlag::merge,
+                                &ForceField::strength, event.property);
 }
 
 void ForceFieldController::onEvent(const ui::ForceFieldAccelerationDirectionEvent& event) {
-    editNodeProperty<AccelerationField>(projectState, event.objectId, EffectPropertyId::forceAccelerationDirection,
-                                        +CommandFlag::merge,
-                                        [&](AccelerationField& field) { field.accelerationDirection() = event.property; });
+    setNodeProperty<AccelerationField>(projectState, event.objectId, EffectPropertyId::forceAccelerationDirection,
+                                       +CommandFlag::merge, &AccelerationField::accelerationDirection, event.property);
 }
 
 void ForceFieldController::onEvent(const ui::ForceFieldAccelerationDirectionVarianceEvent& event) {
-    editNodeProperty<AccelerationField>(
+    setNodeProperty<AccelerationField>(
         projectState, event.objectId, EffectPropertyId::forceAccelerationDirectionVariance, +CommandFlag::merge,
-        [&](AccelerationField& field) { field.accelerationDirectionVariance() = event.property; });
+        &AccelerationField::accelerationDirectionVariance, event.property);
 }
 
 void ForceFieldController::onEvent(const ui::ForceFieldAccelerationStrengthVarianceEvent& event) {
-    editNodeProperty<AccelerationField>(
+    setNodeProperty<AccelerationField>(
         projectState, event.objectId, EffectPropertyId::forceAccelerationStrengthVariance, +CommandFlag::merge,
-        [&](AccelerationField& field) { field.accelerationStrengthVariance() = event.property; });
+        &AccelerationField::accelerationStrengthVariance, event.property);
 }
 
 void ForceFieldController::onEvent(const ui::ForceFieldAccelerationGridEvent& event) {
@@ -157,31 +157,28 @@ void ForceFieldController::onEvent(const ui::ForceFieldVectorFieldFilterEvent& e
 }
 
 void ForceFieldController::onEvent(const ui::ForceFieldVectorFieldTightnessEvent& event) {
-    editNodeProperty<VectorField>(projectState, event.objectId, EffectPropertyId::forceVectorTightness,
-                                  +CommandFlag::merge, [&](VectorField& field) { field.tightness() = event.property; });
+    setNodeProperty<VectorField>(projectState, event.objectId, EffectPropertyId::forceVectorTightness,
+                                 +CommandFlag::merge, &VectorField::tightness, event.property);
 }
 
 void ForceFieldController::onEvent(const ui::ForceFieldNoiseOctavesEvent& event) {
-    editNodeProperty<NoiseField>(projectState, event.objectId, EffectPropertyId::forceNoiseOctaves,
-                                 +CommandFlag::merge, [&](NoiseField& field) { field.noiseOctaves() = event.property; });
+    setNodeProperty<NoiseField>(projectState, event.objectId, EffectPropertyId::forceNoiseOctaves, +CommandFlag::merge,
+                                &NoiseField::noiseOctaves, event.property);
 }
 
 void ForceFieldController::onEvent(const ui::ForceFieldNoiseFrequencyEvent& event) {
-    editNodeProperty<NoiseField>(projectState, event.objectId, EffectPropertyId::forceNoiseFrequency,
-                                 +CommandFlag::merge,
-                                 [&](NoiseField& field) { field.noiseFrequency() = event.property; });
+    setNodeProperty<NoiseField>(projectState, event.objectId, EffectPropertyId::forceNoiseFrequency,
+                                +CommandFlag::merge, &NoiseField::noiseFrequency, event.property);
 }
 
 void ForceFieldController::onEvent(const ui::ForceFieldNoisePersistenceEvent& event) {
-    editNodeProperty<NoiseField>(projectState, event.objectId, EffectPropertyId::forceNoisePersistence,
-                                 +CommandFlag::merge,
-                                 [&](NoiseField& field) { field.noisePersistence() = event.property; });
+    setNodeProperty<NoiseField>(projectState, event.objectId, EffectPropertyId::forceNoisePersistence,
+                                +CommandFlag::merge, &NoiseField::noisePersistence, event.property);
 }
 
 void ForceFieldController::onEvent(const ui::ForceFieldNoiseLacunarityEvent& event) {
-    editNodeProperty<NoiseField>(projectState, event.objectId, EffectPropertyId::forceNoiseLacunarity,
-                                 +CommandFlag::merge,
-                                 [&](NoiseField& field) { field.noiseLacunarity() = event.property; });
+    setNodeProperty<NoiseField>(projectState, event.objectId, EffectPropertyId::forceNoiseLacunarity,
+                                +CommandFlag::merge, &NoiseField::noiseLacunarity, event.property);
 }
 
 void ForceFieldController::onEvent(const ui::ForceFieldNoiseAnimatedEvent& event) {
@@ -190,26 +187,23 @@ void ForceFieldController::onEvent(const ui::ForceFieldNoiseAnimatedEvent& event
 }
 
 void ForceFieldController::onEvent(const ui::ForceFieldNoiseAnimationTimeScaleEvent& event) {
-    editNodeProperty<NoiseField>(projectState, event.objectId, EffectPropertyId::forceNoiseAnimationTimeScale,
-                                 +CommandFlag::merge,
-                                 [&](NoiseField& field) { field.noiseAnimationTimeScale() = event.property; });
+    setNodeProperty<NoiseField>(projectState, event.objectId, EffectPropertyId::forceNoiseAnimationTimeScale,
+                                +CommandFlag::merge, &NoiseField::noiseAnimationTimeScale, event.property);
 }
 
 void ForceFieldController::onEvent(const ui::ForceFieldNoiseAnimationTimeBaseEvent& event) {
-    editNodeProperty<NoiseField>(projectState, event.objectId, EffectPropertyId::forceNoiseAnimationTimeBase,
-                                 +CommandFlag::merge,
-                                 [&](NoiseField& field) { field.noiseAnimationTimeBase() = event.property; });
+    setNodeProperty<NoiseField>(projectState, event.objectId, EffectPropertyId::forceNoiseAnimationTimeBase,
+                                +CommandFlag::merge, &NoiseField::noiseAnimationTimeBase, event.property);
 }
 
 void ForceFieldController::onEvent(const ui::ForceFieldDragVelocityInfluenceEvent& event) {
-    editNodeProperty<DragField>(projectState, event.objectId, EffectPropertyId::forceDragVelocityInfluence,
-                                +CommandFlag::merge,
-                                [&](DragField& field) { field.velocityInfluence() = event.property; });
+    setNodeProperty<DragField>(projectState, event.objectId, EffectPropertyId::forceDragVelocityInfluence,
+                               +CommandFlag::merge, &DragField::velocityInfluence, event.property);
 }
 
 void ForceFieldController::onEvent(const ui::ForceFieldDragSizeInfluenceEvent& event) {
-    editNodeProperty<DragField>(projectState, event.objectId, EffectPropertyId::forceDragSizeInfluence,
-                                +CommandFlag::merge, [&](DragField& field) { field.sizeInfluence() = event.property; });
+    setNodeProperty<DragField>(projectState, event.objectId, EffectPropertyId::forceDragSizeInfluence,
+                               +CommandFlag::merge, &DragField::sizeInfluence, event.property);
 }
 
 }

@@ -4,6 +4,7 @@
 #include <string>
 #include <utility>
 
+#include "editor/controller/FiniteNumbers.h"
 #include "editor/controller/OpenProject.h"
 
 namespace lumeditor::controller {
@@ -75,7 +76,10 @@ void ImageEffectController::onEvent(const ui::ImageEffectParameterEvent& event) 
     if (auto* project = openProject(projectState)) {
         project->modifyImageEffectSettings(
             "action_configure", CommandFlag::merge | CommandFlag::rendererUpdate,
-            [&](ImageEffectSettings& settings) { effectAt(settings, event.index).parameters() = event.parameters; });
+            [&](ImageEffectSettings& settings) {
+                requireFinite("Image effect parameters", event.parameters);
+                effectAt(settings, event.index).parameters() = event.parameters;
+            });
     }
 }
 

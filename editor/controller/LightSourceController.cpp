@@ -38,32 +38,28 @@ void LightSourceController::onEvent(const ui::LightSourceTypeEvent& event) {
 }
 
 void LightSourceController::onEvent(const ui::LightSourceAttenuationEvent& event) {
-    editNodeProperty<LightSource>(projectState, event.objectId, EffectPropertyId::lightAttenuation,
-                                  +CommandFlag::merge,
-                                  [&](LightSource& light) { light.attenuation() = event.property; });
+    setNodeProperty<LightSource>(projectState, event.objectId, EffectPropertyId::lightAttenuation, +CommandFlag::merge,
+                                 &LightSource::attenuation, event.property);
 }
 
 void LightSourceController::onEvent(const ui::LightSourceColorEvent& event) {
-    editNodeProperty<LightSource>(projectState, event.objectId, EffectPropertyId::lightColor, +CommandFlag::merge,
-                                  [&](LightSource& light) { light.color() = event.property; });
+    setNodeProperty<LightSource>(projectState, event.objectId, EffectPropertyId::lightColor, +CommandFlag::merge,
+                                 &LightSource::color, event.property);
 }
 
 void LightSourceController::onEvent(const ui::LightSourceIntensityEvent& event) {
-    editNodeProperty<LightSource>(projectState, event.objectId, EffectPropertyId::lightIntensity,
-                                  +CommandFlag::merge,
-                                  [&](LightSource& light) { light.intensity() = event.property; });
+    setNodeProperty<LightSource>(projectState, event.objectId, EffectPropertyId::lightIntensity, +CommandFlag::merge,
+                                 &LightSource::intensity, event.property);
 }
 
 void LightSourceController::onEvent(const ui::LightSourceSpotAngleEvent& event) {
-    editNodeProperty<SpotLightSource>(projectState, event.objectId, EffectPropertyId::lightSpotAngle,
-                                      +CommandFlag::merge,
-                                      [&](SpotLightSource& light) { light.spotAngle() = event.property; });
+    setNodeProperty<SpotLightSource>(projectState, event.objectId, EffectPropertyId::lightSpotAngle,
+                                     +CommandFlag::merge, &SpotLightSource::spotAngle, event.property);
 }
 
 void LightSourceController::onEvent(const ui::LightSourceSpotAngleAttenuationEvent& event) {
-    editNodeProperty<SpotLightSource>(projectState, event.objectId, EffectPropertyId::lightSpotAngleAttenuation,
-                                      +CommandFlag::merge,
-                                      [&](SpotLightSource& light) { light.spotAngleAttenuation() = event.property; });
+    setNodeProperty<SpotLightSource>(projectState, event.objectId, EffectPropertyId::lightSpotAngleAttenuation,
+                                     +CommandFlag::merge, &SpotLightSource::spotAngleAttenuation, event.property);
 }
 
 }

@@ -106,6 +106,8 @@ void NodeController::onEvent(const ui::NodeNameEvent& event) {
 void NodeController::onEvent(const ui::NodeLifetimeEvent& event) {
     editNodeProperty<Node>(projectState, event.nodeId, EffectPropertyId::nodeLifetime, +CommandFlag::merge,
                            [&](Node& node) {
+                               requireFinite("Lifetime start", event.start);
+                               requireFinite("Lifetime duration", event.duration);
                                node.start(event.start);
                                node.duration(event.duration);
                                node.repeat(event.repeat);
@@ -124,17 +126,23 @@ void NodeController::onEvent(const ui::NodeStopTriggerEvent& event) {
 
 void NodeController::onEvent(const ui::NodePositionEvent& event) {
     editNodeProperty<Node>(projectState, event.objectId, EffectPropertyId::nodePosition, +CommandFlag::merge,
-                           [&](Node& node) { assignPosition(node, event.property); });
+                           [&](Node& node) {
+                               requireFinite(propertyName(EffectPropertyId::nodePosition), event.property);
+                               assignPosition(node, event.property);
+                           });
 }
 
 void NodeController::onEvent(const ui::NodeRotationEvent& event) {
-    editNodeProperty<Node>(projectState, event.objectId, EffectPropertyId::nodeRotation, +CommandFlag::merge,
-                           [&](Node& node) { node.rotation() = event.property; });
+    setNodeProperty<Node>(projectState, event.objectId, EffectPropertyId::nodeRotation, +CommandFlag::merge,
+                          &Node::rotation, event.property);
 }
 
 void NodeController::onEvent(const ui::NodeScaleEvent& event) {
     editNodeProperty<Node>(projectState, event.objectId, EffectPropertyId::nodeScale, +CommandFlag::merge,
-                           [&](Node& node) { assignScale(node, event.property); });
+                           [&](Node& node) {
+                               requireFinite(propertyName(EffectPropertyId::nodeScale), event.property);
+                               assignScale(node, event.property);
+                           });
 }
 
 }

@@ -3,6 +3,7 @@
 #include <functional>
 #include <string>
 
+#include "editor/controller/FiniteNumbers.h"
 #include "editor/controller/OpenProject.h"
 #include "editor/project/CommandFlag.h"
 #include "editor/project/EffectProjectState.h"
@@ -43,6 +44,18 @@ void editNodeProperty(const project::EffectProjectState& state, emberlume::id_t 
         return;
     }
     project->modifyNodeProperty<T>("action_set", nodeId, propertyId, flags, setter);
+}
+
+// A property of the node replaced as a whole by the event's value, which is refused when it
+// holds a number that is not finite.
+template <typename T, typename Property>
+void setNodeProperty(const project::EffectProjectState& state, emberlume::id_t nodeId,
+                     property::EffectPropertyId propertyId, project::CommandFlags flags, Property& (T::*member)(),
+                     const Property& value) {
+    editNodeProperty<T>(state, nodeId, propertyId, flags, [&](T& node) {
+        requireFinite(propertyName(propertyId), value);
+        (node.*member)() = value;
+    });
 }
 
 }

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "editor/controller/NodeEdits.h"
+#include "engine/common/CurveJson.h"
 #include "engine/effect/ParticleEmitter.h"
 
 namespace lumeditor::controller {
@@ -27,8 +28,13 @@ void requireSubEmitterParent(const emberlume::Effect& effect, emberlume::id_t pa
     }
 }
 
-// A size that the effect file reader refuses would make the saved project unreadable.
-void requireEmitterGridSize(const char* axis, std::uint32_t size) {
+// The grid field offers sizes within these bounds, so a new size outside them is refused. The
+// effect file reader keeps whatever size a file holds, though, and a stored size passes
+// unchanged: an emitter loaded with a grid of 0 or 1 can still have its distribution changed.
+void requireEmitterGridSize(const char* axis, std::uint32_t size, std::uint32_t storedSize) {
+    if (size == storedSize) {
+        return;
+    }
     if (size < ParticleEmitter::minGridSize || size > ParticleEmitter::maxGridSize) {
         throw std::out_of_range(std::string("Emitter grid size ") + axis + " " + std::to_string(size) +
                                 " is outside [" + std::to_string(ParticleEmitter::minGridSize) + ", " +
@@ -103,6 +109,7 @@ void ParticleEmitterController::onEvent(const ui::ParticleEmitterRemoveParticleT
 void ParticleEmitterController::onEvent(const ui::ParticleEmitterShapeEvent& event) {
     editNodeProperty<ParticleEmitter>(projectState, event.emitterId, EffectPropertyId::emitterShape,
                                       +CommandFlag::merge, [&](ParticleEmitter& emitter) {
+                                          requireFinite("Emitter path", event.path);
                                           emitter.shape(event.shape);
                                           emitter.path() = event.path;
                                       });
@@ -112,9 +119,9 @@ void ParticleEmitterController::onEvent(const ui::ParticleEmitterDistributionEve
     editNodeProperty<ParticleEmitter>(projectState, event.emitterId,
                                       EffectPropertyId::emitterParticleDistribution, +CommandFlag::merge,
                                       [&](ParticleEmitter& emitter) {
-                                          requireEmitterGridSize("x", event.gridSizeX);
-                                          requireEmitterGridSize("y", event.gridSizeY);
-                                          requireEmitterGridSize("z", event.gridSizeZ);
+                                          requireEmitterGridSize("x", event.gridSizeX, emitter.gridSizeX());
+                                          requireEmitterGridSize("y", event.gridSizeY, emitter.gridSizeY());
+                                          requireEmitterGridSize("z", event.gridSizeZ, emitter.gridSizeZ());
                                           emitter.distribution(event.distribution);
                                           emitter.gridOrder(event.gridOrder);
                                           emitter.gridSize(event.gridSizeX, event.gridSizeY, event.gridSizeZ);
@@ -130,15 +137,16 @@ void ParticleEmitterController::onEvent(const ui::ParticleEmitterEmissionModeEve
 void ParticleEmitterController::onEvent(const ui::ParticleEmitterDirectionEvent& event) {
     editNodeProperty<ParticleEmitter>(projectState, event.emitterId, EffectPropertyId::emitterDirection,
                                       +CommandFlag::merge, [&](ParticleEmitter& emitter) {
+                                          requireFinite(propertyName(EffectPropertyId::emitterDirection),
+                                                        event.direction);
                                           emitter.directionMode(event.directionMode);
                                           emitter.direction() = event.direction;
                                       });
 }
 
 void ParticleEmitterController::onEvent(const ui::ParticleEmitterSpreadEvent& event) {
-    editNodeProperty<ParticleEmitter>(projectState, event.objectId, EffectPropertyId::emitterSpread,
-                                      +CommandFlag::merge,
-                                      [&](ParticleEmitter& emitter) { emitter.spread() = event.property; });
+    setNodeProperty<ParticleEmitter>(projectState, event.objectId, EffectPropertyId::emitterSpread, +CommandFlag::merge,
+                                     &ParticleEmitter::spread, event.property);
 }
 
 }

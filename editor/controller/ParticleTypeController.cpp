@@ -3,6 +3,7 @@
 #include <functional>
 #include <string>
 
+#include "editor/controller/FiniteNumbers.h"
 #include "editor/controller/OpenProject.h"
 #include "editor/project/DefaultMaterialGraphs.h"
 #include "editor/project/DefaultResourceFiles.h"
@@ -40,11 +41,14 @@ void editProperty(const project::EffectProjectState& state, const std::string& a
 }
 
 // Most property events replace one property as a whole and may merge with the previous edit.
+// A value holding a number that is not finite is refused.
 template <typename Property>
 void setProperty(const project::EffectProjectState& state, const std::string& actionKey, emberlume::id_t typeId,
                  EffectPropertyId propertyId, Property& (ParticleType::*member)(), const Property& value) {
-    editProperty(state, actionKey, typeId, propertyId, +CommandFlag::merge,
-                 [&](EffectProject&, ParticleType& type) { (type.*member)() = value; });
+    editProperty(state, actionKey, typeId, propertyId, +CommandFlag::merge, [&](EffectProject&, ParticleType& type) {
+        requireFinite(propertyName(propertyId), value);
+        (type.*member)() = value;
+    });
 }
 
 // A removal or duplication of a type that does not exist is refused like every other edit of
@@ -265,6 +269,9 @@ void ParticleTypeController::onEvent(const ui::ParticleTypeMaterialEvent& event)
 void ParticleTypeController::onEvent(const ui::ParticleTypeMaterialParametersEvent& event) {
     editProperty(projectState, "action_set", event.particleTypeId, EffectPropertyId::particleMaterial,
                  +CommandFlag::merge, [&](EffectProject&, ParticleType& type) {
+                     for (const auto& [parameterId, value] : event.materialParameters) {
+                         requireFinite("Material parameter " + std::to_string(parameterId.value()), value);
+                     }
                      type.materialInstance().materialParameters() = event.materialParameters;
                  });
 }
@@ -355,6 +362,9 @@ void ParticleTypeController::createCustomMaterial(EffectProject& project, Partic
 // renderer's default; a custom material works with any renderer and stays.
 void ParticleTypeController::changeRenderer(EffectProject& project, ParticleType& type,
                                             const ui::ParticleTypeRendererEvent& event) {
+    requireFinite("Sprite renderer settings", event.spriteRendererSettings);
+    requireFinite("Trail renderer settings", event.trailRendererSettings);
+    requireFinite("Mesh renderer settings", event.meshRendererSettings);
     type.renderer(event.renderer);
     type.spriteRendererSettings() = event.spriteRendererSettings;
     type.trailRendererSettings() = event.trailRendererSettings;

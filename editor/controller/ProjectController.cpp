@@ -17,6 +17,7 @@
 #include "editor/events/ProjectClosingEvent.h"
 #include "editor/localization/LocalizedString.h"
 #include "editor/platform/SystemPaths.h"
+#include "editor/rendering/SimulationUtil.h"
 #include "editor/settings/UserSettingsFile.h"
 #include "engine/effect/LightSource.h"
 #include "engine/effect/ParticleEmitter.h"
@@ -46,6 +47,7 @@ EffectAsset loadEffectFile(const std::filesystem::path& path) {
 }
 
 constexpr const char* flatMaterial = "SpriteUnlitAlpha";
+constexpr double flatFramingQuality = 1.0;
 
 std::string busyText(const char* key) { return localization::LocalizedString(key).value(); }
 
@@ -328,6 +330,9 @@ void ProjectController::switchTo2d(EffectProject& project) const {
             throw std::runtime_error(std::string("Built-in material \"") + flatMaterial + "\" not found");
         }
     }
+    // The 3D camera may stand anywhere and look any way; framed anew on the flattened effect,
+    // the 2D view never starts off the effect.
+    project.effectAsset().cameraSettings() = rendering::autoCrop(project.effectAsset(), flatFramingQuality);
 }
 
 }

@@ -3,6 +3,7 @@
 #include <exception>
 #include <vector>
 
+#include "editor/controller/FiniteNumbers.h"
 #include "editor/controller/OpenProject.h"
 #include "editor/events/ErrorEvent.h"
 #include "editor/project/CommandFlag.h"
@@ -68,6 +69,7 @@ void ResourceController::onEvent(const ui::MaterialResourceUpdateEvent& event) {
         return;
     }
     project->modifyEffect("action_set", materialLabel, +project::CommandFlag::rendererUpdate, [&](Effect& effect) {
+        requireFinite("Material", event.material.material());
         storeMaterial(effect, event);
         alignParameters(effect, event.resourceId);
     });

@@ -1,9 +1,12 @@
 #include "editor/controller/SceneController.h"
 
 #include <algorithm>
+#include <stdexcept>
 #include <utility>
 
+#include "editor/controller/FiniteNumbers.h"
 #include "editor/controller/OpenProject.h"
+#include "editor/events/ErrorEvent.h"
 
 namespace lumeditor::controller {
 
@@ -39,7 +42,17 @@ void SceneController::onEvent(const ui::SceneSetCameraSpeedEvent& event) {
     userSettings.sceneSettings.cameraSpeed = event.cameraSpeed;
 }
 
+// The snap distances go to the preferences file, which would not read back a number that is not
+// finite; such a request is refused like an edit of the project.
 void SceneController::onEvent(const ui::SceneSetSnapEvent& event) {
+    try {
+        requireFinite("Translation snap", event.snapTranslation.distance);
+        requireFinite("Rotation snap", event.snapRotation.distance);
+        requireFinite("Scaling snap", event.snapScaling.distance);
+    } catch (const std::invalid_argument& refusal) {
+        ui::raiseError(project::EffectProject::modifyErrorTitle, refusal.what());
+        return;
+    }
     userSettings.sceneSettings.snapTranslation = event.snapTranslation;
     userSettings.sceneSettings.snapRotation = event.snapRotation;
     userSettings.sceneSettings.snapScaling = event.snapScaling;
@@ -53,6 +66,7 @@ void SceneController::onEvent(const ui::ScenePlaybackSpeedEvent& event) {
     if (auto* project = openProject(projectState)) {
         project->modifyRenderSettings("action_setplaybackspeed", +CommandFlag::merge,
                                       [&](RenderSettings&, RenderSettings& preview) {
+                                          requireFinite("Playback speed", event.playbackSpeed);
                                           preview.playbackSpeed = event.playbackSpeed;
                                       });
     }
@@ -62,6 +76,7 @@ void SceneController::onEvent(const ui::ScenePlaybackDurationEvent& event) {
     if (auto* project = openProject(projectState)) {
         project->modifyRenderSettings("action_setplaybackduration", +CommandFlag::merge,
                                       [&](RenderSettings&, RenderSettings& preview) {
+                                          requireFinite("Playback duration", event.duration);
                                           preview.duration = event.duration;
                                           preview.loop = event.duration > 0.0;
                                       });
@@ -85,6 +100,9 @@ void SceneController::onEvent(const ui::SceneAdvancedRenderSettingsEvent& event)
         project->modifyRenderSettings(
             "action_setrendersettings", CommandFlag::merge | CommandFlag::rendererUpdate,
             [&](RenderSettings& render, RenderSettings& preview) {
+                requireFinite("Ambient lighting", event.ambientLighting);
+                requireFinite("Bloom intensity", event.hdrBloomIntensity);
+                requireFinite("Exposure", event.hdrExposure);
                 preview.ambientLighting = event.ambientLighting;
                 preview.hdrEnabled = event.hdrEnabled;
                 preview.hdrBloomIntensity = std::clamp(event.hdrBloomIntensity, minBloomIntensity, maxBloomIntensity);
@@ -119,6 +137,7 @@ void SceneController::onEvent(const ui::SceneBackgroundColorEvent& event) {
     if (auto* project = openProject(projectState)) {
         project->modifyRenderSettings("action_setbackgroundcolor", CommandFlag::merge | CommandFlag::rendererUpdate,
                                       [&](RenderSettings&, RenderSettings& preview) {
+                                          requireFinite("Background colour", event.backgroundColor);
                                           preview.backgroundColor = event.backgroundColor;
                                       });
     }

@@ -56,16 +56,16 @@ void EffectExporter::advance() {
         spdlog::trace("EffectExporter.onBegin (finalFrameCount={0})", finalFrameCount);
         onBegin(finalFrameCount);
     }
-    const double before = schedule.time();
     // Captures count on from here, one per action of the step, the stored first pass included.
     std::uint32_t frame = schedule.renderedFrameCount();
     ExportFrameSchedule::Step step = schedule.advance();
     if (step.reseed) {
         effectEngine.seed(simulationSeed);
     }
-    const double simulated = schedule.time() - before;
-    if (simulated > 0.0) {
-        effectEngine.advance(simulated);
+    // The step itself, not the difference of two rounded times, which differs from it in the
+    // last bits on almost every step.
+    if (step.simulatedTime > 0.0) {
+        effectEngine.advance(step.simulatedTime);
     }
     for (const ExportFrameSchedule::CaptureAction& action : step.captures) {
         render();

@@ -56,6 +56,8 @@ public:
 
     std::uint32_t frameWidth() const { return width; }
     std::uint32_t frameHeight() const { return height; }
+    // The exporter's own simulation, to be read between steps.
+    const emberlume::EffectEngine& simulation() const { return effectEngine; }
 
 private:
     void render();

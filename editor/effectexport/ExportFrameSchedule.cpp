@@ -100,6 +100,7 @@ ExportFrameSchedule::Step ExportFrameSchedule::advance() {
         return step;
     }
     step.reseed = currentTime >= timing.delay && currentTime < timing.delay + timing.timeStep;
+    step.simulatedTime = timing.timeStep;
     currentTime += timing.timeStep;
     if (currentTime >= timing.delay) {
         captureTime += timing.timeStep;

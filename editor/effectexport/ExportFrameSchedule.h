@@ -52,6 +52,9 @@ public:
     struct Step {
         // The simulation's random sequence restarts before this step.
         bool reseed = false;
+        // Simulated seconds the engine advances by in this step: the timing's step exactly, or
+        // 0 for the one picture of an export with nothing to simulate.
+        double simulatedTime = 0.0;
         std::vector<CaptureAction> captures;
         // The export ends with this step.
         bool last = false;

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "editor/localization/CsvParser.h"
+#include "editor/localization/LocalizationException.h"
 #include "editor/localization/LocalizedString.h"
-#include "engine/common/DeserializationException.h"
 
 namespace lumeditor::localization {
 namespace {
@@ -16,8 +16,8 @@ using Translations = std::unordered_map<std::string, std::string>;
 
 void checkBound(std::uint64_t value, std::uint64_t limit, const char* name) {
     if (value > limit) {
-        throw emberlume::DeserializationException("Languages table: " + std::string(name) + " " + std::to_string(value) +
-                                                  " exceeds the limit of " + std::to_string(limit));
+        throw LocalizationException("Languages table: " + std::string(name) + " " + std::to_string(value) +
+                                    " exceeds the limit of " + std::to_string(limit));
     }
 }
 

@@ -16,7 +16,7 @@ inline constexpr std::uint64_t maxLanguageEntries = 250'000;
 // Appends one language per column of the header row, in column order; the first column is
 // the key. A missing or empty translation reads as the key itself, and a key on several rows
 // takes its last row's text. The active language does not change. Either every language of
-// the text is added or, when a bound is exceeded (DeserializationException), none.
+// the text is added or, when a bound is exceeded (LocalizationException), none.
 void loadLanguages(std::string_view text);
 
 }

@@ -6,9 +6,12 @@
 
 #include <cerrno>
 #include <cstring>
+#include <cstdint>
 #include <limits>
+#include <mutex>
+#include <optional>
+#include <random>
 #include <stdexcept>
-#include <vector>
 
 namespace lumeditor::platform {
 
@@ -18,14 +21,39 @@ std::string quoted(const std::filesystem::path& path) {
     return "\"" + path.generic_string() + "\"";
 }
 
-// The finished file should look like any other file the user saves; mkstemp makes it
-// private (0600). Keep the permissions of the file it replaces, else the usual 0644.
-mode_t finalMode(const std::filesystem::path& target) {
+constexpr int maxNameAttempts = 100;
+constexpr const char nameCharacters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+
+// The permissions of the file a save replaces, which the new file keeps; none for a new target.
+std::optional<mode_t> replacedMode(const std::filesystem::path& target) {
     struct stat existing {};
     if (::stat(target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode)) {
         return existing.st_mode & 07777;
     }
-    return 0644;
+    return std::nullopt;
+}
+
+// Like mkostemp, but created with 0666 so that the kernel applies the umask (and a default ACL)
+// as it does for any file the user saves; mkostemp would make it private (0600). The name is
+// the pattern with six random characters in place of its last six.
+int createUnique(std::string& name) {
+    static std::mt19937_64 random(std::random_device{}() ^ static_cast<std::uint64_t>(::getpid()));
+    static std::mutex randomMutex;
+    std::uniform_int_distribution<std::size_t> pick(0, sizeof(nameCharacters) - 2);
+    for (int attempt = 0; attempt < maxNameAttempts; ++attempt) {
+        {
+            std::lock_guard<std::mutex> lock(randomMutex);
+            for (std::size_t index = name.size() - 6; index < name.size(); ++index) {
+                name[index] = nameCharacters[pick(random)];
+            }
+        }
+        int descriptor = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (descriptor >= 0 || errno != EEXIST) {
+            return descriptor;
+        }
+    }
+    errno = EEXIST;
+    return -1;
 }
 
 // The file a save replaces: through a symbolic link to the file it names, so the link stays.
@@ -48,15 +76,15 @@ std::filesystem::path resolveLink(std::filesystem::path path) {
 
 ReplacingOutputFile::ReplacingOutputFile(std::filesystem::path target) : targetPath(resolveLink(std::move(target))) {
     std::filesystem::path folder = targetPath.parent_path();
-    std::string pattern = (folder / ("." + targetPath.filename().string() + ".XXXXXX")).string();
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    int descriptor = ::mkostemp(name.data(), O_CLOEXEC);
+    std::string name = (folder / ("." + targetPath.filename().string() + ".XXXXXX")).string();
+    int descriptor = createUnique(name);
     if (descriptor < 0) {
         failOpen(targetPath, errno);
     }
-    writingPath = name.data();
-    ::fchmod(descriptor, finalMode(targetPath));
+    writingPath = name;
+    if (const std::optional<mode_t> mode = replacedMode(targetPath)) {
+        ::fchmod(descriptor, *mode);
+    }
     file = ::fdopen(descriptor, "w+b");
     if (file == nullptr) {
         int error = errno;

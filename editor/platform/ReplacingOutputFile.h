@@ -25,8 +25,8 @@ private:
 // target's place only when `commit` succeeds, so a save, video or image that fails or is
 // cancelled half-way is thrown away and leaves whatever file was at the target untouched.
 // A target that is a symbolic link stays one: the file it points to is replaced. The new file
-// keeps the permissions of the file it replaces (0644 for a new one). Every write, seek and
-// the final flush are checked.
+// keeps the permissions of the file it replaces; a new one gets 0666 less the umask, like any
+// file the user creates. Every write, seek and the final flush are checked.
 class ReplacingOutputFile final {
 public:
     // Creates the temporary file. Failure throws "Failed to open file: " and the quoted target.

@@ -81,9 +81,11 @@ Window::Window(const std::string& title, std::int32_t width, std::int32_t height
     glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, requiredMajor);
     glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, requiredMinor);
     glfwWindowHint(GLFW_OPENGL_PROFILE, GLFW_OPENGL_CORE_PROFILE);
-    // The standard window system library has no custom-title-bar hint; a custom title bar is
-    // one that the window system does not decorate, so the editor draws its own.
-    glfwWindowHint(GLFW_DECORATED, customTitleBar ? GLFW_FALSE : GLFW_TRUE);
+    // A window without system decorations can only be moved, minimised and maximised through
+    // the title-bar hit test, which the standard window system library lacks and X11 never
+    // calls. The custom-title-bar preference therefore leaves the window decorated; the title
+    // bar that the interface draws then holds only its menus.
+    glfwWindowHint(GLFW_DECORATED, customTitleBar && customTitleBarSupported() ? GLFW_FALSE : GLFW_TRUE);
 
     GLFWmonitor* monitor = fullscreen ? glfwGetPrimaryMonitor() : nullptr;
     handle = glfwCreateWindow(width, height, title.c_str(), monitor, nullptr);
@@ -122,6 +124,8 @@ Window::Window(const std::string& title, std::int32_t width, std::int32_t height
     glfwMakeContextCurrent(handle);
     glfwSwapInterval(1);
 }
+
+bool Window::customTitleBarSupported() { return false; }
 
 Window::~Window() {
     glfwDestroyWindow(handle);

@@ -53,8 +53,14 @@ public:
     // Raises std::runtime_error "Failed to initialize glfw (...)" or "Failed to create window
     // (...)" with the window system's last error; the latter also when the context it gives
     // is older than OpenGL 3.3.
+    // With `customTitleBar` the window system draws no title bar, where it supports one that the
+    // editor draws; elsewhere the preference has no effect and the window stays decorated.
     Window(const std::string& title, std::int32_t width, std::int32_t height, bool customTitleBar, bool fullscreen);
     ~Window();
+
+    // Whether the window system can leave the title bar to the editor, routing caption drags
+    // and the buttons through the title-bar hit test. Never on X11.
+    static bool customTitleBarSupported();
     Window(const Window&) = delete;
     Window& operator=(const Window&) = delete;
 

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -45,18 +46,26 @@ public:
     graphics::GraphicsDeviceObject* addIfNotExist(const std::string& name, ObjectPointer&& object);
     void remove(const std::string& name);
 
-    // Constructs and registers a T when the name is not registered; returns the registered
-    // object as a T. Callers use it only for names that hold a T. A constructor that throws
-    // leaves the collection unchanged.
+    // Constructs and registers a T when the name is not registered, or is registered without
+    // an object; returns the registered object as a T. A name that holds an object of another
+    // type raises std::logic_error. A constructor that throws leaves the collection unchanged.
     template <typename T, typename... Arguments>
     T& createIfNotExist(const std::string& name, Arguments&&... arguments) {
         auto found = objects.find(name);
-        if (found == objects.end()) {
+        if (found == objects.end() || !found->second) {
             spdlog::debug("Creating graphics resource \"{0}\"...", name);
             auto object = std::make_unique<T>(std::forward<Arguments>(arguments)...);
-            found = objects.emplace(name, std::move(object)).first;
+            if (found == objects.end()) {
+                found = objects.emplace(name, std::move(object)).first;
+            } else {
+                found->second = std::move(object);
+            }
         }
-        return static_cast<T&>(*found->second);
+        auto* registered = dynamic_cast<T*>(found->second.get());
+        if (registered == nullptr) {
+            throw std::logic_error("Graphics resource \"" + name + "\" holds an object of another type");
+        }
+        return *registered;
     }
 
 private:

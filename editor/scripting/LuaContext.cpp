@@ -40,7 +40,7 @@ LuaContext::~LuaContext() {
 int LuaContext::openSandbox(lua_State* state) {
     const luaL_Reg libraries[] = {
         {LUA_GNAME, luaopen_base},     {LUA_TABLIBNAME, luaopen_table}, {LUA_STRLIBNAME, luaopen_string},
-        {LUA_MATHLIBNAME, luaopen_math}, {LUA_UTF8LIBNAME, luaopen_utf8},
+        {LUA_MATHLIBNAME, luaopen_math}, {LUA_UTF8LIBNAME, luaopen_utf8}, {LUA_COLIBNAME, luaopen_coroutine},
     };
     for (const auto& library : libraries) {
         luaL_requiref(state, library.name, library.func, 1);
@@ -96,7 +96,8 @@ void LuaContext::loadAndRunScript(const std::string& script, std::int32_t result
     if (resultCount < 0) {
         throw std::runtime_error("Script result count " + std::to_string(resultCount) + " is negative");
     }
-    if (!lua_checkstack(luaState, resultCount + 1)) {
+    // Lua's own stack limit comes first, so that the count plus the chunk never overflows.
+    if (resultCount >= LUAI_MAXSTACK || !lua_checkstack(luaState, resultCount + 1)) {
         throw std::runtime_error("Script result count " + std::to_string(resultCount) +
                                  " does not fit on the Lua stack");
     }

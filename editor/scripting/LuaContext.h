@@ -13,9 +13,9 @@ namespace lumeditor::scripting {
 // results through `state()` with the Lua interface.
 //
 // Scripts come from effect files and the user, so the interpreter is a sandbox: only the base
-// library (without dofile, loadfile and load), math, string, table and utf8 are opened, text
-// chunks only; every run stops after an instruction budget, and the interpreter's memory is
-// bounded by its allocator.
+// library (without dofile, loadfile and load), coroutine, math, string, table and utf8 are
+// opened, text chunks only; every run stops after an instruction budget, which coroutines share
+// (they inherit the counting hook), and the interpreter's memory is bounded by its allocator.
 class LuaContext {
 public:
     struct Limits {

@@ -72,7 +72,6 @@ TEST_F(CameraControllerTest, ValuesAreBroughtIntoTheirRanges) {
         {"yaw at the lower edge stays", pan(0, -180), yaw, -180.0},
         {"yaw more than a turn out", pan(0, 600), yaw, -120.0},
         {"yaw many turns below", pan(0, -3 * 360.0 - 90.0), yaw, -90.0},
-        {"yaw not finite", pan(0, std::numeric_limits<double>::infinity()), yaw, 0.0},
         {"zoom zero", [] { EventChannel::queue(ui::CameraZoomEvent{0.0}); }, zoom, 0.01},
         {"zoom large", [] { EventChannel::queue(ui::CameraZoomEvent{50.0}); }, zoom, 10.0},
         {"field of view zero", [] { EventChannel::queue(ui::CameraFieldOfViewEvent{0.0}); }, fov, 1.0},

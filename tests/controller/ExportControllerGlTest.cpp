@@ -212,12 +212,12 @@ TEST(ExportControllerSettingsTest, PreviewFitsTheFrameTo128PixelsAndBoundsItsTim
         {"duration zero", 64, 64, 10, 0, 0, 1, 128, 128, 10, 0.01, 0, 1},
         {"negative delay", 64, 64, 10, 1, -3, 1, 128, 128, 10, 1, 0, 1},
         {"delay above", 64, 64, 10, 1, 5000, 1, 128, 128, 10, 1, 1000, 1},
-        // Bounded like an export's, so that the capture interval never becomes 0.
-        {"playback speed above", 64, 64, 10, 1, 0, 3, 128, 128, 10, 1, 0, 2},
-        {"playback speed zero", 64, 64, 10, 1, 0, 0, 128, 128, 10, 1, 0, 0.1},
-        {"playback speed negative", 64, 64, 10, 1, 0, -2, 128, 128, 10, 1, 0, 0.1},
-        {"not a number takes the lower bound", 64, 64, nan, nan, nan, nan, 128, 128, 1, 0.01, 0, 0.1},
-        {"infinity takes the upper bound", 64, 64, infinity, infinity, infinity, infinity, 128, 128, 12, 2, 1000, 2},
+        // Unlike an export's, the preview's speed is not bounded (speeds it cannot run at are
+        // refused by the handler).
+        {"playback speed above the export bound", 64, 64, 10, 1, 0, 3, 128, 128, 10, 1, 0, 3},
+        {"playback speed below the export bound", 64, 64, 10, 1, 0, 0.05, 128, 128, 10, 1, 0, 0.05},
+        {"not a number takes the lower bound", 64, 64, nan, nan, nan, 1, 128, 128, 1, 0.01, 0, 1},
+        {"infinity takes the upper bound", 64, 64, infinity, infinity, infinity, 1, 128, 128, 12, 2, 1000, 1},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -298,9 +298,8 @@ TEST_F(ExportControllerGlTest, PreviewRendersFittedFramesAndHandsThemToTheRender
         {"short side at the minimum", shortRun(1000, 10), 128, 4, 4, 0.5, 1},
         {"capture rate 30 renders at 12", with(shortRun(32, 32), 30, 0.25, 1), 128, 128, 12, 0.25, 1},
         {"duration 5 renders 2 seconds", with(shortRun(32, 32), 1, 5, 1), 128, 128, 1, 2, 1},
-        {"playback speed 3 runs at 2", with(shortRun(32, 32), 4, 1, 3), 128, 128, 4, 1, 2},
-        {"playback speed 0 ends", with(shortRun(32, 32), 1, 0.1, 0), 128, 128, 1, 0.1, 0.1},
-        {"negative playback speed ends", with(shortRun(32, 32), 1, 0.1, -1), 128, 128, 1, 0.1, 0.1},
+        {"playback speed 3 runs at 3", with(shortRun(32, 32), 4, 1, 3), 128, 128, 4, 1, 3},
+        {"playback speed 0.05 runs at 0.05", with(shortRun(32, 32), 4, 0.25, 0.05), 128, 128, 4, 0.25, 0.05},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -325,6 +324,48 @@ TEST_F(ExportControllerGlTest, PreviewRendersFittedFramesAndHandsThemToTheRender
         // A preview leaves the project alone.
         EXPECT_EQ(test::json(asset()), before);
         EXPECT_EQ(undoCount(), 0u);
+    }
+}
+
+// A speed of 0 or below would never finish, one that is not finite has no steps: the request
+// is refused before it touches the project, the scene view or a run that is going on.
+TEST_F(ExportControllerGlTest, PreviewAtASpeedItCannotRunAtIsRefused) {
+    struct Row {
+        const char* name;
+        double speed;
+        std::string messagePart;
+    };
+    const Row rows[] = {
+        {"zero", 0.0, "Playback speed 0 "},
+        {"negative", -1.0, "Playback speed -1 "},
+        {"not a number", std::numeric_limits<double>::quiet_NaN(), "Playback speed nan "},
+        {"infinity", std::numeric_limits<double>::infinity(), "Playback speed inf "},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        errors.clear();
+        ui.calls.clear();
+        // A preview already running, one frame in.
+        preview(shortRun(32, 32));
+        frame(1);
+        ASSERT_TRUE(controller->running());
+        ui.calls.clear();
+        const std::string before = test::json(asset());
+        RenderSettings settings = shortRun(32, 32);
+        settings.playbackSpeed = row.speed;
+        preview(settings);
+        frame(0);
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_EQ(errors.front().title, "Failed to render effect");
+        EXPECT_NE(errors.front().message.find(row.messagePart), std::string::npos) << errors.front().message;
+        EXPECT_TRUE(ui.calls.empty());
+        EXPECT_EQ(test::json(asset()), before);
+        // The running preview goes on to its end and hands over its frames.
+        EXPECT_TRUE(controller->running());
+        EXPECT_EQ(tasks.size(), 1u);
+        runToEnd();
+        ASSERT_TRUE(ui.preview);
+        EXPECT_EQ(ui.preview->frameCount(), 2u);
     }
 }
 
@@ -439,6 +480,33 @@ TEST_F(ExportControllerGlTest, ExportStoresBoundedSettingsAsOneUndoableEdit) {
     EXPECT_EQ(asset().renderSettings(), stored);
     project().undo();
     EXPECT_EQ(test::json(asset()), before);
+}
+
+TEST_F(ExportControllerGlTest, ExportsAreLoggedWithTheirPathAndType) {
+    emberlume::test::ScratchFolder folder("export-logged");
+    struct Row {
+        const char* name;
+        std::int32_t type;
+        fs::path path;
+    };
+    const Row rows[] = {
+        {"sprite sheet", ExportController::exportTypeSpriteSheet, folder / "sheet.png"},
+        {"image sequence", ExportController::exportTypeImageSequence, folder / "frame%d.png"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        logSink = std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(4096);
+        auto logger = std::make_shared<spdlog::logger>("export-test", logSink);
+        logger->set_level(spdlog::level::info);
+        logger->set_pattern("[%l] %v");
+        spdlog::set_default_logger(logger);
+        exportTo(row.path, row.type, shortRun(32, 32));
+        runToEnd();
+        ASSERT_TRUE(errors.empty()) << errors.front().title << ": " << errors.front().message;
+        EXPECT_EQ(logLines(), (std::vector<std::string>{"[info] Starting export to \"" + row.path.generic_string() +
+                                                            "\" (Type=" + std::to_string(row.type) + ")...",
+                                                        "[info] Finished rendering"}));
+    }
 }
 
 TEST_F(ExportControllerGlTest, CancelClearsThePreviewAndShowsTheScene) {

@@ -159,16 +159,69 @@ TEST_F(ParticleEmitterControllerTest, RefusedRequestsLeaveTheEffectUntouched) {
              post(ui::ParticleEmitterRemoveParticleTypeEvent{test::emitter, 1}), failed, "particle type 1"},
             {"spread of a missing node", post(ui::ParticleEmitterSpreadEvent{test::missingNode, {}}), failed, "40"},
             {"primary of a group node", post(ui::ParticleEmitterPrimaryEvent{test::rootGroup, false}), failed, ""},
-            {"grid size below the minimum",
+            // The sample emitter's grid is 5 x 5 x 5: these are new sizes, outside the field's range.
+            {"grid size changed to below the minimum",
              post(ui::ParticleEmitterDistributionEvent{test::emitter, ParticleEmitter::Distribution::grid_ordered,
                                                        ParticleEmitter::GridOrder::x_y_z, 1, 5, 5}),
              failed, "size x 1"},
-            {"grid size above the maximum",
+            {"grid size changed to above the maximum",
              post(ui::ParticleEmitterDistributionEvent{test::emitter, ParticleEmitter::Distribution::uniform,
                                                        ParticleEmitter::GridOrder::x_y_z, 5, 5, 1001}),
              failed, "size z 1001"},
         },
         controller);
+}
+
+// The effect file reader keeps any grid size a file holds; the sizes such an emitter already has
+// must not keep its distribution from ever changing again.
+TEST_F(ParticleEmitterControllerTest, StoredGridSizesOutsideTheFieldRangeDoNotBlockADistributionChange) {
+    struct Row {
+        std::string name;
+        glm::uvec3 stored;
+        glm::uvec3 sent;
+        bool accepted;
+        std::string messagePart;
+    };
+    const std::vector<Row> rows = {
+        {"sizes 0 and 1 kept as they are", {0, 1, 0}, {0, 1, 0}, true, ""},
+        {"one size kept, one changed within the range", {0, 1, 5}, {0, 7, 5}, true, ""},
+        {"a size above the range kept as it is", {2000, 5, 5}, {2000, 5, 5}, true, ""},
+        {"a stored size of 0 changed to 1", {0, 5, 5}, {1, 5, 5}, false, "size x 1"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto asset = test::sampleAsset();
+        dynamic_cast<ParticleEmitter&>(asset.effect().sceneGraph().at(test::emitter))
+            .gridSize(row.stored.x, row.stored.y, row.stored.z);
+        // Through the file: what the reader keeps is what the controller meets.
+        state.project = std::make_unique<project::EffectProject>(
+            emberlume::deserializeEffectAsset(emberlume::serializeEffectAsset(asset, -1)));
+        state.project->commandClock(clock);
+        errors.clear();
+        const auto& loaded = emitterOf(this->asset());
+        ASSERT_EQ(glm::uvec3(loaded.gridSizeX(), loaded.gridSizeY(), loaded.gridSizeZ()), row.stored);
+        std::string before = test::json(this->asset());
+
+        EventChannel::queue(ui::ParticleEmitterDistributionEvent{test::emitter,
+                                                                 ParticleEmitter::Distribution::grid_random,
+                                                                 ParticleEmitter::GridOrder::y_x_z, row.sent.x,
+                                                                 row.sent.y, row.sent.z});
+        controller.dispatch();
+        const auto& after = emitterOf(this->asset());
+        if (row.accepted) {
+            ASSERT_TRUE(errors.empty()) << errors.front().message;
+            EXPECT_EQ(undoCount(), 1u);
+            EXPECT_EQ(after.distribution(), ParticleEmitter::Distribution::grid_random);
+            EXPECT_EQ(after.gridOrder(), ParticleEmitter::GridOrder::y_x_z);
+            EXPECT_EQ(glm::uvec3(after.gridSizeX(), after.gridSizeY(), after.gridSizeZ()), row.sent);
+        } else {
+            ASSERT_EQ(errors.size(), 1u);
+            EXPECT_EQ(errors.front().title, project::EffectProject::modifyErrorTitle);
+            EXPECT_NE(errors.front().message.find(row.messagePart), std::string::npos) << errors.front().message;
+            EXPECT_EQ(undoCount(), 0u);
+            EXPECT_EQ(test::json(this->asset()), before);
+        }
+    }
 }
 
 TEST_F(ParticleEmitterControllerTest, APresetIsReadOnceAndTheSubEmitterParentIsCheckedBeforeReading) {

@@ -367,6 +367,40 @@ TEST_F(ParticleTypeControllerTest, RendererChangesLeaveCustomMaterialsInPlace) {
     EXPECT_EQ(typeOf(asset(), 0).renderer(), ParticleRendererType::trail);
 }
 
+// A new material shows the default texture of the type's renderer: the texture that every
+// project holds, under the id of its path in the application's folder.
+TEST_F(ParticleTypeControllerTest, ANewCustomMaterialShowsTheDefaultTextureOfTheTypesRenderer) {
+    struct Row {
+        std::string name;
+        ParticleRendererType renderer;
+        std::string texture;
+    };
+    const std::vector<Row> rows = {
+        {"sprite", ParticleRendererType::sprite, "/opt/emberlume/sprites/basic_01.png"},
+        {"trail", ParticleRendererType::trail, "/opt/emberlume/sprites/basic_01.png"},
+        {"mesh", ParticleRendererType::mesh, "/opt/emberlume/sprites/basic_03.png"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        openSample();
+        project().applicationDirectory("/opt/emberlume");
+        project().effectAsset().effect().particleTypes().at(0).renderer(row.renderer);
+        EventChannel::queue(ui::ParticleTypeMaterialEvent{0, "", false});
+        controller.dispatch();
+        ASSERT_TRUE(errors.empty()) << errors.front().message;
+        const auto& instance = typeOf(asset(), 0).materialInstance();
+        EXPECT_FALSE(instance.builtInMaterial());
+        const auto& materials = asset().effect().resources().materials();
+        ASSERT_TRUE(materials.contains(instance.materialId()));
+        nlohmann::ordered_json made;
+        nlohmann::ordered_json showingTexture;
+        to_json(made, materials.at(instance.materialId()).shaderGraph());
+        to_json(showingTexture, assets::buildTextureShaderGraph(project::defaultImageResourceId(row.texture)));
+        EXPECT_EQ(made, showingTexture);
+        EXPECT_EQ(typeOf(asset(), 0).renderer(), row.renderer);
+    }
+}
+
 TEST_F(ParticleTypeControllerTest, EmptyMaterialIdsCreateCustomMaterialsUnderUniqueIds) {
     // The same engine the controller starts from gives the numbers it will draw.
     std::mt19937 expected;

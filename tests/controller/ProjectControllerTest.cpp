@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <spdlog/sinks/ringbuffer_sink.h>
+#include <spdlog/spdlog.h>
+
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -14,11 +17,14 @@
 #include "editor/events/EventQueueRegistry.h"
 #include "editor/localization/LocalizedString.h"
 #include "editor/rendering/BuiltInMaterialRepository.h"
+#include "editor/rendering/SimulationUtil.h"
 #include "editor/settings/UserSettingsFile.h"
 #include "engine/effect/GroupNode.h"
 #include "engine/effect/LightSource.h"
 #include "engine/effect/ParticleEmitter.h"
+#include "engine/engine/SingleThreadedEffectEngine.h"
 #include "engine/engine/ThreadPool.h"
+#include "rendering/PipelineTestScene.h"
 #include "support/EffectFileTestSupport.h"
 #include "tests/controller/ControllerTestSupport.h"
 #include "tests/controller/RecordingUserInterface.h"
@@ -433,6 +439,141 @@ TEST_F(ProjectControllerTest, SettingsAreClampedAppliedAndSavedOnRequest) {
     localization::LocalizedString::reset();
 }
 
+// Each step of a settings request that fails is reported under its own title, and the others
+// still run: a failing interface does not keep the file from being saved.
+TEST_F(ProjectControllerTest, FailingSettingStepsAreReportedUnderTheirOwnTitles) {
+    localization::LocalizedString::reset();
+    localization::LocalizedString::addLanguage("en", {});
+    struct Row {
+        std::string name;
+        std::string failingCall;
+        bool writableFolder;
+        std::vector<std::string> errorTitles;
+        std::vector<std::string> messageParts;
+        bool saved;
+    };
+    const std::vector<Row> rows = {
+        {"the interface fails", "changeScale", true, {"Failed to apply interface settings"}, {"changeScale failed"},
+         true},
+        {"the preferences cannot be written", "", false, {"Failed to save preferences"}, {"Failed to write file"},
+         false},
+        {"both fail", "changeScale", false, {"Failed to apply interface settings", "Failed to save preferences"},
+         {"changeScale failed", "Failed to write file"}, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        errors.clear();
+        userInterface.calls.clear();
+        userInterface.failingCall = row.failingCall;
+        const fs::path preferences = row.writableFolder ? folder.path() / "preferences.json"
+                                                        : folder.path() / "missing" / "preferences.json";
+        fs::remove(preferences);
+        controller.preferencesPath(preferences);
+        ui::UserSettingsEvent event;
+        event.settings.userInterfaceSettings.language = "en";
+        event.settings.userInterfaceSettings.scale = 2;
+        event.save = true;
+        EventChannel::queue(event);
+        runFrames();
+        ASSERT_EQ(errors.size(), row.errorTitles.size());
+        for (std::size_t index = 0; index < errors.size(); ++index) {
+            EXPECT_EQ(errors[index].title, row.errorTitles[index]);
+            EXPECT_NE(errors[index].message.find(row.messageParts[index]), std::string::npos)
+                << errors[index].message;
+        }
+        // The settings stay in force whatever failed.
+        EXPECT_EQ(userSettings.userInterfaceSettings.scale, 2);
+        EXPECT_EQ(fs::exists(preferences), row.saved);
+    }
+    userInterface.failingCall.clear();
+    controller.preferencesPath(folder.path() / "preferences.json");
+    localization::LocalizedString::reset();
+}
+
+TEST_F(ProjectControllerTest, ProjectsThatCannotBeSetUpAreReportedUnderTitlesNamingTheFile) {
+    const fs::path preset = testData / "valid/scene_all_nodes.emfx";
+    const fs::path noDefaults = folder.path() / "empty-application-folder";
+    fs::create_directories(noDefaults);
+    struct Row {
+        std::string name;
+        std::function<void()> prepare;
+        std::function<void()> post;
+        std::string title;
+        std::string messagePart;
+    };
+    const std::vector<Row> rows = {
+        {"new project from a preset without the default files",
+         [&] { controller.factory().applicationDirectory(noDefaults); },
+         [&] { EventChannel::queue(ui::NewProjectEvent{preset, false, 64, 64}); },
+         "Failed to create project from preset \"" + preset.generic_string() + "\"",
+         "Failed to load default resources"},
+        {"new project without a preset and without the default files",
+         [&] { controller.factory().applicationDirectory(noDefaults); },
+         [&] { EventChannel::queue(ui::NewProjectEvent{{}, true, 64, 64}); },
+         "Failed to create project from preset \"\"", "Failed to load default resources"},
+        {"opened project the windows cannot take", [&] { userInterface.failingCall = "effectAsset"; },
+         [&] { EventChannel::queue(ui::ProjectOpenEvent{preset, true}); },
+         "Failed to open project \"" + preset.generic_string() + "\"", "effectAsset failed"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        openSample();
+        errors.clear();
+        row.prepare();
+        row.post();
+        runFrames();
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_EQ(errors.front().title, row.title);
+        EXPECT_NE(errors.front().message.find(row.messagePart), std::string::npos) << errors.front().message;
+        EXPECT_EQ(userInterface.calls.back(), "unlock");
+        controller.factory().applicationDirectory(shippedData);
+        userInterface.failingCall.clear();
+    }
+}
+
+TEST_F(ProjectControllerTest, RequestsAreLoggedWithTheirFilesInGenericForm) {
+    const auto previous = spdlog::default_logger();
+    const fs::path file = testData / "valid/minimal.emfx";
+    const fs::path saved = folder.path() / "logged.emfx";
+    struct Row {
+        std::string name;
+        std::function<void()> post;
+        std::string line;
+    };
+    const std::vector<Row> rows = {
+        {"new project from a preset", [&] { EventChannel::queue(ui::NewProjectEvent{file, true, 320, 200}); },
+         "[info] Creating new project.. (Preset=\"" + file.generic_string() + "\", Resolution=320x200, 3D=true)"},
+        {"new project without a preset", [] { EventChannel::queue(ui::NewProjectEvent{{}, false, 64, 48}); },
+         "[info] Creating new project.. (Preset=\"\", Resolution=64x48, 3D=false)"},
+        {"open", [&] { EventChannel::queue(ui::ProjectOpenEvent{file, true}); },
+         "[info] Opening project \"" + file.generic_string() + "\"..."},
+        {"add", [&] { EventChannel::queue(ui::ProjectOpenEvent{file, false}); },
+         "[info] Opening project \"" + file.generic_string() + "\"..."},
+        {"save", [&] { EventChannel::queue(ui::ProjectSaveEvent{saved}); },
+         "[info] Saving project \"" + saved.generic_string() + "\"..."},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        openSample();
+        errors.clear();
+        auto sink = std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(64);
+        auto logger = std::make_shared<spdlog::logger>("project-test", sink);
+        logger->set_pattern("[%l] %v");
+        spdlog::set_default_logger(logger);
+        row.post();
+        runFrames();
+        spdlog::set_default_logger(previous);
+        EXPECT_TRUE(errors.empty()) << errors.front().message;
+        std::vector<std::string> lines = sink->last_formatted();
+        ASSERT_FALSE(lines.empty());
+        std::string line = lines.front();
+        while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) {
+            line.pop_back();
+        }
+        EXPECT_EQ(line, row.line);
+    }
+}
+
 TEST_F(ProjectControllerTest, SwitchingTo2dFlattensTheEffectInOneUndoableCommand) {
     openSample();
     auto& effect = state.project->effectAsset().effect();
@@ -474,6 +615,54 @@ TEST_F(ProjectControllerTest, SwitchingTo2dFlattensTheEffectInOneUndoableCommand
     EXPECT_EQ(userInterface.calls, std::vector<std::string>{"deselectProperty"});
     state.project->undo();
     EXPECT_EQ(test::json(state.project->effectAsset()), before);
+}
+
+// The mean position of every particle over the first seconds of the effect, simulated afresh.
+glm::dvec2 meanParticlePosition(const emberlume::Effect& effect) {
+    emberlume::SingleThreadedEffectEngine engine(effect, 256);
+    glm::dvec2 sum(0.0);
+    std::size_t count = 0;
+    for (int step = 0; step < 60; ++step) {
+        engine.advance(0.05);
+        for (const auto& runtimeId : effect.particleRuntimeIds()) {
+            const auto* particles = engine.particles(runtimeId.emitterId, runtimeId.particleTypeId);
+            if (particles == nullptr) {
+                continue;
+            }
+            auto p = particles->readPtr(0);
+            for (std::uint32_t i = 0; i < engine.particleCount(runtimeId.emitterId, runtimeId.particleTypeId); ++i) {
+                sum += glm::dvec2(p.globalPosition[i]);
+                ++count;
+            }
+        }
+    }
+    EXPECT_GT(count, 0u);
+    return count == 0 ? sum : sum / static_cast<double>(count);
+}
+
+TEST_F(ProjectControllerTest, SwitchingTo2dFramesTheCameraOnTheFlattenedEffect) {
+    openSample();
+    rendering::BuiltInMaterialRepository materials;
+    auto& asset = state.project->effectAsset();
+    asset.effect().enable3d(true);
+    emberlume::test::addSingleParticle(asset.effect(), glm::dvec3(3.0, -2.0, 0.0), glm::dvec4(1.0), 0.5);
+    // A 3D camera far off to the side: kept as it was, the 2D view would show nothing.
+    const emberlume::CameraSettings offSide{glm::dvec3(50, -40, 20), 0.5, 30.0, 25.0, 45.0, 10.0};
+    asset.cameraSettings() = offSide;
+    EventChannel::queue(ui::Effect3DEvent{false});
+    runFrames();
+    ASSERT_TRUE(errors.empty()) << errors.front().message;
+
+    const auto& camera = asset.cameraSettings();
+    EXPECT_EQ(camera, rendering::autoCrop(asset, 1.0));
+    EXPECT_EQ(camera.position.z, 1.0);
+    // The square view of a 2D camera reaches `zoom` from its position on both axes.
+    glm::dvec2 centre = meanParticlePosition(asset.effect());
+    EXPECT_LE(std::abs(centre.x - camera.position.x), camera.zoom);
+    EXPECT_LE(std::abs(centre.y - camera.position.y), camera.zoom);
+    ASSERT_EQ(undoCount(), 1u);
+    state.project->undo();
+    EXPECT_EQ(asset.cameraSettings(), offSide);
 }
 
 TEST_F(ProjectControllerTest, SwitchingTo3dResetsTheCameraButKeepsItsPlaceAndZoom) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -17,9 +18,10 @@ public:
     void unlock() override { calls.push_back("unlock"); }
     void effectAsset(const emberlume::EffectAsset* asset,
                      const commands::CommandStack<emberlume::EffectAsset>* history) override {
+        calls.push_back("effectAsset");
+        failIfAsked("effectAsset");
         handedAsset = asset;
         handedHistory = history;
-        calls.push_back("effectAsset");
     }
     void effectEngine(const emberlume::EffectEngine* engine) override {
         handedEngine = engine;
@@ -30,7 +32,10 @@ public:
     void changeTheme(settings::ColorTheme theme) override {
         calls.push_back("changeTheme " + std::to_string(static_cast<int>(theme)));
     }
-    void changeScale(int scale) override { calls.push_back("changeScale " + std::to_string(scale)); }
+    void changeScale(int scale) override {
+        calls.push_back("changeScale " + std::to_string(scale));
+        failIfAsked("changeScale");
+    }
     void refreshLocalization() override { calls.push_back("refreshLocalization"); }
     void enableScene(bool enabled) override { calls.push_back(enabled ? "enableScene true" : "enableScene false"); }
     void renderPreview(std::shared_ptr<effectexport::ImageFrameList> frames) override {
@@ -46,6 +51,15 @@ public:
     const emberlume::EffectEngine* handedEngine = nullptr;
     std::shared_ptr<effectexport::ImageFrameList> preview;
     std::vector<double> progress;
+    // The call that throws instead of doing its work, to test how its failure is reported.
+    std::string failingCall;
+
+private:
+    void failIfAsked(const std::string& call) const {
+        if (call == failingCall) {
+            throw std::runtime_error(call + " failed");
+        }
+    }
 };
 
 }

@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
+
 #include "editor/controller/SceneController.h"
 #include "editor/events/EventChannel.h"
+#include "editor/project/SceneRuntime.h"
+#include "engine/engine/ThreadPool.h"
 #include "tests/controller/ControllerTestSupport.h"
 
 namespace lumeditor::controller {
@@ -159,6 +164,36 @@ TEST_F(SceneControllerTest, ViewportPreferencesAreStoredButNeverRecorded) {
         row.check(userSettings.sceneSettings);
         EXPECT_EQ(undoCount(), 0u);
         EXPECT_FALSE(project().effectAssetModified());
+    }
+}
+
+// Play and pause both restart the preview's wall-clock timer: the time that passed while the
+// preview was paused (or before it played) is not caught up in one burst afterwards.
+TEST_F(SceneControllerTest, PlayAndPauseResetTheRuntimeTimer) {
+    struct Row {
+        std::string name;
+        std::function<void()> post;
+        double expectedSimulated;
+    };
+    const std::vector<Row> rows = {
+        {"play", [] { EventChannel::queue(ui::ScenePlayEvent{true}); }, 0.0},
+        {"pause", [] { EventChannel::queue(ui::ScenePlayEvent{false}); }, 0.0},
+        {"another scene event leaves the timer", [] { EventChannel::queue(ui::SceneEnableGridEvent{true}); }, 0.5},
+    };
+    auto pool = std::make_shared<emberlume::ThreadPool>(1);
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        openSample();
+        project().effectAsset().previewSettings().playbackSpeed = 1.0;
+        state.runtime = std::make_unique<project::SceneRuntime>(project().effectAsset(), pool, clock);
+        clock.advance(0.5);
+        row.post();
+        controller.dispatch();
+        state.runtime->advance(0.125);
+        const double simulated =
+            state.runtime->effectEngine().runtimeContext().time() + state.runtime->pendingTime();
+        EXPECT_DOUBLE_EQ(simulated, row.expectedSimulated);
+        state.runtime.reset();
     }
 }
 

@@ -92,6 +92,52 @@ TEST(EffectExporterGlTest, HandsOnExactlyTheAnnouncedFramesOfTheRenderedEffect) 
     }
 }
 
+// Every step advances the exporter's simulation by the step itself (time step x playback
+// speed), never by the difference of two rounded times: with steps that are not exact in
+// binary the two differ in the last bits on most steps.
+TEST(EffectExporterGlTest, EveryStepAdvancesTheSimulationByExactlyTheTimeStep) {
+    struct Row {
+        const char* name;
+        double timeStep;
+        double playbackSpeed;
+    };
+    const Row rows[] = {
+        {"a tenth of a second", 0.1, 1.0},
+        {"a sixtieth at 0.7 speed", 1.0 / 60.0, 0.7},
+        {"a third at 1.3 speed", 1.0 / 3.0, 1.3},
+    };
+    PipelineTestScene scene;
+    auto pool = std::make_shared<emberlume::ThreadPool>(2);
+    emberlume::Effect effect = effectWithEmitters(1);
+    scene.pipeline->rebuildMaterials(effect);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        emberlume::RenderSettings settings = scene.settings;
+        settings.captureRate = 4.0;
+        settings.duration = 2.0;
+        settings.delay = 0.5;
+        settings.playbackSpeed = row.playbackSpeed;
+        RecordingExporter exporter(pool, *scene.pipeline, effect, 1000, row.timeStep, settings);
+        const double step = row.timeStep * row.playbackSpeed;
+        double engineTime = 0.0;
+        int inexactDifferences = 0;
+        int steps = 0;
+        for (; steps < 1000 && !exporter.finished(); ++steps) {
+            const double before = exporter.currentTime();
+            exporter.advance();
+            inexactDifferences += (exporter.currentTime() - before) != step ? 1 : 0;
+            const emberlume::RuntimeContext context = exporter.simulation().runtimeContext();
+            ASSERT_EQ(context.deltaTime(), step) << "step " << steps;
+            engineTime += step;
+            ASSERT_EQ(context.time(), engineTime) << "step " << steps;
+        }
+        ASSERT_TRUE(exporter.finished());
+        EXPECT_GT(steps, 5);
+        // The rows are chosen so that the old difference would have been off.
+        EXPECT_GT(inexactDifferences, 0);
+    }
+}
+
 // The exporter's trace lines, without the step lines, in the order logged; the step lines are
 // counted apart.
 struct TraceLog {

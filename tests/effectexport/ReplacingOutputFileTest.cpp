@@ -77,6 +77,36 @@ TEST(ReplacingOutputFileTest, AReplacedFileKeepsItsPermissions) {
     EXPECT_EQ(status.st_mode & 0777, 0640u);
 }
 
+// A new file is created like any other file of the user: 0666 less the umask, not private.
+TEST(ReplacingOutputFileTest, ANewFileHonoursTheUmask) {
+    struct Row {
+        const char* name;
+        mode_t umask;
+        mode_t expectedMode;
+    };
+    const Row rows[] = {
+        {"usual umask", 022, 0644},
+        {"group may read", 027, 0640},
+        {"private", 077, 0600},
+        {"group may write", 002, 0664},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ScratchFolder folder;
+        std::filesystem::path target = folder / "sheet.png";
+        const mode_t previous = ::umask(row.umask);
+        {
+            ReplacingOutputFile file(target);
+            file.writeText("new");
+            file.commit();
+        }
+        ::umask(previous);
+        struct stat status {};
+        ASSERT_EQ(::stat(target.c_str(), &status), 0);
+        EXPECT_EQ(status.st_mode & 07777, row.expectedMode);
+    }
+}
+
 // Saving through a symbolic link replaces the file it names; the link stays a link.
 TEST(ReplacingOutputFileTest, ALinkedTargetStaysALink) {
     ScratchFolder folder;

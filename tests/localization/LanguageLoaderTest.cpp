@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "editor/localization/LanguageLoader.h"
+#include "editor/localization/LocalizationException.h"
 #include "editor/localization/LocalizedString.h"
-#include "engine/common/DeserializationException.h"
 
 namespace lumeditor::localization {
 namespace {
@@ -159,7 +159,7 @@ TEST_F(LanguageLoaderTest, RefusesTablesBeyondItsBoundsWithoutAddingAnything) {
         try {
             loadLanguages(row.text);
             ADD_FAILURE() << "no exception";
-        } catch (const emberlume::DeserializationException& error) {
+        } catch (const LocalizationException& error) {
             EXPECT_EQ(std::string(error.what()), row.message);
         }
         EXPECT_TRUE(LocalizedString::languageIds().empty());

@@ -230,6 +230,18 @@ TEST_F(WindowTest, TitleBarHitTestsTakeTheFirstMatchingArea) {
     }
 }
 
+// On X11 an undecorated window could not be moved, minimised or maximised: the preference for
+// a custom title bar leaves the system decorations on.
+TEST(WindowDecorations, TheCustomTitleBarPreferenceKeepsTheSystemTitleBarOnX11) {
+    ASSERT_FALSE(Window::customTitleBarSupported());
+    for (bool customTitleBar : {false, true}) {
+        SCOPED_TRACE(customTitleBar ? "custom title bar" : "system title bar");
+        Window window("Emberlume", 640, 360, customTitleBar, false);
+        glfwHideWindow(window.glfwWindow());
+        EXPECT_EQ(glfwGetWindowAttrib(window.glfwWindow(), GLFW_DECORATED), GLFW_TRUE);
+    }
+}
+
 TEST_F(WindowTest, StateQueriesAndSettings) {
     EXPECT_EQ(window->title(), "Emberlume");
     window->title("fire.emfx - Emberlume");

@@ -157,6 +157,30 @@ TEST_F(GraphicsResourceCollectionTest, CreateIfNotExistConstructsOnce) {
     EXPECT_TRUE(collection.containsWithType<Texture>("texture-default"));
 }
 
+// A name registered without an object gets one; a name that holds another type is refused
+// rather than handed out as the wrong type.
+TEST_F(GraphicsResourceCollectionTest, CreateIfNotExistFillsAnEmptyEntryAndRefusesAnotherType) {
+    GraphicsResourceCollection collection;
+    collection.add("shader-final", nullptr);
+    std::vector<std::string> blocks = {"ub_Global"};
+    std::vector<std::string> samplers;
+    auto& shaderDevice = static_cast<graphics::GraphicsDevice&>(device);
+    Shader& created = collection.createIfNotExist<Shader>("shader-final", shaderDevice, vertexSource, fragmentSource,
+        std::string(), std::string(), blocks, samplers);
+    EXPECT_EQ(device.calls("createShaderProgram"), 1);
+    EXPECT_TRUE(collection.containsWithType<Shader>("shader-final"));
+    EXPECT_EQ(collection.deviceObject("shader-final"), &created);
+    EXPECT_NE(collection.deviceHandle("shader-final"), invalidHandle);
+
+    collection.add("texture-default", texture());
+    const auto* texture = collection.deviceObject("texture-default");
+    EXPECT_THROW(collection.createIfNotExist<Shader>("texture-default", shaderDevice, vertexSource, fragmentSource,
+                     std::string(), std::string(), blocks, samplers),
+        std::logic_error);
+    EXPECT_EQ(collection.deviceObject("texture-default"), texture);
+    EXPECT_EQ(device.calls("createShaderProgram"), 1);
+}
+
 TEST_F(GraphicsResourceCollectionTest, AConstructorThatThrowsLeavesTheCollectionUnchanged) {
     GraphicsResourceCollection collection;
     const std::string broken = "#version 330 core\nvoid main() { broken; }\n";

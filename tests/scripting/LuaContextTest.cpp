@@ -2,6 +2,8 @@
 
 #include <lua.hpp>
 
+#include <climits>
+#include <cstdint>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -109,7 +111,6 @@ TEST(LuaContextTest, ScriptsReachOnlyTheSandboxLibraries) {
         {"package", "package", "nil"},
         {"require", "require", "nil"},
         {"debug", "debug", "nil"},
-        {"coroutine", "coroutine", "nil"},
         {"dofile", "dofile", "nil"},
         {"loadfile", "loadfile", "nil"},
         {"load", "load", "nil"},
@@ -117,6 +118,7 @@ TEST(LuaContextTest, ScriptsReachOnlyTheSandboxLibraries) {
         {"string", "string", "table"},
         {"table", "table", "table"},
         {"utf8", "utf8", "table"},
+        {"coroutine", "coroutine", "table"},
         {"pcall", "pcall", "function"},
         {"tostring", "tostring", "function"},
     };
@@ -148,6 +150,13 @@ TEST(LuaContextTest, RunawayScriptsAreStoppedAndTheContextStaysUsable) {
          "not enough memory"},
         {"huge string", "return string.rep('x', 1 << 30)", "not enough memory"},
         {"binary chunk", std::string("\x1bLua\x54\x00", 6), "attempt to load a binary chunk (mode is 't')"},
+        // A coroutine runs on a thread of its own, which keeps the budget and the memory bound.
+        {"endless loop in a coroutine", "return coroutine.resume(coroutine.create(function() while true do end end))",
+         "instruction limit"},
+        {"endless loop in a wrapped coroutine", "coroutine.wrap(function() while true do end end)()",
+         "instruction limit"},
+        {"endless coroutine creation",
+         "local all = {} while true do all[#all + 1] = coroutine.create(function() end) end", "not enough memory"},
     };
     LuaContext context(LuaContext::Limits{200000, 4u << 20});
     for (const auto& row : cases) {
@@ -164,11 +173,26 @@ TEST(LuaContextTest, RunawayScriptsAreStoppedAndTheContextStaysUsable) {
 }
 
 TEST(LuaContextTest, AResultCountThatCanNotBeMetIsRefused) {
+    const std::int32_t counts[] = {-1, INT_MIN, 2000000, LUAI_MAXSTACK, INT_MAX - 1, INT_MAX};
     LuaContext context;
-    EXPECT_THROW(context.loadAndRunScript("return 1", -1), std::runtime_error);
-    EXPECT_THROW(context.loadAndRunScript("return 1", 2000000), std::runtime_error);
-    EXPECT_EQ(lua_gettop(context.state()), 0);
-    EXPECT_EQ(context.lastError(), "");
+    for (std::int32_t count : counts) {
+        SCOPED_TRACE(count);
+        EXPECT_THROW(context.loadAndRunScript("return 1", count), std::runtime_error);
+        EXPECT_EQ(lua_gettop(context.state()), 0);
+        EXPECT_EQ(context.lastError(), "");
+    }
+}
+
+// Coroutines have no reach beyond the script: they run in the sandbox like any function.
+TEST(LuaContextTest, CoroutinesRunInsideTheSandbox) {
+    LuaContext context;
+    context.loadAndRunScript(
+        "local co = coroutine.wrap(function(a) local b = coroutine.yield(a * 2) return a + b end)\n"
+        "return co(5), co(7)",
+        2);
+    EXPECT_EQ(popResults(context.state(), 0), (std::vector<std::string>{"10", "12"}));
+    context.loadAndRunScript("return coroutine.resume(coroutine.create(function() return type(io) end))", 2);
+    EXPECT_EQ(popResults(context.state(), 0), (std::vector<std::string>{"true", "nil"}));
 }
 
 }
