@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -244,13 +245,28 @@ TEST_F(EditorProgramTest, FirstStartOpensTheWindowAndClosingWritesPreferencesAnd
         editor.start({});
         ASSERT_TRUE(editor.waitForWindow()) << editor.output();
         EXPECT_EQ(editor.title(), "Emberlume");
-        // A few frames with the interface drawn.
-        std::this_thread::sleep_for(2s);
+        // The window shows before its first frame is drawn: wait until the interface is there
+        // (light title text), as long as a slow start under the sanitizers may take.
         int width = 0;
         int height = 0;
-        std::vector<std::uint8_t> pixels = editor.screenshot(width, height);
+        std::vector<std::uint8_t> pixels;
+        auto lightPixelsInTitles = [&] {
+            int count = 0;
+            for (int y = 0; y < std::min(height, 20); ++y) {
+                for (int x = 0; x < width; ++x) {
+                    count += pixels[(static_cast<std::size_t>(y) * width + x) * 4] > 180 ? 1 : 0;
+                }
+            }
+            return count;
+        };
+        auto deadline = std::chrono::steady_clock::now() + 60s;
+        do {
+            std::this_thread::sleep_for(200ms);
+            pixels = editor.screenshot(width, height);
+        } while (!pixels.empty() && lightPixelsInTitles() <= 100 && std::chrono::steady_clock::now() < deadline);
         ASSERT_EQ(width, 1280);
         ASSERT_EQ(height, 720);
+        ASSERT_FALSE(pixels.empty());
         std::filesystem::create_directories("editor-frames");
         std::vector<std::uint8_t> bottomFirst;
         for (int row = height - 1; row >= 0; --row) {
@@ -263,14 +279,8 @@ TEST_F(EditorProgramTest, FirstStartOpensTheWindowAndClosingWritesPreferencesAnd
         const std::uint8_t* scene = at(480, 300);
         EXPECT_GT(scene[0], 5);
         EXPECT_NEAR(scene[0], scene[2], 4);
-        // Every title bar carries light text: the text font was built.
-        int lightInTitles = 0;
-        for (int y = 0; y < 20; ++y) {
-            for (int x = 0; x < 1280; ++x) {
-                lightInTitles += at(x, y)[0] > 180 ? 1 : 0;
-            }
-        }
-        EXPECT_GT(lightInTitles, 100);
+        // The title bars carry light text: the text font was built.
+        EXPECT_GT(lightPixelsInTitles(), 100);
 
         editor.requestClose();
         EXPECT_EQ(editor.waitForExit(), 0) << editor.output();

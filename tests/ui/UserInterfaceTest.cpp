@@ -12,9 +12,11 @@
 #include "editor/events/EventChannel.h"
 #include "editor/events/EventQueueRegistry.h"
 #include "editor/events/ProjectEvents.h"
+#include "editor/rendering/EffectRenderingPipeline.h"
 #include "editor/rendering/GraphicsResourceCollection.h"
 #include "editor/ui/Context.h"
 #include "editor/ui/UserInterface.h"
+#include "engine/engine/SingleThreadedEffectEngine.h"
 #include "support/GlTestContext.h"
 
 namespace lumeditor::ui {
@@ -33,6 +35,25 @@ struct QueuedRequests {
         events::EventChannel::dispatch<ProjectOpenEvent>();
         events::EventChannel::dispatch<CloseEvent>();
     }
+};
+
+// A pipeline whose frames fail, as one asked for more memory than the device has would.
+class FailingPipeline final : public rendering::EffectRenderingPipeline {
+public:
+    using EffectRenderingPipeline::EffectRenderingPipeline;
+    int renders = 0;
+    RenderResult render(const emberlume::EffectEngine&) override {
+        ++renders;
+        throw std::runtime_error("Failed to create texture of 16384 x 16384 pixels");
+    }
+    void applyImageEffectSettings(const emberlume::ImageEffectSettings&) override {}
+    void applyCameraSettings(const emberlume::CameraSettings&) override {}
+    void applyRenderSettings(const emberlume::RenderSettings&) override {}
+    void enableGrid(bool) override {}
+    void enableWireframe(bool) override {}
+    void rebuildMaterials(const emberlume::Effect&) override {}
+    std::uint32_t frameWidth() const override { return 0; }
+    std::uint32_t frameHeight() const override { return 0; }
 };
 
 class UserInterfaceTest : public ::testing::Test {
@@ -174,6 +195,25 @@ TEST_F(UserInterfaceTest, TheFirstScaleLoadsTheFontsAndTheSameScaleAgainDoesNoth
     root->changeScale(3);
     EXPECT_FLOAT_EQ(atlas->Fonts[0]->FontSize, 22.0f);
     frame();
+}
+
+TEST_F(UserInterfaceTest, AFrameThatCanNotBeDrawnIsReportedOnceAndTheEditorGoesOn) {
+    FailingPipeline pipeline(*gl.device, resources);
+    emberlume::SingleThreadedEffectEngine engine(asset.effect(), 16);
+    root->effectRenderingPipeline(&pipeline);
+    root->effectAsset(&asset, nullptr);
+    root->effectEngine(&engine);
+    frame();
+    frame();
+    EXPECT_EQ(pipeline.renders, 1);
+    EXPECT_EQ(root->errorMessage().message(), "Failed to render effect");
+    EXPECT_EQ(root->errorMessage().details(), "Failed to create texture of 16384 x 16384 pixels");
+    EXPECT_TRUE(root->errorMessage().isOpen());
+
+    // Once the pipeline has been set up again, the scene is drawn again.
+    root->resumeScene();
+    frame();
+    EXPECT_EQ(pipeline.renders, 2);
 }
 
 }
