@@ -44,6 +44,7 @@ packages=(
     python3-pil
     apngdis
     libimgui-dev
+    libx11-dev
     fonts-open-sans
     fonts-noto-cjk
     fonts-inconsolata
