@@ -251,13 +251,20 @@ std::uint32_t MaterialRenderer::render() {
         material.blendSrcAlpha = material.blendDstAlpha = static_cast<std::int32_t>(BlendFactor::one);
         break;
     }
+    // Every sampler of the language gets a texture, the default one beyond the build's list: an
+    // unbound unit would sample whatever the last draw or read-back left there.
+    std::vector<std::string> textureIds = buildResult.textureResourceIds;
+    const auto samplerCount = emberlume::ShaderGraph::graphLanguage.textureSamplers.size();
+    if (textureIds.size() < samplerCount) {
+        textureIds.resize(samplerCount, "default");
+    }
     if (mode_ == MeshMode::sphere) {
         material.cull = 1;
         material.cullFace = static_cast<std::int32_t>(graphics::Face::back);
-        renderMesh(*sphereMesh, material, mainShaderName, buildResult.textureResourceIds);
+        renderMesh(*sphereMesh, material, mainShaderName, textureIds);
     } else {
         material.cull = 0;
-        renderMesh(*spriteMesh, material, mainShaderName, buildResult.textureResourceIds);
+        renderMesh(*spriteMesh, material, mainShaderName, textureIds);
     }
     applyGammaCorrection();
     return outputTexture->deviceHandle();
