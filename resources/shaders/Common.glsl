@@ -180,8 +180,10 @@ float distributionGGX(vec3 N, vec3 H, float roughness) {
     float a2 = a * a;
     float NdotH = max(dot(N, H), 0.0);
     float d = NdotH * NdotH * (a2 - 1.0) + 1.0;
-    // A roughness of 0 makes both terms 0 where N meets H; the floor keeps that a 0.
-    return a2 / max(M_PI * d * d, 1.0e-7);
+    // Only a roughness of 0 where N meets H makes both terms 0; a floor under the denominator
+    // would flatten every highlight sharper than it.
+    float denominator = M_PI * d * d;
+    return denominator > 0.0 ? a2 / denominator : 0.0;
 }
 
 float geometrySchlickGGX(float NdotV, float roughness) {
