@@ -27,6 +27,7 @@ graphics::GraphicsDeviceObject* GraphicsResourceCollection::add(const std::strin
     if (!object || !*object) {
         spdlog::warn("Graphics resource \"{0}\" is null", name);
     }
+    imageSources.erase(name);
     auto& entry = objects[name];
     // The previous object goes only after the new one is in place, so a destructor that looks
     // the collection up never sees a half-replaced entry.
@@ -45,7 +46,19 @@ graphics::GraphicsDeviceObject* GraphicsResourceCollection::addIfNotExist(
 
 void GraphicsResourceCollection::remove(const std::string& name) {
     spdlog::debug("Removing graphics resource \"{0}\"...", name);
+    imageSources.erase(name);
     objects.erase(name);
+}
+
+void GraphicsResourceCollection::imageSource(const std::string& name, const emberlume::ImageResource& image) {
+    if (objects.contains(name)) {
+        imageSources.insert_or_assign(name, image);
+    }
+}
+
+const emberlume::ImageResource* GraphicsResourceCollection::imageSource(const std::string& name) const {
+    auto found = imageSources.find(name);
+    return found != imageSources.end() ? &found->second : nullptr;
 }
 
 }

@@ -9,6 +9,7 @@
 #include <spdlog/spdlog.h>
 
 #include "editor/graphics/GraphicsDeviceObject.h"
+#include "engine/effect/ImageResource.h"
 
 namespace lumeditor::rendering {
 
@@ -45,6 +46,13 @@ public:
     graphics::GraphicsDeviceObject* addIfNotExist(const std::string& name, ObjectPointer&& object);
     void remove(const std::string& name);
 
+    // The image a registered texture was made from, kept sharing its pixels (no copy), so
+    // that every renderer on the collection can tell a changed image resource from the one on
+    // the device without comparing pixels each frame. Replacing or removing the name forgets
+    // it; null when the name holds no such texture.
+    void imageSource(const std::string& name, const emberlume::ImageResource& image);
+    const emberlume::ImageResource* imageSource(const std::string& name) const;
+
     // Constructs and registers a T when the name is not registered; returns the registered
     // object as a T. Callers use it only for names that hold a T. A constructor that throws
     // leaves the collection unchanged.
@@ -61,6 +69,7 @@ public:
 
 private:
     std::unordered_map<std::string, ObjectPointer> objects;
+    std::unordered_map<std::string, emberlume::ImageResource> imageSources;
 };
 
 }

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include <glm/glm.hpp>
@@ -104,6 +105,9 @@ private:
     bool wireframeEnabled = false;
     ParticleRendererCollection particleRenderers;
     std::unordered_map<std::string, MaterialRenderData> materialRenderData;
+    // Image resource ids whose textures this pipeline made or refreshed; a texture goes when its
+    // image leaves the effect.
+    std::unordered_set<std::string> imageTextureIds;
     std::shared_ptr<emberlume::ThreadPool> threadPool;
     std::unique_ptr<Mesh> screenQuadMesh;
     std::unique_ptr<Mesh> gridMesh;

@@ -4,6 +4,7 @@
 
 #include "editor/graphics/Sampler.h"
 #include "editor/graphics/Shader.h"
+#include "editor/rendering/ImageTextures.h"
 #include "editor/rendering/MaterialParameterWriter.h"
 #include "editor/rendering/MeshFactory.h"
 #include "editor/rendering/PipelineUniformBlocks.h"
@@ -198,17 +199,16 @@ void MaterialRenderer::set(const emberlume::MaterialAsset& asset, const emberlum
     std::uint32_t size = shader->uniformBlockSize("ub_MaterialParameters");
     resources.add(name, std::move(shader));
     materialParameterBuffer = size > 0 ? uniformBuffer(device, size) : nullptr;
-    for (const auto& [id, image] : asset.images()) {
-        if (!resources.contains(texturePrefix + id)) {
-            resources.add(texturePrefix + id, createImageTexture(device, image));
-        }
-    }
+    refreshImageTextures(device, resources, asset.images(), imageTextureIds);
 }
 
 std::uint32_t MaterialRenderer::render() {
     if (!resources.containsWithType<Shader>(shaderPrefix + mainShaderName)) {
         return graphics::invalidHandle;
     }
+    // The effect pipeline shares the texture names and may have replaced or released one of
+    // the material's images since `set`.
+    refreshImageTextures(device, resources, materialAsset.images(), imageTextureIds);
     fillUniformBlocks();
     fillMaterialParameters();
     device.setViewport(0, 0, static_cast<int>(width), static_cast<int>(height));

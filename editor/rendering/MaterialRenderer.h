@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "editor/graphics/BufferObject.h"
@@ -88,6 +89,8 @@ private:
     // off) instead of reading whatever another pass left bound.
     std::unique_ptr<graphics::BufferObject> postProcessingBuffer;
     std::chrono::steady_clock::time_point startTime;
+    // Image resource ids of the material whose textures the preview made or refreshed.
+    std::unordered_set<std::string> imageTextureIds;
 };
 
 }
