@@ -97,3 +97,35 @@ TEST(ParticleMeshRenderer, PerspectiveMeshesAndAnEmptyFrame) {
     EXPECT_EQ(renderer.mesh()->geometry().count, 6u);
     EXPECT_EQ(scene.coveredPixels(), 0u);
 }
+
+TEST(ParticleMeshRenderer, MeshesWithoutADirectionToAlignToKeepTheirShape) {
+    // A particle at rest (motion) or on its emitter (emission) has no direction: the mesh keeps
+    // its own orientation instead of turning into NaN vertices and vanishing.
+    struct Row {
+        std::string name;
+        emberlume::AlignmentMode mode;
+        glm::dvec3 velocity;
+        bool drawnFacingTheCamera;
+    };
+    const std::vector<Row> rows{
+        {"motion at rest", emberlume::AlignmentMode::motion, glm::dvec3(0.0), true},
+        {"emission on the emitter", emberlume::AlignmentMode::emission, glm::dvec3(0.0), true},
+        // Moving sideways turns the square edge-on to the camera.
+        {"motion sideways", emberlume::AlignmentMode::motion, glm::dvec3(1.0, 0.0, 0.0), false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        ParticleRenderScene scene(true, {0.0, 0.0, 3.0});
+        scene.particleType().renderer(emberlume::ParticleRendererType::mesh);
+        scene.particleType().alignmentMode(row.mode);
+        scene.particleType().meshRendererSettings().meshResourceId = "square";
+        scene.effect.resources().meshes()["square"] = squareMesh(false, true);
+        ParticleMeshRenderer renderer(*scene.gl.device, scene.resources, nullptr);
+        const auto particles =
+            particleCollection({{1, {0.0, 0.0, 0.0}, glm::dvec3(0.6), {}, {0, 1, 0, 1}, 0xFFFFFFFFu, row.velocity}});
+        scene.draw(renderer, particles, "mesh-alignment");
+        EXPECT_EQ(glm::ivec4(scene.colorAt({0.2, 0.2, 0.0})), glm::ivec4(row.drawnFacingTheCamera ? green : empty));
+        EXPECT_EQ(glm::ivec4(scene.colorAt({-0.2, -0.2, 0.0})), glm::ivec4(row.drawnFacingTheCamera ? green : empty));
+        EXPECT_EQ(glm::ivec4(scene.colorAt({0.45, 0.0, 0.0})), glm::ivec4(empty));
+    }
+}
