@@ -129,3 +129,43 @@ TEST(ParticleMeshRenderer, MeshesWithoutADirectionToAlignToKeepTheirShape) {
         EXPECT_EQ(glm::ivec4(scene.colorAt({0.45, 0.0, 0.0})), glm::ivec4(empty));
     }
 }
+
+TEST(ParticleMeshRenderer, AChangedMeshIsToldByItsRevision) {
+    ParticleRenderScene scene(false);
+    scene.particleType().renderer(emberlume::ParticleRendererType::mesh);
+    scene.particleType().meshRendererSettings().meshResourceId = "a";
+    auto& meshes = scene.effect.resources().meshes();
+    meshes["a"] = squareMesh(true, true);
+    CountingGraphicsDevice counting(*scene.gl.device);
+    ParticleMeshRenderer renderer(counting, scene.resources, nullptr);
+    const auto particles = particleCollection({{1, {0.0, 0.0, 0}, glm::dvec3(0.8), {}, {1, 0, 0, 1}}});
+    struct Row {
+        std::string name;
+        std::function<void()> change;
+        bool rebuilt;
+        bool upperRightDrawn;
+    };
+    const std::vector<Row> rows{
+        {"first frame builds", [] {}, true, false},
+        {"untouched: streamed", [] {}, false, false},
+        {"a copy of the same mesh: streamed", [&] { meshes["a"] = emberlume::MeshResource(meshes["a"]); }, false,
+         false},
+        {"written in place: rebuilt", [&] { meshes["a"].faces().insert(meshes["a"].faces().end(), {2, 1, 3}); }, true,
+         true},
+        {"moved in from another mesh: rebuilt",
+         [&] {
+             emberlume::MeshResource lower = squareMesh(true, true);
+             meshes["a"] = std::move(lower);
+         },
+         true, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        row.change();
+        counting.resetCounts();
+        scene.draw(renderer, particles, "mesh-revision");
+        EXPECT_EQ(counting.calls("createBuffer") > 0, row.rebuilt);
+        EXPECT_EQ(glm::ivec4(scene.colorAt({-0.2, -0.2, 0})), glm::ivec4(red));
+        EXPECT_EQ(glm::ivec4(scene.colorAt({0.2, 0.2, 0})), glm::ivec4(row.upperRightDrawn ? red : empty));
+    }
+}
