@@ -172,8 +172,8 @@ MaterialRenderer::MaterialRenderer(graphics::GraphicsDevice& device, GraphicsRes
     resources.createIfNotExist<Shader>(shaderPrefix + staticModelShaderName, device, staticModelVertexShaderSource,
                                        staticModelFragmentShaderSource, "", "", std::vector<std::string>{"ub_Global"},
                                        std::vector<std::string>{});
-    resources.createIfNotExist<Shader>(shaderPrefix + "final", device, ShaderSources::passthroughVertexShaderSource,
-                                       ShaderSources::finalFragmentShaderSource, "", "",
+    resources.createIfNotExist<Shader>(shaderPrefix + "final", device, passthroughVertexShaderSource,
+                                       finalFragmentShaderSource, "", "",
                                        std::vector<std::string>{"", "", "", "", "ub_PostProcessParameters"},
                                        std::vector<std::string>{"s_Texture0"});
 }
@@ -185,7 +185,7 @@ void MaterialRenderer::set(const emberlume::MaterialAsset& asset, const emberlum
     buildResult = build;
     bool lit = asset.material().lightingMode() == emberlume::LightingMode::lit;
     std::string fragmentSource =
-        ShaderSources::generateShaderCode(lit ? ShaderSources::litShaderTemplate : ShaderSources::unlitShaderTemplate,
+        ShaderSources::generateShaderCode(lit ? litShaderTemplate : unlitShaderTemplate,
                                           build.mainCode, build.parameterCode);
     std::string vertexSource = ShaderSources::generateShaderCode(vertexShaderSource, "", "");
     std::vector<std::string> samplers{"u_DepthTexture"};
