@@ -24,6 +24,10 @@ std::uint32_t GraphicsResourceCollection::deviceHandle(const std::string& name) 
 
 graphics::GraphicsDeviceObject* GraphicsResourceCollection::add(const std::string& name, ObjectPointer object) {
     spdlog::debug("Adding graphics resource \"{0}\"...", name);
+    return replace(name, std::move(object));
+}
+
+graphics::GraphicsDeviceObject* GraphicsResourceCollection::replace(const std::string& name, ObjectPointer object) {
     if (!object || !*object) {
         spdlog::warn("Graphics resource \"{0}\" is null", name);
     }

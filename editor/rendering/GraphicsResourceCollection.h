@@ -41,6 +41,8 @@ public:
 
     // Registers the object, destroying any object registered under the name before.
     graphics::GraphicsDeviceObject* add(const std::string& name, ObjectPointer object);
+    // As `add`, without its message: for a caller that logged its own creating message.
+    graphics::GraphicsDeviceObject* replace(const std::string& name, ObjectPointer object);
     // Keeps an object already registered under the name; the offered one is then destroyed
     // with the caller's argument.
     graphics::GraphicsDeviceObject* addIfNotExist(const std::string& name, ObjectPointer&& object);

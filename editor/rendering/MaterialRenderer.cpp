@@ -197,7 +197,8 @@ void MaterialRenderer::set(const emberlume::MaterialAsset& asset, const emberlum
         device, vertexSource, fragmentSource, "", "",
         std::vector<std::string>{"ub_Global", "ub_ParticleType", "ub_LightSources", "ub_MaterialParameters"}, samplers);
     std::uint32_t size = shader->uniformBlockSize("ub_MaterialParameters");
-    resources.add(name, std::move(shader));
+    // Its creating message is logged above; registering it adds no second one.
+    resources.replace(name, std::move(shader));
     materialParameterBuffer = size > 0 ? uniformBuffer(device, size) : nullptr;
     refreshImageTextures(device, resources, asset.images(), imageTextureIds);
 }

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
+#include <spdlog/sinks/ringbuffer_sink.h>
+#include <spdlog/spdlog.h>
 
 #include <cmath>
 #include <string>
 #include <vector>
 
 #include "editor/graphics/GraphicsDeviceException.h"
+#include "editor/graphics/Shader.h"
 #include "editor/rendering/GraphicsResourceCollection.h"
 #include "editor/rendering/MaterialRenderer.h"
 #include "editor/rendering/TextureFactory.h"
@@ -219,6 +222,29 @@ TEST(MaterialRendererGl, ImageTexturesFollowTheMaterialsImages) {
     without.images().clear();
     EXPECT_EQ(centre(without, "without"), glm::ivec4(0, 0, 0, 255));
     EXPECT_FALSE(resources.contains("texture-tex"));
+}
+
+TEST(MaterialRendererGl, SetLogsOnlyTheCreatingMessageOfItsShader) {
+    emberlume::test::loadCompiledLanguage();
+    emberlume::test::GlTestContext gl;
+    lumeditor::rendering::GraphicsResourceCollection resources;
+    MaterialRenderer renderer(*gl.device, resources, size, size);
+    auto previous = spdlog::default_logger();
+    auto sink = std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(16);
+    auto logger = std::make_shared<spdlog::logger>("test", sink);
+    logger->set_level(spdlog::level::trace);
+    logger->set_pattern("[%l] %v");
+    spdlog::set_default_logger(logger);
+    auto asset = colourMaterial(glm::dvec4(1.0), emberlume::BlendMode::normal);
+    ShaderGraph::BuildResult build;
+    asset.material().shaderGraph().build(build, emberlume::id_t(0));
+    // Twice: the second replaces the first shader, still without an "Adding" message.
+    renderer.set(asset, build);
+    renderer.set(asset, build);
+    spdlog::set_default_logger(previous);
+    const std::string creating = "[debug] Creating graphics resource \"shader-matpreview-main\"...\n";
+    EXPECT_EQ(sink->last_formatted(), (std::vector<std::string>{creating, creating}));
+    EXPECT_TRUE(resources.containsWithType<lumeditor::graphics::Shader>("shader-matpreview-main"));
 }
 
 }
