@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <limits>
 #include <fstream>
+#include <map>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -17,6 +20,7 @@
 #include "rendering/DrawableEffectFile.h"
 #include "rendering/PipelineTestScene.h"
 #include "rendering/SquareMesh.h"
+#include "support/CountingGraphicsDevice.h"
 
 namespace {
 
@@ -25,6 +29,7 @@ using emberlume::Effect;
 using emberlume::SingleThreadedEffectEngine;
 using emberlume::test::PipelineTestScene;
 using emberlume::test::addSingleParticle;
+using emberlume::test::coveredPixels;
 using emberlume::test::simulatedEngine;
 using emberlume::test::whiteImage;
 using lumeditor::rendering::HDREffectRenderingPipeline;
@@ -33,14 +38,6 @@ const glm::dvec4 red(1.0, 0.0, 0.0, 1.0);
 const glm::dvec4 blue(0.0, 0.0, 1.0, 1.0);
 
 bool transparent(const glm::ivec4& p) { return p.a == 0; }
-
-std::size_t coveredPixels(const std::vector<std::uint8_t>& pixels) {
-    std::size_t covered = 0;
-    for (std::size_t i = 3; i < pixels.size(); i += 4) {
-        covered += pixels[i] != 0 ? 1 : 0;
-    }
-    return covered;
-}
 
 
 
@@ -98,12 +95,39 @@ void checkFrameTargetsFollowTheRenderSettings(PipelineTestScene& scene) {
         }
         expected.push_back("final");
         EXPECT_EQ(names, expected);
-        EXPECT_EQ(result.finalTexture, result.textures.back().second);
+        // Every entry names a texture of its own.
+        std::set<std::uint32_t> handles;
+        for (const auto& entry : result.textures) {
+            handles.insert(entry.second);
+        }
+        EXPECT_EQ(handles.size(), result.textures.size());
     }
 }
 
 void checkFrameSizeIsZeroUntilSettingsOrAFirstRender(PipelineTestScene& scene) {
-    HDREffectRenderingPipeline fresh(*scene.gl.device, *scene.resources, nullptr);
+    // The shared objects as the first pipeline registered them.
+    const std::vector<std::string> shared{"shader-final",           "shader-tonemapping",
+                                          "shader-bloom-downsample", "shader-bloom-upsample",
+                                          "shader-grid",            "shader-fallback-sprite",
+                                          "shader-SpriteUnlitAlpha-sprite", "shader-MeshLit-mesh",
+                                          "ppshader-effect_invert", "texture-default",
+                                          "sampler-default",        "sampler-bloom"};
+    std::vector<std::uint32_t> before;
+    for (const auto& name : shared) {
+        before.push_back(scene.resources->deviceHandle(name));
+    }
+    emberlume::test::CountingGraphicsDevice counting(*scene.gl.device);
+    HDREffectRenderingPipeline fresh(counting, *scene.resources, nullptr);
+    // The second pipeline reused them: nothing compiled, no sampler or default texture made,
+    // every name still holding the very object of the first.
+    EXPECT_EQ(counting.calls("createShaderProgram"), 0);
+    EXPECT_EQ(counting.calls("createSampler"), 0);
+    EXPECT_EQ(counting.calls("create2dTexture"), 0);
+    for (std::size_t i = 0; i < shared.size(); ++i) {
+        SCOPED_TRACE(shared[i]);
+        EXPECT_NE(before[i], lumeditor::graphics::invalidHandle);
+        EXPECT_EQ(scene.resources->deviceHandle(shared[i]), before[i]);
+    }
     EXPECT_EQ(fresh.frameWidth(), 0u);
     EXPECT_EQ(fresh.frameHeight(), 0u);
     Effect effect;
@@ -112,10 +136,54 @@ void checkFrameSizeIsZeroUntilSettingsOrAFirstRender(PipelineTestScene& scene) {
     EXPECT_EQ(fresh.frameWidth(), 1u);
     EXPECT_EQ(fresh.frameHeight(), 1u);
     EXPECT_NE(result.finalTexture, lumeditor::graphics::invalidHandle);
-    // The second pipeline found the shared objects registered by the first.
-    EXPECT_TRUE(scene.resources->containsWithType<lumeditor::graphics::Shader>("shader-final"));
-    EXPECT_TRUE(scene.resources->containsWithType<lumeditor::graphics::Shader>("shader-SpriteUnlitAlpha-sprite"));
-    EXPECT_TRUE(scene.resources->containsWithType<lumeditor::graphics::Shader>("ppshader-effect_invert"));
+}
+
+// The textures of the result hold what their names say: "scene" the premultiplied half-float
+// scene without background, "depth" the pre-pass depth (no opaque type here: all far),
+// "bloom-0" the light spread around the particle, "final" the finished frame over the
+// background, which only the final pass adds.
+void checkResultTexturesHoldTheirStages(PipelineTestScene& scene) {
+    Effect effect;
+    effect.resources().images().emplace("white", whiteImage());
+    addSingleParticle(effect, glm::dvec3(0.0), glm::dvec4(1.0, 0.0, 0.0, 0.5), 0.5);
+    auto engine = simulatedEngine(effect);
+    scene.settings.hdrEnabled = true;
+    scene.settings.hdrBloomIntensity = 0.0;
+    scene.settings.backgroundEnabled = true;
+    scene.settings.backgroundColor = glm::dvec4(0.0, 1.0, 0.0, 1.0);
+    scene.pipeline->applyRenderSettings(scene.settings);
+    auto result = scene.pipeline->render(*engine);
+    std::map<std::string, std::uint32_t> named(result.textures.begin(), result.textures.end());
+    ASSERT_EQ(named.size(), 6u);
+    EXPECT_EQ(named.at("final"), result.finalTexture);
+    const std::size_t count = std::size_t{PipelineTestScene::frameSize} * PipelineTestScene::frameSize;
+    const std::size_t middle = (count + PipelineTestScene::frameSize) / 2;
+    const std::size_t corner = 0;
+    auto floats = [&](const char* name, lumeditor::graphics::PixelFormat format, std::size_t channels) {
+        std::vector<float> values(count * channels);
+        scene.gl.device->downloadTextureData(named.at(name), lumeditor::graphics::DataType::float32, format,
+                                             values.data());
+        return values;
+    };
+    auto sceneColour = floats("scene", lumeditor::graphics::PixelFormat::rgba, 4);
+    EXPECT_NEAR(sceneColour[middle * 4 + 0], 0.5, 1e-3);
+    EXPECT_NEAR(sceneColour[middle * 4 + 1], 0.0, 1e-3);
+    EXPECT_NEAR(sceneColour[middle * 4 + 3], 0.5, 1e-3);
+    EXPECT_EQ(sceneColour[corner * 4 + 3], 0.0f);
+    auto depth = floats("depth", lumeditor::graphics::PixelFormat::depth, 1);
+    EXPECT_EQ(depth[middle], 1.0f);
+    auto bloom = floats("bloom-0", lumeditor::graphics::PixelFormat::rgba, 4);
+    const std::size_t bloomMiddle = (count / 4 + PipelineTestScene::frameSize / 2) / 2;
+    EXPECT_GT(bloom[bloomMiddle * 4 + 0], 0.1f);
+    EXPECT_EQ(bloom[corner * 4 + 0], 0.0f);
+    auto final = scene.readBack(named.at("final"));
+    // Red at half alpha over opaque green: (0.632 x 0.5, 0.5 green in linear light, 0) with
+    // gamma; the corner is the background alone.
+    auto atMiddle = scene.pixel(final, {PipelineTestScene::frameSize / 2, PipelineTestScene::frameSize / 2});
+    EXPECT_NEAR(atMiddle.r, std::lround(std::pow((1.0 - std::exp(-1.0)) * 0.5, 1.0 / 2.2) * 255.0), 3);
+    EXPECT_NEAR(atMiddle.g, std::lround(std::pow(0.5, 1.0 / 2.2) * 255.0), 3);
+    EXPECT_EQ(atMiddle.a, 255);
+    EXPECT_EQ(scene.pixel(final, {0, 0}), glm::ivec4(0, 255, 0, 255));
 }
 
 TEST(HDREffectRenderingPipeline, ShaderIdsNameMaterialAndRenderer) {
@@ -155,10 +223,9 @@ void checkDrawsAParticleOfKnownColourWhereItIs(PipelineTestScene& scene) {
         PipelineTestScene::writePng(std::string("single-particle-") + row.name, pixels);
         auto at = scene.pixel(pixels, PipelineTestScene::pixelOf2d({0.5, 0.5}));
         if (row.hdr) {
-            // Tone mapped: 1 - e^-1 before gamma, so red stays clearly the only colour.
-            EXPECT_GT(at.r, 150);
-            EXPECT_LT(at.g, 40);
-            EXPECT_LT(at.b, 40);
+            // Tone mapped at exposure 1: 1 - e^-1, then gamma 1 / 2.2.
+            EXPECT_NEAR(at.r, std::lround(std::pow(1.0 - std::exp(-1.0), 1.0 / 2.2) * 255.0), 2);
+            EXPECT_EQ(glm::ivec3(at.g, at.b, at.a), glm::ivec3(0, 0, 255));
         } else {
             EXPECT_EQ(at, glm::ivec4(255, 0, 0, 255));
         }
@@ -646,6 +713,7 @@ class HDREffectRenderingPipelineGl : public emberlume::test::SharedPipelineTest 
 
 TEST_F(HDREffectRenderingPipelineGl, FrameTargetsAndTwoDimensionalPictures) {
     run(checkFrameTargetsFollowTheRenderSettings, checkFrameSizeIsZeroUntilSettingsOrAFirstRender,
+        checkResultTexturesHoldTheirStages,
         checkDrawsAParticleOfKnownColourWhereItIs, checkParticleTypesTheEffectLacksDrawNothing,
         checkHigherLayersDrawOverLowerOnes,
         checkImageEffectsRunInOrderThroughTwoTargets, checkBackgroundGoesUnderTheParticles,

@@ -129,6 +129,15 @@ protected:
     static inline PipelineTestScene* shared = nullptr;
 };
 
+// The pixels of an RGBA image whose alpha is not 0.
+inline std::size_t coveredPixels(const std::vector<std::uint8_t>& pixels) {
+    std::size_t covered = 0;
+    for (std::size_t i = 3; i < pixels.size(); i += 4) {
+        covered += pixels[i] != 0 ? 1 : 0;
+    }
+    return covered;
+}
+
 // The effect simulated for a number of steps of 0.05 s.
 inline std::unique_ptr<SingleThreadedEffectEngine> simulatedEngine(const Effect& effect, int steps = 2) {
     auto engine = std::make_unique<SingleThreadedEffectEngine>(effect, 16);
