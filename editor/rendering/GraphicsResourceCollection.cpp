@@ -24,9 +24,14 @@ std::uint32_t GraphicsResourceCollection::deviceHandle(const std::string& name) 
 
 graphics::GraphicsDeviceObject* GraphicsResourceCollection::add(const std::string& name, ObjectPointer object) {
     spdlog::debug("Adding graphics resource \"{0}\"...", name);
+    return replace(name, std::move(object));
+}
+
+graphics::GraphicsDeviceObject* GraphicsResourceCollection::replace(const std::string& name, ObjectPointer object) {
     if (!object || !*object) {
         spdlog::warn("Graphics resource \"{0}\" is null", name);
     }
+    imageSources.erase(name);
     auto& entry = objects[name];
     // The previous object goes only after the new one is in place, so a destructor that looks
     // the collection up never sees a half-replaced entry.
@@ -45,7 +50,19 @@ graphics::GraphicsDeviceObject* GraphicsResourceCollection::addIfNotExist(
 
 void GraphicsResourceCollection::remove(const std::string& name) {
     spdlog::debug("Removing graphics resource \"{0}\"...", name);
+    imageSources.erase(name);
     objects.erase(name);
+}
+
+void GraphicsResourceCollection::imageSource(const std::string& name, const emberlume::ImageResource& image) {
+    if (objects.contains(name)) {
+        imageSources.insert_or_assign(name, image);
+    }
+}
+
+const emberlume::ImageResource* GraphicsResourceCollection::imageSource(const std::string& name) const {
+    auto found = imageSources.find(name);
+    return found != imageSources.end() ? &found->second : nullptr;
 }
 
 }

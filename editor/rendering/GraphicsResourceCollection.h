@@ -10,6 +10,7 @@
 #include <spdlog/spdlog.h>
 
 #include "editor/graphics/GraphicsDeviceObject.h"
+#include "engine/effect/ImageResource.h"
 
 namespace lumeditor::rendering {
 
@@ -41,10 +42,19 @@ public:
 
     // Registers the object, destroying any object registered under the name before.
     graphics::GraphicsDeviceObject* add(const std::string& name, ObjectPointer object);
+    // As `add`, without its message: for a caller that logged its own creating message.
+    graphics::GraphicsDeviceObject* replace(const std::string& name, ObjectPointer object);
     // Keeps an object already registered under the name; the offered one is then destroyed
     // with the caller's argument.
     graphics::GraphicsDeviceObject* addIfNotExist(const std::string& name, ObjectPointer&& object);
     void remove(const std::string& name);
+
+    // The image a registered texture was made from, kept sharing its pixels (no copy), so
+    // that every renderer on the collection can tell a changed image resource from the one on
+    // the device without comparing pixels each frame. Replacing or removing the name forgets
+    // it; null when the name holds no such texture.
+    void imageSource(const std::string& name, const emberlume::ImageResource& image);
+    const emberlume::ImageResource* imageSource(const std::string& name) const;
 
     // Constructs and registers a T when the name is not registered, or is registered without
     // an object; returns the registered object as a T. A name that holds an object of another
@@ -70,6 +80,7 @@ public:
 
 private:
     std::unordered_map<std::string, ObjectPointer> objects;
+    std::unordered_map<std::string, emberlume::ImageResource> imageSources;
 };
 
 }

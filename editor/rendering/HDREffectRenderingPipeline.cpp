@@ -73,17 +73,17 @@ std::string HDREffectRenderingPipeline::fallbackShaderSuffix(emberlume::Particle
 std::string HDREffectRenderingPipeline::particleVertexSource(emberlume::ParticleRendererType type) {
     switch (type) {
     case emberlume::ParticleRendererType::trail:
-        return generateShaderCode(ShaderSources::trailVertexShaderSource, "", "");
+        return generateShaderCode(trailVertexShaderSource, "", "");
     case emberlume::ParticleRendererType::mesh:
-        return generateShaderCode(ShaderSources::meshVertexShaderSource, "", "");
+        return generateShaderCode(meshVertexShaderSource, "", "");
     default:
-        return generateShaderCode(ShaderSources::spriteVertexShaderSource, "", "");
+        return generateShaderCode(spriteVertexShaderSource, "", "");
     }
 }
 
 std::string HDREffectRenderingPipeline::particleGeometrySource(emberlume::ParticleRendererType type) {
     if (type == emberlume::ParticleRendererType::trail) {
-        return generateShaderCode(ShaderSources::trailGeometryShaderSource, "", "");
+        return generateShaderCode(trailGeometryShaderSource, "", "");
     }
     return "";
 }
@@ -122,22 +122,22 @@ void HDREffectRenderingPipeline::createPassShaders() {
     auto& resources = graphicsResources();
     auto& device = graphicsDevice();
     const std::vector<std::string> postProcessBlocks{"", "", "", "", "ub_PostProcessParameters"};
-    resources.createIfNotExist<Shader>(shaderPrefix + "tonemapping", device, ShaderSources::passthroughVertexShaderSource,
-                                       ShaderSources::toneMappingFragmentShaderSource, "", "", postProcessBlocks,
+    resources.createIfNotExist<Shader>(shaderPrefix + "tonemapping", device, passthroughVertexShaderSource,
+                                       toneMappingFragmentShaderSource, "", "", postProcessBlocks,
                                        std::vector<std::string>{"s_HdrTexture", "s_BloomTexture"});
-    resources.createIfNotExist<Shader>(shaderPrefix + "final", device, ShaderSources::passthroughVertexShaderSource,
-                                       ShaderSources::finalFragmentShaderSource, "", "", postProcessBlocks,
+    resources.createIfNotExist<Shader>(shaderPrefix + "final", device, passthroughVertexShaderSource,
+                                       finalFragmentShaderSource, "", "", postProcessBlocks,
                                        std::vector<std::string>{"s_Texture0"});
     resources.createIfNotExist<Shader>(shaderPrefix + "bloom-downsample", device,
-                                       ShaderSources::passthroughVertexShaderSource,
-                                       ShaderSources::bloomDownsamplingFragmentShaderSource, "", "",
+                                       passthroughVertexShaderSource,
+                                       bloomDownsamplingFragmentShaderSource, "", "",
                                        std::vector<std::string>{}, std::vector<std::string>{"s_Texture0"});
     resources.createIfNotExist<Shader>(shaderPrefix + "bloom-upsample", device,
-                                       ShaderSources::passthroughVertexShaderSource,
-                                       ShaderSources::bloomUpsamplingFragmentShaderSource, "", "",
+                                       passthroughVertexShaderSource,
+                                       bloomUpsamplingFragmentShaderSource, "", "",
                                        std::vector<std::string>{}, std::vector<std::string>{"s_Texture0"});
-    resources.createIfNotExist<Shader>(shaderPrefix + "grid", device, ShaderSources::lineVertexShaderSource,
-                                       ShaderSources::lineFragmentShaderSource, "", "",
+    resources.createIfNotExist<Shader>(shaderPrefix + "grid", device, lineVertexShaderSource,
+                                       lineFragmentShaderSource, "", "",
                                        std::vector<std::string>{"ub_Global"}, std::vector<std::string>{});
 }
 
@@ -146,7 +146,7 @@ void HDREffectRenderingPipeline::createFallbackShaders() {
                       emberlume::ParticleRendererType::mesh}) {
         graphicsResources().createIfNotExist<Shader>(
             shaderPrefix + fallbackShaderSuffix(type), graphicsDevice(), particleVertexSource(type),
-            ShaderSources::fallbackFragmentShaderSource, particleGeometrySource(type), "",
+            fallbackFragmentShaderSource, particleGeometrySource(type), "",
             std::vector<std::string>{"ub_Global", "ub_ParticleType"}, std::vector<std::string>{});
     }
 }
@@ -186,8 +186,8 @@ void HDREffectRenderingPipeline::createImageEffectShaders() {
     for (const auto& type : emberlume::ImageEffectSettings::effectCollection.effectTypes()) {
         std::string name = postProcessShaderPrefix + type.name;
         auto& shader = graphicsResources().createIfNotExist<Shader>(
-            name, graphicsDevice(), ShaderSources::passthroughVertexShaderSource,
-            generateShaderCode(ShaderSources::postProcessShaderTemplate, type.code, ""), "", "",
+            name, graphicsDevice(), passthroughVertexShaderSource,
+            generateShaderCode(postProcessShaderTemplate, type.code, ""), "", "",
             std::vector<std::string>{"ub_Global", "", "", "", "ub_PostProcessParameters"},
             std::vector<std::string>{"s_Texture0", "s_Texture1"});
         if (!shader) {

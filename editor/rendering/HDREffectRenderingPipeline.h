@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include <glm/glm.hpp>
@@ -18,6 +19,7 @@
 #include "editor/rendering/Mesh.h"
 #include "editor/rendering/ParticleRendererCollection.h"
 #include "editor/rendering/PipelineUniformBlocks.h"
+#include "editor/rendering/ShaderSources.h"
 #include "engine/asset/ImageEffectParameters.h"
 #include "engine/engine/ThreadPool.h"
 
@@ -41,6 +43,27 @@ public:
     static const std::string postProcessShaderPrefix;
     static const std::string texturePrefix;
     static const std::string samplerPrefix;
+
+    // The GLSL texts the pipeline compiles; the material preview shares them.
+    static constexpr const std::string& passthroughVertexShaderSource = ShaderSources::passthroughVertexShaderSource;
+    static constexpr const std::string& lineVertexShaderSource = ShaderSources::lineVertexShaderSource;
+    static constexpr const std::string& spriteVertexShaderSource = ShaderSources::spriteVertexShaderSource;
+    static constexpr const std::string& trailVertexShaderSource = ShaderSources::trailVertexShaderSource;
+    static constexpr const std::string& trailGeometryShaderSource = ShaderSources::trailGeometryShaderSource;
+    static constexpr const std::string& meshVertexShaderSource = ShaderSources::meshVertexShaderSource;
+    static constexpr const std::string& fallbackFragmentShaderSource = ShaderSources::fallbackFragmentShaderSource;
+    static constexpr const std::string& lineFragmentShaderSource = ShaderSources::lineFragmentShaderSource;
+    static constexpr const std::string& toneMappingFragmentShaderSource =
+        ShaderSources::toneMappingFragmentShaderSource;
+    static constexpr const std::string& finalFragmentShaderSource = ShaderSources::finalFragmentShaderSource;
+    static constexpr const std::string& bloomDownsamplingFragmentShaderSource =
+        ShaderSources::bloomDownsamplingFragmentShaderSource;
+    static constexpr const std::string& bloomUpsamplingFragmentShaderSource =
+        ShaderSources::bloomUpsamplingFragmentShaderSource;
+    static constexpr const std::string& commonShaderSource = ShaderSources::commonShaderSource;
+    static constexpr const std::string& unlitShaderTemplate = ShaderSources::unlitShaderTemplate;
+    static constexpr const std::string& litShaderTemplate = ShaderSources::litShaderTemplate;
+    static constexpr const std::string& postProcessShaderTemplate = ShaderSources::postProcessShaderTemplate;
 
     // Bloom levels stop before one would be smaller than a pixel on either side.
     static constexpr std::uint32_t minBloomLevels = 2;
@@ -104,6 +127,9 @@ private:
     bool wireframeEnabled = false;
     ParticleRendererCollection particleRenderers;
     std::unordered_map<std::string, MaterialRenderData> materialRenderData;
+    // Image resource ids whose textures this pipeline made or refreshed; a texture goes when its
+    // image leaves the effect.
+    std::unordered_set<std::string> imageTextureIds;
     std::shared_ptr<emberlume::ThreadPool> threadPool;
     std::unique_ptr<Mesh> screenQuadMesh;
     std::unique_ptr<Mesh> gridMesh;

@@ -6,7 +6,7 @@
 
 #include "editor/rendering/BuiltInMaterialRepository.h"
 #include "editor/rendering/HDREffectRenderingPipeline.h"
-#include "editor/rendering/TextureFactory.h"
+#include "editor/rendering/ImageTextures.h"
 #include "engine/effect/LightSource.h"
 #include "engine/effect/SpotLightSource.h"
 
@@ -61,12 +61,7 @@ EffectRenderingPipeline::RenderResult HDREffectRenderingPipeline::render(const e
     const auto& effect = engine.effect();
     auto& resources = graphicsResources();
     auto& device = graphicsDevice();
-    for (const auto& [resourceId, image] : effect.resources().images()) {
-        std::string name = texturePrefix + resourceId;
-        if (!resources.contains(name)) {
-            resources.add(name, createImageTexture(device, image));
-        }
-    }
+    refreshImageTextures(device, resources, effect.resources().images(), imageTextureIds);
     Camera camera(cameraSettings, static_cast<double>(width) / static_cast<double>(height), effect.is3d());
     refreshRenderers(engine, camera);
     auto order = drawingOrder(engine, camera);

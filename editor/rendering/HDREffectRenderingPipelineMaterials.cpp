@@ -1,5 +1,7 @@
 // The material side of the pipeline: graph material shaders and the drawing of one runtime
 // instance with its material's shader, parameter block and textures.
+#include <algorithm>
+
 #include <spdlog/spdlog.h>
 
 #include "editor/rendering/BuiltInMaterialRepository.h"
@@ -113,6 +115,17 @@ void HDREffectRenderingPipeline::renderParticles(const emberlume::EffectEngine& 
         auto& data = entry->second;
         std::vector<unsigned char> image(materialShader.uniformBlockSize("ub_MaterialParameters"), 0);
         std::vector<std::string> names = data.textureNames;
+        // Every slot the shader samples gets a texture at every draw: a built-in material's list
+        // starts empty and an instance need not give an image, and an unbound unit samples
+        // whatever the last draw or read-back left there (after reading the scene target back,
+        // the target being drawn into).
+        std::uint32_t slotCount = 0;
+        for (const auto& [member, slot] : data.textureSlots) {
+            slotCount = std::max(slotCount, slot + 1);
+        }
+        if (names.size() < slotCount) {
+            names.resize(slotCount, "default");
+        }
         for (const auto& [parameterId, value] : instance.materialParameters()) {
             auto member = data.parameterNames.find(parameterId);
             if (member == data.parameterNames.end()) {

@@ -4,6 +4,7 @@
 
 #include "editor/graphics/Sampler.h"
 #include "editor/graphics/Shader.h"
+#include "editor/rendering/ImageTextures.h"
 #include "editor/rendering/MaterialParameterWriter.h"
 #include "editor/rendering/MeshFactory.h"
 #include "editor/rendering/PipelineUniformBlocks.h"
@@ -171,8 +172,8 @@ MaterialRenderer::MaterialRenderer(graphics::GraphicsDevice& device, GraphicsRes
     resources.createIfNotExist<Shader>(shaderPrefix + staticModelShaderName, device, staticModelVertexShaderSource,
                                        staticModelFragmentShaderSource, "", "", std::vector<std::string>{"ub_Global"},
                                        std::vector<std::string>{});
-    resources.createIfNotExist<Shader>(shaderPrefix + "final", device, ShaderSources::passthroughVertexShaderSource,
-                                       ShaderSources::finalFragmentShaderSource, "", "",
+    resources.createIfNotExist<Shader>(shaderPrefix + "final", device, passthroughVertexShaderSource,
+                                       finalFragmentShaderSource, "", "",
                                        std::vector<std::string>{"", "", "", "", "ub_PostProcessParameters"},
                                        std::vector<std::string>{"s_Texture0"});
 }
@@ -184,7 +185,7 @@ void MaterialRenderer::set(const emberlume::MaterialAsset& asset, const emberlum
     buildResult = build;
     bool lit = asset.material().lightingMode() == emberlume::LightingMode::lit;
     std::string fragmentSource =
-        ShaderSources::generateShaderCode(lit ? ShaderSources::litShaderTemplate : ShaderSources::unlitShaderTemplate,
+        ShaderSources::generateShaderCode(lit ? litShaderTemplate : unlitShaderTemplate,
                                           build.mainCode, build.parameterCode);
     std::string vertexSource = ShaderSources::generateShaderCode(vertexShaderSource, "", "");
     std::vector<std::string> samplers{"u_DepthTexture"};
@@ -196,19 +197,19 @@ void MaterialRenderer::set(const emberlume::MaterialAsset& asset, const emberlum
         device, vertexSource, fragmentSource, "", "",
         std::vector<std::string>{"ub_Global", "ub_ParticleType", "ub_LightSources", "ub_MaterialParameters"}, samplers);
     std::uint32_t size = shader->uniformBlockSize("ub_MaterialParameters");
-    resources.add(name, std::move(shader));
+    // Its creating message is logged above; registering it adds no second one.
+    resources.replace(name, std::move(shader));
     materialParameterBuffer = size > 0 ? uniformBuffer(device, size) : nullptr;
-    for (const auto& [id, image] : asset.images()) {
-        if (!resources.contains(texturePrefix + id)) {
-            resources.add(texturePrefix + id, createImageTexture(device, image));
-        }
-    }
+    refreshImageTextures(device, resources, asset.images(), imageTextureIds);
 }
 
 std::uint32_t MaterialRenderer::render() {
     if (!resources.containsWithType<Shader>(shaderPrefix + mainShaderName)) {
         return graphics::invalidHandle;
     }
+    // The effect pipeline shares the texture names and may have replaced or released one of
+    // the material's images since `set`.
+    refreshImageTextures(device, resources, materialAsset.images(), imageTextureIds);
     fillUniformBlocks();
     fillMaterialParameters();
     device.setViewport(0, 0, static_cast<int>(width), static_cast<int>(height));
@@ -251,13 +252,20 @@ std::uint32_t MaterialRenderer::render() {
         material.blendSrcAlpha = material.blendDstAlpha = static_cast<std::int32_t>(BlendFactor::one);
         break;
     }
+    // Every sampler of the language gets a texture, the default one beyond the build's list: an
+    // unbound unit would sample whatever the last draw or read-back left there.
+    std::vector<std::string> textureIds = buildResult.textureResourceIds;
+    const auto samplerCount = emberlume::ShaderGraph::graphLanguage.textureSamplers.size();
+    if (textureIds.size() < samplerCount) {
+        textureIds.resize(samplerCount, "default");
+    }
     if (mode_ == MeshMode::sphere) {
         material.cull = 1;
         material.cullFace = static_cast<std::int32_t>(graphics::Face::back);
-        renderMesh(*sphereMesh, material, mainShaderName, buildResult.textureResourceIds);
+        renderMesh(*sphereMesh, material, mainShaderName, textureIds);
     } else {
         material.cull = 0;
-        renderMesh(*spriteMesh, material, mainShaderName, buildResult.textureResourceIds);
+        renderMesh(*spriteMesh, material, mainShaderName, textureIds);
     }
     applyGammaCorrection();
     return outputTexture->deviceHandle();

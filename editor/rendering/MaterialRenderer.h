@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "editor/graphics/BufferObject.h"
@@ -13,6 +14,7 @@
 #include "editor/graphics/Texture.h"
 #include "editor/rendering/GraphicsResourceCollection.h"
 #include "editor/rendering/Mesh.h"
+#include "editor/rendering/ShaderSources.h"
 #include "engine/asset/MaterialAsset.h"
 #include "engine/shadergraph/ShaderGraph.h"
 
@@ -35,6 +37,12 @@ public:
     static const std::string vertexShaderSource;
     static const std::string staticModelVertexShaderSource;
     static const std::string staticModelFragmentShaderSource;
+    // The texts shared with the effect pipeline.
+    static constexpr const std::string& passthroughVertexShaderSource = ShaderSources::passthroughVertexShaderSource;
+    static constexpr const std::string& finalFragmentShaderSource = ShaderSources::finalFragmentShaderSource;
+    static constexpr const std::string& commonShaderSource = ShaderSources::commonShaderSource;
+    static constexpr const std::string& unlitShaderTemplate = ShaderSources::unlitShaderTemplate;
+    static constexpr const std::string& litShaderTemplate = ShaderSources::litShaderTemplate;
 
     MaterialRenderer(graphics::GraphicsDevice& device, GraphicsResourceCollection& resources, std::uint32_t width,
                      std::uint32_t height);
@@ -88,6 +96,8 @@ private:
     // off) instead of reading whatever another pass left bound.
     std::unique_ptr<graphics::BufferObject> postProcessingBuffer;
     std::chrono::steady_clock::time_point startTime;
+    // Image resource ids of the material whose textures the preview made or refreshed.
+    std::unordered_set<std::string> imageTextureIds;
 };
 
 }

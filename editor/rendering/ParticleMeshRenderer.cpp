@@ -40,7 +40,13 @@ void ParticleMeshRenderer::refresh(const Camera& camera, const emberlume::Effect
     const emberlume::ParticleType& type = effect.particleTypes().at(runtimeId.particleTypeId);
     const auto& settings = type.meshRendererSettings();
     const auto found = effectResources.meshes().find(settings.meshResourceId);
-    if (found == effectResources.meshes().end() || !drawable(found->second)) {
+    // The arrays are checked and uploaded only when the resource's revision changes (an edit, a
+    // re-import, another resource under the id); an unchanged mesh costs a comparison of two
+    // numbers per frame.
+    const bool unchanged = particleMesh && found != effectResources.meshes().end() &&
+                           builtResourceId == settings.meshResourceId &&
+                           builtRevision == found->second.contentRevision();
+    if (!unchanged && (found == effectResources.meshes().end() || !drawable(found->second))) {
         // Drawing the geometry of a resource that is gone would show particles of an earlier
         // frame with a mesh the effect no longer has.
         releaseMesh();
@@ -49,7 +55,7 @@ void ParticleMeshRenderer::refresh(const Camera& camera, const emberlume::Effect
     // Carried through the view's sort, as for sprites.
     instances.fill(particles, particleCount, sortedView, settings.sortCriterion, camera, pool.get(),
                    minimumChunkSize);
-    if (!particleMesh || builtResourceId != settings.meshResourceId || *builtResource != found->second) {
+    if (!unchanged) {
         builtResourceId = settings.meshResourceId;
         buildMesh(found->second);
     } else {
@@ -84,12 +90,12 @@ void ParticleMeshRenderer::buildMesh(const emberlume::MeshResource& resource) {
     particleMesh.reset();
     particleMesh = std::make_unique<Mesh>(device, staticData(resource.faces()), buffers, layout,
                                           Mesh::Type::elementsInstanced, Mesh::Primitive::triangles);
-    builtResource = resource;
+    builtRevision = resource.contentRevision();
 }
 
 void ParticleMeshRenderer::releaseMesh() {
     particleMesh.reset();
-    builtResource.reset();
+    builtRevision = 0;
     builtResourceId.clear();
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include <memory>
-#include <optional>
+#include <cstdint>
 #include <string>
 
 #include "editor/rendering/ParticleInstanceData.h"
@@ -44,8 +44,9 @@ private:
     std::shared_ptr<emberlume::ThreadPool> pool;
     std::unique_ptr<Mesh> particleMesh;
     std::string builtResourceId;
-    // What the device geometry was built from, to notice a resource that changed under its id.
-    std::optional<emberlume::MeshResource> builtResource;
+    // The revision of the resource the device geometry was built from (0: none), to notice a
+    // resource that changed under its id.
+    std::uint64_t builtRevision = 0;
     SortedParticleCollectionView sortedView;
     ParticleInstanceData instances;
 };

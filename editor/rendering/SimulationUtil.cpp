@@ -138,22 +138,22 @@ SimulationBounds computeSimulationBounds(const emberlume::Effect& effect, double
     return {(maximum + minimum) * 0.5, maximum - minimum};
 }
 
+AutoCropBudget autoCropBudget(double quality) {
+    // NaN fails every comparison and would reach the integer conversion below.
+    if (std::isnan(quality) || quality < 0.1) {
+        return {12, 0.5};
+    }
+    if (quality > 10.0) {
+        return {1280, 0.005};
+    }
+    return {static_cast<std::uint32_t>(128.0 * quality), 0.05 / quality};
+}
+
 emberlume::CameraSettings autoCrop(const emberlume::EffectAsset& asset, double quality) {
     emberlume::CameraSettings settings = asset.cameraSettings();
-    std::uint32_t capacity = 0;
-    double timeStep = 0.0;
-    if (quality < 0.1) {
-        capacity = 12;
-        timeStep = 0.5;
-    } else if (quality > 10.0) {
-        capacity = 1280;
-        timeStep = 0.005;
-    } else {
-        capacity = static_cast<std::uint32_t>(128.0 * quality);
-        timeStep = 0.05 / quality;
-    }
+    const AutoCropBudget budget = autoCropBudget(quality);
     const auto& effect = asset.effect();
-    SimulationBounds bounds = computeSimulationBounds(effect, timeStep, 10.0, capacity);
+    SimulationBounds bounds = computeSimulationBounds(effect, budget.timeStep, 10.0, budget.particleCapacity);
     if (isEmptyBounds(bounds)) {
         // Nothing was measured: frame the unit box rather than a negative radius.
         bounds = unitBounds;

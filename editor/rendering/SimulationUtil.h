@@ -33,6 +33,17 @@ double simulatedDuration(const emberlume::Effect& effect, double duration);
 // True for the box an effect without measured particles gives.
 bool isEmptyBounds(const SimulationBounds& bounds);
 
+// The simulation auto-crop runs for a quality: particle capacity per runtime instance and
+// time step in seconds.
+struct AutoCropBudget {
+    std::uint32_t particleCapacity = 0;
+    double timeStep = 0.0;
+};
+
+// Below 0.1: 12 particles and 0.5 s; above 10: 1280 and 0.005 s; in between 128 x quality
+// (truncated) and 0.05 / quality. A quality that is not a number gets the cheapest budget.
+AutoCropBudget autoCropBudget(double quality);
+
 // The asset's camera moved (and, in 3D, turned) so that the effect's simulated bounds fill
 // the frame. `quality` buys precision with simulation time (1 is the editor's fit action).
 emberlume::CameraSettings autoCrop(const emberlume::EffectAsset& asset, double quality);

@@ -1,5 +1,6 @@
 #include "engine/effect/MeshResource.h"
 
+#include <atomic>
 #include <type_traits>
 
 #include "engine/common/CompressionJson.h"
@@ -7,6 +8,11 @@
 #include "engine/effect/PayloadText.h"
 
 namespace emberlume {
+
+std::uint64_t ContentRevision::next() {
+    static std::atomic<std::uint64_t> counter{0};
+    return counter.fetch_add(1, std::memory_order_relaxed) + 1;
+}
 
 namespace {
 

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <glm/glm.hpp>
@@ -13,6 +14,31 @@
 
 namespace emberlume {
 
+// A number that stands for the content of the object holding it: unique in the process for
+// each new content, kept by copies (which hold the same content), renewed for a moved-from
+// object. It takes no part in comparing the objects.
+class ContentRevision {
+public:
+    ContentRevision() : number(next()) {}
+    ContentRevision(const ContentRevision& other) = default;
+    ContentRevision(ContentRevision&& other) noexcept : number(std::exchange(other.number, next())) {}
+    ContentRevision& operator=(const ContentRevision& other) = default;
+    ContentRevision& operator=(ContentRevision&& other) noexcept {
+        number = std::exchange(other.number, next());
+        return *this;
+    }
+
+    std::uint64_t value() const { return number; }
+    void renew() { number = next(); }
+
+    bool operator==(const ContentRevision&) const { return true; }
+
+private:
+    static std::uint64_t next();
+
+    std::uint64_t number;
+};
+
 // Indexed triangle list: three indices per face into the per-vertex arrays. Normals and
 // texture coordinates are either absent (empty) or given for every vertex.
 class MeshResource : public Resource {
@@ -20,14 +46,32 @@ public:
     MeshResource();
     explicit MeshResource(const std::string& name);
 
-    std::vector<std::uint32_t>& faces() { return meshFaces; }
+    // Every mutable accessor renews the revision: write through the reference it returns right
+    // away, not after the mesh was drawn or copied.
+    std::vector<std::uint32_t>& faces() {
+        revision.renew();
+        return meshFaces;
+    }
     const std::vector<std::uint32_t>& faces() const { return meshFaces; }
-    std::vector<glm::vec3>& positions() { return meshPositions; }
+    std::vector<glm::vec3>& positions() {
+        revision.renew();
+        return meshPositions;
+    }
     const std::vector<glm::vec3>& positions() const { return meshPositions; }
-    std::vector<glm::vec3>& normals() { return meshNormals; }
+    std::vector<glm::vec3>& normals() {
+        revision.renew();
+        return meshNormals;
+    }
     const std::vector<glm::vec3>& normals() const { return meshNormals; }
-    std::vector<glm::vec2>& textureCoords() { return meshTextureCoords; }
+    std::vector<glm::vec2>& textureCoords() {
+        revision.renew();
+        return meshTextureCoords;
+    }
     const std::vector<glm::vec2>& textureCoords() const { return meshTextureCoords; }
+
+    // Changes whenever the arrays may have changed, so renderers tell a changed mesh without
+    // comparing or keeping a copy of the arrays.
+    std::uint64_t contentRevision() const { return revision.value(); }
 
     // Throws DeserializationException when the arrays do not form a mesh: a face count that
     // is not a multiple of 3, an index beyond the vertices, or normals or texture
@@ -41,6 +85,7 @@ private:
     std::vector<glm::vec3> meshPositions;
     std::vector<glm::vec3> meshNormals;
     std::vector<glm::vec2> meshTextureCoords;
+    ContentRevision revision;
 };
 
 // Payload texts: numbers in decimal ("%u" for indices, "%f" for each vector component),

@@ -55,7 +55,18 @@ float orientedAngle(vec2 a, vec2 b) {
     return all(lessThan(difference, vec2(0.01))) ? angle : -angle;
 }
 
+// A zero (or too short to normalise) vector stays zero instead of becoming NaN.
+vec3 normalizeOrZero(vec3 v) {
+    float lengthSquared = dot(v, v);
+    return lengthSquared > 1.0e-30 ? v * inversesqrt(lengthSquared) : vec3(0.0);
+}
+
+// A particle at rest, or on the point it is aligned to, has no direction: it keeps the
+// orientation of the direction -Z (no turn) rather than NaN vertices that make it vanish.
 mat3 lookAt(vec3 direction) {
+    if (!(dot(direction, direction) > 1.0e-30)) {
+        return mat3(1.0);
+    }
     vec3 front = normalize(direction);
     vec3 up = vec3(0.0, 1.0, 0.0);
     if (abs(abs(dot(front, up)) - 1.0) < 0.001) {
@@ -160,15 +171,21 @@ float linearDepth(float depth, float zNear, float zFar) {
     return 2.0 * zNear * zFar / (zNear + zFar - (2.0 * depth - 1.0) * (zFar - zNear));
 }
 
+// smoothstep (0, transition, x), and for a transition of 0 (where smoothstep is undefined) its
+// limit: a hard step that lets through everything in front.
+float fadeIn(float transitionSize, float x) {
+    return transitionSize > 0.0 ? smoothstep(0.0, transitionSize, x) : (x > 0.0 ? 1.0 : 0.0);
+}
+
 float softParticleFade(sampler2D depthTexture, vec3 fragCoord, float cameraNear, float cameraFar, vec2 screenSize,
                        float transitionSize) {
     float fragmentDepth = linearDepth(fragCoord.z, cameraNear, cameraFar);
     float sceneDepth = linearDepth(texture(depthTexture, fragCoord.xy / screenSize).r, cameraNear, cameraFar);
-    return smoothstep(0.0, transitionSize, clamp(sceneDepth - fragmentDepth, 0.0, 1.0));
+    return fadeIn(transitionSize, clamp(sceneDepth - fragmentDepth, 0.0, 1.0));
 }
 
 float distanceFade(float fragDepth, float cameraNear, float cameraFar, float transitionSize) {
-    return smoothstep(0.0, transitionSize, linearDepth(fragDepth, cameraNear, cameraFar) - cameraNear);
+    return fadeIn(transitionSize, linearDepth(fragDepth, cameraNear, cameraFar) - cameraNear);
 }
 
 vec3 fresnelSchlick(float cosTheta, vec3 F0) {
@@ -180,8 +197,10 @@ float distributionGGX(vec3 N, vec3 H, float roughness) {
     float a2 = a * a;
     float NdotH = max(dot(N, H), 0.0);
     float d = NdotH * NdotH * (a2 - 1.0) + 1.0;
-    // A roughness of 0 makes both terms 0 where N meets H; the floor keeps that a 0.
-    return a2 / max(M_PI * d * d, 1.0e-7);
+    // Only a roughness of 0 where N meets H makes both terms 0; a floor under the denominator
+    // would flatten every highlight sharper than it.
+    float denominator = M_PI * d * d;
+    return denominator > 0.0 ? a2 / denominator : 0.0;
 }
 
 float geometrySchlickGGX(float NdotV, float roughness) {

@@ -95,6 +95,23 @@ void emitTriangle(TrailVertex a, TrailVertex b, TrailVertex c) {
     EndPrimitive();
 }
 
+// The sideways vector that turns the band towards the camera; a segment without direction, or
+// one pointing at the camera, keeps the one it was given.
+vec3 facingEdge(vec3 direction, vec3 edge, vec3 position) {
+    vec3 facing = normalizeOrZero(cross(direction, normalizeOrZero(u_CameraPosition.xyz - position)));
+    return dot(facing, facing) > 0.0 ? -facing : edge;
+}
+
+// A band without direction or width faces the camera, so lit materials get a usable normal.
+vec3 trailNormal(vec3 direction, vec3 edge, vec3 position) {
+    vec3 n = cross(direction, edge);
+    if (dot(n, n) > 0.0) {
+        return n;
+    }
+    vec3 towardsCamera = normalizeOrZero(u_CameraPosition.xyz - position);
+    return dot(towardsCamera, towardsCamera) > 0.0 ? towardsCamera : vec3(0.0, 0.0, 1.0);
+}
+
 void main() {
     vec3 S = gl_in[0].gl_Position.xyz;
     vec3 E = gl_in[1].gl_Position.xyz;
@@ -103,13 +120,13 @@ void main() {
     vec3 e0 = g_DirectionToEdge[0];
     vec3 e1 = g_DirectionToEdge[1];
     if (u_AlignmentMode == ALIGNMENT_CAMERA && u_Effect3d != 0) {
-        e0 = -normalize(cross(d0, normalize(u_CameraPosition.xyz - S)));
-        e1 = -normalize(cross(d1, normalize(u_CameraPosition.xyz - E)));
+        e0 = facingEdge(d0, e0, S);
+        e1 = facingEdge(d1, e1, E);
     }
     vec3 h0 = e0 * g_TrailWidth[0] * 0.5;
     vec3 h1 = e1 * g_TrailWidth[1] * 0.5;
-    vec3 n0 = cross(d0, e0);
-    vec3 n1 = cross(d1, e1);
+    vec3 n0 = trailNormal(d0, e0, S);
+    vec3 n1 = trailNormal(d1, e1, E);
 
     TrailVertex k0 = corner(0, S - h0, n0, 1.0);
     TrailVertex k1 = corner(0, S + h0, n0, 0.0);

@@ -46,8 +46,10 @@ out float g_Life;
 void main() {
     g_TrailIndex = in_Index;
     g_TrailWidth = max(in_Size.x, max(in_Size.y, in_Size.z));
-    g_Direction = normalize(in_Direction);
-    g_DirectionToEdge = normalize(in_DirectionToEdge);
+    // Two points on one spot give a segment without direction (and a single point no sideways
+    // vector): zero, not NaN.
+    g_Direction = normalizeOrZero(in_Direction);
+    g_DirectionToEdge = normalizeOrZero(in_DirectionToEdge);
     g_Color = toLinearColor(in_Color);
     g_Velocity = in_Velocity;
     g_Life = in_Life;

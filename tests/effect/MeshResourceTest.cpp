@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <locale>
 #include <stdexcept>
 #include <string>
@@ -268,4 +270,59 @@ TEST(MeshResourceJson, SizeKeysAreRequiredAndBounded) {
     EXPECT_THROW(from_json(mismatched, mesh), std::runtime_error);
 
     EXPECT_EQ(mesh, triangle());
+}
+
+TEST(MeshResource, RevisionChangesWithTheContentAndStaysWithCopies) {
+    MeshResource original("m");
+    original.positions() = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+    original.faces() = {0, 1, 2};
+    const std::uint64_t written = original.contentRevision();
+
+    // Copies hold the same content and keep the revision; equality ignores it.
+    MeshResource copy(original);
+    EXPECT_EQ(copy.contentRevision(), written);
+    MeshResource assigned;
+    assigned = original;
+    EXPECT_EQ(assigned.contentRevision(), written);
+
+    // Reading through a constant mesh keeps the revision.
+    const MeshResource& reading = original;
+    EXPECT_EQ(reading.faces().size(), 3u);
+    EXPECT_EQ(original.contentRevision(), written);
+
+    struct Row {
+        const char* name;
+        std::function<void(MeshResource&)> write;
+    };
+    const std::vector<Row> rows{
+        {"faces", [](MeshResource& m) { m.faces().push_back(0); }},
+        {"positions", [](MeshResource& m) { m.positions()[0].x = 2.0f; }},
+        {"normals", [](MeshResource& m) { m.normals().assign(3, glm::vec3(0, 0, 1)); }},
+        {"texture coordinates", [](MeshResource& m) { m.textureCoords().assign(3, glm::vec2(0)); }},
+    };
+    std::vector<std::uint64_t> seen{written};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        MeshResource changed(original);
+        row.write(changed);
+        EXPECT_EQ(std::count(seen.begin(), seen.end(), changed.contentRevision()), 0);
+        seen.push_back(changed.contentRevision());
+    }
+
+    // A moved-from mesh (now empty) no longer claims the content it gave away.
+    MeshResource moved(std::move(copy));
+    EXPECT_EQ(moved.contentRevision(), written);
+    EXPECT_NE(copy.contentRevision(), written);
+    MeshResource target;
+    target = std::move(moved);
+    EXPECT_EQ(target.contentRevision(), written);
+    EXPECT_NE(moved.contentRevision(), written);
+    EXPECT_TRUE(target == original);
+
+    // Two meshes built alike still have revisions of their own.
+    MeshResource twin("m");
+    twin.positions() = reading.positions();
+    twin.faces() = reading.faces();
+    EXPECT_TRUE(twin == original);
+    EXPECT_NE(twin.contentRevision(), written);
 }

@@ -109,6 +109,16 @@ TEST(CommonShaderCode, FunctionsComputeTheirFormulas) {
         {"blend colour only keeps alpha", "blend(vec4(0.2, 0.8, 0.5, 0.5), vec4(0.1, 0.2, 0.3, 0.5), 8)",
          {0.1, 0.2, 0.3, 0.25}},
         {"blend unknown mode", "blend(vec4(0.2, 0.8, 0.5, 0.5), vec4(0.1, 0.2, 0.3, 0.5), 12)", {0.2, 0.8, 0.5, 0.5}},
+        {"lookAt of no direction keeps the orientation", "lookAt(vec3(0.0)) * vec3(0.0, 0.0, -1.0), 0.0",
+         {0, 0, -1, 0}},
+        {"lookAt of no direction keeps x", "lookAt(vec3(0.0)) * vec3(1.0, 0.0, 0.0), 0.0", {1, 0, 0, 0}},
+        {"normalizeOrZero of a zero vector", "normalizeOrZero(vec3(0.0)), 1.0", {0, 0, 0, 1}},
+        {"normalizeOrZero of a vector", "normalizeOrZero(vec3(0.0, 3.0, 4.0)), 1.0", {0, 0.6, 0.8, 1}},
+        {"fadeIn without transition: a hard step", "fadeIn(0.0, 0.05), fadeIn(0.0, 0.0), fadeIn(0.0, -1.0), 0.0",
+         {1, 0, 0, 0}},
+        {"fadeIn with a transition", "fadeIn(0.5, 0.1), fadeIn(0.5, 0.5), 0.0, 0.0", {0.104, 1, 0, 0}},
+        {"distanceFade without transition shows everything beyond the near plane",
+         "distanceFade(0.5, 0.1, 10.0, 0.0), 0.0, 0.0, 0.0", {1, 0, 0, 0}},
         {"linearDepth at the planes", "linearDepth(0.0, 0.1, 10.0), linearDepth(1.0, 0.1, 10.0), 0.0, 0.0",
          {0.1, 10.0, 0, 0}},
         {"distanceFade at the near plane", "distanceFade(0.0, 0.1, 10.0, 0.5), 0.0, 0.0, 0.0", {0, 0, 0, 0}},
@@ -158,4 +168,72 @@ TEST(CommonShaderCode, PointLightFallsOffWithinItsRange) {
         EXPECT_NEAR(results[r].x, headOn * rows[r].factor, 2e-4);
     }
     EXPECT_GT(results[0].x, 0.1);
+}
+
+namespace {
+
+// The GGX normal distribution as written: a2 = roughness^4, d = (N . H)^2 (a2 - 1) + 1,
+// a2 / (pi d^2).
+double distributionGgx(double nDotH, double roughness) {
+    double a2 = std::pow(roughness, 4.0);
+    double d = nDotH * nDotH * (a2 - 1.0) + 1.0;
+    return a2 / (M_PI * d * d);
+}
+
+// Cook-Torrance reflectance of a white dielectric lit and seen along the normal, with light of
+// radiance 1: H = N, the Fresnel term is F0 = 0.04 and the geometry term is 1.
+double headOnReflectance(double roughness) {
+    double specular = distributionGgx(1.0, roughness) * 0.04 / (4.0 + 0.0001);
+    return 0.96 / M_PI + specular;
+}
+
+}
+
+TEST(CommonShaderCode, SharpHighlightsKeepTheirFullPeak) {
+    // Smooth surfaces concentrate the highlight: the peak grows as 1 / (pi roughness^4), far
+    // above 10^3 below a roughness of about 0.116, and nothing may cap it there.
+    struct Row {
+        std::string name;
+        double roughness;
+        double nDotH;
+    };
+    const std::vector<Row> rows{
+        {"roughness 0.05 at the peak", 0.05, 1.0},
+        {"roughness 0.05 just beside the peak", 0.05, 0.9995},
+        {"roughness 0.1 at the peak", 0.1, 1.0},
+        {"roughness 0.1 beside the peak", 0.1, 0.999},
+        {"roughness 0.1 away from the peak", 0.1, 0.99},
+        {"roughness 0.5 at the peak", 0.5, 1.0},
+    };
+    std::vector<std::string> expressions;
+    for (const auto& row : rows) {
+        std::string h = "vec3(" + std::to_string(std::sqrt(1.0 - row.nDotH * row.nDotH)) + ", 0.0, " +
+                        std::to_string(row.nDotH) + ")";
+        std::string r = std::to_string(row.roughness);
+        expressions.push_back("out_Color = vec4(distributionGGX(vec3(0.0, 0.0, 1.0), " + h + ", " + r +
+                              "), lighting(vec3(0.0, 0.0, 1.0), vec3(0.0, 0.0, 1.0), vec3(0.0, 0.0, 1.0), vec3(1.0), "
+                              "vec3(1.0), " + r + ", 0.0).x, 0.0, 0.0);");
+    }
+    auto results = CommonCode().evaluate(expressions);
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        SCOPED_TRACE(rows[r].name);
+        double expected = distributionGgx(rows[r].nDotH, rows[r].roughness);
+        // Single precision loses about a percent in 1 - (1 - a2) at the smallest roughness; a cap
+        // would miss by far more (a factor of 50 at roughness 0.05).
+        EXPECT_NEAR(results[r].x, expected, expected * 1e-2);
+        double highlight = headOnReflectance(rows[r].roughness);
+        EXPECT_NEAR(results[r].y, highlight, highlight * 1e-2);
+    }
+}
+
+TEST(CommonShaderCode, PerfectMirrorHasNoDistributionInsteadOfNaN) {
+    // Roughness 0 where N meets H is 0 / 0; elsewhere the distribution of a mirror is 0.
+    auto results = CommonCode().evaluate(
+        {"out_Color = vec4(distributionGGX(vec3(0.0, 0.0, 1.0), vec3(0.0, 0.0, 1.0), 0.0), "
+         "distributionGGX(vec3(0.0, 0.0, 1.0), normalize(vec3(0.1, 0.0, 1.0)), 0.0), "
+         "lighting(vec3(0.0, 0.0, 1.0), vec3(0.0, 0.0, 1.0), vec3(0.0, 0.0, 1.0), vec3(1.0), vec3(1.0), 0.0, 0.0).x, "
+         "0.0);"});
+    EXPECT_EQ(results[0].x, 0.0);
+    EXPECT_EQ(results[0].y, 0.0);
+    EXPECT_NEAR(results[0].z, 0.96 / M_PI, 2e-4);
 }

@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
 #include <fstream>
+#include <map>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -11,8 +16,11 @@
 #include "engine/asset/ImageEffect.h"
 #include "engine/effect/DirectionalLightSource.h"
 #include "engine/effect/MaterialResource.h"
+#include "editor/rendering/SimulationUtil.h"
 #include "rendering/DrawableEffectFile.h"
 #include "rendering/PipelineTestScene.h"
+#include "rendering/SquareMesh.h"
+#include "support/CountingGraphicsDevice.h"
 
 namespace {
 
@@ -21,6 +29,8 @@ using emberlume::Effect;
 using emberlume::SingleThreadedEffectEngine;
 using emberlume::test::PipelineTestScene;
 using emberlume::test::addSingleParticle;
+using emberlume::test::coveredPixels;
+using emberlume::test::simulatedEngine;
 using emberlume::test::whiteImage;
 using lumeditor::rendering::HDREffectRenderingPipeline;
 
@@ -29,21 +39,6 @@ const glm::dvec4 blue(0.0, 0.0, 1.0, 1.0);
 
 bool transparent(const glm::ivec4& p) { return p.a == 0; }
 
-std::size_t coveredPixels(const std::vector<std::uint8_t>& pixels) {
-    std::size_t covered = 0;
-    for (std::size_t i = 3; i < pixels.size(); i += 4) {
-        covered += pixels[i] != 0 ? 1 : 0;
-    }
-    return covered;
-}
-
-std::unique_ptr<SingleThreadedEffectEngine> simulated(const Effect& effect, int steps = 2) {
-    auto engine = std::make_unique<SingleThreadedEffectEngine>(effect, 16);
-    for (int i = 0; i < steps; ++i) {
-        engine->advance(0.05);
-    }
-    return engine;
-}
 
 
 void checkFrameTargetsFollowTheRenderSettings(PipelineTestScene& scene) {
@@ -71,7 +66,7 @@ void checkFrameTargetsFollowTheRenderSettings(PipelineTestScene& scene) {
         {"HDR off has no bloom chain", 64, 64, false, {}},
     };
     Effect effect;
-    auto engine = simulated(effect, 0);
+    auto engine = simulatedEngine(effect, 0);
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         auto sizes = HDREffectRenderingPipeline::bloomLevelSizes(row.width, row.height);
@@ -100,24 +95,95 @@ void checkFrameTargetsFollowTheRenderSettings(PipelineTestScene& scene) {
         }
         expected.push_back("final");
         EXPECT_EQ(names, expected);
-        EXPECT_EQ(result.finalTexture, result.textures.back().second);
+        // Every entry names a texture of its own.
+        std::set<std::uint32_t> handles;
+        for (const auto& entry : result.textures) {
+            handles.insert(entry.second);
+        }
+        EXPECT_EQ(handles.size(), result.textures.size());
     }
 }
 
 void checkFrameSizeIsZeroUntilSettingsOrAFirstRender(PipelineTestScene& scene) {
-    HDREffectRenderingPipeline fresh(*scene.gl.device, *scene.resources, nullptr);
+    // The shared objects as the first pipeline registered them.
+    const std::vector<std::string> shared{"shader-final",           "shader-tonemapping",
+                                          "shader-bloom-downsample", "shader-bloom-upsample",
+                                          "shader-grid",            "shader-fallback-sprite",
+                                          "shader-SpriteUnlitAlpha-sprite", "shader-MeshLit-mesh",
+                                          "ppshader-effect_invert", "texture-default",
+                                          "sampler-default",        "sampler-bloom"};
+    std::vector<std::uint32_t> before;
+    for (const auto& name : shared) {
+        before.push_back(scene.resources->deviceHandle(name));
+    }
+    emberlume::test::CountingGraphicsDevice counting(*scene.gl.device);
+    HDREffectRenderingPipeline fresh(counting, *scene.resources, nullptr);
+    // The second pipeline reused them: nothing compiled, no sampler or default texture made,
+    // every name still holding the very object of the first.
+    EXPECT_EQ(counting.calls("createShaderProgram"), 0);
+    EXPECT_EQ(counting.calls("createSampler"), 0);
+    EXPECT_EQ(counting.calls("create2dTexture"), 0);
+    for (std::size_t i = 0; i < shared.size(); ++i) {
+        SCOPED_TRACE(shared[i]);
+        EXPECT_NE(before[i], lumeditor::graphics::invalidHandle);
+        EXPECT_EQ(scene.resources->deviceHandle(shared[i]), before[i]);
+    }
     EXPECT_EQ(fresh.frameWidth(), 0u);
     EXPECT_EQ(fresh.frameHeight(), 0u);
     Effect effect;
-    auto engine = simulated(effect, 0);
+    auto engine = simulatedEngine(effect, 0);
     auto result = fresh.render(*engine);
     EXPECT_EQ(fresh.frameWidth(), 1u);
     EXPECT_EQ(fresh.frameHeight(), 1u);
     EXPECT_NE(result.finalTexture, lumeditor::graphics::invalidHandle);
-    // The second pipeline found the shared objects registered by the first.
-    EXPECT_TRUE(scene.resources->containsWithType<lumeditor::graphics::Shader>("shader-final"));
-    EXPECT_TRUE(scene.resources->containsWithType<lumeditor::graphics::Shader>("shader-SpriteUnlitAlpha-sprite"));
-    EXPECT_TRUE(scene.resources->containsWithType<lumeditor::graphics::Shader>("ppshader-effect_invert"));
+}
+
+// The textures of the result hold what their names say: "scene" the premultiplied half-float
+// scene without background, "depth" the pre-pass depth (no opaque type here: all far),
+// "bloom-0" the light spread around the particle, "final" the finished frame over the
+// background, which only the final pass adds.
+void checkResultTexturesHoldTheirStages(PipelineTestScene& scene) {
+    Effect effect;
+    effect.resources().images().emplace("white", whiteImage());
+    addSingleParticle(effect, glm::dvec3(0.0), glm::dvec4(1.0, 0.0, 0.0, 0.5), 0.5);
+    auto engine = simulatedEngine(effect);
+    scene.settings.hdrEnabled = true;
+    scene.settings.hdrBloomIntensity = 0.0;
+    scene.settings.backgroundEnabled = true;
+    scene.settings.backgroundColor = glm::dvec4(0.0, 1.0, 0.0, 1.0);
+    scene.pipeline->applyRenderSettings(scene.settings);
+    auto result = scene.pipeline->render(*engine);
+    std::map<std::string, std::uint32_t> named(result.textures.begin(), result.textures.end());
+    ASSERT_EQ(named.size(), 6u);
+    EXPECT_EQ(named.at("final"), result.finalTexture);
+    const std::size_t count = std::size_t{PipelineTestScene::frameSize} * PipelineTestScene::frameSize;
+    const std::size_t middle = (count + PipelineTestScene::frameSize) / 2;
+    const std::size_t corner = 0;
+    auto floats = [&](const char* name, lumeditor::graphics::PixelFormat format, std::size_t channels) {
+        std::vector<float> values(count * channels);
+        scene.gl.device->downloadTextureData(named.at(name), lumeditor::graphics::DataType::float32, format,
+                                             values.data());
+        return values;
+    };
+    auto sceneColour = floats("scene", lumeditor::graphics::PixelFormat::rgba, 4);
+    EXPECT_NEAR(sceneColour[middle * 4 + 0], 0.5, 1e-3);
+    EXPECT_NEAR(sceneColour[middle * 4 + 1], 0.0, 1e-3);
+    EXPECT_NEAR(sceneColour[middle * 4 + 3], 0.5, 1e-3);
+    EXPECT_EQ(sceneColour[corner * 4 + 3], 0.0f);
+    auto depth = floats("depth", lumeditor::graphics::PixelFormat::depth, 1);
+    EXPECT_EQ(depth[middle], 1.0f);
+    auto bloom = floats("bloom-0", lumeditor::graphics::PixelFormat::rgba, 4);
+    const std::size_t bloomMiddle = (count / 4 + PipelineTestScene::frameSize / 2) / 2;
+    EXPECT_GT(bloom[bloomMiddle * 4 + 0], 0.1f);
+    EXPECT_EQ(bloom[corner * 4 + 0], 0.0f);
+    auto final = scene.readBack(named.at("final"));
+    // Red at half alpha over opaque green: (0.632 x 0.5, 0.5 green in linear light, 0) with
+    // gamma; the corner is the background alone.
+    auto atMiddle = scene.pixel(final, {PipelineTestScene::frameSize / 2, PipelineTestScene::frameSize / 2});
+    EXPECT_NEAR(atMiddle.r, std::lround(std::pow((1.0 - std::exp(-1.0)) * 0.5, 1.0 / 2.2) * 255.0), 3);
+    EXPECT_NEAR(atMiddle.g, std::lround(std::pow(0.5, 1.0 / 2.2) * 255.0), 3);
+    EXPECT_EQ(atMiddle.a, 255);
+    EXPECT_EQ(scene.pixel(final, {0, 0}), glm::ivec4(0, 255, 0, 255));
 }
 
 TEST(HDREffectRenderingPipeline, ShaderIdsNameMaterialAndRenderer) {
@@ -147,7 +213,7 @@ void checkDrawsAParticleOfKnownColourWhereItIs(PipelineTestScene& scene) {
     Effect effect;
     effect.resources().images().emplace("white", whiteImage());
     addSingleParticle(effect, glm::dvec3(0.5, 0.5, 0.0), red, 0.25);
-    auto engine = simulated(effect);
+    auto engine = simulatedEngine(effect);
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         scene.settings.hdrEnabled = row.hdr;
@@ -157,10 +223,9 @@ void checkDrawsAParticleOfKnownColourWhereItIs(PipelineTestScene& scene) {
         PipelineTestScene::writePng(std::string("single-particle-") + row.name, pixels);
         auto at = scene.pixel(pixels, PipelineTestScene::pixelOf2d({0.5, 0.5}));
         if (row.hdr) {
-            // Tone mapped: 1 - e^-1 before gamma, so red stays clearly the only colour.
-            EXPECT_GT(at.r, 150);
-            EXPECT_LT(at.g, 40);
-            EXPECT_LT(at.b, 40);
+            // Tone mapped at exposure 1: 1 - e^-1, then gamma 1 / 2.2.
+            EXPECT_NEAR(at.r, std::lround(std::pow(1.0 - std::exp(-1.0), 1.0 / 2.2) * 255.0), 2);
+            EXPECT_EQ(glm::ivec3(at.g, at.b, at.a), glm::ivec3(0, 0, 255));
         } else {
             EXPECT_EQ(at, glm::ivec4(255, 0, 0, 255));
         }
@@ -180,7 +245,7 @@ void checkParticleTypesTheEffectLacksDrawNothing(PipelineTestScene& scene) {
             emitter->particleTypes({emberlume::id_t(42), type.id(), emberlume::id_t(43)});
         }
     }
-    auto engine = simulated(effect);
+    auto engine = simulatedEngine(effect);
     std::vector<std::uint8_t> pixels;
     ASSERT_NO_THROW(pixels = scene.render(*engine));
     EXPECT_EQ(scene.pixel(pixels, PipelineTestScene::pixelOf2d({0.5, 0.5})), glm::ivec4(255, 0, 0, 255));
@@ -202,7 +267,7 @@ void checkHigherLayersDrawOverLowerOnes(PipelineTestScene& scene) {
         // Added in the opposite order of the layers, so only the layer can put them right.
         addSingleParticle(effect, glm::dvec3(0.0), blue, 0.5).layer(row.blueLayer);
         addSingleParticle(effect, glm::dvec3(0.0), red, 0.5).layer(row.redLayer);
-        auto engine = simulated(effect);
+        auto engine = simulatedEngine(effect);
         auto pixels = scene.render(*engine);
         EXPECT_EQ(scene.pixel(pixels, PipelineTestScene::pixelOf2d({0.0, 0.0})), row.expected);
     }
@@ -232,7 +297,7 @@ void checkImageEffectsRunInOrderThroughTwoTargets(PipelineTestScene& scene) {
     Effect effect;
     effect.resources().images().emplace("white", whiteImage());
     addSingleParticle(effect, glm::dvec3(0.0), red, 0.5);
-    auto engine = simulated(effect);
+    auto engine = simulatedEngine(effect);
     // The first render tells the two post-processing textures apart: with no effect the final
     // pass writes texture B.
     scene.pipeline->applyImageEffectSettings({});
@@ -254,7 +319,7 @@ void checkBackgroundGoesUnderTheParticles(PipelineTestScene& scene) {
     Effect effect;
     effect.resources().images().emplace("white", whiteImage());
     addSingleParticle(effect, glm::dvec3(0.0), red, 0.5);
-    auto engine = simulated(effect);
+    auto engine = simulatedEngine(effect);
     scene.settings.backgroundEnabled = true;
     scene.settings.backgroundColor = glm::dvec4(0.0, 1.0, 0.0, 1.0);
     scene.pipeline->applyRenderSettings(scene.settings);
@@ -274,7 +339,7 @@ void checkSeamlessRenderingDrawsWrapAroundCopies(PipelineTestScene& scene) {
     effect.resources().images().emplace("white", whiteImage());
     // Hangs over the right edge (0.7 to 1.1) and the top edge.
     addSingleParticle(effect, glm::dvec3(0.9, 0.9, 0.0), red, 0.4);
-    auto engine = simulated(effect);
+    auto engine = simulatedEngine(effect);
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         scene.settings.seamlessRenderingEnabled = row.seamless;
@@ -309,7 +374,7 @@ void checkMaterialsThatCannotDrawFallBackVisibly(PipelineTestScene& scene) {
     // Right: an image parameter naming a resource that was never loaded.
     addSingleParticle(effect, glm::dvec3(0.5, 0.0, 0.0), red, 0.4, "missing-image");
     EXPECT_THROW(scene.pipeline->rebuildMaterials(effect), emberlume::ShaderGraph::BuildException);
-    auto engine = simulated(effect);
+    auto engine = simulatedEngine(effect);
     auto pixels = scene.render(*engine);
     PipelineTestScene::writePng("fallbacks", pixels);
     EXPECT_EQ(scene.pixel(pixels, PipelineTestScene::pixelOf2d({-0.5, 0.0})), glm::ivec4(255, 0, 255, 255));
@@ -336,7 +401,7 @@ void checkGridIsDrawnForThreeDimensionalEffectsOnly(PipelineTestScene& scene) {
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         Effect effect(row.is3d);
-        auto engine = simulated(effect, 0);
+        auto engine = simulatedEngine(effect, 0);
         scene.pipeline->enableGrid(row.grid);
         auto pixels = scene.render(*engine);
         PipelineTestScene::writePng(std::string("grid-") + row.name, pixels);
@@ -363,7 +428,7 @@ void checkGraphMaterialsDrawWithTheirInstanceParametersAfterARebuild(PipelineTes
     type.materialInstance() = emberlume::MaterialInstance("flat", material);
     type.materialInstance().materialParameters()[colour] =
         emberlume::VariantParameter::Value::ColorValue(glm::dvec4(0.0, 1.0, 0.0, 1.0));
-    auto engine = simulated(effect);
+    auto engine = simulatedEngine(effect);
 
     // Before any rebuild the material has no shader: the magenta fallback shows.
     auto before = scene.render(*engine);
@@ -419,7 +484,7 @@ void checkAtMostEightLightSourcesShine(PipelineTestScene& scene) {
                 light.intensity() = AnimatedProperty<double>(5.0);
             }
         }
-        auto engine = simulated(effect);
+        auto engine = simulatedEngine(effect);
         auto pixels = scene.render(*engine);
         PipelineTestScene::writePng(std::string("lights-") + row.name, pixels);
         auto at = scene.pixel(pixels, PipelineTestScene::pixelOf2d({0.0, 0.0}));
@@ -438,6 +503,18 @@ std::size_t pixelsOtherThan(const std::vector<std::uint8_t>& pixels, const glm::
         glm::ivec4 p(pixels[i], pixels[i + 1], pixels[i + 2], pixels[i + 3]);
         glm::ivec4 d = glm::abs(p - colour);
         count += std::max({d.r, d.g, d.b, d.a}) > 2 ? 1 : 0;
+    }
+    return count;
+}
+
+std::size_t differingPixels(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b) {
+    std::size_t count = 0;
+    for (std::size_t i = 0; i + 3 < a.size() && i + 3 < b.size(); i += 4) {
+        bool differs = false;
+        for (std::size_t c = 0; c < 4; ++c) {
+            differs = differs || std::abs(int(a[i + c]) - int(b[i + c])) > 2;
+        }
+        count += differs ? 1 : 0;
     }
     return count;
 }
@@ -473,7 +550,7 @@ void checkEffectFilesRenderEndToEnd(PipelineTestScene& scene) {
         scene.pipeline->applyImageEffectSettings(asset.imageEffectSettings());
         scene.pipeline->applyCameraSettings(asset.cameraSettings());
         scene.pipeline->rebuildMaterials(asset.effect());
-        auto engine = simulated(asset.effect(), 10);
+        auto engine = simulatedEngine(asset.effect(), 10);
         auto pixels = scene.render(*engine);
         PipelineTestScene::writePng(name, pixels);
         EXPECT_EQ(scene.result.textures.size(), 4 + (row.hdr ? 2u : 0u));
@@ -494,42 +571,149 @@ void checkEffectFilesRenderEndToEnd(PipelineTestScene& scene) {
     }
 }
 
-// Building a pipeline compiles every pass, material and image effect shader, which costs
-// seconds under the sanitizers; so few test cases share one context and pipeline, each check
-// starting from the same settings.
-class HDREffectRenderingPipelineGl : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() { shared = new PipelineTestScene(); }
-    static void TearDownTestSuite() {
-        delete shared;
-        shared = nullptr;
+// A frame whose every pixel is red, so whatever it leaves on a texture unit or read back shows
+// in a later draw that samples it.
+void renderAllRedAndReadBack(PipelineTestScene& scene, bool sceneTargetLast) {
+    Effect everywhere(true);
+    everywhere.resources().images().emplace("white", whiteImage());
+    addSingleParticle(everywhere, glm::dvec3(0.0), red, 20.0);
+    auto engine = simulatedEngine(everywhere);
+    auto result = scene.pipeline->render(*engine);
+    auto final = scene.readBack(result.finalTexture);
+    // Red (tone-mapped when HDR is on) and opaque.
+    auto middle = scene.pixel(final, {PipelineTestScene::frameSize / 2, PipelineTestScene::frameSize / 2});
+    ASSERT_GT(middle.r, 150);
+    ASSERT_EQ(glm::ivec3(middle.g, middle.b, middle.a), glm::ivec3(0, 0, 255));
+    if (sceneTargetLast) {
+        scene.readBack(result.textures.front().second);
+    } else {
+        scene.readBack(result.textures.front().second);
+        scene.readBack(result.finalTexture);
     }
-    static void reset() {
-        shared->settings = emberlume::RenderSettings();
-        shared->settings.frameWidth = PipelineTestScene::frameSize;
-        shared->settings.frameHeight = PipelineTestScene::frameSize;
-        shared->settings.hdrEnabled = false;
-        shared->pipeline->applyRenderSettings(shared->settings);
-        shared->pipeline->applyImageEffectSettings({});
-        shared->pipeline->applyCameraSettings({});
-        shared->pipeline->enableGrid(false);
-    }
+}
 
-    template <typename... Checks>
-    static void run(Checks... checks) {
-        for (auto check : {checks...}) {
-            reset();
-            check(*shared);
+// Built-in materials whose instances hold no values sample the default texture (opaque black)
+// in their image slot, never the texture an earlier draw or read-back left on the unit: a sprite
+// left of the origin and a square mesh right of it, both facing the camera, come out black.
+void checkBuiltInMaterialsWithoutValuesSampleTheDefaultTexture(PipelineTestScene& scene) {
+    struct Row {
+        const char* name;
+        bool sceneTargetLast;
+        // Frames drawn before the one read back, without a read-back between them.
+        int extraFrames;
+        bool readBackBeforeEachFrame;
+    };
+    const Row rows[] = {
+        {"export order: the final frame read back before each frame", false, 2, true},
+        {"the scene target read back last", true, 0, false},
+        {"scene window order: frames one after another", false, 2, false},
+    };
+    Effect effect(true);
+    effect.resources().meshes()["square"] = emberlume::test::squareMesh(false, true);
+    const glm::dvec3 spriteAt(-0.5, 0.0, 0.0);
+    const glm::dvec3 meshAt(0.5, 0.0, 0.0);
+    auto& sprite = addSingleParticle(effect, spriteAt, glm::dvec4(1.0), 0.5);
+    sprite.materialInstance() = emberlume::MaterialInstance("SpriteUnlitAlpha", true);
+    auto& mesh = addSingleParticle(effect, meshAt, glm::dvec4(1.0), 0.5);
+    mesh.renderer(emberlume::ParticleRendererType::mesh);
+    mesh.meshRendererSettings().meshResourceId = "square";
+    mesh.materialInstance() = emberlume::MaterialInstance("MeshLit", true);
+    emberlume::CameraSettings camera;
+    camera.position = glm::dvec3(0.0, 0.0, 3.0);
+    // Full ambient light: a lit mesh shows its texture's colour as it is.
+    scene.settings.ambientLighting = glm::dvec3(1.0);
+    scene.pipeline->applyRenderSettings(scene.settings);
+    auto engine = simulatedEngine(effect);
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        scene.pipeline->applyCameraSettings({});
+        renderAllRedAndReadBack(scene, row.sceneTargetLast);
+        scene.pipeline->applyCameraSettings(camera);
+        for (int i = 0; i < row.extraFrames; ++i) {
+            auto result = scene.pipeline->render(*engine);
+            if (row.readBackBeforeEachFrame) {
+                scene.readBack(result.finalTexture);
+            }
+        }
+        auto pixels = scene.render(*engine);
+        PipelineTestScene::writePng(std::string("unset-built-in-") + row.name, pixels);
+        const glm::ivec4 black(0, 0, 0, 255);
+        EXPECT_EQ(scene.pixel(pixels, PipelineTestScene::pixelOf(camera, true, spriteAt)), black);
+        EXPECT_EQ(scene.pixel(pixels, PipelineTestScene::pixelOf(camera, true, meshAt + glm::dvec3(0.1, 0.1, 0.0))),
+                  black);
+        EXPECT_TRUE(transparent(scene.pixel(pixels, PipelineTestScene::pixelOf(camera, true, {0.0, 0.6, 0.0}))));
+        EXPECT_TRUE(transparent(scene.pixel(pixels, PipelineTestScene::pixelOf(camera, true, {0.0, 0.0, 0.0}))));
+    }
+}
+
+// A camera that frames the particles alive now: the presets keep tiny particles near their
+// emitters early on, which the fit to their whole simulated time would shrink below a pixel.
+emberlume::CameraSettings framingCurrentParticles(const emberlume::EffectEngine& engine) {
+    glm::dvec3 minimum(std::numeric_limits<double>::max());
+    glm::dvec3 maximum(std::numeric_limits<double>::lowest());
+    for (const auto& id : engine.effect().particleRuntimeIds()) {
+        const auto* particles = engine.particles(id.emitterId, id.particleTypeId);
+        std::uint32_t count = engine.particleCount(id.emitterId, id.particleTypeId);
+        if (particles == nullptr) {
+            continue;
+        }
+        auto read = particles->readPtr(0);
+        for (std::uint32_t i = 0; i < count; ++i) {
+            minimum = glm::min(minimum, read.globalPosition[i]);
+            maximum = glm::max(maximum, read.globalPosition[i]);
         }
     }
+    glm::dvec3 centre = (minimum + maximum) * 0.5;
+    double radius = std::max(0.5 * glm::length(maximum - minimum), 0.05) * 1.2;
+    emberlume::CameraSettings camera;
+    if (engine.effect().is3d()) {
+        camera.position = centre + glm::dvec3(0.0, 0.0, radius / std::tan(glm::radians(30.0)) + radius);
+    } else {
+        camera.position = glm::dvec3(centre.x, centre.y, 1.0);
+        camera.zoom = radius;
+    }
+    return camera;
+}
 
-    static PipelineTestScene* shared;
-};
+// Every shipped effect preset draws something: with its particle types hidden the same frame
+// differs. The frames are drawn after a read-back, as the exporters and the scene window do.
+void checkShippedPresetsDrawTheirParticles(PipelineTestScene& scene) {
+    const auto presets = emberlume::test::shippedEffectPresets();
+    ASSERT_GE(presets.size(), 6u);
+    scene.settings.frameWidth = 256;
+    scene.settings.frameHeight = 256;
+    for (const auto& path : presets) {
+        std::string name = path.stem().string();
+        SCOPED_TRACE(name);
+        auto asset = emberlume::test::readDrawablePreset(path);
+        scene.settings.hdrEnabled = asset.renderSettings().hdrEnabled;
+        scene.pipeline->applyRenderSettings(scene.settings);
+        scene.pipeline->applyImageEffectSettings(asset.imageEffectSettings());
+        scene.pipeline->rebuildMaterials(asset.effect());
+        SingleThreadedEffectEngine engine(asset.effect(), 256);
+        for (int i = 0; i < 10; ++i) {
+            engine.advance(0.05);
+        }
+        scene.pipeline->applyCameraSettings({});
+        renderAllRedAndReadBack(scene, false);
+        scene.pipeline->applyCameraSettings(framingCurrentParticles(engine));
+        auto result = scene.pipeline->render(engine);
+        auto pixels = scene.readBack(result.finalTexture);
+        Effect hidden = asset.effect();
+        for (std::uint32_t i = 0; i < hidden.particleTypes().count(); ++i) {
+            hidden.particleTypes().atIndex(i).visible(false);
+        }
+        SingleThreadedEffectEngine hiddenEngine(hidden, 256);
+        auto without = scene.readBack(scene.pipeline->render(hiddenEngine).finalTexture);
+        EXPECT_GT(differingPixels(pixels, without), 20u);
+    }
+}
 
-PipelineTestScene* HDREffectRenderingPipelineGl::shared = nullptr;
+class HDREffectRenderingPipelineGl : public emberlume::test::SharedPipelineTest {};
 
 TEST_F(HDREffectRenderingPipelineGl, FrameTargetsAndTwoDimensionalPictures) {
     run(checkFrameTargetsFollowTheRenderSettings, checkFrameSizeIsZeroUntilSettingsOrAFirstRender,
+        checkResultTexturesHoldTheirStages,
         checkDrawsAParticleOfKnownColourWhereItIs, checkParticleTypesTheEffectLacksDrawNothing,
         checkHigherLayersDrawOverLowerOnes,
         checkImageEffectsRunInOrderThroughTwoTargets, checkBackgroundGoesUnderTheParticles,
@@ -540,6 +724,10 @@ TEST_F(HDREffectRenderingPipelineGl, MaterialsLightsGridAndEffectFiles) {
     run(checkMaterialsThatCannotDrawFallBackVisibly, checkGraphMaterialsDrawWithTheirInstanceParametersAfterARebuild,
         checkAtMostEightLightSourcesShine, checkGridIsDrawnForThreeDimensionalEffectsOnly,
         checkEffectFilesRenderEndToEnd);
+}
+
+TEST_F(HDREffectRenderingPipelineGl, MaterialSlotsNeverSampleStaleTextures) {
+    run(checkBuiltInMaterialsWithoutValuesSampleTheDefaultTexture, checkShippedPresetsDrawTheirParticles);
 }
 
 }

@@ -6,33 +6,13 @@
 #include <vector>
 
 #include "ParticleRenderScene.h"
+#include "SquareMesh.h"
 #include "editor/rendering/ParticleMeshRenderer.h"
 #include "engine/effect/MeshResource.h"
 #include "support/CountingGraphicsDevice.h"
 
 using namespace emberlume::test;
 using lumeditor::rendering::ParticleMeshRenderer;
-
-namespace {
-
-// Triangles of the unit square in the plane z = 0, clockwise seen from +Z (front faces), or
-// counter-clockwise (back faces).
-emberlume::MeshResource squareMesh(bool lowerLeftOnly, bool clockwise) {
-    emberlume::MeshResource mesh("square");
-    mesh.positions() = {{-0.5f, -0.5f, 0.0f}, {-0.5f, 0.5f, 0.0f}, {0.5f, -0.5f, 0.0f}, {0.5f, 0.5f, 0.0f}};
-    mesh.faces() = {0, 1, 2};
-    if (!lowerLeftOnly) {
-        mesh.faces().insert(mesh.faces().end(), {2, 1, 3});
-        mesh.normals() = std::vector<glm::vec3>(4, glm::vec3(0, 0, 1));
-        mesh.textureCoords() = {{0, 0}, {0, 1}, {1, 0}, {1, 1}};
-    }
-    for (std::size_t i = 0; !clockwise && i < mesh.faces().size(); i += 3) {
-        std::swap(mesh.faces()[i + 1], mesh.faces()[i + 2]);
-    }
-    return mesh;
-}
-
-}
 
 TEST(ParticleMeshRenderer, MeshParticlesFollowTheirResourceFrameByFrame) {
     ParticleRenderScene scene(false);
@@ -116,4 +96,76 @@ TEST(ParticleMeshRenderer, PerspectiveMeshesAndAnEmptyFrame) {
     EXPECT_EQ(renderer.mesh()->geometry().instanceCount, 0u);
     EXPECT_EQ(renderer.mesh()->geometry().count, 6u);
     EXPECT_EQ(scene.coveredPixels(), 0u);
+}
+
+TEST(ParticleMeshRenderer, MeshesWithoutADirectionToAlignToKeepTheirShape) {
+    // A particle at rest (motion) or on its emitter (emission) has no direction: the mesh keeps
+    // its own orientation instead of turning into NaN vertices and vanishing.
+    struct Row {
+        std::string name;
+        emberlume::AlignmentMode mode;
+        glm::dvec3 velocity;
+        bool drawnFacingTheCamera;
+    };
+    const std::vector<Row> rows{
+        {"motion at rest", emberlume::AlignmentMode::motion, glm::dvec3(0.0), true},
+        {"emission on the emitter", emberlume::AlignmentMode::emission, glm::dvec3(0.0), true},
+        // Moving sideways turns the square edge-on to the camera.
+        {"motion sideways", emberlume::AlignmentMode::motion, glm::dvec3(1.0, 0.0, 0.0), false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        ParticleRenderScene scene(true, {0.0, 0.0, 3.0});
+        scene.particleType().renderer(emberlume::ParticleRendererType::mesh);
+        scene.particleType().alignmentMode(row.mode);
+        scene.particleType().meshRendererSettings().meshResourceId = "square";
+        scene.effect.resources().meshes()["square"] = squareMesh(false, true);
+        ParticleMeshRenderer renderer(*scene.gl.device, scene.resources, nullptr);
+        const auto particles =
+            particleCollection({{1, {0.0, 0.0, 0.0}, glm::dvec3(0.6), {}, {0, 1, 0, 1}, 0xFFFFFFFFu, row.velocity}});
+        scene.draw(renderer, particles, "mesh-alignment");
+        EXPECT_EQ(glm::ivec4(scene.colorAt({0.2, 0.2, 0.0})), glm::ivec4(row.drawnFacingTheCamera ? green : empty));
+        EXPECT_EQ(glm::ivec4(scene.colorAt({-0.2, -0.2, 0.0})), glm::ivec4(row.drawnFacingTheCamera ? green : empty));
+        EXPECT_EQ(glm::ivec4(scene.colorAt({0.45, 0.0, 0.0})), glm::ivec4(empty));
+    }
+}
+
+TEST(ParticleMeshRenderer, AChangedMeshIsToldByItsRevision) {
+    ParticleRenderScene scene(false);
+    scene.particleType().renderer(emberlume::ParticleRendererType::mesh);
+    scene.particleType().meshRendererSettings().meshResourceId = "a";
+    auto& meshes = scene.effect.resources().meshes();
+    meshes["a"] = squareMesh(true, true);
+    CountingGraphicsDevice counting(*scene.gl.device);
+    ParticleMeshRenderer renderer(counting, scene.resources, nullptr);
+    const auto particles = particleCollection({{1, {0.0, 0.0, 0}, glm::dvec3(0.8), {}, {1, 0, 0, 1}}});
+    struct Row {
+        std::string name;
+        std::function<void()> change;
+        bool rebuilt;
+        bool upperRightDrawn;
+    };
+    const std::vector<Row> rows{
+        {"first frame builds", [] {}, true, false},
+        {"untouched: streamed", [] {}, false, false},
+        {"a copy of the same mesh: streamed", [&] { meshes["a"] = emberlume::MeshResource(meshes["a"]); }, false,
+         false},
+        {"written in place: rebuilt", [&] { meshes["a"].faces().insert(meshes["a"].faces().end(), {2, 1, 3}); }, true,
+         true},
+        {"moved in from another mesh: rebuilt",
+         [&] {
+             emberlume::MeshResource lower = squareMesh(true, true);
+             meshes["a"] = std::move(lower);
+         },
+         true, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        row.change();
+        counting.resetCounts();
+        scene.draw(renderer, particles, "mesh-revision");
+        EXPECT_EQ(counting.calls("createBuffer") > 0, row.rebuilt);
+        EXPECT_EQ(glm::ivec4(scene.colorAt({-0.2, -0.2, 0})), glm::ivec4(red));
+        EXPECT_EQ(glm::ivec4(scene.colorAt({0.2, 0.2, 0})), glm::ivec4(row.upperRightDrawn ? red : empty));
+    }
 }

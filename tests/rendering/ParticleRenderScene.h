@@ -61,14 +61,14 @@ public:
     static constexpr std::uint32_t frameSize = 64;
 
     explicit ParticleRenderScene(bool is3d, const glm::dvec3& cameraPosition = glm::dvec3(0.0, 0.0, 1.0))
-        : gl(frameSize, frameSize), effect(is3d) {
+        : ParticleRenderScene(is3d, cameraAt(cameraPosition)) {}
+
+    ParticleRenderScene(bool is3d, const emberlume::CameraSettings& settings) : gl(frameSize, frameSize), effect(is3d) {
         using namespace lumeditor::graphics;
         auto& emitter = effect.sceneGraph().add<ParticleEmitter>(emberlume::id_t());
         emitterId = emitter.id();
         typeId = effect.particleTypes().add().id();
         emitter.particleTypes({typeId});
-        emberlume::CameraSettings settings;
-        settings.position = cameraPosition;
         camera = lumeditor::rendering::Camera(settings, 1.0, is3d);
 
         auto& device = *gl.device;
@@ -99,7 +99,14 @@ public:
             lumeditor::rendering::uniformBufferSize(sizeof(lumeditor::rendering::ParticleTypeUniformBlock)), nullptr);
     }
 
+    static emberlume::CameraSettings cameraAt(const glm::dvec3& position) {
+        emberlume::CameraSettings settings;
+        settings.position = position;
+        return settings;
+    }
+
     ParticleType& particleType() { return effect.particleTypes().at(typeId); }
+    Node& emitter() { return effect.sceneGraph().at(emitterId); }
     emberlume::ParticleRuntimeId runtimeId() const { return {emitterId, typeId}; }
 
     // The program of a renderer type: its vertex (and for trails geometry) stage and a material

@@ -243,3 +243,96 @@ TEST(ParticleSpriteRenderer, MeshAppearsWithTheFirstParticlesAndBuffersAreReused
     EXPECT_FALSE(renderer.canRender(emberlume::ParticleRendererType::trail));
     EXPECT_FALSE(renderer.canRender(emberlume::ParticleRendererType::mesh));
 }
+
+namespace {
+
+// One sprite 0.2 wide and 0.6 tall (before alignment) that the checks tell apart by where it
+// reaches: `long` points lie within its long side only, `wide` points within a 0.6 extent
+// across it.
+struct AlignmentRow {
+    std::string name;
+    bool is3d;
+    emberlume::CameraSettings camera;
+    emberlume::AlignmentMode mode;
+    glm::dvec3 position;
+    glm::dvec3 velocity;
+    glm::dvec3 emitterRotation;
+    glm::dvec3 pivot;
+    glm::dvec3 rotation;
+    std::vector<glm::dvec3> covered;
+    std::vector<glm::dvec3> uncovered;
+};
+
+emberlume::CameraSettings lookingDownFrom(double height) {
+    emberlume::CameraSettings settings;
+    settings.position = glm::dvec3(0.0, height, 0.0);
+    settings.pitch = -90.0;
+    return settings;
+}
+
+}
+
+TEST(ParticleSpriteRenderer, AlignmentModesAndPivotTurnTheSprite) {
+    using emberlume::AlignmentMode;
+    const auto front2d = ParticleRenderScene::cameraAt({0.0, 0.0, 1.0});
+    const auto front3d = ParticleRenderScene::cameraAt({0.0, 0.0, 3.0});
+    const auto above = lookingDownFrom(3.0);
+    const glm::dvec3 none(0.0);
+    // Points along the untouched tall sprite at the origin, and across it.
+    const std::vector<glm::dvec3> tall{{0, 0.25, 0}, {0, -0.25, 0}};
+    const std::vector<glm::dvec3> acrossTall{{0.22, 0, 0}, {-0.22, 0, 0}};
+    const std::vector<AlignmentRow> rows{
+        {"2d none: as shaped", false, front2d, AlignmentMode::none, {}, {}, none, none, none, tall, acrossTall},
+        {"2d camera: as shaped", false, front2d, AlignmentMode::camera, {}, {}, none, none, none, tall, acrossTall},
+        {"2d motion to the right: turned a quarter", false, front2d, AlignmentMode::motion, {}, {1, 0, 0}, none, none,
+         none, acrossTall, tall},
+        {"2d motion at rest: upright", false, front2d, AlignmentMode::motion, {}, {}, none, none, none, tall,
+         acrossTall},
+        {"2d emission: pointing away from the emitter on its left", false, front2d, AlignmentMode::emission,
+         {0.5, 0, 0}, {}, none, none, none, {{0.72, 0, 0}, {0.28, 0, 0}}, {{0.5, 0.25, 0}, {0.5, -0.25, 0}}},
+        {"2d emitter turned a quarter about z", false, front2d, AlignmentMode::emitter, {}, {}, {90, 0, 0}, none, none,
+         acrossTall, tall},
+        {"2d pivot at the top edge: the turn swings about it", false, front2d, AlignmentMode::none, {}, {}, none,
+         {0, 0.5, 0}, {90, 0, 0}, {{0.45, 0.3, 0}, {0.1, 0.3, 0}}, {{-0.2, 0, 0}, {0, -0.25, 0}}},
+        {"2d centred pivot: the turn stays in place", false, front2d, AlignmentMode::none, {}, {}, none, none,
+         {90, 0, 0}, acrossTall, tall},
+        // From above, a sprite in the plane z = 0 is edge-on; each mode turns it into view.
+        {"3d none from above: edge-on", true, above, AlignmentMode::none, {}, {}, none, none, none, {},
+         {{0, 0, 0}, {0, 0, 0.25}, {0.25, 0, 0}}},
+        {"3d camera from above: faces the camera", true, above, AlignmentMode::camera, {}, {}, none, none, none,
+         {{0, 0, 0.25}, {0, 0, -0.25}}, {{0.22, 0, 0}, {-0.22, 0, 0}}},
+        {"3d motion upwards: lies flat, long along x", true, above, AlignmentMode::motion, {}, {0, 1, 0}, none, none,
+         none, {{0.25, 0, 0}, {-0.25, 0, 0}}, {{0, 0, 0.22}, {0, 0, -0.22}}},
+        {"3d emission below the emitter: lies flat, long along x", true, above, AlignmentMode::emission, {0, -1, 0},
+         {}, none, none, none, {{0.25, -1, 0}, {-0.25, -1, 0}}, {{0, -1, 0.22}, {0, -1, -0.22}}},
+        {"3d emitter turned about x: lies flat, long along z", true, above, AlignmentMode::emitter, {}, {},
+         {0, 0, 90}, none, none, {{0, 0, 0.25}, {0, 0, -0.25}}, {{0.22, 0, 0}, {-0.22, 0, 0}}},
+        // No direction to align to: the sprite keeps its own orientation instead of vanishing.
+        {"3d motion at rest: upright", true, front3d, AlignmentMode::motion, {}, {}, none, none, none, tall,
+         acrossTall},
+        {"3d emission on the emitter: upright", true, front3d, AlignmentMode::emission, {}, {}, none, none, none, tall,
+         acrossTall},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        ParticleRenderScene scene(row.is3d, row.camera);
+        scene.particleType().alignmentMode(row.mode);
+        scene.particleType().pivot() = emberlume::StaticProperty<glm::dvec3>(row.pivot);
+        scene.emitter().rotation() = emberlume::AnimatedProperty<glm::dvec3>(row.emitterRotation);
+        ParticleSpriteRenderer renderer(*scene.gl.device, scene.resources, nullptr);
+        const auto particles =
+            particleCollection({{1, row.position, {0.2, 0.6, 1.0}, row.rotation, {1, 0, 0, 1}, 0xFFFFFFFFu, row.velocity}});
+        scene.draw(renderer, particles, "sprite-alignment");
+        for (const auto& point : row.covered) {
+            SCOPED_TRACE("covered " + std::to_string(point.x) + " " + std::to_string(point.y) + " " +
+                         std::to_string(point.z));
+            EXPECT_EQ(glm::ivec4(scene.colorAt(point)), glm::ivec4(red));
+        }
+        for (const auto& point : row.uncovered) {
+            SCOPED_TRACE("uncovered " + std::to_string(point.x) + " " + std::to_string(point.y) + " " +
+                         std::to_string(point.z));
+            EXPECT_EQ(glm::ivec4(scene.colorAt(point)), glm::ivec4(empty));
+        }
+        EXPECT_EQ(scene.coveredPixels() > 0, !row.covered.empty());
+    }
+}

@@ -247,3 +247,47 @@ TEST(ParticleTrailRenderer, RibbonsLandWhereTheCameraSays) {
         EXPECT_EQ(glm::ivec4(scene.colorAt({0.0, 0.0, 0})), none);
     }
 }
+
+TEST(ParticleTrailRenderer, TwoPointsOnOneSpotGiveNoNaN) {
+    // The oldest particle has not moved away from the one before: the last segment has no
+    // direction. Its band narrows to a line, and no vertex of it carries NaN (which showed
+    // here as red); the other segments are drawn as usual, facing the camera in 3D.
+    struct Row {
+        std::string name;
+        bool is3d;
+        glm::dvec3 camera;
+        emberlume::AlignmentMode alignment;
+    };
+    const std::vector<Row> rows{
+        {"2d", false, {0, 0, 1}, emberlume::AlignmentMode::none},
+        {"3d facing the camera", true, {0, 0, 3}, emberlume::AlignmentMode::camera},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        ParticleRenderScene scene(row.is3d, row.camera);
+        scene.particleType().renderer(emberlume::ParticleRendererType::trail);
+        scene.particleType().alignmentMode(row.alignment);
+        scene.materialCode = "bool broken = any(isnan(v_WorldNormal)) || any(isnan(v_WorldPosition)) ||\n"
+                             "              any(isinf(v_WorldNormal));\n"
+                             "out_Color = broken ? vec4(1.0, 0.0, 0.0, 1.0) : vec4(0.0, 1.0, 0.0, 1.0);";
+        ParticleTrailRenderer renderer(*scene.gl.device, scene.resources);
+        const glm::dvec3 width(0.2);
+        const auto particles = particleCollection({
+            {1, {-0.6, 0.0, 0}, width, {}, {1, 1, 1, 1}, primary},
+            {2, {-0.6, 0.0, 0}, width, {}, {1, 1, 1, 1}, primary},
+            {3, {0.0, 0.0, 0}, width, {}, {1, 1, 1, 1}, primary},
+            {4, {0.6, 0.0, 0}, width, {}, {1, 1, 1, 1}, primary},
+        });
+        scene.draw(renderer, particles, "trail-coincident-" + row.name);
+        for (double x : {-0.1, 0.3}) {
+            SCOPED_TRACE("along the trail at " + std::to_string(x));
+            EXPECT_EQ(glm::ivec4(scene.colorAt({x, 0.02, 0})), glm::ivec4(0, 255, 0, 255));
+        }
+        std::size_t broken = 0;
+        for (std::size_t i = 0; i < scene.pixels.size(); i += 4) {
+            broken += scene.pixels[i] != 0 ? 1 : 0;
+        }
+        EXPECT_EQ(broken, 0u);
+        EXPECT_EQ(glm::ivec4(scene.colorAt({0.0, 0.2, 0})), glm::ivec4(0));
+    }
+}

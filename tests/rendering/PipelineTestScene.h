@@ -7,8 +7,10 @@
 #include <vector>
 
 #include <glm/glm.hpp>
+#include <gtest/gtest.h>
 
 #include "editor/rendering/BuiltInMaterialRepository.h"
+#include "editor/rendering/Camera.h"
 #include "editor/rendering/GraphicsResourceCollection.h"
 #include "editor/rendering/HDREffectRenderingPipeline.h"
 #include "engine/computegraph/ComputeGraph.h"
@@ -48,6 +50,19 @@ public:
         resources.reset();
     }
 
+    // Back to the settings of a new scene: square frame, HDR off, no image effects, the default
+    // camera, no grid.
+    void reset() {
+        settings = RenderSettings();
+        settings.frameWidth = frameSize;
+        settings.frameHeight = frameSize;
+        settings.hdrEnabled = false;
+        pipeline->applyRenderSettings(settings);
+        pipeline->applyImageEffectSettings({});
+        pipeline->applyCameraSettings({});
+        pipeline->enableGrid(false);
+    }
+
     // Renders the engine's state and reads the final image back, bottom row first.
     std::vector<std::uint8_t> render(const EffectEngine& engine) {
         result = pipeline->render(engine);
@@ -64,6 +79,14 @@ public:
     // The pixel a point of a 2D effect falls on, for the default camera (zoom 1, centre 0).
     static glm::ivec2 pixelOf2d(const glm::dvec2& point) {
         return glm::ivec2((point + 1.0) * 0.5 * static_cast<double>(frameSize));
+    }
+
+    // The pixel a world point falls on through the frame camera of the given settings.
+    static glm::ivec2 pixelOf(const CameraSettings& camera, bool is3d, const glm::dvec3& world) {
+        lumeditor::rendering::Camera frame(camera, 1.0, is3d);
+        glm::dvec4 clip = frame.projectionMatrix() * frame.viewMatrix() * glm::dvec4(world, 1.0);
+        glm::dvec2 ndc = glm::dvec2(clip) / clip.w;
+        return glm::ivec2(glm::floor((ndc + 1.0) * 0.5 * static_cast<double>(frameSize)));
     }
 
     static glm::ivec4 pixel(const std::vector<std::uint8_t>& pixels, glm::ivec2 at) {
@@ -83,6 +106,46 @@ public:
     RenderSettings settings;
     lumeditor::rendering::EffectRenderingPipeline::RenderResult result;
 };
+
+// Building a pipeline compiles every pass, material and image effect shader, which costs
+// seconds under the sanitizers; so the test cases of a suite share one context and pipeline,
+// each check starting from the settings of a new scene.
+class SharedPipelineTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { shared = new PipelineTestScene(); }
+    static void TearDownTestSuite() {
+        delete shared;
+        shared = nullptr;
+    }
+
+    template <typename... Checks>
+    static void run(Checks... checks) {
+        for (auto check : {checks...}) {
+            shared->reset();
+            check(*shared);
+        }
+    }
+
+    static inline PipelineTestScene* shared = nullptr;
+};
+
+// The pixels of an RGBA image whose alpha is not 0.
+inline std::size_t coveredPixels(const std::vector<std::uint8_t>& pixels) {
+    std::size_t covered = 0;
+    for (std::size_t i = 3; i < pixels.size(); i += 4) {
+        covered += pixels[i] != 0 ? 1 : 0;
+    }
+    return covered;
+}
+
+// The effect simulated for a number of steps of 0.05 s.
+inline std::unique_ptr<SingleThreadedEffectEngine> simulatedEngine(const Effect& effect, int steps = 2) {
+    auto engine = std::make_unique<SingleThreadedEffectEngine>(effect, 16);
+    for (int i = 0; i < steps; ++i) {
+        engine->advance(0.05);
+    }
+    return engine;
+}
 
 // A 4 x 4 opaque white image, so a sprite material multiplies it into the particle colour.
 inline ImageResource whiteImage() {

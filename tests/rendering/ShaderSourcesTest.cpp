@@ -9,6 +9,8 @@
 #include "GlslangReflection.h"
 #include "ShaderProgramTable.h"
 #include "editor/rendering/BuiltInMaterialRepository.h"
+#include "editor/rendering/HDREffectRenderingPipeline.h"
+#include "editor/rendering/MaterialRenderer.h"
 #include "editor/rendering/PipelineUniformBlocks.h"
 #include "editor/rendering/ShaderSources.h"
 
@@ -207,5 +209,65 @@ TEST(ShaderPrograms, BuiltInMaterialsLinkWithTheirParameterBlocks) {
             lastOffset = std::max(lastOffset, offset);
         }
         EXPECT_EQ(report.blockSizes["ub_MaterialParameters"], lastOffset + 4);
+    }
+}
+
+TEST(ShaderSourceTexts, PipelineAndPreviewNameTheTextsTheyCompile) {
+    using lumeditor::rendering::HDREffectRenderingPipeline;
+    using lumeditor::rendering::MaterialRenderer;
+    using lumeditor::rendering::ShaderSources;
+    struct Row {
+        const char* name;
+        const std::string& member;
+        const std::string& shared;
+        const char* marker;
+    };
+    const std::vector<Row> rows{
+        {"pipeline passthrough", HDREffectRenderingPipeline::passthroughVertexShaderSource,
+         ShaderSources::passthroughVertexShaderSource, "v_TextureCoord"},
+        {"pipeline line vertex", HDREffectRenderingPipeline::lineVertexShaderSource,
+         ShaderSources::lineVertexShaderSource, "in_LinePosition"},
+        {"pipeline sprite vertex", HDREffectRenderingPipeline::spriteVertexShaderSource,
+         ShaderSources::spriteVertexShaderSource, "ALIGNMENT_EMITTER"},
+        {"pipeline trail vertex", HDREffectRenderingPipeline::trailVertexShaderSource,
+         ShaderSources::trailVertexShaderSource, "in_DirectionToEdge"},
+        {"pipeline trail geometry", HDREffectRenderingPipeline::trailGeometryShaderSource,
+         ShaderSources::trailGeometryShaderSource, "EmitVertex"},
+        {"pipeline mesh vertex", HDREffectRenderingPipeline::meshVertexShaderSource,
+         ShaderSources::meshVertexShaderSource, "in_Normal"},
+        {"pipeline fallback", HDREffectRenderingPipeline::fallbackFragmentShaderSource,
+         ShaderSources::fallbackFragmentShaderSource, "out_Color"},
+        {"pipeline line fragment", HDREffectRenderingPipeline::lineFragmentShaderSource,
+         ShaderSources::lineFragmentShaderSource, "v_LinePosition"},
+        {"pipeline tone mapping", HDREffectRenderingPipeline::toneMappingFragmentShaderSource,
+         ShaderSources::toneMappingFragmentShaderSource, "s_HdrTexture"},
+        {"pipeline final", HDREffectRenderingPipeline::finalFragmentShaderSource,
+         ShaderSources::finalFragmentShaderSource, "s_Texture0"},
+        {"pipeline bloom down", HDREffectRenderingPipeline::bloomDownsamplingFragmentShaderSource,
+         ShaderSources::bloomDownsamplingFragmentShaderSource, "0.125"},
+        {"pipeline bloom up", HDREffectRenderingPipeline::bloomUpsamplingFragmentShaderSource,
+         ShaderSources::bloomUpsamplingFragmentShaderSource, "u_Viewport"},
+        {"pipeline common", HDREffectRenderingPipeline::commonShaderSource, ShaderSources::commonShaderSource,
+         "distributionGGX"},
+        {"pipeline unlit template", HDREffectRenderingPipeline::unlitShaderTemplate, ShaderSources::unlitShaderTemplate,
+         "{main}"},
+        {"pipeline lit template", HDREffectRenderingPipeline::litShaderTemplate, ShaderSources::litShaderTemplate,
+         "ub_LightSources"},
+        {"pipeline image effect template", HDREffectRenderingPipeline::postProcessShaderTemplate,
+         ShaderSources::postProcessShaderTemplate, "{main}"},
+        {"preview passthrough", MaterialRenderer::passthroughVertexShaderSource,
+         ShaderSources::passthroughVertexShaderSource, "v_TextureCoord"},
+        {"preview final", MaterialRenderer::finalFragmentShaderSource, ShaderSources::finalFragmentShaderSource,
+         "s_Texture0"},
+        {"preview common", MaterialRenderer::commonShaderSource, ShaderSources::commonShaderSource, "distributionGGX"},
+        {"preview unlit template", MaterialRenderer::unlitShaderTemplate, ShaderSources::unlitShaderTemplate,
+         "{parameter}"},
+        {"preview lit template", MaterialRenderer::litShaderTemplate, ShaderSources::litShaderTemplate,
+         "ub_LightSources"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(&row.member, &row.shared);
+        EXPECT_NE(row.member.find(row.marker), std::string::npos);
     }
 }

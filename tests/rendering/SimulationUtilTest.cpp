@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -317,4 +318,32 @@ TEST(AutoCrop, CameraStraightAboveTheCentreStillFrames) {
     EXPECT_LT(settings.position.y, 2.5);
 }
 
+}
+
+TEST(AutoCrop, QualityChoosesTheSimulationBudget) {
+    struct Row {
+        std::string name;
+        double quality;
+        std::uint32_t capacity;
+        double timeStep;
+    };
+    const std::vector<Row> rows{
+        {"far below the range: the coarsest budget", 0.05, 12, 0.5},
+        {"negative", -3.0, 12, 0.5},
+        {"not a number: the coarsest budget", std::numeric_limits<double>::quiet_NaN(), 12, 0.5},
+        {"the lower end: 12.8 truncates to 12", 0.1, 12, 0.5},
+        {"the editor's fit action", 1.0, 128, 0.05},
+        {"export", 2.0, 256, 0.025},
+        {"in between truncates the capacity", 1.5, 192, 0.05 / 1.5},
+        {"a fraction truncates toward zero", 0.77, 98, 0.05 / 0.77},
+        {"the upper end", 10.0, 1280, 0.005},
+        {"above the range: the finest budget", 20.0, 1280, 0.005},
+        {"infinite", std::numeric_limits<double>::infinity(), 1280, 0.005},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const auto budget = lumeditor::rendering::autoCropBudget(row.quality);
+        EXPECT_EQ(budget.particleCapacity, row.capacity);
+        EXPECT_DOUBLE_EQ(budget.timeStep, row.timeStep);
+    }
 }
