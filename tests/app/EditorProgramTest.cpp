@@ -356,5 +356,20 @@ TEST_F(EditorProgramTest, WithoutADisplayTheStartFailsWithAClearMessage) {
         << editor.log();
 }
 
+TEST_F(EditorProgramTest, ALogFileThatCanNotBeOpenedSendsTheLogToStandardError) {
+    // A folder where the log file should be: opening it for writing fails, even for root.
+    std::filesystem::create_directory(folder / "emberlume.log");
+    EditorProgram editor(folder.path());
+    editor.start({});
+    ASSERT_TRUE(editor.waitForWindow()) << editor.output();
+    editor.requestClose();
+    EXPECT_EQ(editor.waitForExit(), 0) << editor.output();
+    std::vector<std::string> lines = logLines(editor.output());
+    EXPECT_LT(indexOf(lines, "[warning] Failed to open log file"), lines.size()) << editor.output();
+    EXPECT_LT(indexOf(lines, "[info] Starting..."), lines.size());
+    EXPECT_LT(indexOf(lines, "[info] Closing application..."), lines.size());
+    EXPECT_TRUE(std::filesystem::exists(folder / "preferences.json"));
+}
+
 }
 }
