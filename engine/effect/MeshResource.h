@@ -8,39 +8,45 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/common/Compression.h"
+#include "engine/common/CopyOnWrite.h"
 #include "engine/effect/Resource.h"
 #include "engine/effect/ResourcePayload.h"
 
 namespace emberlume {
 
 // Indexed triangle list: three indices per face into the per-vertex arrays. Normals and
-// texture coordinates are either absent (empty) or given for every vertex.
+// texture coordinates are either absent (empty) or given for every vertex. Copies share the
+// four arrays until one of them asks for one mutably (see CopyOnWrite).
 class MeshResource : public Resource {
 public:
     MeshResource();
     explicit MeshResource(const std::string& name);
 
-    std::vector<std::uint32_t>& faces() { return meshFaces; }
-    const std::vector<std::uint32_t>& faces() const { return meshFaces; }
-    std::vector<glm::vec3>& positions() { return meshPositions; }
-    const std::vector<glm::vec3>& positions() const { return meshPositions; }
-    std::vector<glm::vec3>& normals() { return meshNormals; }
-    const std::vector<glm::vec3>& normals() const { return meshNormals; }
-    std::vector<glm::vec2>& textureCoords() { return meshTextureCoords; }
-    const std::vector<glm::vec2>& textureCoords() const { return meshTextureCoords; }
+    // The mutable accessors give this mesh arrays of its own first when copies share them.
+    std::vector<std::uint32_t>& faces() { return meshFaces.mutate(); }
+    const std::vector<std::uint32_t>& faces() const { return meshFaces.get(); }
+    std::vector<glm::vec3>& positions() { return meshPositions.mutate(); }
+    const std::vector<glm::vec3>& positions() const { return meshPositions.get(); }
+    std::vector<glm::vec3>& normals() { return meshNormals.mutate(); }
+    const std::vector<glm::vec3>& normals() const { return meshNormals.get(); }
+    std::vector<glm::vec2>& textureCoords() { return meshTextureCoords.mutate(); }
+    const std::vector<glm::vec2>& textureCoords() const { return meshTextureCoords.get(); }
+
+    // Whether two meshes hold the very same vertex and index arrays (copies not yet written to).
+    bool sharesData(const MeshResource& other) const;
 
     // Throws DeserializationException when the arrays do not form a mesh: a face count that
-    // is not a multiple of 3, an index beyond the vertices, or normals or texture
-    // coordinates that are neither empty nor one per vertex.
+    // is not a multiple of 3, an index beyond the vertices, normals or texture coordinates
+    // that are neither empty nor one per vertex, or a value that is not finite.
     void validate() const;
 
     bool operator==(const MeshResource& other) const = default;
 
 private:
-    std::vector<std::uint32_t> meshFaces;
-    std::vector<glm::vec3> meshPositions;
-    std::vector<glm::vec3> meshNormals;
-    std::vector<glm::vec2> meshTextureCoords;
+    CopyOnWrite<std::vector<std::uint32_t>> meshFaces;
+    CopyOnWrite<std::vector<glm::vec3>> meshPositions;
+    CopyOnWrite<std::vector<glm::vec3>> meshNormals;
+    CopyOnWrite<std::vector<glm::vec2>> meshTextureCoords;
 };
 
 // Payload texts: numbers in decimal ("%u" for indices, "%f" for each vector component),
