@@ -287,26 +287,29 @@ void generateMeshNormals(emberlume::MeshResource& mesh, MeshNormalsAutoGeneratio
         return;
     }
     checkFaceIndices(mesh);
+    // In double precision: the cross product of two edges of finite float positions can exceed
+    // the float range, and its normalised direction would then be NaN.
     const auto& p = mesh.positions();
-    auto& normals = mesh.normals();
-    normals.assign(p.size(), glm::vec3(0.0f));
+    std::vector<glm::dvec3> sums(p.size(), glm::dvec3(0.0));
     const auto& faces = mesh.faces();
     for (std::size_t k = 0; k + 2 < faces.size(); k += 3) {
         const std::uint32_t i0 = faces[k];
         const std::uint32_t i1 = faces[k + 1];
         const std::uint32_t i2 = faces[k + 2];
-        const glm::vec3 a = p[i1] - p[i0];
-        const glm::vec3 b = p[i2] - p[i0];
-        const glm::vec3 n = glm::cross(b, a);
+        const glm::dvec3 a = glm::dvec3(p[i1]) - glm::dvec3(p[i0]);
+        const glm::dvec3 b = glm::dvec3(p[i2]) - glm::dvec3(p[i0]);
+        const glm::dvec3 n = glm::cross(b, a);
         for (std::uint32_t index : {i0, i1, i2}) {
-            normals[index] = mode == MeshNormalsAutoGeneration::smooth ? normals[index] + n : n;
+            sums[index] = mode == MeshNormalsAutoGeneration::smooth ? sums[index] + n : n;
         }
     }
-    for (auto& normal : normals) {
-        const float length = std::sqrt(normal.x * normal.x + normal.y * normal.y + normal.z * normal.z);
+    auto& normals = mesh.normals();
+    normals.assign(p.size(), glm::vec3(0.0f));
+    for (std::size_t i = 0; i < sums.size(); ++i) {
+        const double length = glm::length(sums[i]);
         // A vertex of no proper triangle has no direction; dividing by zero would make NaN.
-        if (length > 0.0f) {
-            normal *= 1.0f / length;
+        if (length > 0.0) {
+            normals[i] = glm::vec3(sums[i] / length);
         }
     }
 }

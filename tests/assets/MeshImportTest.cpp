@@ -357,6 +357,25 @@ TEST(MeshImportTest, NormalGenerationRefusesIndicesPastThePositions) {
     EXPECT_TRUE(mesh.normals().empty());
 }
 
+// Found by fuzzing: finite positions whose edges' cross product exceeds the float range once
+// gave NaN normals.
+TEST(MeshImportTest, HugeCoordinatesGiveFiniteUnitNormals) {
+    struct Row {
+        const char* name;
+        Mode mode;
+    };
+    for (const Row& row : {Row{"smooth", Mode::smooth}, Row{"flat", Mode::flat}}) {
+        SCOPED_TRACE(row.name);
+        MeshResource mesh("huge");
+        mesh.positions() = {{-3e38f, 0, 0}, {3e38f, 0, 0}, {0, 3e38f, 0}, {0, -3e38f, 0}};
+        mesh.faces() = {0, 1, 2, 0, 3, 1};
+        generateMeshNormals(mesh, row.mode);
+        for (const auto& normal : mesh.normals()) {
+            expectNear(normal, {0, 0, -1});
+        }
+    }
+}
+
 TEST(MeshImportTest, DegenerateTrianglesLeaveZeroNormalsNotNan) {
     MeshResource mesh("flat");
     mesh.positions() = {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {5, 5, 5}};
