@@ -11,7 +11,7 @@
 #endif
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    emberlume::test::prepareAssetReaders();
+    emberlume::test::prepareOutsideFileReaders();
     return 0;
 }
 

@@ -14,7 +14,7 @@ namespace {
 // (tests/data/fuzz/<target>/, see fuzz/run.sh): each must now be refused or read as its check
 // demands, with the normal build and its sanitizers.
 TEST(FuzzFindingsTest, EveryKeptInputIsRefusedOrReadSoundly) {
-    emberlume::test::prepareAssetReaders();
+    emberlume::test::prepareOutsideFileReaders();
     const auto root = std::filesystem::path(EMBERLUME_TEST_DATA_DIR) / "fuzz";
     std::size_t replayed = 0;
     for (const auto& [name, check] : emberlume::test::outsideFileChecks()) {
@@ -36,7 +36,7 @@ TEST(FuzzFindingsTest, EveryKeptInputIsRefusedOrReadSoundly) {
 // The hand-written files of each kind pass their own checks: the checks demand nothing that
 // a sound file lacks.
 TEST(FuzzFindingsTest, TheSeedFilesPassTheirChecks) {
-    emberlume::test::prepareAssetReaders();
+    emberlume::test::prepareOutsideFileReaders();
     struct Row {
         const char* check;
         const char* file;

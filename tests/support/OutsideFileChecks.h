@@ -24,6 +24,8 @@
 #include "editor/localization/LanguageLoader.h"
 #include "editor/localization/LocalizedString.h"
 #include "editor/settings/UserSettingsFile.h"
+#include "engine/shadergraph/ShaderGraph.h"
+#include "engine/shadergraph/ShaderLanguageJson.h"
 #include "support/AssetRoundTripCheck.h"
 
 // What any bytes given to a reader of files from outside (meshes, vector fields, palettes,
@@ -38,6 +40,15 @@ class ReaderFault : public std::logic_error {
 public:
     using std::logic_error::logic_error;
 };
+
+// What the program does at start-up before it reads files, the shader node language included:
+// the earlier effect layouts carry shader graphs of their own.
+inline void prepareOutsideFileReaders() {
+    prepareAssetReaders();
+    if (ShaderGraph::graphLanguage.nodes.empty()) {
+        ShaderGraph::graphLanguage = nlohmann::ordered_json::parse(ShaderLanguage_json).get<ShaderGraphLanguage>();
+    }
+}
 
 inline void require(bool condition, const char* what) {
     if (!condition) {
