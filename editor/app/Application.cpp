@@ -57,16 +57,6 @@ namespace {
 
 std::filesystem::path defaultApplicationDirectory() { return platform::executablePath().parent_path(); }
 
-// Preset effects are read through a cache; what a reader notices without failing is logged.
-emberlume::EffectAsset loadPresetEffect(const std::filesystem::path& path) {
-    std::vector<std::string> warnings;
-    emberlume::EffectAsset asset = assets::loadEffectAsset(path, warnings);
-    for (const std::string& warning : warnings) {
-        spdlog::warn("{}", warning);
-    }
-    return asset;
-}
-
 }
 
 Application::Application(platform::Window& window, graphics::GraphicsDevice& device,
@@ -75,7 +65,7 @@ Application::Application(platform::Window& window, graphics::GraphicsDevice& dev
     : window(window), graphicsDevice(device),
       appDirectory(applicationDirectory.empty() ? defaultApplicationDirectory() : std::move(applicationDirectory)),
       threadPool(std::make_shared<emberlume::ThreadPool>(std::thread::hardware_concurrency())),
-      settingsCopy(settings), effectAssetLoader(loadPresetEffect) {
+      settingsCopy(settings), effectAssetLoader(assets::loadEffectAssetLoggingWarnings) {
     spdlog::info("Initializing application...");
     emberlume::ComputeGraph::nodeFactory.registerBuiltInNodes();
     loadLanguages();
@@ -137,7 +127,8 @@ void Application::waitForProjectJobs() {
 
 void Application::loadLanguages() {
     try {
-        std::string table = platform::readTextFile(appDirectory / constants::filenameLanguages);
+        std::string table =
+            platform::readTextFile(appDirectory / constants::filenameLanguages, localization::maxLanguagesTextSize);
         localization::loadLanguages(table);
         localization::LocalizedString::activeLanguage("en");
     } catch (const std::exception& failure) {

@@ -14,10 +14,11 @@ std::string lowerCaseExtension(const std::filesystem::path& path);
 // The path as the caller gave it, enclosed in double quotes, for the end of a message.
 std::string quotedPath(const std::filesystem::path& path);
 
-// All bytes of a file. Files larger than `maxBytes` are refused before anything is read, so a
-// huge or endless file (a device, a pipe) cannot exhaust memory. Failures raise
-// std::runtime_error: "Failed to read file" when it cannot be opened or read, a message
-// naming the size and the limit when it is too large.
+// All bytes of a file, read as platform::readBinaryFile and platform::readTextFile read them:
+// only regular files, none larger than `maxBytes`, so a huge or endless file (a device, a
+// pipe) can neither block nor exhaust memory. Failures raise std::runtime_error: "Failed to
+// read file" when it is no regular file or cannot be opened or read, a message naming the
+// path and the limit when it is too large.
 std::vector<std::uint8_t> readFileBytes(const std::filesystem::path& path, std::uint64_t maxBytes);
 std::string readFileText(const std::filesystem::path& path, std::uint64_t maxBytes);
 

@@ -20,9 +20,17 @@ template <typename T>
 class AssetRepository {
 public:
     using Loader = std::function<T(const std::filesystem::path&)>;
+    // A loader that also reports what it noticed about a file that still loaded.
+    using WarningLoader = std::function<T(const std::filesystem::path&, std::vector<std::string>& warnings)>;
     using Entry = std::pair<std::filesystem::path, T>;
 
     AssetRepository(Loader loader, std::set<std::string> extensions)
+        : AssetRepository(
+              [plain = std::move(loader)](const std::filesystem::path& path, std::vector<std::string>&) {
+                  return plain(path);
+              },
+              std::move(extensions)) {}
+    AssetRepository(WarningLoader loader, std::set<std::string> extensions)
         : loader(std::move(loader)), extensions(std::move(extensions)) {}
 
     // Paths of the folder's entries (not its sub-folders' entries) whose lower-cased
@@ -49,10 +57,11 @@ public:
     }
 
     // Loads every discovered file and appends it to the list; never clears the list first.
+    // The loader's warnings join the repository's, also those of a file that failed.
     void load(const std::filesystem::path& directory) {
         for (const auto& path : discover(directory)) {
             try {
-                loadedAssets.emplace_back(path, loader(path));
+                loadedAssets.emplace_back(path, loader(path, repositoryWarnings));
             } catch (const std::exception& error) {
                 repositoryWarnings.push_back("Failed to load asset from \"" + path.generic_string() +
                                              "\": " + error.what());
@@ -64,11 +73,12 @@ public:
     std::vector<Entry>& assets() { return loadedAssets; }
     const std::vector<Entry>& assets() const { return loadedAssets; }
 
-    // Every warning since construction, in the order they arose.
+    // Every warning since construction, in the order they arose. The owner logs them (see
+    // log::logWarnings) once it has loaded its folder.
     const std::vector<std::string>& warnings() const { return repositoryWarnings; }
 
 private:
-    Loader loader;
+    WarningLoader loader;
     std::set<std::string> extensions;
     std::vector<Entry> loadedAssets;
     std::vector<std::string> repositoryWarnings;

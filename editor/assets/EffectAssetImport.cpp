@@ -5,6 +5,7 @@
 #include "editor/assets/EffectAssetImport1p6.h"
 #include "editor/assets/EffectAssetImport1p7.h"
 #include "editor/assets/EffectFileIo.h"
+#include "editor/log/LogWarnings.h"
 #include "engine/asset/AssetText.h"
 #include "engine/common/DeserializationException.h"
 
@@ -110,6 +111,19 @@ EffectAsset readEffectAssetText(const std::string& text, std::vector<std::string
     case Layout::unmarked:
     default:
         return readInTurn(document, warnings);
+    }
+}
+
+EffectAsset loadEffectAssetLoggingWarnings(const std::filesystem::path& path) {
+    std::vector<std::string> warnings;
+    try {
+        EffectAsset asset = loadEffectAsset(path, warnings);
+        log::logWarnings(warnings);
+        return asset;
+    } catch (...) {
+        // The warnings of a failed read still tell which layouts were tried.
+        log::logWarnings(warnings);
+        throw;
     }
 }
 

@@ -23,6 +23,11 @@ namespace lumeditor::assets {
 // of the current layout adds none, one of 1.7 one, one of 1.6 two.
 emberlume::EffectAsset loadEffectAsset(const std::filesystem::path& path, std::vector<std::string>& warnings);
 
+// loadEffectAsset for the callers that keep no warnings of their own (the cached loader of
+// presets, opening a file): each warning goes to the log at warning level, also when the read
+// fails in the end.
+emberlume::EffectAsset loadEffectAssetLoggingWarnings(const std::filesystem::path& path);
+
 // The same for the text of a file. A file that cannot be read raises std::runtime_error
 // "Failed to read file" with the quoted path before any reader is tried.
 emberlume::EffectAsset readEffectAssetText(const std::string& text, std::vector<std::string>& warnings);

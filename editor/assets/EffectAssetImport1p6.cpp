@@ -78,20 +78,17 @@ void readAccelerationKeys(const Json& object, AccelerationField& field) {
     fromJsonCurve(field.accelerationDirection(), object, "direction");
     field.accelerationDirectionVariance() = constantProperty(object.value("direction_variance", 0.0));
     field.accelerationStrengthVariance() = constantProperty(object.value("strength_variance", 0.0));
-    auto gridSize = [&object](const char* key) {
-        return static_cast<std::int32_t>(
-            readLegacyInteger(object, key, 1, AccelerationField::minGridSize, AccelerationField::maxGridSize));
-    };
-    std::int32_t x = gridSize("grid_size_x");
-    std::int32_t y = gridSize("grid_size_y");
-    std::int32_t z = gridSize("grid_size_z");
+    auto [x, y, z] = readLegacyGridSizes(object);
     auto directions = object.value("grid_direction", std::vector<glm::dvec3>{glm::dvec3(0.0)});
     auto strengths = object.value("grid_strength", std::vector<double>{0.0});
     field.accelerationGrid(x, y, z, directions, strengths);
     applyInverseRotation(field.accelerationDirection(), field.rotation());
 }
 
+bool isAccelerationField(const Json& object) { return object.value("type", std::string("point")) == "area"; }
+
 void readForceFields(const Json& array, LegacySceneBuilder& scene) {
+    checkLegacyAccelerationGrids(array, isAccelerationField, [](const Json& object) -> const Json& { return object; });
     for (const auto& object : array) {
         auto type = object.value("type", std::string("point"));
         id_t id = object.at("id").get<id_t>();

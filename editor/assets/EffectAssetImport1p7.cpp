@@ -107,13 +107,7 @@ void readAccelerationKeys(const Json& own, AccelerationField& field) {
     field.accelerationStrengthVariance() = animated(own, "strength_variance", constantProperty(0.0));
     auto strengths = readNumberList(own, "grid_strength");
     auto directions = readVectorList(own, "grid_direction");
-    auto gridSize = [&own](const char* key) {
-        return static_cast<std::int32_t>(
-            readLegacyInteger(own, key, 1, AccelerationField::minGridSize, AccelerationField::maxGridSize));
-    };
-    std::int32_t z = gridSize("grid_size_z");
-    std::int32_t y = gridSize("grid_size_y");
-    std::int32_t x = gridSize("grid_size_x");
+    auto [x, y, z] = readLegacyGridSizes(own);
     field.accelerationGrid(x, y, z, directions, strengths);
     applyInverseRotation(field.accelerationDirection(), field.rotation());
 }
@@ -151,7 +145,13 @@ void readForceFieldKind(const Json& object, ForceField& field) {
     }
 }
 
+bool isAccelerationField(const Json& object) {
+    return object.value("type", std::string("attraction_field")) == "acceleration_field";
+}
+
 void readForceFields(const Json& array, LegacySceneBuilder& scene) {
+    checkLegacyAccelerationGrids(array, isAccelerationField,
+                                 [](const Json& object) -> const Json& { return object.at("acceleration_field"); });
     for (const auto& object : array) {
         auto type = object.value("type", std::string("attraction_field"));
         auto field = makeForceField(type, object.at("id").get<id_t>(), scene.rootId());

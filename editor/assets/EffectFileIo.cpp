@@ -1,14 +1,11 @@
 #include "editor/assets/EffectFileIo.h"
 
+#include "editor/platform/FileUtilities.h"
 #include "editor/platform/ReplacingOutputFile.h"
 
-#include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
 #include <system_error>
-
 
 namespace lumeditor::assets {
 
@@ -29,23 +26,12 @@ std::string readEffectFileText(const std::filesystem::path& path) {
     if (!std::filesystem::is_regular_file(path, error)) {
         failRead(path, "not a regular file");
     }
-    auto size = std::filesystem::file_size(path, error);
-    if (error) {
-        failRead(path, error.message());
+    try {
+        // Checked again on the open file, which may have been replaced meanwhile.
+        return platform::readTextFile(path, maxEffectFileSize);
+    } catch (const std::runtime_error& failure) {
+        failRead(path, failure.what());
     }
-    if (size > maxEffectFileSize) {
-        failRead(path, "size " + std::to_string(size) + " exceeds the limit " + std::to_string(maxEffectFileSize));
-    }
-    std::ifstream stream(path, std::ios::binary);
-    if (!stream) {
-        failRead(path, "cannot open");
-    }
-    std::ostringstream text;
-    text << stream.rdbuf();
-    if (stream.bad()) {
-        failRead(path, "read error");
-    }
-    return text.str();
 }
 
 void writeFileAtomically(const std::filesystem::path& path, const std::string& text) {

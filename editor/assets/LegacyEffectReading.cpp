@@ -4,6 +4,8 @@
 
 #include "engine/common/BoundedJsonInteger.h"
 #include "engine/common/DeserializationException.h"
+#include "engine/effect/AccelerationField.h"
+#include "engine/effect/AccelerationGridBudget.h"
 #include "engine/effect/ParticleTypeCollection.h"
 
 namespace lumeditor::assets {
@@ -40,6 +42,28 @@ void checkLegacyParticleTypeCount(std::size_t typeCount) {
             "Effect holds " + std::to_string(typeCount) + " particle types, more than the limit of " +
             std::to_string(emberlume::ParticleTypeCollection::maxFileTypeCount));
     }
+}
+
+std::array<std::int32_t, 3> readLegacyGridSizes(const nlohmann::ordered_json& object) {
+    auto gridSize = [&object](const char* key) {
+        return static_cast<std::int32_t>(readLegacyInteger(object, key, 1, emberlume::AccelerationField::minGridSize,
+                                                           emberlume::AccelerationField::maxGridSize));
+    };
+    return {gridSize("grid_size_x"), gridSize("grid_size_y"), gridSize("grid_size_z")};
+}
+
+void checkLegacyAccelerationGrids(const nlohmann::ordered_json& array,
+                                  const std::function<bool(const nlohmann::ordered_json&)>& isAcceleration,
+                                  const std::function<const nlohmann::ordered_json&(const nlohmann::ordered_json&)>&
+                                      gridObject) {
+    emberlume::AccelerationGridBudget budget;
+    for (const auto& object : array) {
+        if (isAcceleration(object)) {
+            auto [x, y, z] = readLegacyGridSizes(gridObject(object));
+            budget.add(x, y, z);
+        }
+    }
+    budget.check();
 }
 
 void readLegacyNodeKeys(const nlohmann::ordered_json& object, emberlume::Node& node) {

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 
 #include <glm/glm.hpp>
 #include <nlohmann/json.hpp>
@@ -49,6 +51,19 @@ void checkLegacyNodeCount(std::size_t nodeCount);
 // Refuses more particle type objects than a current file may hold, before any is built: each
 // costs over 100 KiB in memory, even one that is dropped for want of an emitter.
 void checkLegacyParticleTypeCount(std::size_t typeCount);
+
+// "grid_size_x", "grid_size_y" and "grid_size_z" of an acceleration field's object, each 1 when
+// missing and refused outside the sizes that a field may have.
+std::array<std::int32_t, 3> readLegacyGridSizes(const nlohmann::ordered_json& object);
+
+// Counts the cells of every acceleration grid among the force field objects of `array` before
+// any field is built: grids that together hold more than AccelerationGridBudget::maxEffectCells
+// are a DeserializationException naming their total. `isAcceleration` tells the acceleration fields, `gridObject`
+// gives the object that holds a field's grid sizes.
+void checkLegacyAccelerationGrids(const nlohmann::ordered_json& array,
+                                  const std::function<bool(const nlohmann::ordered_json&)>& isAcceleration,
+                                  const std::function<const nlohmann::ordered_json&(const nlohmann::ordered_json&)>&
+                                      gridObject);
 
 // "name", "lifetime_start", "lifetime_duration" and "repeat" of any node object.
 void readLegacyNodeKeys(const nlohmann::ordered_json& object, emberlume::Node& node);

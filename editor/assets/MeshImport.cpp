@@ -1,9 +1,10 @@
 #include "editor/assets/MeshImport.h"
 
+#include <spdlog/spdlog.h>
 #include <tiny_obj_loader.h>
 
 #include <cmath>
-#include <fstream>
+#include <limits>
 #include <map>
 #include <stdexcept>
 #include <tuple>
@@ -82,6 +83,11 @@ private:
     bool anyNormal = false;
 };
 
+std::runtime_error nonFiniteValue(const std::string& what, std::size_t vertex) {
+    return std::runtime_error("Mesh " + what + " of vertex " + std::to_string(vertex) +
+                              " is not a finite number");
+}
+
 PlyType checkedType(const PlyProperty& property, const char* message, bool integers) {
     const bool isInteger = property.type != PlyType::float32 && property.type != PlyType::float64;
     if (isInteger != integers) {
@@ -140,10 +146,40 @@ bool readPlyVectors(const PlyElement& vertices, const std::array<const char*, 3>
     target.resize(vertices.count);
     for (std::size_t row = 0; row < vertices.count; ++row) {
         for (std::size_t i = 0; i < width; ++i) {
-            target[row][static_cast<glm::length_t>(i)] = static_cast<float>(properties[i]->values[row]);
+            const double value = properties[i]->values[row];
+            // A double beyond the float range has no float value; the conversion alone would be
+            // undefined.
+            if (!(std::fabs(value) <= std::numeric_limits<float>::max())) {
+                throw nonFiniteValue("property \"" + std::string(names[i]) + "\"", row);
+            }
+            target[row][static_cast<glm::length_t>(i)] = static_cast<float>(value);
         }
     }
     return true;
+}
+
+// Positions, normals and texture coordinates that are not finite would spread NaN through
+// generated normals, bounds and every pixel the mesh covers.
+template <typename Vector>
+void checkFinite(const std::vector<Vector>& values, const char* what) {
+    for (std::size_t row = 0; row < values.size(); ++row) {
+        for (glm::length_t i = 0; i < Vector::length(); ++i) {
+            if (!std::isfinite(values[row][i])) {
+                throw nonFiniteValue(what, row);
+            }
+        }
+    }
+}
+
+// What both loaders return: finite vectors and at least one triangle. A file that yields no
+// triangle (random bytes, a face of two corners) is no mesh, however well it parsed.
+void checkUsable(const MeshResource& mesh, const std::filesystem::path& path) {
+    checkFinite(mesh.positions(), "position");
+    checkFinite(mesh.normals(), "normal");
+    checkFinite(mesh.textureCoords(), "texture coordinate");
+    if (mesh.faces().size() < 3) {
+        throw std::runtime_error("Mesh file holds no triangle: " + quotedPath(path));
+    }
 }
 
 }
@@ -151,11 +187,12 @@ bool readPlyVectors(const PlyElement& vertices, const std::array<const char*, 3>
 const std::set<std::string> supportedMeshImportTypes = {".obj", ".ply"};
 
 emberlume::MeshResource loadMesh(const std::filesystem::path& path, MeshNormalsAutoGeneration mode,
-                                 bool reverseNormals, MeshImportWarnings* warnings) {
+                                 bool reverseNormals, MeshImportMessages* messages) {
     const std::string extension = lowerCaseExtension(path);
+    spdlog::debug("Loading mesh \"{0}\"...", path.generic_string());
     MeshResource mesh;
     if (extension == ".obj") {
-        mesh = loadMeshOBJ(path, warnings);
+        mesh = loadMeshOBJ(path, messages);
     } else if (extension == ".ply") {
         mesh = loadMeshPLY(path);
     } else {
@@ -171,7 +208,7 @@ emberlume::MeshResource loadMesh(const std::filesystem::path& path, MeshNormalsA
     return mesh;
 }
 
-emberlume::MeshResource loadMeshOBJ(const std::filesystem::path& path, MeshImportWarnings* warnings) {
+emberlume::MeshResource loadMeshOBJ(const std::filesystem::path& path, MeshImportMessages* messages) {
     const std::string text = readFileText(path, maxMeshFileBytes);
     if (text.empty()) {
         throw std::runtime_error("Mesh file corrupt: " + quotedPath(path));
@@ -184,13 +221,15 @@ emberlume::MeshResource loadMeshOBJ(const std::filesystem::path& path, MeshImpor
     if (!reader.ParseFromString(text, "", config)) {
         throw std::runtime_error("Failed to load mesh: " + reader.Error());
     }
-    if (warnings) {
-        for (const std::string& message : {reader.Error(), reader.Warning()}) {
-            if (!message.empty()) {
-                warnings->push_back(message);
-            }
-        }
+    if (messages && !reader.Error().empty()) {
+        messages->errors.push_back(reader.Error());
     }
+    if (messages && !reader.Warning().empty()) {
+        messages->warnings.push_back(reader.Warning());
+    }
+    const auto& attrib = reader.GetAttrib();
+    spdlog::debug("Processing {0} vertices, {1} normals and {2} texture coordinates...", attrib.vertices.size() / 3,
+                  attrib.normals.size() / 3, attrib.texcoords.size() / 2);
 
     MeshResource mesh("unknown");
     ObjVertexBuilder builder(reader.GetAttrib(), mesh);
@@ -213,11 +252,13 @@ emberlume::MeshResource loadMeshOBJ(const std::filesystem::path& path, MeshImpor
     for (std::size_t k = 0; k + 2 < faces.size(); k += 3) {
         std::swap(faces[k], faces[k + 2]);
     }
+    checkUsable(mesh, path);
     return mesh;
 }
 
 emberlume::MeshResource loadMeshPLY(const std::filesystem::path& path) {
-    if (!std::ifstream(path, std::ios::binary)) {
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error)) {
         throw std::runtime_error("Could not open file: " + quotedPath(path));
     }
     const std::vector<std::uint8_t> bytes = readFileBytes(path, maxMeshFileBytes);
@@ -225,6 +266,7 @@ emberlume::MeshResource loadMeshPLY(const std::filesystem::path& path) {
     MeshResource mesh("unknown");
     readPlyFaces(file, mesh);
     const PlyElement* vertices = file.element("vertex");
+    spdlog::debug("Processing {0} vertices...", vertices ? vertices->count : 0);
     if (!vertices || !readPlyVectors(*vertices, {"x", "y", "z"}, "Vertex data has unsupported data format",
                                      mesh.positions())) {
         throw std::runtime_error("PLY file has no properties \"x\", \"y\", \"z\" of element \"vertex\"");
@@ -236,6 +278,7 @@ emberlume::MeshResource loadMeshPLY(const std::filesystem::path& path) {
         readPlyVectors(*vertices, {"s", "t", ""}, uvMessage, mesh.textureCoords());
     }
     checkFaceIndices(mesh);
+    checkUsable(mesh, path);
     return mesh;
 }
 
@@ -244,26 +287,29 @@ void generateMeshNormals(emberlume::MeshResource& mesh, MeshNormalsAutoGeneratio
         return;
     }
     checkFaceIndices(mesh);
+    // In double precision: the cross product of two edges of finite float positions can exceed
+    // the float range, and its normalised direction would then be NaN.
     const auto& p = mesh.positions();
-    auto& normals = mesh.normals();
-    normals.assign(p.size(), glm::vec3(0.0f));
+    std::vector<glm::dvec3> sums(p.size(), glm::dvec3(0.0));
     const auto& faces = mesh.faces();
     for (std::size_t k = 0; k + 2 < faces.size(); k += 3) {
         const std::uint32_t i0 = faces[k];
         const std::uint32_t i1 = faces[k + 1];
         const std::uint32_t i2 = faces[k + 2];
-        const glm::vec3 a = p[i1] - p[i0];
-        const glm::vec3 b = p[i2] - p[i0];
-        const glm::vec3 n = glm::cross(b, a);
+        const glm::dvec3 a = glm::dvec3(p[i1]) - glm::dvec3(p[i0]);
+        const glm::dvec3 b = glm::dvec3(p[i2]) - glm::dvec3(p[i0]);
+        const glm::dvec3 n = glm::cross(b, a);
         for (std::uint32_t index : {i0, i1, i2}) {
-            normals[index] = mode == MeshNormalsAutoGeneration::smooth ? normals[index] + n : n;
+            sums[index] = mode == MeshNormalsAutoGeneration::smooth ? sums[index] + n : n;
         }
     }
-    for (auto& normal : normals) {
-        const float length = std::sqrt(normal.x * normal.x + normal.y * normal.y + normal.z * normal.z);
+    auto& normals = mesh.normals();
+    normals.assign(p.size(), glm::vec3(0.0f));
+    for (std::size_t i = 0; i < sums.size(); ++i) {
+        const double length = glm::length(sums[i]);
         // A vertex of no proper triangle has no direction; dividing by zero would make NaN.
-        if (length > 0.0f) {
-            normal *= 1.0f / length;
+        if (length > 0.0) {
+            normals[i] = glm::vec3(sums[i] / length);
         }
     }
 }

@@ -16,20 +16,26 @@ extern const std::set<std::string> supportedMeshImportTypes;
 // Largest mesh file that is read into memory.
 constexpr std::uint64_t maxMeshFileBytes = std::uint64_t(256) << 20;
 
-// Messages the parsers report about a file that still loaded, for the caller to log.
-using MeshImportWarnings = std::vector<std::string>;
+// What the OBJ parser reports about a file that still loaded, for the caller to log: its
+// error text at error level, its warning text at warning level.
+struct MeshImportMessages {
+    std::vector<std::string> errors;
+    std::vector<std::string> warnings;
+};
 
 // Reads an OBJ or PLY file (extension in any letter case), computes normals as `mode` asks
 // when the file has none, negates them all when `reverseNormals` is set, and fills normals
 // and texture coordinates up to one per position with zeros. Every face index lies below the
-// position count. Failures raise std::runtime_error and return nothing.
+// position count. A mesh with a value that is not finite, or without a triangle, is refused.
+// Failures raise std::runtime_error and return nothing. The loaders log their progress at
+// debug level.
 emberlume::MeshResource loadMesh(const std::filesystem::path& path, MeshNormalsAutoGeneration mode,
-                                 bool reverseNormals, MeshImportWarnings* warnings = nullptr);
+                                 bool reverseNormals, MeshImportMessages* messages = nullptr);
 
 // An OBJ file's mesh: corners that repeat a (position, normal, texture coordinate) triple
 // share one vertex, and each triangle's first and third corner are swapped. Normals only
 // when the file gives some.
-emberlume::MeshResource loadMeshOBJ(const std::filesystem::path& path, MeshImportWarnings* warnings = nullptr);
+emberlume::MeshResource loadMeshOBJ(const std::filesystem::path& path, MeshImportMessages* messages = nullptr);
 
 // A PLY file's mesh (ASCII or binary of either byte order): one vertex per PLY vertex,
 // triangles in file corner order, normals and texture coordinates only where the file gives

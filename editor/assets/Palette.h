@@ -12,6 +12,10 @@ namespace lumeditor::assets {
 // 0 to 1. A plain value.
 class Palette {
 public:
+    // A palette's colours become the values of the palette image effect beside its colour count
+    // and dithering, and a stored image effect holds at most 64 values.
+    static constexpr std::size_t maxColors = 62;
+
     const std::string& name() const { return paletteName; }
     void name(const std::string& name) { paletteName = name; }
     const std::string& description() const { return paletteDescription; }

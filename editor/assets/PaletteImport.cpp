@@ -45,28 +45,49 @@ double channel(long long value) {
     return static_cast<double>(std::clamp<long long>(value, 0, 255)) / 255.0;
 }
 
+// The next number of the line, 0 when it cannot be read. A number too large for its type
+// fails the stream as well, but leaves the type's largest value behind, which must not turn
+// into a full channel.
+template <typename Number>
+Number readNumber(std::istringstream& numbers) {
+    Number value = 0;
+    numbers >> value;
+    return numbers.fail() ? 0 : value;
+}
+
 // A number that cannot be read leaves the stream failed, so it and every number after it on
-// the line keep their zero.
+// the line count as zero.
 glm::dvec4 readColor(PaletteFormat format, const std::string& line) {
     std::istringstream numbers(line);
     numbers.imbue(std::locale::classic());
     if (format == PaletteFormat::paintNet) {
-        std::uint32_t argb = 0;
-        numbers >> std::hex >> argb;
+        numbers >> std::hex;
+        const auto argb = readNumber<std::uint32_t>(numbers);
         return {channel((argb >> 16) & 0xFF), channel((argb >> 8) & 0xFF), channel(argb & 0xFF), 1.0};
     }
-    long long red = 0;
-    long long green = 0;
-    long long blue = 0;
-    numbers >> red >> green >> blue;
+    const auto red = readNumber<long long>(numbers);
+    const auto green = readNumber<long long>(numbers);
+    const auto blue = readNumber<long long>(numbers);
     return {channel(red), channel(green), channel(blue), 1.0};
+}
+
+void keepAtMostMaxColors(Palette& palette, const std::filesystem::path& path, std::vector<std::string>* warnings) {
+    auto& colors = palette.colors();
+    if (colors.size() <= Palette::maxColors) {
+        return;
+    }
+    if (warnings) {
+        warnings->push_back("Palette " + quotedPath(path) + " holds " + std::to_string(colors.size()) +
+                            " colours, only the first " + std::to_string(Palette::maxColors) + " are kept");
+    }
+    colors.resize(Palette::maxColors);
 }
 
 }
 
 const std::set<std::string> paletteFileTypes = {".gpl", ".pal", ".txt"};
 
-Palette loadPalette(const std::filesystem::path& path) {
+Palette loadPalette(const std::filesystem::path& path, std::vector<std::string>* warnings) {
     std::error_code error;
     if (!std::filesystem::is_regular_file(path, error)) {
         throw std::runtime_error("Palette file not found: " + quotedPath(path));
@@ -102,6 +123,7 @@ Palette loadPalette(const std::filesystem::path& path) {
             palette.addColor(readColor(format, line));
         }
     }
+    keepAtMostMaxColors(palette, path, warnings);
     return palette;
 }
 

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "editor/assets/Palette.h"
 
@@ -16,8 +17,10 @@ extern const std::set<std::string> paletteFileTypes;
 // Largest palette file that is read.
 constexpr std::uint64_t maxPaletteFileBytes = std::uint64_t(4) << 20;
 
-// Reads a GIMP, JASC or paint.net palette. Every failure, a file that exists but cannot be
-// read included, raises std::runtime_error: some callers catch runtime errors only.
-Palette loadPalette(const std::filesystem::path& path);
+// Reads a GIMP, JASC or paint.net palette. A number that cannot be read (also one too large
+// for its type) counts as 0. Colours past Palette::maxColors are cut, with a warning for the
+// caller to log. Every failure, a file that exists but cannot be read included, raises
+// std::runtime_error: some callers catch runtime errors only.
+Palette loadPalette(const std::filesystem::path& path, std::vector<std::string>* warnings = nullptr);
 
 }

@@ -3,8 +3,9 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
-#include <fstream>
 #include <stdexcept>
+
+#include <spdlog/spdlog.h>
 
 #include "editor/assets/AssetFileAccess.h"
 
@@ -12,7 +13,8 @@ namespace lumeditor::assets {
 namespace {
 
 constexpr std::size_t fieldsPerLine = 3;
-// A line of text is read whole; the file size bounds the longest line.
+// The whole text is read before it is parsed. A grid at the cell limit takes about 1 GiB of
+// text at full precision.
 constexpr std::uint64_t maxVectorFieldFileBytes = std::uint64_t(1) << 30;
 
 // The first three comma-separated fields of a line; missing fields are empty.
@@ -63,15 +65,51 @@ double readComponent(const std::string& field) {
     return value;
 }
 
-std::uint64_t checkedCellCount(std::uint64_t x, std::uint64_t y, std::uint64_t z) {
+// Refuses a size before the grid is allocated: beyond the cells any file may declare, or
+// beyond those that the rest of this file can hold.
+void checkCellCount(std::uint64_t x, std::uint64_t y, std::uint64_t z, std::uint64_t cellTextBytes) {
     constexpr auto limit = emberlume::VectorFieldResource::maxCellCount;
     std::uint64_t cells = 0;
+    const std::string size = std::to_string(x) + " x " + std::to_string(y) + " x " + std::to_string(z);
     if (__builtin_mul_overflow(x, y, &cells) || __builtin_mul_overflow(cells, z, &cells) || cells > limit) {
-        throw std::out_of_range("Vector field of " + std::to_string(x) + " x " + std::to_string(y) + " x " +
-                                std::to_string(z) + " cells exceeds the limit of " + std::to_string(limit) + " cells");
+        throw std::out_of_range("Vector field of " + size + " cells exceeds the limit of " + std::to_string(limit) +
+                                " cells");
     }
-    return cells;
+    const std::uint64_t held = emberlume::VectorFieldResource::maxCellsForText(cellTextBytes);
+    if (cells > held) {
+        throw std::out_of_range("Vector field of " + size + " cells exceeds the " + std::to_string(held) +
+                                " cells that the " + std::to_string(cellTextBytes) + " bytes of its cell lines can hold");
+    }
 }
+
+// The lines of a text, each without its line feed. Like reading a file line by line, the end
+// counts as reached only after a line that ran into it without a line feed, or after the
+// empty read that follows the last line feed.
+class TextLines {
+public:
+    explicit TextLines(const std::string& text) : text(text) {}
+
+    bool atEnd() const { return ended; }
+    std::uint64_t remainingBytes() const { return text.size() - position; }
+
+    std::string next() {
+        const std::size_t feed = text.find('\n', position);
+        if (feed == std::string::npos) {
+            ended = true;
+            std::string line = text.substr(position);
+            position = text.size();
+            return line;
+        }
+        std::string line = text.substr(position, feed - position);
+        position = feed + 1;
+        return line;
+    }
+
+private:
+    const std::string& text;
+    std::size_t position = 0;
+    bool ended = false;
+};
 
 }
 
@@ -90,34 +128,30 @@ emberlume::VectorFieldResource loadVectorField(const std::filesystem::path& path
 
 emberlume::VectorFieldResource loadVectorFieldFGA(const std::filesystem::path& path,
                                                   VectorFieldImportWarnings* warnings) {
-    std::ifstream file(path);
-    if (!file) {
+    std::string text;
+    try {
+        text = readFileText(path, maxVectorFieldFileBytes);
+    } catch (const std::runtime_error&) {
+        // Whether no regular file, unreadable or too large: the file cannot be loaded.
         throw std::runtime_error("Error while loading vector field file: " + quotedPath(path));
     }
-    std::error_code error;
-    const std::uint64_t bytes = std::filesystem::file_size(path, error);
-    if (!error && bytes > maxVectorFieldFileBytes) {
-        throw std::runtime_error("Vector field file of " + std::to_string(bytes) + " bytes exceeds the limit of " +
-                                 std::to_string(maxVectorFieldFileBytes) + " bytes: " + quotedPath(path));
-    }
-    std::string line;
-    std::getline(file, line);
-    const auto sizes = splitFields(line);
+    TextLines lines(text);
+    const auto sizes = splitFields(lines.next());
     const std::uint64_t width = readSize(sizes[0]);
     const std::uint64_t height = readSize(sizes[1]);
     const std::uint64_t depth = readSize(sizes[2]);
-    checkedCellCount(width, height, depth);
+    checkCellCount(width, height, depth, lines.remainingBytes());
+    spdlog::debug("Reading vector field data with dimension {0}x{1}x{2}", width, height, depth);
 
     emberlume::Grid3d<glm::dvec3> field(width, height, depth);
     for (auto& cell : field.cells()) {
-        if (file.eof()) {
+        if (lines.atEnd()) {
             if (warnings) {
                 warnings->push_back("Reached end of file while loading vector field, vector field data may be incomplete");
             }
             break;
         }
-        std::getline(file, line);
-        const auto components = splitFields(line);
+        const auto components = splitFields(lines.next());
         cell = {readComponent(components[0]), readComponent(components[1]), readComponent(components[2])};
     }
     return emberlume::VectorFieldResource("unknown", field);

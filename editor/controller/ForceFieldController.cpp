@@ -8,6 +8,7 @@
 #include "editor/assets/VectorFieldImport.h"
 #include "editor/controller/NodeEdits.h"
 #include "editor/events/ErrorEvent.h"
+#include "editor/log/LogWarnings.h"
 #include "editor/project/ResourceHash.h"
 #include "engine/effect/AccelerationField.h"
 #include "engine/effect/DragField.h"
@@ -137,7 +138,9 @@ void ForceFieldController::onEvent(const ui::ForceFieldVectorFieldResourceEvent&
     emberlume::VectorFieldResource resource;
     try {
         resourceId = vectorFieldResourceId(event.path);
-        resource = assets::loadVectorField(event.path);
+        assets::VectorFieldImportWarnings warnings;
+        resource = assets::loadVectorField(event.path, &warnings);
+        log::logWarnings(warnings);
         resource.name(event.path.filename().string());
     } catch (const std::exception& failure) {
         ui::raiseError(vectorFieldErrorTitle, failure.what());

@@ -37,15 +37,6 @@ struct MergeFailure {
     std::string message;
 };
 
-EffectAsset loadEffectFile(const std::filesystem::path& path) {
-    std::vector<std::string> warnings;
-    EffectAsset asset = assets::loadEffectAsset(path, warnings);
-    for (const auto& warning : warnings) {
-        spdlog::warn("{}", warning);
-    }
-    return asset;
-}
-
 constexpr const char* flatMaterial = "SpriteUnlitAlpha";
 constexpr double flatFramingQuality = 1.0;
 
@@ -86,14 +77,14 @@ void ProjectController::onEvent(const ui::NewProjectEvent& event) {
     spdlog::info("Creating new project.. (Preset=\"{}\", Resolution={}x{}, 3D={})", event.presetPath.generic_string(),
                  event.frameWidth, event.frameHeight, event.is3d);
     asyncTaskQueue.enqueue(
-        [presetPath = event.presetPath] { return presetPath.empty() ? EffectAsset() : loadEffectFile(presetPath); },
+        [presetPath = event.presetPath] { return presetPath.empty() ? EffectAsset() : assets::loadEffectAssetLoggingWarnings(presetPath); },
         [this, request = event](const EffectAsset& preset) { completeNewProject(request, preset); });
     userInterface.lock(busyText("text_busy_createproject"));
 }
 
 void ProjectController::onEvent(const ui::ProjectOpenEvent& event) {
     spdlog::info("Opening project \"{}\"...", event.filePath.generic_string());
-    auto job = [path = event.filePath] { return loadEffectFile(path); };
+    auto job = [path = event.filePath] { return assets::loadEffectAssetLoggingWarnings(path); };
     if (event.openProject) {
         asyncTaskQueue.enqueue(job, [this, path = event.filePath](const EffectAsset& asset) { completeOpen(path, asset); });
     } else {

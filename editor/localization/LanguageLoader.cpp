@@ -2,7 +2,6 @@
 
 #include <string>
 #include <unordered_map>
-#include <utility>
 #include <vector>
 
 #include "editor/localization/CsvParser.h"
@@ -55,12 +54,10 @@ void loadLanguages(std::string_view text) {
     checkBound(columns, maxLanguageColumns, "language count");
     checkBound(columns * countKeyedRows(rows), maxLanguageEntries, "translation count");
 
-    std::vector<std::pair<std::string, Translations>> languages;
+    // Nothing can fail past the bounds, so each language goes to the table as soon as it is
+    // built: only one language's map is held beside the table's single copy of every text.
     for (std::size_t column = 1; column < rows.front().size(); ++column) {
-        languages.emplace_back(rows.front()[column], translationsOfColumn(rows, column));
-    }
-    for (auto& [id, translations] : languages) {
-        LocalizedString::addLanguage(std::move(id), translations);
+        LocalizedString::addLanguage(rows.front()[column], translationsOfColumn(rows, column));
     }
 }
 

@@ -1,5 +1,6 @@
 #include "editor/localization/LocalizedString.h"
 
+#include <unordered_set>
 #include <utility>
 
 #include "editor/localization/LocalizationException.h"
@@ -8,6 +9,8 @@ namespace lumeditor::localization {
 namespace {
 
 struct LanguageTable {
+    // Every key and text of every language, once; node-based, so views into it stay valid.
+    std::unordered_set<std::string> strings;
     std::vector<LocalizedString::Language> languages;
     std::optional<std::size_t> activeLanguageIndex;
 };
@@ -25,19 +28,19 @@ const std::string& LocalizedString::id() const {
     return textKey;
 }
 
-const std::string* LocalizedString::translation() const {
+std::optional<std::string_view> LocalizedString::translation() const {
     const auto& state = table();
     if (textKey.empty() || !state.activeLanguageIndex) {
-        return nullptr;
+        return std::nullopt;
     }
     const auto& translations = state.languages[*state.activeLanguageIndex].translations;
     const auto found = translations.find(textKey);
-    return found == translations.end() ? nullptr : &found->second;
+    return found == translations.end() ? std::nullopt : std::optional(found->second);
 }
 
 std::string LocalizedString::value() const {
-    const std::string* text = translation();
-    return text ? *text : textKey;
+    const auto text = translation();
+    return text ? std::string(*text) : textKey;
 }
 
 LocalizedString::operator std::string() const {
@@ -48,19 +51,28 @@ LocalizedString::operator const char*() const {
     return c_str();
 }
 
+// Each view covers a whole string of the table's store, so its end is zero-terminated.
 const char* LocalizedString::c_str() const {
-    const std::string* text = translation();
-    return text ? text->c_str() : textKey.c_str();
+    const auto text = translation();
+    return text ? text->data() : textKey.c_str();
 }
 
 bool LocalizedString::localized() const {
-    return translation() != nullptr;
+    return translation().has_value();
 }
 
-std::size_t LocalizedString::addLanguage(std::string id, const std::unordered_map<std::string, std::string>& translations) {
-    auto& languages = table().languages;
-    languages.push_back(Language{std::move(id), translations});
-    return languages.size() - 1;
+std::size_t LocalizedString::addLanguage(std::string id, std::unordered_map<std::string, std::string> translations) {
+    auto& state = table();
+    auto intern = [&state](std::string& text) { return std::string_view(*state.strings.insert(std::move(text)).first); };
+    Language language{std::move(id), {}};
+    language.translations.reserve(translations.size());
+    while (!translations.empty()) {
+        auto entry = translations.extract(translations.begin());
+        const std::string_view key = intern(entry.key());
+        language.translations.emplace(key, intern(entry.mapped()));
+    }
+    state.languages.push_back(std::move(language));
+    return state.languages.size() - 1;
 }
 
 void LocalizedString::activeLanguage(const std::string& id) {
@@ -109,7 +121,7 @@ std::vector<std::string> LocalizedString::localizations(const std::string& key) 
     std::vector<std::string> texts;
     for (const auto& language : table().languages) {
         const auto found = language.translations.find(key);
-        texts.push_back(found == language.translations.end() ? std::string() : found->second);
+        texts.push_back(found == language.translations.end() ? std::string() : std::string(found->second));
     }
     return texts;
 }

@@ -15,9 +15,11 @@ namespace lumeditor::localization {
 // process-wide and used from the main thread only.
 class LocalizedString {
 public:
+    // Keys and texts point into the table's one store of strings, so a key that every
+    // language translates, or a text that several give, is held once.
     struct Language {
         std::string id;
-        std::unordered_map<std::string, std::string> translations;
+        std::unordered_map<std::string_view, std::string_view> translations;
     };
 
     LocalizedString() = default;
@@ -35,7 +37,7 @@ public:
 
     // Appends a language even when its id is present already; the earlier entry keeps
     // precedence in every search by id. Returns the new entry's index.
-    static std::size_t addLanguage(std::string id, const std::unordered_map<std::string, std::string>& translations);
+    static std::size_t addLanguage(std::string id, std::unordered_map<std::string, std::string> translations);
     // Throws LocalizationException when the table lacks the id; the active language stays.
     static void activeLanguage(const std::string& id);
     static std::optional<std::string> activeLanguage();
@@ -48,7 +50,7 @@ public:
     static void reset();
 
 private:
-    const std::string* translation() const;
+    std::optional<std::string_view> translation() const;
 
     std::string textKey;
 };

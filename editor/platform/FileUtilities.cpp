@@ -33,12 +33,22 @@ private:
     int descriptor;
 };
 
+[[noreturn]] void refuseSize(const std::filesystem::path& path, std::uint64_t maxSize) {
+    throw std::runtime_error("File \"" + path.string() + "\" holds more than the limit of " + std::to_string(maxSize) +
+                             " bytes");
+}
+
 template <typename Buffer>
 Buffer readWholeFile(const std::filesystem::path& path, std::uint64_t maxSize) {
-    FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    // Opening a pipe without a writer would wait forever, and a device may never end: only
+    // regular files are read, and the open does not wait for anything to find that out.
+    FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     struct stat status {};
-    if (file.get() < 0 || ::fstat(file.get(), &status) != 0 || S_ISDIR(status.st_mode)) {
+    if (file.get() < 0 || ::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode)) {
         throw std::runtime_error(readError);
+    }
+    if (static_cast<std::uint64_t>(status.st_size) > maxSize) {
+        refuseSize(path, maxSize);
     }
     // Read to the end rather than trusting the size taken beforehand: the file may change
     // while it is read, and some files report no size at all.
@@ -56,8 +66,7 @@ Buffer readWholeFile(const std::filesystem::path& path, std::uint64_t maxSize) {
             return content;
         }
         if (content.size() + static_cast<std::uint64_t>(count) > maxSize) {
-            throw std::runtime_error("File \"" + path.string() + "\" holds more than the limit of " +
-                                     std::to_string(maxSize) + " bytes");
+            refuseSize(path, maxSize);
         }
         content.insert(content.end(), chunk, chunk + count);
     }

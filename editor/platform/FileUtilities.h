@@ -12,17 +12,17 @@ namespace lumeditor::platform {
 // Whole-file reads and writes. Every failure is a std::runtime_error that the caller handles;
 // nothing here logs.
 
-// Files larger than this are refused by the reads, so a wrong path (a device, a huge file)
-// can not exhaust memory.
+// The largest limit a caller of the reads should give: no file the editor reads comes near it.
 inline constexpr std::uint64_t maxReadFileSize = std::uint64_t{1} << 30;
 
-// The file's text exactly as stored (line ends untouched). Throws "Failed to read file" when
-// the file can not be opened or a read fails, and a message naming the size and the limit
-// when it holds more than `maxSize` bytes.
-std::string readTextFile(const std::filesystem::path& path, std::uint64_t maxSize = maxReadFileSize);
+// The file's text exactly as stored (line ends untouched). Only regular files are read: a
+// pipe, a device or a folder throws "Failed to read file" at once, as does a file that can
+// not be opened or a failed read. A file of more than `maxSize` bytes, which each caller
+// chooses for what it reads, throws a message naming the path and the limit.
+std::string readTextFile(const std::filesystem::path& path, std::uint64_t maxSize);
 
 // The file's bytes; same failures as readTextFile.
-std::vector<std::uint8_t> readBinaryFile(const std::filesystem::path& path, std::uint64_t maxSize = maxReadFileSize);
+std::vector<std::uint8_t> readBinaryFile(const std::filesystem::path& path, std::uint64_t maxSize);
 
 // When the file's content last changed. Throws "Failed to read file time" with the path and the
 // system's reason when the entry can not be examined.

@@ -1,6 +1,6 @@
 #include "editor/project/EffectProjectFactory.h"
 
-#include <stdexcept>
+#include <exception>
 #include <string>
 
 #include "editor/project/ProjectLog.h"
@@ -38,6 +38,16 @@ void enableHdr(emberlume::RenderSettings& settings) {
     settings.hdrExposure = 2.0;
 }
 
+// A damaged installation must not keep the user from opening or starting work: the project
+// goes on without the defaults (loading them is all or nothing), and the log names the file.
+void loadDefaultResourcesOrLog(EffectProject& project) {
+    try {
+        project.loadDefaultResources();
+    } catch (const std::exception& failure) {
+        projectLog(ProjectLogLevel::error, std::string(defaultResourcesFailure) + ": " + failure.what());
+    }
+}
+
 }
 
 void EffectProjectFactory::prepare(EffectProject& project) const {
@@ -49,11 +59,7 @@ void EffectProjectFactory::prepare(EffectProject& project) const {
 EffectProject EffectProjectFactory::createProjectFromEffectAsset(const emberlume::EffectAsset& asset) const {
     EffectProject project(asset);
     prepare(project);
-    try {
-        project.loadDefaultResources();
-    } catch (const std::exception& failure) {
-        projectLog(ProjectLogLevel::error, std::string(defaultResourcesFailure) + ": " + failure.what());
-    }
+    loadDefaultResourcesOrLog(project);
     project.effectAsset().effect().applyInputs();
     return project;
 }
@@ -77,12 +83,7 @@ EffectProject EffectProjectFactory::createEmptyProject(std::uint32_t width, std:
         asset.renderSettings().hdrEnabled = false;
         preview.hdrEnabled = false;
     }
-    try {
-        project.loadDefaultResources();
-    } catch (const std::exception& failure) {
-        projectLog(ProjectLogLevel::error, std::string(defaultResourcesFailure) + ": " + failure.what());
-        throw std::runtime_error(std::string(defaultResourcesFailure) + ": " + failure.what());
-    }
+    loadDefaultResourcesOrLog(project);
     return project;
 }
 

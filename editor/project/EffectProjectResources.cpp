@@ -63,7 +63,14 @@ void EffectProject::loadMeshResource(const std::string& resourceId, const std::f
     }
     logDebug("Loading mesh " + quoted(resourceId) + " from " +
              quoted(path.lexically_relative(appDirectory).generic_string()) + "...");
-    auto mesh = assets::loadMesh(path, normals, reverseNormals);
+    assets::MeshImportMessages messages;
+    auto mesh = assets::loadMesh(path, normals, reverseNormals, &messages);
+    for (const auto& error : messages.errors) {
+        projectLog(ProjectLogLevel::error, error);
+    }
+    for (const auto& warning : messages.warnings) {
+        projectLog(ProjectLogLevel::warning, warning);
+    }
     mesh.name(path.filename().generic_string());
     meshes[resourceId] = std::move(mesh);
 }

@@ -7,10 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "engine/common/CopyOnWrite.h"
+
 namespace emberlume {
 
 // Dense three-dimensional grid of values (the cells of a vector field). Cell (x, y, z) is
-// stored at x + width * (y + height * z): x varies fastest, then y, then z.
+// stored at x + width * (y + height * z): x varies fastest, then y, then z. Copies share the
+// cells until one of them asks for them mutably (see CopyOnWrite).
 template <typename T>
 class Grid3d {
 public:
@@ -19,21 +22,28 @@ public:
     // A grid of width * height * depth zero cells. Throws std::length_error when the cell
     // count overflows; callers reading sizes from files bound them before this.
     Grid3d(std::size_t width, std::size_t height, std::size_t depth)
-        : gridWidth(width), gridHeight(height), gridDepth(depth), cellValues(cellCount(width, height, depth), T(0)) {}
+        : gridWidth(width),
+          gridHeight(height),
+          gridDepth(depth),
+          cellValues(std::vector<T>(cellCount(width, height, depth), T(0))) {}
 
     std::size_t width() const { return gridWidth; }
     std::size_t height() const { return gridHeight; }
     std::size_t depth() const { return gridDepth; }
-    std::size_t size() const { return cellValues.size(); }
+    std::size_t size() const { return cellValues.get().size(); }
 
     std::size_t index(std::size_t x, std::size_t y, std::size_t z) const { return x + gridWidth * (y + gridHeight * z); }
 
-    T& cell(std::size_t x, std::size_t y, std::size_t z) { return cellValues[index(x, y, z)]; }
-    const T& cell(std::size_t x, std::size_t y, std::size_t z) const { return cellValues[index(x, y, z)]; }
+    // The mutable accessors give this grid cells of its own first when copies share them.
+    T& cell(std::size_t x, std::size_t y, std::size_t z) { return cellValues.mutate()[index(x, y, z)]; }
+    const T& cell(std::size_t x, std::size_t y, std::size_t z) const { return cellValues.get()[index(x, y, z)]; }
 
     // Cells in storage order.
-    std::vector<T>& cells() { return cellValues; }
-    const std::vector<T>& cells() const { return cellValues; }
+    std::vector<T>& cells() { return cellValues.mutate(); }
+    const std::vector<T>& cells() const { return cellValues.get(); }
+
+    // Whether two grids hold the very same cells (copies not yet written to).
+    bool sharesCells(const Grid3d& other) const { return cellValues.sharesWith(other.cellValues); }
 
     // The cell at (x, y, z), or the default when any coordinate lies outside the grid.
     // Returned by value, so a temporary default cannot dangle.
@@ -48,7 +58,7 @@ public:
         if (ux >= gridWidth || uy >= gridHeight || uz >= gridDepth) {
             return defaultValue;
         }
-        return cellValues[index(ux, uy, uz)];
+        return cellValues.get()[index(ux, uy, uz)];
     }
 
     bool operator==(const Grid3d& other) const = default;
@@ -66,7 +76,7 @@ private:
     std::size_t gridWidth = 0;
     std::size_t gridHeight = 0;
     std::size_t gridDepth = 0;
-    std::vector<T> cellValues;
+    CopyOnWrite<std::vector<T>> cellValues;
 };
 
 }

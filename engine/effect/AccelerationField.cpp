@@ -29,6 +29,10 @@ std::int32_t readGridSize(const nlohmann::ordered_json& j, const char* key) {
         readBoundedInteger(*member, key, AccelerationField::minGridSize, AccelerationField::maxGridSize));
 }
 
+std::array<std::int32_t, 3> readOwnGridSizes(const nlohmann::ordered_json& own) {
+    return {readGridSize(own, "grid_size_x"), readGridSize(own, "grid_size_y"), readGridSize(own, "grid_size_z")};
+}
+
 std::vector<double> readStrengths(const nlohmann::ordered_json& j) {
     auto member = j.find("grid_strength");
     if (member == j.end()) {
@@ -59,8 +63,8 @@ AccelerationField::AccelerationField(id_t id, id_t parentId)
       directionProperty(defaultDirection()),
       directionVarianceProperty(defaultVariance()),
       strengthVarianceProperty(defaultVariance()),
-      directionGrid(1, glm::dvec3(0.0)),
-      strengthGrid(1, 0.0) {}
+      directionGrid(std::vector<glm::dvec3>(1, glm::dvec3(0.0))),
+      strengthGrid(std::vector<double>(1, 0.0)) {}
 
 void AccelerationField::applyInputs(const ComputeGraph::InputValues& inputValues) {
     ForceField::applyInputs(inputValues);
@@ -89,8 +93,8 @@ void AccelerationField::storeSizes(std::int32_t x, std::int32_t y, std::int32_t 
 void AccelerationField::accelerationGrid(std::int32_t x, std::int32_t y, std::int32_t z) {
     storeSizes(x, y, z);
     std::size_t cells = cellCount(x, y, z);
-    directionGrid.assign(cells, glm::dvec3(0.0));
-    strengthGrid.assign(cells, 0.0);
+    directionGrid = CopyOnWrite(std::vector<glm::dvec3>(cells, glm::dvec3(0.0)));
+    strengthGrid = CopyOnWrite(std::vector<double>(cells, 0.0));
 }
 
 void AccelerationField::accelerationGrid(std::int32_t x, std::int32_t y, std::int32_t z,
@@ -98,10 +102,20 @@ void AccelerationField::accelerationGrid(std::int32_t x, std::int32_t y, std::in
                                          const std::vector<double>& strengths) {
     storeSizes(x, y, z);
     std::size_t cells = cellCount(x, y, z);
-    directionGrid = directions;
-    strengthGrid = strengths;
-    directionGrid.resize(cells, glm::dvec3(0.0));
-    strengthGrid.resize(cells, 0.0);
+    std::vector<glm::dvec3> newDirections = directions;
+    std::vector<double> newStrengths = strengths;
+    newDirections.resize(cells, glm::dvec3(0.0));
+    newStrengths.resize(cells, 0.0);
+    directionGrid = CopyOnWrite(std::move(newDirections));
+    strengthGrid = CopyOnWrite(std::move(newStrengths));
+}
+
+std::array<std::int32_t, 3> readAccelerationGridSizes(const nlohmann::ordered_json& j) {
+    auto own = j.find("acceleration");
+    if (own == j.end()) {
+        return {1, 1, 1};
+    }
+    return readOwnGridSizes(*own);
 }
 
 void to_json(nlohmann::ordered_json& j, const AccelerationField& field) {
@@ -124,9 +138,7 @@ void from_json(const nlohmann::ordered_json& j, AccelerationField& field) {
     field.accelerationDirection() = own.value("direction", defaultDirection());
     field.accelerationDirectionVariance() = own.value("direction_variance", defaultVariance());
     field.accelerationStrengthVariance() = own.value("strength_variance", defaultVariance());
-    std::int32_t x = readGridSize(own, "grid_size_x");
-    std::int32_t y = readGridSize(own, "grid_size_y");
-    std::int32_t z = readGridSize(own, "grid_size_z");
+    auto [x, y, z] = readOwnGridSizes(own);
     auto directions = own.value("grid_direction", std::vector<glm::dvec3>(1, glm::dvec3(0.0)));
     auto strengths = readStrengths(own);
     field.accelerationGrid(x, y, z, directions, strengths);

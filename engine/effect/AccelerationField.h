@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -7,6 +8,7 @@
 #include <glm/glm.hpp>
 #include <nlohmann/json.hpp>
 
+#include "engine/common/CopyOnWrite.h"
 #include "engine/computegraph/AnimatedProperty.h"
 #include "engine/effect/ForceField.h"
 
@@ -38,8 +40,13 @@ public:
     std::int32_t accelerationGridSizeX() const { return gridX; }
     std::int32_t accelerationGridSizeY() const { return gridY; }
     std::int32_t accelerationGridSizeZ() const { return gridZ; }
-    const std::vector<glm::dvec3>& accelerationDirectionGrid() const { return directionGrid; }
-    const std::vector<double>& accelerationStrengthGrid() const { return strengthGrid; }
+    const std::vector<glm::dvec3>& accelerationDirectionGrid() const { return directionGrid.get(); }
+    const std::vector<double>& accelerationStrengthGrid() const { return strengthGrid.get(); }
+    // Whether two fields hold the very same grids: copies (undo snapshots among them) share
+    // them until one is given new ones.
+    bool sharesGrids(const AccelerationField& other) const {
+        return directionGrid.sharesWith(other.directionGrid) && strengthGrid.sharesWith(other.strengthGrid);
+    }
 
     // New sizes with every cell reset to zero. A size below 1 leaves no cell; a size above
     // `maxGridSize` is refused with std::out_of_range and changes nothing.
@@ -64,9 +71,13 @@ private:
     std::int32_t gridX = 1;
     std::int32_t gridY = 1;
     std::int32_t gridZ = 1;
-    std::vector<glm::dvec3> directionGrid;
-    std::vector<double> strengthGrid;
+    CopyOnWrite<std::vector<glm::dvec3>> directionGrid;
+    CopyOnWrite<std::vector<double>> strengthGrid;
 };
+
+// The grid sizes x, y and z that a stored field object declares under "acceleration", read and
+// checked as from_json reads them, so that a reader can count the cells before allocating them.
+std::array<std::int32_t, 3> readAccelerationGridSizes(const nlohmann::ordered_json& j);
 
 // The shared force field keys, "force_field_type" "acceleration" and the object
 // "acceleration" with the direction, the two variances, the grid sizes and both grids.

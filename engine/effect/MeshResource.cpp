@@ -1,6 +1,7 @@
 #include "engine/effect/MeshResource.h"
 
 #include <atomic>
+#include <cmath>
 #include <type_traits>
 
 #include "engine/common/CompressionJson.h"
@@ -85,6 +86,19 @@ void checkVertexArray(std::size_t count, std::size_t vertexCount, const char* wh
     }
 }
 
+// Non-finite values would spread NaN through normals, bounds and every pixel the mesh covers.
+template <glm::length_t L>
+void checkFinite(const std::vector<glm::vec<L, float>>& values, const char* what, const std::string& meshName) {
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        for (glm::length_t component = 0; component < L; ++component) {
+            if (!std::isfinite(values[i][component])) {
+                throw DeserializationException("Mesh \"" + meshName + "\" " + what + " of vertex " +
+                                               std::to_string(i) + " is not a finite number");
+            }
+        }
+    }
+}
+
 }
 
 MeshResource::MeshResource() : Resource("unknown") {}
@@ -92,19 +106,27 @@ MeshResource::MeshResource() : Resource("unknown") {}
 MeshResource::MeshResource(const std::string& name) : Resource(name) {}
 
 void MeshResource::validate() const {
-    if (meshFaces.size() % 3 != 0) {
-        throw DeserializationException("Mesh \"" + name() + "\" has " + std::to_string(meshFaces.size()) +
+    if (faces().size() % 3 != 0) {
+        throw DeserializationException("Mesh \"" + name() + "\" has " + std::to_string(faces().size()) +
                                        " face indices, which is not a multiple of 3");
     }
-    for (std::size_t i = 0; i < meshFaces.size(); ++i) {
-        if (meshFaces[i] >= meshPositions.size()) {
-            throw DeserializationException("Mesh \"" + name() + "\" face index " + std::to_string(meshFaces[i]) +
+    for (std::size_t i = 0; i < faces().size(); ++i) {
+        if (faces()[i] >= positions().size()) {
+            throw DeserializationException("Mesh \"" + name() + "\" face index " + std::to_string(faces()[i]) +
                                            " at position " + std::to_string(i) + " is out of range for " +
-                                           std::to_string(meshPositions.size()) + " vertices");
+                                           std::to_string(positions().size()) + " vertices");
         }
     }
-    checkVertexArray(meshNormals.size(), meshPositions.size(), "normals", name());
-    checkVertexArray(meshTextureCoords.size(), meshPositions.size(), "texture coordinates", name());
+    checkVertexArray(normals().size(), positions().size(), "normals", name());
+    checkVertexArray(textureCoords().size(), positions().size(), "texture coordinates", name());
+    checkFinite(positions(), "position", name());
+    checkFinite(normals(), "normal", name());
+    checkFinite(textureCoords(), "texture coordinate", name());
+}
+
+bool MeshResource::sharesData(const MeshResource& other) const {
+    return meshFaces.sharesWith(other.meshFaces) && meshPositions.sharesWith(other.meshPositions) &&
+           meshNormals.sharesWith(other.meshNormals) && meshTextureCoords.sharesWith(other.meshTextureCoords);
 }
 
 EncodedPayload serializeIntegerData(const std::vector<std::uint32_t>& values) {

@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/common/Compression.h"
+#include "engine/common/CopyOnWrite.h"
 #include "engine/effect/Resource.h"
 #include "engine/effect/ResourcePayload.h"
 
@@ -40,51 +41,56 @@ private:
 };
 
 // Indexed triangle list: three indices per face into the per-vertex arrays. Normals and
-// texture coordinates are either absent (empty) or given for every vertex.
+// texture coordinates are either absent (empty) or given for every vertex. Copies share the
+// four arrays until one of them asks for one mutably (see CopyOnWrite).
 class MeshResource : public Resource {
 public:
     MeshResource();
     explicit MeshResource(const std::string& name);
 
-    // Every mutable accessor renews the revision: write through the reference it returns right
-    // away, not after the mesh was drawn or copied.
+    // Every mutable accessor renews the revision and gives this mesh arrays of its own first
+    // when copies share them: write through the reference it returns right away, not after
+    // the mesh was drawn or copied.
     std::vector<std::uint32_t>& faces() {
         revision.renew();
-        return meshFaces;
+        return meshFaces.mutate();
     }
-    const std::vector<std::uint32_t>& faces() const { return meshFaces; }
+    const std::vector<std::uint32_t>& faces() const { return meshFaces.get(); }
     std::vector<glm::vec3>& positions() {
         revision.renew();
-        return meshPositions;
+        return meshPositions.mutate();
     }
-    const std::vector<glm::vec3>& positions() const { return meshPositions; }
+    const std::vector<glm::vec3>& positions() const { return meshPositions.get(); }
     std::vector<glm::vec3>& normals() {
         revision.renew();
-        return meshNormals;
+        return meshNormals.mutate();
     }
-    const std::vector<glm::vec3>& normals() const { return meshNormals; }
+    const std::vector<glm::vec3>& normals() const { return meshNormals.get(); }
     std::vector<glm::vec2>& textureCoords() {
         revision.renew();
-        return meshTextureCoords;
+        return meshTextureCoords.mutate();
     }
-    const std::vector<glm::vec2>& textureCoords() const { return meshTextureCoords; }
+    const std::vector<glm::vec2>& textureCoords() const { return meshTextureCoords.get(); }
+
+    // Whether two meshes hold the very same vertex and index arrays (copies not yet written to).
+    bool sharesData(const MeshResource& other) const;
 
     // Changes whenever the arrays may have changed, so renderers tell a changed mesh without
     // comparing or keeping a copy of the arrays.
     std::uint64_t contentRevision() const { return revision.value(); }
 
     // Throws DeserializationException when the arrays do not form a mesh: a face count that
-    // is not a multiple of 3, an index beyond the vertices, or normals or texture
-    // coordinates that are neither empty nor one per vertex.
+    // is not a multiple of 3, an index beyond the vertices, normals or texture coordinates
+    // that are neither empty nor one per vertex, or a value that is not finite.
     void validate() const;
 
     bool operator==(const MeshResource& other) const = default;
 
 private:
-    std::vector<std::uint32_t> meshFaces;
-    std::vector<glm::vec3> meshPositions;
-    std::vector<glm::vec3> meshNormals;
-    std::vector<glm::vec2> meshTextureCoords;
+    CopyOnWrite<std::vector<std::uint32_t>> meshFaces;
+    CopyOnWrite<std::vector<glm::vec3>> meshPositions;
+    CopyOnWrite<std::vector<glm::vec3>> meshNormals;
+    CopyOnWrite<std::vector<glm::vec2>> meshTextureCoords;
     ContentRevision revision;
 };
 

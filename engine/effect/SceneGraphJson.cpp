@@ -9,6 +9,7 @@
 #include "engine/common/DeserializationException.h"
 #include "engine/common/SerializationException.h"
 #include "engine/effect/AccelerationField.h"
+#include "engine/effect/AccelerationGridBudget.h"
 #include "engine/effect/AttractionField.h"
 #include "engine/effect/DirectionalLightSource.h"
 #include "engine/effect/DragField.h"
@@ -168,6 +169,37 @@ std::unique_ptr<Node> readNode(const Json& element) {
     }
 }
 
+bool isAccelerationField(const Json& element) {
+    if (!element.is_object()) {
+        return false;
+    }
+    auto nodeType = element.find("node_type");
+    auto fieldType = element.find("force_field_type");
+    return nodeType != element.end() && fieldType != element.end() &&
+           nodeType->get<NodeType>() == NodeType::force_field &&
+           fieldType->get<ForceFieldType>() == ForceFieldType::acceleration;
+}
+
+// Counts the cells of every acceleration grid of the scene before the first node is built, so
+// that a scene asking for too many allocates none of them.
+void checkAccelerationGrids(const Json& j) {
+    AccelerationGridBudget budget;
+    auto add = [&budget](const Json& element) {
+        if (isAccelerationField(element)) {
+            auto [x, y, z] = readAccelerationGridSizes(element);
+            budget.add(x, y, z);
+        }
+    };
+    if (j.is_array() || j.is_object()) {
+        for (const auto& element : j) {
+            add(element);
+        }
+    } else {
+        add(j);
+    }
+    budget.check();
+}
+
 std::string nodeIdText(id_t id) { return std::to_string(id.value()); }
 
 // Refuses ids that would size the id table beyond reason, before the graph builds it.
@@ -199,6 +231,7 @@ void to_json(nlohmann::ordered_json& j, const SceneGraph& graph) {
 }
 
 void from_json(const nlohmann::ordered_json& j, SceneGraph& graph) {
+    checkAccelerationGrids(j);
     SceneGraph::NodeList nodes;
     if (j.is_array() || j.is_object()) {
         for (const auto& element : j) {

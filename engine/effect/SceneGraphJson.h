@@ -16,7 +16,8 @@ void to_json(nlohmann::ordered_json& j, const SceneGraph& graph);
 // the scene is sound; otherwise it keeps its nodes and the error passes on. Besides the JSON
 // library's errors, a DeserializationException refuses node ids above
 // SceneGraph::maxNodeId, an id held by two nodes, a node that is its own parent and parent
-// links that form a cycle. A parent id that names no node is dropped: the node becomes a root.
+// links that form a cycle, and acceleration grids that together hold more cells than
+// AccelerationGridBudget::maxEffectCells (refused before they are allocated). A parent id that names no node is dropped: the node becomes a root.
 void from_json(const nlohmann::ordered_json& j, SceneGraph& graph);
 
 }

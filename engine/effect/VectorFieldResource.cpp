@@ -68,6 +68,17 @@ std::vector<unsigned char> readFieldBytes(const nlohmann::ordered_json& j, Compr
     return decodePayload(text, size, method);
 }
 
+void checkTextHoldsCells(std::uint64_t width, std::uint64_t height, std::uint64_t depth, std::size_t textBytes,
+                         const std::string& fieldName) {
+    const std::uint64_t limit = VectorFieldResource::maxCellsForText(textBytes);
+    if (width * height * depth > limit) {
+        throw DeserializationException("Vector field \"" + fieldName + "\" size " + std::to_string(width) + " x " +
+                                       std::to_string(height) + " x " + std::to_string(depth) + " exceeds the " +
+                                       std::to_string(limit) + " cells that its text of " +
+                                       std::to_string(textBytes) + " bytes can hold");
+    }
+}
+
 // Cells are filled in storage order, which is the order of the text.
 void fillCells(Grid3d<glm::dvec3>& field, const std::vector<unsigned char>& bytes) {
     PayloadTextReader reader(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
@@ -110,6 +121,7 @@ void from_json(const nlohmann::ordered_json& j, VectorFieldResource& vectorField
     auto method = readCompressionMethod(j);
     checkCellCount(width, height, depth, name);
     auto bytes = readFieldBytes(j, method, name);
+    checkTextHoldsCells(width, height, depth, bytes.size(), name);
     VectorFieldResource result(name, Grid3d<glm::dvec3>(width, height, depth));
     if (result.field().size() != 0) {
         fillCells(result.field(), bytes);

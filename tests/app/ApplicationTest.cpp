@@ -96,12 +96,12 @@ TEST(StartupSettingsTest, UnreadablePreferencesAreKeptAsideAndTheDefaultsUsed) {
     platform::writeTextFile(path, "{\"ui\": {\"scale\": 3");
     EXPECT_EQ(loadStartupSettings(path), settings::UserSettings{});
     EXPECT_FALSE(std::filesystem::exists(path));
-    EXPECT_EQ(platform::readTextFile(folder / "preferences.json.damaged"), "{\"ui\": {\"scale\": 3");
+    EXPECT_EQ(platform::readTextFile(folder / "preferences.json.damaged", platform::maxReadFileSize), "{\"ui\": {\"scale\": 3");
 
     platform::writeTextFile(path, "not json");
     loadStartupSettings(path);
-    EXPECT_EQ(platform::readTextFile(folder / "preferences.json.damaged-2"), "not json");
-    EXPECT_EQ(platform::readTextFile(folder / "preferences.json.damaged"), "{\"ui\": {\"scale\": 3");
+    EXPECT_EQ(platform::readTextFile(folder / "preferences.json.damaged-2", platform::maxReadFileSize), "not json");
+    EXPECT_EQ(platform::readTextFile(folder / "preferences.json.damaged", platform::maxReadFileSize), "{\"ui\": {\"scale\": 3");
 
     settings::UserSettings stored;
     stored.userInterfaceSettings.scale = 2;
@@ -298,7 +298,7 @@ TEST_F(ApplicationTest, ShutDownWritesTheLayoutAndPreferencesThatTheNextStartRea
                              (folder / "layout.ini").generic_string() + "\""));
     application.reset();
     EXPECT_TRUE(log.contains("[info] Closing application..."));
-    std::string layout = platform::readTextFile(folder / "layout.ini");
+    std::string layout = platform::readTextFile(folder / "layout.ini", platform::maxReadFileSize);
     for (const char* id : {"###scene_view", "###timeline", "###object_browser", "###property_window",
                            "###keyframe_editor", "###effect_inputs_window", "###trigger_window",
                            "###compute_graph_window", "###image_effects"}) {

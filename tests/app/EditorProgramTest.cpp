@@ -181,8 +181,8 @@ public:
         return -1;
     }
 
-    std::string log() const { return platform::readTextFile(folder / "emberlume.log"); }
-    std::string output() const { return platform::readTextFile(folder / "output.txt"); }
+    std::string log() const { return platform::readTextFile(folder / "emberlume.log", platform::maxReadFileSize); }
+    std::string output() const { return platform::readTextFile(folder / "output.txt", platform::maxReadFileSize); }
 
 private:
     Display* connection() {
@@ -296,14 +296,14 @@ TEST_F(EditorProgramTest, FirstStartOpensTheWindowAndClosingWritesPreferencesAnd
         EXPECT_EQ(indexOf(lines, "[error]"), lines.size()) << editor.log();
         EXPECT_EQ(indexOf(lines, "[critical]"), lines.size()) << editor.log();
     }
-    std::string layout = platform::readTextFile(folder / "layout.ini");
+    std::string layout = platform::readTextFile(folder / "layout.ini", platform::maxReadFileSize);
     for (const std::string& id : dockedWindowIds) {
         EXPECT_NE(layout.find(id), std::string::npos) << id;
     }
     ASSERT_TRUE(std::filesystem::exists(folder / "preferences.json"));
 
     // The second start reads both without a word.
-    std::size_t firstLength = platform::readTextFile(folder / "emberlume.log").size();
+    std::size_t firstLength = platform::readTextFile(folder / "emberlume.log", platform::maxReadFileSize).size();
     EditorProgram again(folder.path());
     again.start({});
     ASSERT_TRUE(again.waitForWindow()) << again.output();

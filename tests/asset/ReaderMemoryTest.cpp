@@ -1,77 +1,17 @@
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cstddef>
-#include <cstdlib>
-#include <functional>
-#include <new>
 #include <string>
 #include <vector>
 
 #include "engine/asset/EffectAsset.h"
 #include "engine/asset/MaterialAsset.h"
+#include "engine/effect/AccelerationField.h"
 #include "support/AssetRoundTripCheck.h"
-
-// Every allocation of this test program goes through a counting operator new that records
-// the bytes in use and their peak, so a test can tell how much memory reading a file took.
-namespace {
-
-std::atomic<std::size_t> bytesInUse{0};
-std::atomic<std::size_t> peakBytesInUse{0};
-
-// Each block carries its size in front, so that the unsized delete can take it off again.
-constexpr std::size_t header = 16;
-
-void* countedAllocation(std::size_t size) noexcept {
-    auto* block = static_cast<std::size_t*>(std::malloc(size + header));
-    if (block == nullptr) {
-        return nullptr;
-    }
-    *block = size;
-    std::size_t now = bytesInUse.fetch_add(size, std::memory_order_relaxed) + size;
-    std::size_t peak = peakBytesInUse.load(std::memory_order_relaxed);
-    while (now > peak && !peakBytesInUse.compare_exchange_weak(peak, now, std::memory_order_relaxed)) {
-    }
-    return reinterpret_cast<char*>(block) + header;
-}
-
-void countedRelease(void* pointer) noexcept {
-    if (pointer == nullptr) {
-        return;
-    }
-    auto* block = reinterpret_cast<std::size_t*>(static_cast<char*>(pointer) - header);
-    bytesInUse.fetch_sub(*block, std::memory_order_relaxed);
-    std::free(block);
-}
-
-}
-
-void* operator new(std::size_t size) {
-    if (void* block = countedAllocation(size)) {
-        return block;
-    }
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) { return operator new(size); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return countedAllocation(size); }
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return countedAllocation(size); }
-void operator delete(void* block) noexcept { countedRelease(block); }
-void operator delete(void* block, std::size_t) noexcept { countedRelease(block); }
-void operator delete(void* block, const std::nothrow_t&) noexcept { countedRelease(block); }
-void operator delete[](void* block) noexcept { countedRelease(block); }
-void operator delete[](void* block, std::size_t) noexcept { countedRelease(block); }
-void operator delete[](void* block, const std::nothrow_t&) noexcept { countedRelease(block); }
+#include "support/PeakHeapBytes.h"
 
 namespace emberlume {
 namespace {
-
-// How far above the bytes in use before the call the peak went while `read` ran.
-std::size_t peakGrowthOf(const std::function<void()>& read) {
-    const std::size_t before = bytesInUse.load();
-    peakBytesInUse.store(before);
-    read();
-    return peakBytesInUse.load() - before;
-}
 
 std::string repeated(const std::string& entry, std::size_t count) {
     std::string list;
@@ -147,7 +87,7 @@ TEST_F(ReaderMemoryTest, PeakMemoryOfCraftedFilesStaysWithin64TimesTheirSize) {
         SCOPED_TRACE(row.name);
         ASSERT_GT(row.text.size(), 1000000u);
         bool read = false;
-        const std::size_t growth = peakGrowthOf([&] {
+        const std::size_t growth = test::peakHeapGrowthOf([&] {
             try {
                 if (row.effect) {
                     deserializeEffectAsset(row.text);
@@ -163,6 +103,81 @@ TEST_F(ReaderMemoryTest, PeakMemoryOfCraftedFilesStaysWithin64TimesTheirSize) {
         std::printf("[ figures  ] %s: %zu bytes of text, peak %zu bytes (%.1f times)\n", row.name, row.text.size(),
                     growth, static_cast<double>(growth) / static_cast<double>(row.text.size()));
     }
+}
+
+struct Refusal {
+    std::string message;
+    std::size_t peakGrowth;
+};
+
+// The message with which reading the effect text was refused (empty when it was read), and
+// how far the memory in use rose meanwhile.
+Refusal refusalOfEffect(const std::string& text) {
+    std::string message;
+    const std::size_t growth = test::peakHeapGrowthOf([&] {
+        try {
+            deserializeEffectAsset(text);
+        } catch (const DeserializationException& error) {
+            message = error.what();
+        }
+    });
+    return {message, growth};
+}
+
+std::string effectWithAccelerationFields(std::size_t count, int side) {
+    std::string nodes;
+    for (std::size_t i = 0; i < count; ++i) {
+        std::string size = std::to_string(side);
+        nodes += (i == 0 ? "" : ",") + std::string(R"({"id":)") + std::to_string(i) +
+                 R"(,"node_type":"force_field","force_field_type":"acceleration","acceleration":{"grid_size_x":)" + size +
+                 R"(,"grid_size_y":)" + size + R"(,"grid_size_z":)" + size + "}}";
+    }
+    return R"({"version":9,"effect":{"scene":[)" + nodes + "]}}";
+}
+
+// A field object of a hundred bytes may ask for a grid of 32 MB: the cells of all grids of an
+// effect are bounded together, and a file asking for more allocates none of them.
+TEST_F(ReaderMemoryTest, AccelerationGridsBeyondTheEffectsLimitAreRefusedBeforeTheyAreAllocated) {
+    struct Row {
+        const char* name;
+        std::size_t fields;
+        int side;
+        const char* total;
+    };
+    const Row rows[] = {
+        {"256 grids of 100 cells a side", 256, 100, "256000000"},
+        {"17 grids of 100 cells a side", 17, 100, "17000000"},
+        {"4097 grids of 16 cells a side", 4097, 16, "16781312"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string text = effectWithAccelerationFields(row.fields, row.side);
+        const auto [message, growth] = refusalOfEffect(text);
+        EXPECT_EQ(message, std::string("The acceleration grids of the effect hold ") + row.total +
+                               " cells, more than the limit of 16777216");
+        EXPECT_LE(growth, 64 * text.size()) << growth << " bytes at the peak";
+    }
+}
+
+TEST_F(ReaderMemoryTest, AccelerationGridsWithinTheEffectsLimitAreRead) {
+    const std::string text = effectWithAccelerationFields(3, 20);
+    const EffectAsset asset = deserializeEffectAsset(text);
+    ASSERT_EQ(asset.effect().sceneGraph().count(), 3u);
+    for (const auto& node : asset.effect().sceneGraph()) {
+        const auto& field = dynamic_cast<const AccelerationField&>(*node);
+        EXPECT_EQ(field.accelerationStrengthGrid().size(), 8000u);
+    }
+}
+
+// A vector field whose text holds one cell once made a grid of every cell it declared.
+TEST_F(ReaderMemoryTest, AVectorFieldLargerThanItsTextIsRefusedBeforeItsGridIsAllocated) {
+    const std::string text =
+        R"({"version":9,"effect":{"resources":{"vector_fields":{"wind":{"width":256,"height":256,"depth":256,)"
+        R"("compression":"none","field":"MSAyIDMg"}}}}})";
+    const auto [message, growth] = refusalOfEffect(text);
+    EXPECT_EQ(message, "Vector field \"unknown\" size 256 x 256 x 256 exceeds the 65537 cells that its text of 6 "
+                       "bytes can hold");
+    EXPECT_LE(growth, std::size_t(1) << 20) << growth << " bytes at the peak";
 }
 
 }

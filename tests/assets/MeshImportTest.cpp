@@ -280,6 +280,57 @@ TEST(MeshImportTest, RefusesMeshesItCannotUse) {
     EXPECT_EQ(failureOf(folder / "missing.ply"), "Could not open file: \"" + (folder / "missing.ply").string() + "\"");
 }
 
+// Non-finite values once loaded and came out as NaN normals; files without a triangle once
+// loaded as an empty mesh and reported success.
+TEST(MeshImportTest, RefusesMeshesWithoutFiniteValuesOrATriangle) {
+    ScratchFolder folder("mesh-unusable");
+    const std::string indices = "property list uchar int vertex_indices\n";
+    const std::string oneFace = "3 0 1 2\n";
+    std::string randomBytes;
+    for (int i = 0; i < 512; ++i) {
+        randomBytes.push_back(static_cast<char>((i * 7919 + 13) % 251));
+    }
+    struct Row {
+        const char* name;
+        std::string file;
+        std::string text;
+        std::string message;
+    };
+    const Row rows[] = {
+        {"ply positions nan inf -inf", "nan.ply", plyText(xyzFloat, indices, "nan inf -inf\n1 0 0\n0 1 0\n" + oneFace, 3, 1),
+         "Mesh property \"x\" of vertex 0 is not a finite number"},
+        {"ply infinite z of the last vertex", "inf.ply",
+         plyText(xyzFloat, indices, "0 0 0\n1 0 0\n0 1 inf\n" + oneFace, 3, 1),
+         "Mesh property \"z\" of vertex 2 is not a finite number"},
+        {"ply double beyond the float range", "wide.ply",
+         plyText("property double x\nproperty double y\nproperty double z\n", indices,
+                 "0 0 0\n1e300 0 0\n0 1 0\n" + oneFace, 3, 1),
+         "Mesh property \"x\" of vertex 1 is not a finite number"},
+        {"ply normal nan", "normal.ply",
+         plyText(xyzFloat + "property float nx\nproperty float ny\nproperty float nz\n", indices,
+                 "0 0 0 0 0 1\n1 0 0 0 nan 1\n0 1 0 0 0 1\n" + oneFace, 3, 1),
+         "Mesh property \"ny\" of vertex 1 is not a finite number"},
+        {"ply texture coordinate infinite", "uv.ply",
+         plyText(xyzFloat + "property float u\nproperty float v\n", indices,
+                 "0 0 0 0 0\n1 0 0 1 0\n0 1 0 -inf 1\n" + oneFace, 3, 1),
+         "Mesh property \"u\" of vertex 2 is not a finite number"},
+        {"obj position beyond the float range", "wide.obj", "v 0 0 0\nv 1e39 0 0\nv 0 1 0\nf 1 2 3\n",
+         "Mesh position of vertex 1 is not a finite number"},
+        {"ply without faces", "noface.ply", plyText(xyzFloat, indices, triangleVertices, 3, 0),
+         "Mesh file holds no triangle: \"" + (folder / "noface.ply").string() + "\""},
+        {"obj of random bytes", "random.obj", randomBytes,
+         "Mesh file holds no triangle: \"" + (folder / "random.obj").string() + "\""},
+        {"obj whose only face has two corners", "two.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2\n",
+         "Mesh file holds no triangle: \"" + (folder / "two.obj").string() + "\""},
+        {"obj of vertices only", "points.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\n",
+         "Mesh file holds no triangle: \"" + (folder / "points.obj").string() + "\""},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(failureOf(folder.write(row.file, row.text)), row.message);
+    }
+}
+
 TEST(MeshImportTest, TruncatedBinaryBodyIsRefused) {
     std::ifstream file(testDataPath("assets/cube_binary_be.ply"), std::ios::binary);
     std::string bytes(std::istreambuf_iterator<char>(file), {});
@@ -304,6 +355,25 @@ TEST(MeshImportTest, NormalGenerationRefusesIndicesPastThePositions) {
     mesh.faces() = {0, 1, 7};
     EXPECT_THROW(generateMeshNormals(mesh, Mode::smooth), std::runtime_error);
     EXPECT_TRUE(mesh.normals().empty());
+}
+
+// Found by fuzzing: finite positions whose edges' cross product exceeds the float range once
+// gave NaN normals.
+TEST(MeshImportTest, HugeCoordinatesGiveFiniteUnitNormals) {
+    struct Row {
+        const char* name;
+        Mode mode;
+    };
+    for (const Row& row : {Row{"smooth", Mode::smooth}, Row{"flat", Mode::flat}}) {
+        SCOPED_TRACE(row.name);
+        MeshResource mesh("huge");
+        mesh.positions() = {{-3e38f, 0, 0}, {3e38f, 0, 0}, {0, 3e38f, 0}, {0, -3e38f, 0}};
+        mesh.faces() = {0, 1, 2, 0, 3, 1};
+        generateMeshNormals(mesh, row.mode);
+        for (const auto& normal : mesh.normals()) {
+            expectNear(normal, {0, 0, -1});
+        }
+    }
 }
 
 TEST(MeshImportTest, DegenerateTrianglesLeaveZeroNormalsNotNan) {

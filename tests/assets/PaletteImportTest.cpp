@@ -39,15 +39,19 @@ TEST(PaletteImportTest, ReadsGimpPalettesShippedByGimp) {
         std::size_t firstFileColor;
         glm::dvec4 first;
         glm::dvec4 last;
+        std::size_t warnings;
     };
-    // Their "Name:" and "Columns:" header lines are not comments, so each adds black.
+    // Their "Name:" and "Columns:" header lines are not comments, so each adds black. Bears
+    // holds 257 colours, of which the first 62 are kept.
     const Row rows[] = {
-        {"Tango", "assets/palettes/Tango.gpl", 29, 2, rgb(252, 233, 79), rgb(46, 52, 54)},
-        {"Bears", "assets/palettes/Bears.gpl", 257, 1, rgb(8, 8, 8), rgb(0, 0, 0)},
+        {"Tango", "assets/palettes/Tango.gpl", 29, 2, rgb(252, 233, 79), rgb(46, 52, 54), 0},
+        {"Bears", "assets/palettes/Bears.gpl", 62, 1, rgb(8, 8, 8), rgb(24, 8, 8), 1},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        const Palette palette = loadPalette(testDataPath(row.file));
+        std::vector<std::string> warnings;
+        const Palette palette = loadPalette(testDataPath(row.file), &warnings);
+        EXPECT_EQ(warnings.size(), row.warnings);
         ASSERT_EQ(palette.colors().size(), row.colors);
         EXPECT_EQ(palette.colors()[0], black);
         EXPECT_EQ(palette.colors()[row.firstFileColor], row.first);
@@ -92,6 +96,57 @@ TEST(PaletteImportTest, ReadsTheThreeFormatsWhateverTheExtension) {
         EXPECT_EQ(palette.name(), row.paletteName);
         EXPECT_EQ(palette.description(), row.description);
         EXPECT_EQ(palette.colors(), row.colors);
+    }
+}
+
+// A number too large for its type once became a full channel (white); like any number that
+// cannot be read it now counts as 0, and so does every number after it on the line.
+TEST(PaletteImportTest, NumbersThatCannotBeReadCountAsZero) {
+    ScratchFolder folder("palette-numbers");
+    struct Row {
+        const char* name;
+        std::string text;
+        std::vector<glm::dvec4> colors;
+    };
+    const Row rows[] = {
+        {"gimp red beyond 64 bits", "GIMP Palette\n99999999999999999999 10 20\n", {black}},
+        {"gimp blue beyond 64 bits", "GIMP Palette\n10 20 99999999999999999999\n", {rgb(10, 20, 0)}},
+        {"gimp negative beyond 64 bits", "GIMP Palette\n-99999999999999999999 10 20\n", {black}},
+        {"jasc green beyond 64 bits", "JASC-PAL\n0100\n1\n5 99999999999999999999 7\n", {rgb(5, 0, 0)}},
+        {"paint.net beyond 32 bits", "; paint.net\nFFFFFFFFFF\n", {black}},
+        {"in range but above a channel still clamps", "GIMP Palette\n300 0 0\n", {rgb(255, 0, 0)}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(loadPalette(folder.write("p.gpl", row.text)).colors(), row.colors);
+    }
+}
+
+TEST(PaletteImportTest, KeepsAtMostTheColoursAnImageEffectCanHoldAndWarnsAboutTheRest) {
+    ScratchFolder folder("palette-count");
+    struct Row {
+        const char* name;
+        std::size_t written;
+        std::size_t kept;
+        std::size_t warnings;
+    };
+    const Row rows[] = {{"62 colours", 62, 62, 0}, {"63 colours", 63, 62, 1}, {"1000 colours", 1000, 62, 1}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::string text = "GIMP Palette\n";
+        for (std::size_t i = 0; i < row.written; ++i) {
+            text += std::to_string(i % 256) + " 1 2\n";
+        }
+        const auto path = folder.write("many.gpl", text);
+        std::vector<std::string> warnings;
+        const Palette palette = loadPalette(path, &warnings);
+        ASSERT_EQ(palette.colors().size(), row.kept);
+        EXPECT_EQ(palette.colors().back(), rgb(static_cast<int>(row.kept - 1), 1, 2));
+        ASSERT_EQ(warnings.size(), row.warnings);
+        if (row.warnings != 0) {
+            EXPECT_EQ(warnings[0], "Palette " + emberlume::test::quoted(path) + " holds " + std::to_string(row.written) +
+                                       " colours, only the first 62 are kept");
+        }
     }
 }
 

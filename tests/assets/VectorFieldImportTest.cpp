@@ -29,6 +29,8 @@ TEST(VectorFieldImportTest, ReadsCellsXFastest) {
         {"no cells", "0,5,5\nnot read\n", 0, 5, 5, {}, 0},
         {"lines after the last cell are not read", "1,1,1\n1,2,3\ngarbage\n", 1, 1, 1, {{1, 2, 3}}, 0},
         {"unterminated last line leaves zeros", "3,1,1\n1,1,1\n2,2,2", 3, 1, 1, {{1, 1, 1}, {2, 2, 2}, {0, 0, 0}}, 1},
+        {"a size line alone within the cells that may be missing", "4,4,4", 4, 4, 4,
+         std::vector<glm::dvec3>(64, glm::dvec3(0.0)), 1},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -70,6 +72,12 @@ TEST(VectorFieldImportTest, RefusesWhatItCannotRead) {
         {"missing component", folder.write("h.fga", "1,1,1\n1,2\n"), typeid(std::invalid_argument), "stod"},
         {"component out of range", folder.write("i.fga", "1,1,1\n1e999,0,0\n"), typeid(std::out_of_range), "stod"},
         {"not a number", folder.write("j.fga", "1,1,1\nnan,0,0\n"), typeid(std::out_of_range), "stod"},
+        // Each cell line takes at least six bytes: a size beyond what the rest of the file can
+        // hold is refused before the grid is allocated.
+        {"a size line alone", folder.write("k.fga", "256,256,256"), typeid(std::out_of_range),
+         "Vector field of 256 x 256 x 256 cells exceeds the 65536 cells that the 0 bytes of its cell lines can hold"},
+        {"a size line with a few cells", folder.write("l.fga", "300,300,1\n1,2,3\n4,5,6\n"), typeid(std::out_of_range),
+         "Vector field of 300 x 300 x 1 cells exceeds the 65538 cells that the 12 bytes of its cell lines can hold"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);

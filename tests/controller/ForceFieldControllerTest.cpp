@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <random>
 
 #include "editor/controller/ForceFieldController.h"
 #include "editor/events/EventChannel.h"
 #include "editor/project/ResourceHash.h"
+#include "support/LogCapture.h"
 #include "support/TemporaryDirectory.h"
 #include "tests/controller/ControllerTestSupport.h"
 
@@ -187,6 +189,26 @@ TEST_F(ForceFieldControllerTest, GridCellsContinueOneSequenceStartingFromTheDefa
         }
     }
     EXPECT_TRUE(errors.empty());
+}
+
+// The warning of a file that ends early was once dropped: no warning list was passed.
+TEST_F(ForceFieldControllerTest, AVectorFieldThatEndsEarlyIsImportedAndItsWarningLogged) {
+    emberlume::test::TemporaryDirectory folder;
+    auto file = folder.path() / "short.fga";
+    std::ofstream(file) << "3,1,1\n1,0,0\n0,1,0";
+    emberlume::test::DefaultLogCapture capture;
+    EventChannel::queue(ui::ForceFieldVectorFieldResourceEvent{test::vectorField, file});
+    controller.dispatch();
+    ASSERT_TRUE(errors.empty()) << errors.front().message;
+    const auto lines = capture.lines();
+    for (const std::string expected : {"debug|Reading vector field data with dimension 3x1x1",
+                                       "warning|Reached end of file while loading vector field, vector field data may "
+                                       "be incomplete"}) {
+        EXPECT_NE(std::find(lines.begin(), lines.end(), expected), lines.end()) << expected;
+    }
+    const auto id = nodeAs<VectorField>(asset(), test::vectorField).vectorFieldResourceId();
+    EXPECT_EQ(asset().effect().resources().vectorField(id).field().cells(),
+              (std::vector<glm::dvec3>{{1, 0, 0}, {0, 1, 0}, {0, 0, 0}}));
 }
 
 TEST_F(ForceFieldControllerTest, VectorFieldFilesAreImportedUnderAHashedIdOrReportedWithoutACommand) {

@@ -1,4 +1,5 @@
 #include "engine/effect/AccelerationField.h"
+#include "engine/effect/AccelerationGridBudget.h"
 
 #include <stdexcept>
 
@@ -195,6 +196,37 @@ TEST_F(AccelerationFieldTest, CloneCopiesTheGrids) {
     copy.accelerationGrid(1, 1, 1);
     EXPECT_EQ(field.accelerationStrengthGrid(), (Strengths{0.5, 0.0}));
     EXPECT_EQ(copy.forceFieldType(), ForceFieldType::acceleration);
+}
+
+TEST(AccelerationGridBudgetTest, AllowsExactlyTheLimitOfCellsAcrossFields) {
+    struct Row {
+        const char* name;
+        std::int32_t lastSide;
+        bool refused;
+    };
+    // Sixteen grids of the largest size take 16,000,000 of the 16,777,216 cells; a seventeenth
+    // grid of 91 cells a side brings the total to 16,753,571, one of 92 to 16,778,688.
+    const Row rows[] = {
+        {"just within", 91, false},
+        {"just beyond", 92, true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        AccelerationGridBudget budget;
+        for (int field = 0; field < 16; ++field) {
+            budget.add(100, 100, 100);
+        }
+        budget.add(row.lastSide, row.lastSide, row.lastSide);
+        budget.add(0, 5, 5);
+        EXPECT_EQ(budget.cells(), 16000000u + static_cast<std::uint64_t>(row.lastSide * row.lastSide * row.lastSide));
+        if (row.refused) {
+            EXPECT_THROW(budget.check(), DeserializationException);
+        } else {
+            EXPECT_NO_THROW(budget.check());
+        }
+    }
+    AccelerationGridBudget budget;
+    EXPECT_THROW(budget.add(101, 1, 1), DeserializationException);
 }
 
 }

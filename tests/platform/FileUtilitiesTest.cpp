@@ -45,8 +45,8 @@ TEST(FileUtilitiesTest, ReadsGiveTheFileExactlyAsStored) {
         SCOPED_TRACE(row.name);
         const auto path = folder / "file";
         writeFileBytes(path, row.content);
-        EXPECT_EQ(readTextFile(path), row.content);
-        const auto bytes = readBinaryFile(path);
+        EXPECT_EQ(readTextFile(path, maxReadFileSize), row.content);
+        const auto bytes = readBinaryFile(path, maxReadFileSize);
         EXPECT_EQ(std::string(bytes.begin(), bytes.end()), row.content);
     }
 }
@@ -66,7 +66,13 @@ TEST(FileUtilitiesTest, ReadFailuresAreReported) {
         {"exactly the limit", folder / "eleven", 11, "no failure"},
         {"past the limit", folder / "eleven", 10,
          "File \"" + (folder / "eleven").string() + "\" holds more than the limit of 10 bytes"},
+        // Neither may block or run until memory is gone: only regular files are read.
+        {"a pipe without a writer", folder / "pipe", maxReadFileSize, "Failed to read file"},
+        {"an endless device", "/dev/zero", maxReadFileSize, "Failed to read file"},
+        {"a link to a pipe", folder / "link", maxReadFileSize, "Failed to read file"},
     };
+    ASSERT_EQ(::mkfifo((folder / "pipe").c_str(), 0600), 0);
+    std::filesystem::create_symlink(folder / "pipe", folder / "link");
     for (const auto& row : cases) {
         SCOPED_TRACE(row.name);
         EXPECT_EQ(emberlume::test::runtimeErrorOf([&] { readTextFile(row.path, row.limit); }), row.expectedMessage);

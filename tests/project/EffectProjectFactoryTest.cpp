@@ -162,7 +162,9 @@ TEST_F(EffectProjectFactoryTest, NamesAndIdsOfTheDefaultContentsAreUnique) {
               defaultImageId("sprites/basic_01.png") + "1");
 }
 
-TEST_F(EffectProjectFactoryTest, NewProjectsFailNamingAMissingDefaultFile) {
+// A missing default file once refused every new project; now the project is built without
+// the defaults and the log names the file.
+TEST_F(EffectProjectFactoryTest, NewProjectsWithoutADefaultFileAreBuiltAndTheFailureLogged) {
     emberlume::test::ScratchFolder folder("factory-missing");
     std::filesystem::create_directories(folder / "sprites");
     std::filesystem::copy_file(editorData / "sprites/basic_01.png", folder / "sprites/basic_01.png");
@@ -170,14 +172,25 @@ TEST_F(EffectProjectFactoryTest, NewProjectsFailNamingAMissingDefaultFile) {
     factory.applicationDirectory(folder.path());
     for (bool defaultContents : {false, true}) {
         SCOPED_TRACE(defaultContents ? "default project" : "empty project");
-        try {
+        std::vector<std::string> errors;
+        projectLogSink([&](ProjectLogLevel level, const std::string& message) {
+            if (level == ProjectLogLevel::error) {
+                errors.push_back(message);
+            }
+        });
+        auto project =
             defaultContents ? factory.createDefaultProject(100, 100, true) : factory.createEmptyProject(100, 100, true);
-            ADD_FAILURE() << "a project was built without its default mesh";
-        } catch (const std::runtime_error& failure) {
-            std::string message = failure.what();
-            EXPECT_EQ(message.rfind("Failed to load default resources", 0), 0u) << message;
-            EXPECT_NE(message.find("meshes/cube.obj"), std::string::npos) << message;
-        }
+        projectLogSink(nullptr);
+        const auto& effect = project.effectAsset().effect();
+        // All or nothing: the images that did load are not kept without the mesh.
+        EXPECT_TRUE(effect.resources().images().empty());
+        EXPECT_TRUE(effect.resources().meshes().empty());
+        EXPECT_EQ(effect.sceneGraph().count(), defaultContents ? 2u : 0u);
+        EXPECT_EQ(effect.particleTypes().count(), defaultContents ? 1u : 0u);
+        EXPECT_TRUE(project.effectCommandStack().undoCommands().empty());
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_EQ(errors[0].rfind("Failed to load default resources", 0), 0u) << errors[0];
+        EXPECT_NE(errors[0].find("meshes/cube.obj"), std::string::npos) << errors[0];
     }
 }
 

@@ -160,6 +160,17 @@ TEST(ProjectResourcesTest, AnExistingResourceIsReplacedOnlyWhenOverwriteIsSet) {
     }
 }
 
+// The OBJ parser's texts about a mesh that still loads were once dropped.
+TEST(ProjectResourcesTest, TheMeshParsersWarningsReachTheLogAtWarningLevel) {
+    emberlume::test::ScratchFolder folder("project-mesh-warnings");
+    const auto path = folder.write("tri.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nusemtl red\nf 1 2 3\n");
+    LogRecorder log;
+    EffectProject project = projectIn(folder.path());
+    project.loadMeshResource("tri", path, MeshNormalsAutoGeneration::smooth, false, false);
+    EXPECT_EQ(project.effectAsset().effect().resources().meshes().at("tri").faces().size(), 3u);
+    EXPECT_TRUE(log.contains(ProjectLogLevel::warning, "material [ 'red' ] not found in .mtl\n"));
+}
+
 TEST(ProjectResourcesTest, AMissingDefaultFileNamesTheFileAndLoadsNoneOfTheDefaults) {
     struct Case {
         std::string name;

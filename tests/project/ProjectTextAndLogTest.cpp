@@ -1,21 +1,18 @@
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <string>
 #include <vector>
-
-#include <spdlog/pattern_formatter.h>
-#include <spdlog/sinks/ringbuffer_sink.h>
-#include <spdlog/spdlog.h>
 
 #include "editor/localization/LocalizedString.h"
 #include "editor/project/EffectProject.h"
 #include "editor/project/ProjectLog.h"
 #include "editor/project/ProjectText.h"
+#include "support/LogCapture.h"
 
 namespace lumeditor::project {
 namespace {
 
+using emberlume::test::DefaultLogCapture;
 using localization::LocalizedString;
 
 // A language table with one active language for the length of a test.
@@ -27,25 +24,6 @@ public:
         LocalizedString::activeLanguage("de");
     }
     ~ActiveLanguage() { LocalizedString::reset(); }
-};
-
-// spdlog's default logger replaced by one that keeps its lines, for the length of a test.
-class DefaultLogCapture {
-public:
-    DefaultLogCapture()
-        : sink(std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(16)), previous(spdlog::default_logger()) {
-        auto logger = std::make_shared<spdlog::logger>("capture", sink);
-        logger->set_level(spdlog::level::trace);
-        logger->set_formatter(std::make_unique<spdlog::pattern_formatter>("%l|%v", spdlog::pattern_time_type::local, ""));
-        spdlog::set_default_logger(logger);
-    }
-    ~DefaultLogCapture() { spdlog::set_default_logger(previous); }
-
-    std::vector<std::string> lines() const { return sink->last_formatted(); }
-
-private:
-    std::shared_ptr<spdlog::sinks::ringbuffer_sink_mt> sink;
-    std::shared_ptr<spdlog::logger> previous;
 };
 
 TEST(ProjectTextAndLogTest, EditNamesComeFromTheActiveLanguageWhenNoLookupIsInstalled) {

@@ -97,7 +97,7 @@ TEST_F(ContextTest, SavingWritesTheWindowsOfTheSessionToTheLoadedPath) {
         ImGui::End();
     });
     context.saveLayout();
-    std::string text = platform::readTextFile(path);
+    std::string text = platform::readTextFile(path, platform::maxReadFileSize);
     EXPECT_NE(text.find("[Window][###scene_view]"), std::string::npos) << text;
     EXPECT_NE(text.find("Pos=30,40"), std::string::npos) << text;
 }
@@ -156,7 +156,7 @@ TEST_F(ContextTest, UnreadableFontDataLeavesTheWorkingFont) {
     ASSERT_TRUE(ImGui_ImplOpenGL3_CreateFontsTexture());
     std::filesystem::path garbage = folder.write("garbage.ttf", std::string(4096, 'x'));
     std::filesystem::path truncated = folder / "truncated.ttf";
-    std::string real = platform::readTextFile(defaultTextFontPath);
+    std::string real = platform::readTextFile(defaultTextFontPath, platform::maxReadFileSize);
     platform::writeTextFile(truncated, real.substr(0, 200));
     for (const auto& path : {garbage, truncated, folder / "missing.ttf"}) {
         SCOPED_TRACE(path.filename().string());
