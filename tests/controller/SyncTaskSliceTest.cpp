@@ -34,9 +34,11 @@ protected:
 
 TEST_F(SyncTaskSliceTest, ALongTaskIsCalledOnceAFrameAndShortOnesShareTheFrame) {
     int longCalls = 0;
+    // Its first call outlasts the slice; its second finishes at once.
     queue.enqueue([&] {
-        ++longCalls;
-        std::this_thread::sleep_for(80ms);
+        if (++longCalls == 1) {
+            std::this_thread::sleep_for(80ms);
+        }
         return longCalls == 2;
     });
     std::vector<int> shortCalls(3, 0);
@@ -50,7 +52,7 @@ TEST_F(SyncTaskSliceTest, ALongTaskIsCalledOnceAFrameAndShortOnesShareTheFrame) 
     EXPECT_EQ(longCalls, 1);
     EXPECT_EQ(shortCalls, (std::vector<int>{0, 0, 0}));
 
-    // The long task completes early in this frame's slice; the short ones follow in it.
+    // The long task completes at the start of this frame's slice; the short ones follow in it.
     runSyncTaskSlice(queue, userInterface);
     EXPECT_EQ(longCalls, 2);
     EXPECT_EQ(shortCalls, (std::vector<int>{1, 1, 1}));
