@@ -492,8 +492,6 @@ TEST_F(ProjectControllerTest, FailingSettingStepsAreReportedUnderTheirOwnTitles)
 
 TEST_F(ProjectControllerTest, ProjectsThatCannotBeSetUpAreReportedUnderTitlesNamingTheFile) {
     const fs::path preset = testData / "valid/scene_all_nodes.emfx";
-    const fs::path noDefaults = folder.path() / "empty-application-folder";
-    fs::create_directories(noDefaults);
     struct Row {
         std::string name;
         std::function<void()> prepare;
@@ -502,15 +500,12 @@ TEST_F(ProjectControllerTest, ProjectsThatCannotBeSetUpAreReportedUnderTitlesNam
         std::string messagePart;
     };
     const std::vector<Row> rows = {
-        {"new project from a preset without the default files",
-         [&] { controller.factory().applicationDirectory(noDefaults); },
+        {"new project from a preset the windows cannot take", [&] { userInterface.failingCall = "effectAsset"; },
          [&] { EventChannel::queue(ui::NewProjectEvent{preset, false, 64, 64}); },
-         "Failed to create project from preset \"" + preset.generic_string() + "\"",
-         "Failed to load default resources"},
-        {"new project without a preset and without the default files",
-         [&] { controller.factory().applicationDirectory(noDefaults); },
+         "Failed to create project from preset \"" + preset.generic_string() + "\"", "effectAsset failed"},
+        {"new project without a preset the windows cannot take", [&] { userInterface.failingCall = "effectAsset"; },
          [&] { EventChannel::queue(ui::NewProjectEvent{{}, true, 64, 64}); },
-         "Failed to create project from preset \"\"", "Failed to load default resources"},
+         "Failed to create project from preset \"\"", "effectAsset failed"},
         {"opened project the windows cannot take", [&] { userInterface.failingCall = "effectAsset"; },
          [&] { EventChannel::queue(ui::ProjectOpenEvent{preset, true}); },
          "Failed to open project \"" + preset.generic_string() + "\"", "effectAsset failed"},
@@ -526,7 +521,6 @@ TEST_F(ProjectControllerTest, ProjectsThatCannotBeSetUpAreReportedUnderTitlesNam
         EXPECT_EQ(errors.front().title, row.title);
         EXPECT_NE(errors.front().message.find(row.messagePart), std::string::npos) << errors.front().message;
         EXPECT_EQ(userInterface.calls.back(), "unlock");
-        controller.factory().applicationDirectory(shippedData);
         userInterface.failingCall.clear();
     }
 }
