@@ -9,7 +9,7 @@
 #include "editor/ui/Panel.h"
 #include "editor/ui/SideBar.h"
 #include "editor/ui/Window.h"
-#include "tests/ui/HeadlessImGui.h"
+#include "support/HeadlessImGui.h"
 
 namespace lumeditor::ui {
 namespace {
