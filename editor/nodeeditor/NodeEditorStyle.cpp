@@ -1,0 +1,10 @@
+#include "editor/nodeeditor/NodeEditorStyle.h"
+
+namespace lumeditor::nodeeditor {
+
+NodeEditorStyle& currentNodeEditorStyle() {
+    static NodeEditorStyle style;
+    return style;
+}
+
+}
