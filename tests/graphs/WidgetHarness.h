@@ -1,0 +1,81 @@
+#pragma once
+
+#include <functional>
+
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include "support/HeadlessImGui.h"
+
+namespace lumeditor::ui::test {
+
+// One borderless window at the origin without padding, so a widget drawn first in it starts
+// at (0, 0), driven by synthetic mouse input frame by frame. Input is state in this ImGui
+// version: a press is one frame, a move another, a release a third.
+class WidgetHarness {
+public:
+    static constexpr float windowWidth = 640.0f;
+    static constexpr float windowHeight = 480.0f;
+
+    explicit WidgetHarness(std::function<void()> body) : body(std::move(body)) {}
+
+    void frame() {
+        imgui.frame([this] {
+            ImGui::SetNextWindowPos(ImVec2(0.0f, 0.0f));
+            ImGui::SetNextWindowSize(ImVec2(windowWidth, windowHeight));
+            ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0.0f, 0.0f));
+            ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(0.0f, 0.0f));
+            ImGui::Begin("widget", nullptr,
+                         ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings);
+            body();
+            ImGui::End();
+            ImGui::PopStyleVar(2);
+        });
+    }
+
+    void moveTo(ImVec2 position) {
+        ImGui::GetIO().MousePos = position;
+        frame();
+    }
+    // The pointer arrives in one frame, so ImGui knows what it hovers, and presses in the next.
+    void press(ImVec2 position, int button = 0) {
+        moveTo(position);
+        ImGui::GetIO().MouseDown[button] = true;
+        frame();
+    }
+    void release(int button = 0) {
+        ImGui::GetIO().MouseDown[button] = false;
+        frame();
+    }
+    void click(ImVec2 position, int button = 0) {
+        press(position, button);
+        release(button);
+    }
+    // Press, move past the drag threshold to each point in turn, release.
+    void drag(ImVec2 from, std::initializer_list<ImVec2> through) {
+        press(from);
+        for (ImVec2 point : through) {
+            moveTo(point);
+        }
+        release();
+    }
+    void wheel(ImVec2 position, float lines) {
+        ImGui::GetIO().MousePos = position;
+        ImGui::GetIO().MouseWheel = lines;
+        frame();
+        ImGui::GetIO().MouseWheel = 0.0f;
+    }
+
+    // Whether a tooltip was shown in the last frame.
+    static bool tooltipShown() {
+        ImGuiWindow* tooltip = ImGui::FindWindowByName("##Tooltip_00");
+        return tooltip != nullptr && tooltip->Active;
+    }
+
+    lumeditor::test::HeadlessImGui imgui;
+
+private:
+    std::function<void()> body;
+};
+
+}
