@@ -12,12 +12,13 @@
 #include "support/GlTestContext.h"
 #include "support/HeadlessImGui.h"
 #include "support/PngFile.h"
+#include "tests/graphs/WidgetHarness.h"
 
 namespace lumeditor::ui::test {
 
 // Draws ImGui frames with the OpenGL 3 back end into a texture of a real context and reads
 // them back, so a widget's drawing can be checked at the pixels that follow from its layout.
-// The frame is one borderless window at the origin without padding, like WidgetHarness.
+// The frame is the same borderless window at the origin as WidgetHarness draws.
 class GlWidgetFrame {
 public:
     static constexpr int width = 640;
@@ -38,19 +39,9 @@ public:
         for (int pass = 0; pass < 2; ++pass) {
             ImGui_ImplOpenGL3_NewFrame();
             imgui.frame([&body] {
-                ImGui::SetNextWindowPos(ImVec2(0.0f, 0.0f));
-                ImGui::SetNextWindowSize(ImVec2(static_cast<float>(width), static_cast<float>(height)));
-                ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0.0f, 0.0f));
-                ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(0.0f, 0.0f));
-                ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
-                ImGui::PushStyleColor(ImGuiCol_WindowBg, IM_COL32(0, 0, 0, 255));
-                ImGui::Begin("widget", nullptr,
-                             ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
-                                 ImGuiWindowFlags_NoSavedSettings);
+                beginWidgetWindow(static_cast<float>(width), static_cast<float>(height));
                 body();
-                ImGui::End();
-                ImGui::PopStyleColor();
-                ImGui::PopStyleVar(3);
+                endWidgetWindow();
             });
         }
         gl.device->useFrameBuffer(target.frameBuffer);

@@ -62,14 +62,6 @@ Curve<double> curveOf(const Points& points, CurveInterpolation interpolation = C
     return Curve<double>(points, {}, interpolation);
 }
 
-std::vector<double> positions(const Curve<double>& curve) {
-    std::vector<double> result;
-    for (const auto& point : curve.points()) {
-        result.push_back(point.position);
-    }
-    return result;
-}
-
 TEST(KeyframeGraphTest, APressHitsTheNearestKeyframeWithinFivePointSizes) {
     struct Row {
         std::string name;
@@ -187,7 +179,7 @@ TEST(KeyframeGraphTest, TheDraggedKeyframeIsFollowedThroughTheSort) {
         graph.harness.drag(graph.at(start.position, start.value),
                            {graph.at(start.position, 0.75), graph.at(row.target, row.draggedValue)});
         ASSERT_EQ(graph.selectedKeyframe, row.selected);
-        auto got = positions(graph.curve);
+        auto got = test::keyframePositions(graph.curve);
         ASSERT_EQ(got.size(), row.positions.size());
         for (std::size_t i = 0; i < got.size(); ++i) {
             EXPECT_NEAR(got[i], row.positions[i], 1e-9) << i;
@@ -245,7 +237,7 @@ TEST(KeyframeGraphTest, RightClicksAddAndRemoveKeyframes) {
         graph.selectedKeyframe = row.points.size() - 1;
         graph.harness.click(row.pointer, 1);
         EXPECT_EQ(graph.changes, row.changed ? 1 : 0);
-        auto got = positions(graph.curve);
+        auto got = test::keyframePositions(graph.curve);
         ASSERT_EQ(got.size(), row.positions.size());
         for (std::size_t i = 0; i < got.size(); ++i) {
             EXPECT_NEAR(got[i], row.positions[i], 0.002) << i;

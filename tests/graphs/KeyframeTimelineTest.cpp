@@ -43,14 +43,6 @@ public:
     }};
 };
 
-std::vector<double> positions(const Curve<double>& curve) {
-    std::vector<double> result;
-    for (const auto& point : curve.points()) {
-        result.push_back(point.position);
-    }
-    return result;
-}
-
 TEST(KeyframeTimelineTest, APressSelectsTheKeyframeUnderThePointerOrClearsTheSelection) {
     struct Row {
         std::string name;
@@ -116,7 +108,7 @@ TEST(KeyframeTimelineTest, DraggingMovesTheKeyframeAndTheSelectionFollowsIt) {
         EXPECT_EQ(dragFrames, std::vector<bool>(3, true));
         strip.harness.release();
         EXPECT_FALSE(strip.results.back());
-        auto got = positions(strip.curve);
+        auto got = test::keyframePositions(strip.curve);
         ASSERT_EQ(got.size(), row.positions.size());
         for (std::size_t i = 0; i < got.size(); ++i) {
             EXPECT_NEAR(got[i], row.positions[i], 0.002) << i;

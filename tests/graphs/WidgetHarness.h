@@ -1,13 +1,43 @@
 #pragma once
 
 #include <functional>
+#include <vector>
 
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include "engine/common/Curve.h"
 #include "support/HeadlessImGui.h"
 
 namespace lumeditor::ui::test {
+
+// A borderless window at the origin without padding or item spacing, on a black background,
+// so the first widget drawn in it starts at (0, 0).
+inline void beginWidgetWindow(float width, float height) {
+    ImGui::SetNextWindowPos(ImVec2(0.0f, 0.0f));
+    ImGui::SetNextWindowSize(ImVec2(width, height));
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0.0f, 0.0f));
+    ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(0.0f, 0.0f));
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
+    ImGui::PushStyleColor(ImGuiCol_WindowBg, IM_COL32(0, 0, 0, 255));
+    ImGui::Begin("widget", nullptr,
+                 ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings);
+}
+
+inline void endWidgetWindow() {
+    ImGui::End();
+    ImGui::PopStyleColor();
+    ImGui::PopStyleVar(3);
+}
+
+template <typename T>
+std::vector<double> keyframePositions(const emberlume::Curve<T>& curve) {
+    std::vector<double> result;
+    for (const auto& point : curve.points()) {
+        result.push_back(point.position);
+    }
+    return result;
+}
 
 // One borderless window at the origin without padding, so a widget drawn first in it starts
 // at (0, 0), driven by synthetic mouse input frame by frame. Input is state in this ImGui
@@ -21,15 +51,9 @@ public:
 
     void frame() {
         imgui.frame([this] {
-            ImGui::SetNextWindowPos(ImVec2(0.0f, 0.0f));
-            ImGui::SetNextWindowSize(ImVec2(windowWidth, windowHeight));
-            ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0.0f, 0.0f));
-            ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(0.0f, 0.0f));
-            ImGui::Begin("widget", nullptr,
-                         ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings);
+            beginWidgetWindow(windowWidth, windowHeight);
             body();
-            ImGui::End();
-            ImGui::PopStyleVar(2);
+            endWidgetWindow();
         });
     }
 
