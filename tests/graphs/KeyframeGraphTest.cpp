@@ -203,7 +203,7 @@ TEST(KeyframeGraphTest, AMoveOfAThousandthOrLessChangesNothingButShowsTheValue) 
     graph.harness.press(point);
     graph.harness.moveTo(ImVec2(point.x + 1.0f, point.y));
     EXPECT_FALSE(graph.lastResult);
-    EXPECT_TRUE(test::WidgetHarness::tooltipShown());
+    EXPECT_TRUE(test::MouseScript::tooltipShown());
     graph.harness.release();
     EXPECT_EQ(graph.changes, 0);
     EXPECT_EQ(graph.curve, before);

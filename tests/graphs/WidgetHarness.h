@@ -39,43 +39,31 @@ std::vector<double> keyframePositions(const emberlume::Curve<T>& curve) {
     return result;
 }
 
-// One borderless window at the origin without padding, so a widget drawn first in it starts
-// at (0, 0), driven by synthetic mouse input frame by frame. Input is state in this ImGui
+// Synthetic mouse input over frames that the owner draws. Input is state in this ImGui
 // version: a press is one frame, a move another, a release a third.
-class WidgetHarness {
+class MouseScript {
 public:
-    static constexpr float windowWidth = 640.0f;
-    static constexpr float windowHeight = 480.0f;
-
-    explicit WidgetHarness(std::function<void()> body) : body(std::move(body)) {}
-
-    void frame() {
-        imgui.frame([this] {
-            beginWidgetWindow(windowWidth, windowHeight);
-            body();
-            endWidgetWindow();
-        });
-    }
+    explicit MouseScript(std::function<void()> frame) : drawFrame(std::move(frame)) {}
 
     void moveTo(ImVec2 position) {
         ImGui::GetIO().MousePos = position;
-        frame();
+        drawFrame();
     }
     // The pointer arrives in one frame, so ImGui knows what it hovers, and presses in the next.
     void press(ImVec2 position, int button = 0) {
         moveTo(position);
         ImGui::GetIO().MouseDown[button] = true;
-        frame();
+        drawFrame();
     }
     void release(int button = 0) {
         ImGui::GetIO().MouseDown[button] = false;
-        frame();
+        drawFrame();
     }
     void click(ImVec2 position, int button = 0) {
         press(position, button);
         release(button);
     }
-    // Press, move past the drag threshold to each point in turn, release.
+    // Press, move to each point in turn (past the drag threshold), release.
     void drag(ImVec2 from, std::initializer_list<ImVec2> through) {
         press(from);
         for (ImVec2 point : through) {
@@ -84,9 +72,9 @@ public:
         release();
     }
     void wheel(ImVec2 position, float lines) {
-        ImGui::GetIO().MousePos = position;
+        moveTo(position);
         ImGui::GetIO().MouseWheel = lines;
-        frame();
+        drawFrame();
         ImGui::GetIO().MouseWheel = 0.0f;
     }
 
@@ -94,6 +82,26 @@ public:
     static bool tooltipShown() {
         ImGuiWindow* tooltip = ImGui::FindWindowByName("##Tooltip_00");
         return tooltip != nullptr && tooltip->Active;
+    }
+
+private:
+    std::function<void()> drawFrame;
+};
+
+// One widget window (see beginWidgetWindow) drawn by the body every frame.
+class WidgetHarness : public MouseScript {
+public:
+    static constexpr float windowWidth = 640.0f;
+    static constexpr float windowHeight = 480.0f;
+
+    explicit WidgetHarness(std::function<void()> body) : MouseScript([this] { frame(); }), body(std::move(body)) {}
+
+    void frame() {
+        imgui.frame([this] {
+            beginWidgetWindow(windowWidth, windowHeight);
+            body();
+            endWidgetWindow();
+        });
     }
 
     lumeditor::test::HeadlessImGui imgui;
