@@ -33,16 +33,21 @@ public:
     GlWidgetFrame(const GlWidgetFrame&) = delete;
     GlWidgetFrame& operator=(const GlWidgetFrame&) = delete;
 
-    // Draws the body twice (the first frame lays the window out), renders the second frame
-    // over black and keeps its pixels.
+    // Draws the body in the widget window twice (the first frame lays the window out),
+    // renders the second frame over black and keeps its pixels.
     void render(const std::function<void()>& body) {
+        renderWindows([&body] {
+            beginWidgetWindow(static_cast<float>(width), static_cast<float>(height));
+            body();
+            endWidgetWindow();
+        });
+    }
+
+    // The same for a body that draws windows of its own.
+    void renderWindows(const std::function<void()>& body) {
         for (int pass = 0; pass < 2; ++pass) {
             ImGui_ImplOpenGL3_NewFrame();
-            imgui.frame([&body] {
-                beginWidgetWindow(static_cast<float>(width), static_cast<float>(height));
-                body();
-                endWidgetWindow();
-            });
+            imgui.frame(body);
         }
         gl.device->useFrameBuffer(target.frameBuffer);
         gl.device->setViewport(0, 0, width, height);

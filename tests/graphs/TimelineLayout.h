@@ -5,7 +5,35 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include "engine/asset/EffectAsset.h"
+#include "engine/effect/GroupNode.h"
+#include "engine/effect/ParticleEmitter.h"
+
 namespace lumeditor::ui::test {
+
+inline constexpr emberlume::id_t emitterId{1};
+
+// A group (0 to 1 s) and an emitter living from 1 s for 2 s, repeating, whose position has
+// keyframes at 0, 0.5 and 1 of its life; a preview of 10 s.
+inline emberlume::EffectAsset timelineAsset(double emitterStart = 1.0, double emitterDuration = 2.0) {
+    emberlume::EffectAsset asset;
+    auto& scene = asset.effect().sceneGraph();
+    auto& group = scene.add<emberlume::GroupNode>(emberlume::id_t());
+    group.name("Group");
+    auto& emitter = scene.add<emberlume::ParticleEmitter>(group.id());
+    emitter.name("Emitter");
+    emitter.start(emitterStart);
+    emitter.duration(emitterDuration);
+    emitter.repeat(true);
+    emberlume::AnimatedProperty<glm::dvec3> position;
+    position.keyframes(emberlume::Curve<glm::dvec3>(
+        {{0.0, glm::dvec3(0.0)}, {0.5, glm::dvec3(1.0, 0.0, 0.0)}, {1.0, glm::dvec3(0.0)}}, {},
+        emberlume::CurveInterpolation::linear));
+    emitter.position() = position;
+    asset.effect().particleTypes().add().name("Sparks");
+    asset.previewSettings().duration = 10.0;
+    return asset;
+}
 
 // Where the timeline window laid out its ruler and rows in the last frame, from ImGui's own
 // layout values (font size, frame padding, item spacing) and the window's view.

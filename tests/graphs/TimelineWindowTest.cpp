@@ -12,8 +12,6 @@
 #include "editor/events/PropertyNotificationEvents.h"
 #include "editor/ui/Icons.h"
 #include "editor/ui/graph/TimelineWindow.h"
-#include "engine/effect/GroupNode.h"
-#include "engine/effect/ParticleEmitter.h"
 #include "tests/graphs/EditorDriver.h"
 #include "tests/graphs/TimelineLayout.h"
 
@@ -23,29 +21,8 @@ namespace {
 using emberlume::Curve;
 using emberlume::CurveInterpolation;
 
-constexpr emberlume::id_t groupId{0};
-constexpr emberlume::id_t emitterId{1};
-
-// A group (0 to 1 s) and an emitter living from 1 s for 2 s, repeating, whose position has
-// keyframes at 0, 0.5 and 1 of its life; a preview of 10 s.
-emberlume::EffectAsset timelineAsset(double emitterStart = 1.0, double emitterDuration = 2.0) {
-    emberlume::EffectAsset asset;
-    auto& scene = asset.effect().sceneGraph();
-    auto& group = scene.add<emberlume::GroupNode>(emberlume::id_t());
-    group.name("Group");
-    auto& emitter = scene.add<emberlume::ParticleEmitter>(group.id());
-    emitter.name("Emitter");
-    emitter.start(emitterStart);
-    emitter.duration(emitterDuration);
-    emitter.repeat(true);
-    emberlume::AnimatedProperty<glm::dvec3> position;
-    position.keyframes(Curve<glm::dvec3>({{0.0, glm::dvec3(0.0)}, {0.5, glm::dvec3(1.0, 0.0, 0.0)}, {1.0, glm::dvec3(0.0)}},
-                                         {}, CurveInterpolation::linear));
-    emitter.position() = position;
-    asset.effect().particleTypes().add().name("Sparks");
-    asset.previewSettings().duration = 10.0;
-    return asset;
-}
+using test::emitterId;
+using test::timelineAsset;
 
 struct LifetimeRecorder {
     void onEvent(const NodeLifetimeEvent& event) { events.push_back(event); }
