@@ -147,22 +147,23 @@ bool KeyframeEditorWindow::canPaste() const {
     return componentCount != 0 && KeyframeClipboard::matches(platform::Window::clipboardString(), componentCount);
 }
 
-void KeyframeEditorWindow::paste() {
+bool KeyframeEditorWindow::paste() {
     if (componentCount == 0) {
-        return;
+        return false;
     }
     std::string text = platform::Window::clipboardString();
     if (!KeyframeClipboard::matches(text, componentCount)) {
-        return;
+        return false;
     }
     try {
         workingCurve = KeyframeClipboard::read(text, componentCount);
     } catch (const std::exception& error) {
         events::EventHandlerQueue<ErrorEvent>::instance().broadcast(ErrorEvent{pasteFailureTitle, error.what()});
-        return;
+        return false;
     }
     events::EventHandlerQueue<KeyframesUpdatedEvent>::instance().broadcast(
         KeyframesUpdatedEvent{object, property, workingCurve, false});
+    return true;
 }
 
 void KeyframeEditorWindow::onEvent(const StaticPropertySelectionEvent&) { clearProperty(); }
@@ -372,8 +373,8 @@ bool KeyframeEditorWindow::displayCurveTools() {
     bool pasteable = canPaste();
     if (enabledButton(icons::contentPaste, pasteable) ||
         (pasteable && shortcut(KeyChord{GLFW_KEY_V, modifierCtrl}, ShortcutRoute::focused))) {
-        paste();
-        changed = true;
+        // A refused paste changed nothing, so it must not record an edit either.
+        changed = paste() || changed;
     }
     verticalSeparator();
     dragButton(icons::arrowAll, panButtonHeld);

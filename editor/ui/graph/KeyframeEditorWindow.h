@@ -44,9 +44,9 @@ public:
     bool canCopy() const { return componentCount != 0; }
     void copy();
     bool canPaste() const;
-    // Replaces the working curve with the clipboard's and broadcasts it. A text that is not a
-    // readable curve changes nothing and is reported as an ErrorEvent.
-    void paste();
+    // Replaces the working curve with the clipboard's and broadcasts it; true when it did. A
+    // text that is not a readable curve changes nothing and is reported as an ErrorEvent.
+    bool paste();
 
     void onEvent(const StaticPropertySelectionEvent& event);
     void onEvent(const AnimatedPropertySelectionEvent& event);
