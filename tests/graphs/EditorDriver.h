@@ -30,6 +30,20 @@
 
 namespace lumeditor::ui::test {
 
+// Keeps every event of one type delivered to it, subscribed for its lifetime.
+template <typename E>
+class EventRecorder {
+public:
+    EventRecorder() { events::EventChannel::subscribe<E>(this); }
+    ~EventRecorder() { events::EventChannel::withdraw<E>(this); }
+    EventRecorder(const EventRecorder&) = delete;
+    EventRecorder& operator=(const EventRecorder&) = delete;
+
+    void onEvent(const E& event) { events.push_back(event); }
+
+    std::vector<E> events;
+};
+
 // The editor's frame without a window system: a headless ImGui context drawing the windows
 // under test over a real project, with the controllers that apply the project's edits on the
 // event bus. One frame begins an ImGui frame, draws, renders, lets every controller deliver
@@ -69,6 +83,22 @@ public:
 
     // What every frame draws, between the frame's begin and render.
     void draw(std::function<void()> windows) { body = std::move(windows); }
+
+    // Opens a window fed with the project's asset and the preview's engine, as the user
+    // interface's root does, and draws it alone at the origin, laid out by two frames.
+    template <typename W>
+    void show(W& window, ImVec2 size) {
+        window.open();
+        window.effectAsset(&asset());
+        window.effectEngine(&engine());
+        draw([&window, size] {
+            ImGui::SetNextWindowPos(ImVec2(0.0f, 0.0f));
+            ImGui::SetNextWindowSize(size);
+            window.display();
+        });
+        frame();
+        frame();
+    }
 
     void frame() {
         imgui.frame(body);

@@ -26,11 +26,6 @@ using emberlume::Curve;
 using emberlume::CurveInterpolation;
 using property::EffectPropertyId;
 
-struct KeyframesRecorder {
-    void onEvent(const KeyframesUpdatedEvent& event) { events.push_back(event); }
-    std::vector<KeyframesUpdatedEvent> events;
-};
-
 // The timeline's scene, with a particle type whose lifespan has two keyframes and whose
 // colour has one.
 emberlume::EffectAsset editorAsset() {
@@ -46,19 +41,7 @@ emberlume::EffectAsset editorAsset() {
 // selection. GLFW is started (through a hidden window) for the system clipboard.
 class KeyframeEditorFixture {
 public:
-    KeyframeEditorFixture() {
-        window.open();
-        window.effectAsset(&driver.asset());
-        window.effectEngine(&driver.engine());
-        driver.draw([this] {
-            ImGui::SetNextWindowPos(ImVec2(0.0f, 0.0f));
-            ImGui::SetNextWindowSize(ImVec2(700.0f, 420.0f));
-            window.display();
-        });
-        events::EventChannel::subscribe<KeyframesUpdatedEvent>(&keyframes);
-        driver.frame();
-        driver.frame();
-    }
+    KeyframeEditorFixture() { driver.show(window, ImVec2(700.0f, 420.0f)); }
 
     void selectEmitterPosition() {
         selection.selectNode(test::emitterId);
@@ -153,7 +136,7 @@ public:
     test::EditorDriver driver{editorAsset()};
     SelectionState selection;
     KeyframeEditorWindow window;
-    KeyframesRecorder keyframes;
+    test::EventRecorder<KeyframesUpdatedEvent> keyframes;
     EffectPropertyId propertyShown = EffectPropertyId::nodePosition;
 };
 
@@ -429,12 +412,8 @@ TEST(KeyframeEditorWindowTest, APastedCurveWithoutKeyframesLeavesNoSelection) {
 }
 
 TEST(KeyframeEditorWindowTest, TheMenuOpensTheScriptEditorWithTheComponentCount) {
-    struct Recorder {
-        void onEvent(const ScriptEditorOpenEvent& event) { counts.push_back(event.componentCount); }
-        std::vector<std::uint64_t> counts;
-    } recorder;
     KeyframeEditorFixture editor;
-    events::EventChannel::subscribe<ScriptEditorOpenEvent>(&recorder);
+    test::EventRecorder<ScriptEditorOpenEvent> recorder;
     editor.selectEmitterPosition();
     float menuX = editor.imguiWindow()->ContentRegionRect.Max.x - 1.5f * KeyframeEditorFixture::fontSize();
     editor.driver.click(ImVec2(menuX, editor.toolBarY()));
@@ -444,8 +423,8 @@ TEST(KeyframeEditorWindowTest, TheMenuOpensTheScriptEditorWithTheComponentCount)
     // The last entry of the menu.
     float lastEntry = popup->DC.CursorMaxPos.y - 0.5f * KeyframeEditorFixture::fontSize();
     editor.driver.click(ImVec2(popup->Pos.x + 20.0f, lastEntry));
-    events::EventChannel::unsubscribe<ScriptEditorOpenEvent>(&recorder);
-    EXPECT_EQ(recorder.counts, std::vector<std::uint64_t>{3});
+    ASSERT_EQ(recorder.events.size(), 1u);
+    EXPECT_EQ(recorder.events[0].componentCount, 3u);
 }
 
 }

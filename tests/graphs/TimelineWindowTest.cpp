@@ -24,32 +24,11 @@ using emberlume::CurveInterpolation;
 using test::emitterId;
 using test::timelineAsset;
 
-struct LifetimeRecorder {
-    void onEvent(const NodeLifetimeEvent& event) { events.push_back(event); }
-    std::vector<NodeLifetimeEvent> events;
-};
-
-struct KeyframesRecorder {
-    void onEvent(const KeyframesUpdatedEvent& event) { events.push_back(event); }
-    std::vector<KeyframesUpdatedEvent> events;
-};
-
 // The timeline window at the origin, 900 x 400, over a real project, and where its strips lie.
 class TimelineFixture {
 public:
     explicit TimelineFixture(const emberlume::EffectAsset& asset = timelineAsset()) : driver(asset) {
-        window.open();
-        window.effectAsset(&driver.asset());
-        window.effectEngine(&driver.engine());
-        driver.draw([this] {
-            ImGui::SetNextWindowPos(ImVec2(0.0f, 0.0f));
-            ImGui::SetNextWindowSize(ImVec2(900.0f, 400.0f));
-            window.display();
-        });
-        events::EventChannel::subscribe<NodeLifetimeEvent>(&lifetimes);
-        events::EventChannel::subscribe<KeyframesUpdatedEvent>(&keyframes);
-        driver.frame();
-        driver.frame();
+        driver.show(window, ImVec2(900.0f, 400.0f));
     }
 
     static ImGuiWindow* tracks() { return test::TimelineLayout::tracks(); }
@@ -67,8 +46,8 @@ public:
 
     test::EditorDriver driver;
     TimelineWindow window{driver.userSettings.sceneSettings};
-    LifetimeRecorder lifetimes;
-    KeyframesRecorder keyframes;
+    test::EventRecorder<NodeLifetimeEvent> lifetimes;
+    test::EventRecorder<KeyframesUpdatedEvent> keyframes;
 
 };
 
