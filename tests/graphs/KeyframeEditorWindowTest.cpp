@@ -427,5 +427,80 @@ TEST(KeyframeEditorWindowTest, TheMenuOpensTheScriptEditorWithTheComponentCount)
     EXPECT_EQ(recorder.events[0].componentCount, 3u);
 }
 
+TEST(KeyframeEditorWindowTest, PanningKeepsTheViewInItsRange) {
+    struct Row {
+        std::string name;
+        EffectPropertyId property;
+        ImVec2 move;
+        int times;
+        double positionOffset;
+        bool valueOffsetNegative;
+    };
+    // Dragging right shows earlier positions, which stop at 0; dragging up lowers the values
+    // shown, which stop at 0 for a property without negative values.
+    const std::vector<Row> rows = {
+        {"right and down, position", EffectPropertyId::nodePosition, ImVec2(200.0f, 60.0f), 1, 0.0, false},
+        {"left and up, position", EffectPropertyId::nodePosition, ImVec2(-200.0f, -60.0f), 1, 0.25, true},
+        {"left and up, lifespan", EffectPropertyId::particleLifespan, ImVec2(-200.0f, -60.0f), 1, 0.25, false},
+        {"far left", EffectPropertyId::particleLifespan, ImVec2(-200.0f, 0.0f), 6, 1.0, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        KeyframeEditorFixture editor;
+        editor.propertyShown = row.property;
+        if (row.property == EffectPropertyId::nodePosition) {
+            editor.selectEmitterPosition();
+        } else {
+            editor.selectLifespan();
+        }
+        // The middle button over the graph pans; the graph is about 680 pixels wide.
+        ImVec2 start = editor.graphPoint(0.6, 0.0);
+        ImGuiIO& io = ImGui::GetIO();
+        for (int time = 0; time < row.times; ++time) {
+            editor.driver.moveTo(start);
+            io.MouseDown[ImGuiMouseButton_Middle] = true;
+            editor.driver.frame();
+            for (int step = 1; step <= 4; ++step) {
+                float t = static_cast<float>(step) / 4.0f;
+                editor.driver.moveTo(ImVec2(start.x + t * row.move.x, start.y + t * row.move.y));
+            }
+            io.MouseDown[ImGuiMouseButton_Middle] = false;
+            editor.driver.frame();
+        }
+        glm::dvec2 offset = editor.window.viewOffset();
+        EXPECT_GE(offset.x, 0.0);
+        EXPECT_LE(offset.x, 1.0);
+        if (row.positionOffset == 0.0 || row.positionOffset == 1.0) {
+            EXPECT_EQ(offset.x, row.positionOffset);
+        } else {
+            EXPECT_GT(offset.x, row.positionOffset);
+        }
+        EXPECT_EQ(offset.y < 0.0, row.valueOffsetNegative);
+        EXPECT_TRUE(editor.keyframes.events.empty());
+    }
+}
+
+TEST(KeyframeEditorWindowTest, TheValueFieldEditsTheShownComponentsOnly) {
+    KeyframeEditorFixture editor;
+    Curve<glm::dvec3> curve({{0.5, glm::dvec3(1.0, 2.0, 3.0)}}, {}, CurveInterpolation::linear);
+    editor.driver.project().modifyEffect("action_set", "", {}, [&curve](emberlume::Effect& effect) {
+        effect.sceneGraph().at(test::emitterId).position().keyframes(curve);
+    });
+    editor.selectEmitterPosition();
+    editor.window.selectKeyframe(0);
+    editor.driver.frame();
+    // The first of the two shown components of the 6-font-size field.
+    float inner = ImGui::GetStyle().ItemInnerSpacing.x;
+    float fieldX = editor.toolBarX({1.5f * KeyframeEditorFixture::fontSize() + inner}) + 10.0f;
+    float y = editor.toolBarY();
+    editor.driver.drag(ImVec2(fieldX, y), {ImVec2(fieldX + 20.0f, y), ImVec2(fieldX + 60.0f, y)});
+    editor.driver.frame();
+    glm::dvec3 value = editor.curve<glm::dvec3>().points()[0].value;
+    EXPECT_GT(value.x, 1.2);
+    EXPECT_EQ(value.y, 2.0);
+    EXPECT_EQ(value.z, 3.0);
+    EXPECT_EQ(editor.emitter().position().keyframes().points()[0].value, value);
+}
+
 }
 }
