@@ -17,6 +17,7 @@
 #include "editor/ui/SelectionState.h"
 #include "editor/ui/graph/KeyframeEditorWindow.h"
 #include "tests/graphs/EditorDriver.h"
+#include "tests/graphs/KeyframeEditorLayout.h"
 #include "tests/graphs/TimelineLayout.h"
 
 namespace lumeditor::ui {
@@ -67,33 +68,12 @@ public:
         return std::get<Curve<T>>(window.curve());
     }
 
-    ImGuiWindow* imguiWindow() const { return ImGui::FindWindowByName(window.name().c_str()); }
-    float contentLeft() const { return imguiWindow()->DC.CursorStartPos.x; }
+    test::KeyframeEditorLayout layout() const { return test::KeyframeEditorLayout::of(window, propertyShown); }
+    ImGuiWindow* imguiWindow() const { return layout().window; }
+    float contentLeft() const { return layout().contentLeft(); }
     static float fontSize() { return ImGui::GetFontSize(); }
-    static float frameHeight() { return test::TimelineLayout::frameHeight(); }
-    float toolBarY() const {
-        return imguiWindow()->DC.CursorStartPos.y + ImGui::GetStyle().ItemSpacing.y + 0.5f * frameHeight();
-    }
-    float stripTop() const {
-        return imguiWindow()->DC.CursorStartPos.y + 2.0f * ImGui::GetStyle().ItemSpacing.y + frameHeight();
-    }
-    // The pixel of a curve point in the graph, from the property's range and the view.
-    ImVec2 graphPoint(double position, double value) const {
-        const auto& metadata = property::EffectPropertyMetadata::properties.at(propertyShown);
-        float graphTop = stripTop() + 1.5f * fontSize();
-        float plotLeft = contentLeft() + 2.0f * fontSize();
-        float plotTop = graphTop + 0.5f * fontSize();
-        float plotWidth = imguiWindow()->ContentRegionRect.Max.x - contentLeft() - 2.5f * fontSize();
-        float plotHeight = imguiWindow()->ContentRegionRect.Max.y - graphTop - fontSize();
-        glm::dvec2 zoom = window.viewZoom();
-        glm::dvec2 offset = window.viewOffset();
-        double positionMin = offset.x;
-        double positionMax = 1.0 / zoom.x + offset.x;
-        double valueMin = metadata.minValue / zoom.y + offset.y;
-        double valueMax = metadata.maxValue / zoom.y + offset.y;
-        return ImVec2(static_cast<float>(plotLeft + (position - positionMin) / (positionMax - positionMin) * plotWidth),
-                      static_cast<float>(plotTop + (1.0 - (value - valueMin) / (valueMax - valueMin)) * plotHeight));
-    }
+    float toolBarY() const { return layout().toolBarY(); }
+    ImVec2 graphPoint(double position, double value) const { return layout().graphPoint(position, value); }
     // The left edge of the tool bar control after `widths`, each followed by its spacing.
     float toolBarX(const std::vector<float>& widths) const {
         float x = contentLeft() + 2.0f * fontSize();
