@@ -252,13 +252,15 @@ TEST_F(TimelineWindowTest, ALifeOfZeroOrNoNumberIsDrawnWithoutRepeatsAndNotDragg
         std::string name;
         double start;
         double duration;
+        bool dragged;
     };
     const std::vector<Row> rows = {
-        {"zero", 1.0, 0.0},
-        {"tiny", 1.0, 1e-300},
-        {"not a number", 1.0, std::numeric_limits<double>::quiet_NaN()},
-        {"negative", 1.0, -2.0},
-        {"start not a number", std::numeric_limits<double>::quiet_NaN(), 2.0},
+        {"zero", 1.0, 0.0, false},
+        // A tiny life can be divided by: its keyframes are pinned at the end and let go.
+        {"tiny", 1.0, 1e-300, true},
+        {"not a number", 1.0, std::numeric_limits<double>::quiet_NaN(), false},
+        {"negative", 1.0, -2.0, false},
+        {"start not a number", std::numeric_limits<double>::quiet_NaN(), 2.0, false},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -267,12 +269,37 @@ TEST_F(TimelineWindowTest, ALifeOfZeroOrNoNumberIsDrawnWithoutRepeatsAndNotDragg
         float y = TimelineFixture::propertyRowBelow(1);
         ASSERT_NO_THROW(timeline.driver.drag(ImVec2(timeline.rowX(1.0), y),
                                              {ImVec2(timeline.rowX(1.5), y), ImVec2(timeline.rowX(2.0), y)}));
+        EXPECT_EQ(!timeline.keyframes.events.empty(), row.dragged);
         for (const auto& event : timeline.keyframes.events) {
             for (const auto& point : std::get<Curve<glm::dvec3>>(event.curve).points()) {
-                EXPECT_TRUE(std::isfinite(point.position));
+                EXPECT_GE(point.position, 0.0);
+                EXPECT_LE(point.position, 1.0);
             }
         }
     }
+}
+
+// Particle types run over their particles' life: keyframes at position p lie at p seconds,
+// and only properties with two keyframes or more have a row.
+TEST_F(TimelineWindowTest, AParticleTypesKeyframesLieOnTheFirstSecond) {
+    emberlume::EffectAsset asset = timelineAsset();
+    auto& type = *asset.effect().particleTypes().begin();
+    ASSERT_LT(type.count().keyframes().points().size(), 2u);
+    emberlume::AnimatedProperty<double> lifespan;
+    lifespan.keyframes(Curve<double>({{0.5, 2.0}, {0.9, 4.0}}, {}, CurveInterpolation::linear));
+    type.lifespan() = lifespan;
+    TimelineFixture timeline(asset);
+    // Rows: the group, the emitter, then the particle type.
+    timeline.openRow(2);
+    float y = TimelineFixture::propertyRowBelow(2);
+    timeline.driver.drag(ImVec2(timeline.rowX(0.5), y), {ImVec2(timeline.rowX(0.6), y), ImVec2(timeline.rowX(0.7), y)});
+    timeline.driver.frame();
+    ASSERT_FALSE(timeline.keyframes.events.empty());
+    EXPECT_EQ(timeline.keyframes.events.back().propertyId, property::EffectPropertyId::particleLifespan);
+    const auto& stored = timeline.driver.asset().effect().particleTypes().begin()->lifespan().keyframes();
+    EXPECT_NEAR(stored.points()[0].position, 0.7, 1e-9);
+    EXPECT_EQ(stored.points()[0].value, 2.0);
+    EXPECT_EQ(timeline.driver.undoNames().size(), 1u);
 }
 
 }
