@@ -103,11 +103,6 @@ bool dragButton(const char* label, bool& held) {
     return held && ImGui::IsMouseDragging(ImGuiMouseButton_Left);
 }
 
-template <typename T>
-T uniform(double value) {
-    return T(value);
-}
-
 }
 
 KeyframeEditorWindow::KeyframeEditorWindow()
@@ -605,7 +600,8 @@ bool KeyframeEditorWindow::resetCurve() {
     std::visit(
         [value](auto& curve) {
             using Value = std::remove_cvref_t<decltype(curve.points()[0].value)>;
-            Value reset = std::is_same_v<Value, glm::dvec4> ? Value(1.0) : uniform<Value>(value);
+            // Colours go back to opaque white, whatever the range and the view.
+            Value reset = std::is_same_v<Value, glm::dvec4> ? Value(1.0) : Value(value);
             curve.points().clear();
             curve.controlPoints().clear();
             curve.updateCache();
