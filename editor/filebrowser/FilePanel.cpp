@@ -356,13 +356,15 @@ void FilePanel::displayContent() {
     const ImGuiStyle& style = ImGui::GetStyle();
     const float frameHeight = ImGui::GetFrameHeight();
     displayToolRow();
-    if (ImGui::BeginTable("dialog_table", 2, ImGuiTableFlags_Resizable,
-            ImVec2(0.0f, ImGui::GetContentRegionAvail().y - (frameHeight + 2.0f * style.ItemSpacing.y)))) {
+    const float tableHeight = ImGui::GetContentRegionAvail().y - (frameHeight + 2.0f * style.ItemSpacing.y);
+    // Children of a table cell would fill the window, not the cell: they get the cell's height.
+    const ImVec2 cellRegion(0.0f, std::max(1.0f, tableHeight - 2.0f * style.CellPadding.y));
+    if (ImGui::BeginTable("dialog_table", 2, ImGuiTableFlags_Resizable, ImVec2(0.0f, tableHeight))) {
         ImGui::TableSetupColumn("##tree", ImGuiTableColumnFlags_WidthFixed, 10.0f * ImGui::GetFontSize());
         ImGui::TableSetupColumn("##content", ImGuiTableColumnFlags_WidthStretch);
         ImGui::TableNextRow();
         ImGui::TableSetColumnIndex(0);
-        if (ImGui::BeginChild("tree_panel", ImVec2(0.0f, 0.0f))) {
+        if (ImGui::BeginChild("tree_panel", cellRegion)) {
             for (const std::shared_ptr<FileTreeNode>& root : std::vector(roots)) {
                 displayTree(*root);
             }
@@ -375,7 +377,7 @@ void FilePanel::displayContent() {
         ImGui::EndChild();
         ImGui::TableSetColumnIndex(1);
         const bool zooming = ImGui::GetIO().KeyCtrl;
-        if (ImGui::BeginChild("directory_panel", ImVec2(0.0f, 0.0f), false,
+        if (ImGui::BeginChild("directory_panel", cellRegion, false,
                 zooming ? ImGuiWindowFlags_NoScrollWithMouse : 0)) {
             if (zooming && ImGui::IsWindowHovered() && ImGui::GetIO().MouseWheel != 0.0f) {
                 zoom(zoomLevel + ImGui::GetIO().MouseWheel);

@@ -2,13 +2,16 @@
 
 #include "support/ImGuiGlFrame.h"
 
+#include <cstdint>
 #include <cstring>
+#include <stdexcept>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include <imgui.h>
 #include <imgui_internal.h>
+#include <stb_image_write.h>
 
 #include "editor/events/ErrorEvent.h"
 #include "editor/events/EventChannel.h"
@@ -19,6 +22,20 @@
 #include "support/ScratchFolder.h"
 
 namespace lumeditor::ui::test {
+
+// An image whose left half is red and right half blue, so a thumbnail shows which side is which.
+inline void writeHalvesPng(const std::filesystem::path& path, int width, int height) {
+    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4, 255);
+    for (std::size_t at = 0; at < pixels.size(); at += 4) {
+        const bool left = static_cast<int>((at / 4) % static_cast<std::size_t>(width)) < width / 2;
+        pixels[at] = left ? 255 : 0;
+        pixels[at + 1] = 0;
+        pixels[at + 2] = left ? 0 : 255;
+    }
+    if (stbi_write_png(path.c_str(), width, height, 4, pixels.data(), width * 4) == 0) {
+        throw std::runtime_error("Failed to write \"" + path.string() + "\"");
+    }
+}
 
 // Error events raised while it lives.
 struct RaisedErrors {

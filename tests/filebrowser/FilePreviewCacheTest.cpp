@@ -1,3 +1,5 @@
+#include "filebrowser/FileBrowserFixture.h"
+
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -13,7 +15,6 @@
 
 #include "editor/filebrowser/FilePreviewCache.h"
 #include "editor/settings/UserInterfaceSettings.h"
-#include "support/GlTestContext.h"
 #include "support/LogCapture.h"
 #include "support/ScratchFolder.h"
 
@@ -22,21 +23,6 @@ namespace {
 
 using State = FilePreviewCache::State;
 
-// An image whose left half is red and right half blue, so a thumbnail shows which side is which.
-void writeHalvesPng(const std::filesystem::path& path, int width, int height) {
-    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            std::uint8_t* pixel = &pixels[(static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) * 4];
-            const bool left = x < width / 2;
-            pixel[0] = left ? 255 : 0;
-            pixel[1] = 0;
-            pixel[2] = left ? 0 : 255;
-            pixel[3] = 255;
-        }
-    }
-    ASSERT_NE(stbi_write_png(path.c_str(), width, height, 4, pixels.data(), width * 4), 0);
-}
 
 // The signature and a header chunk claiming a size, and nothing else: enough for a decoder
 // to read the size, never enough to decode.
@@ -80,8 +66,8 @@ protected:
 };
 
 TEST_F(FilePreviewCacheTest, EachKindOfFileGetsOneJobAndAThumbnailOrARememberedFailure) {
-    writeHalvesPng(folder / "halves.png", 600, 300);
-    writeHalvesPng(folder / "SHOUTING.PNG", 40, 20);
+    test::writeHalvesPng(folder / "halves.png", 600, 300);
+    test::writeHalvesPng(folder / "SHOUTING.PNG", 40, 20);
     std::ofstream(folder / "animation.gif", std::ios::binary) << "GIF89a\x01\x00\x01\x00";
     std::filesystem::create_directories(folder / "folder.png");
     std::ofstream(folder / "damaged.png", std::ios::binary) << "\x89PNG\r\n\x1a\nthis is not an image";
@@ -150,7 +136,7 @@ TEST_F(FilePreviewCacheTest, AFloodOfImagesStaysWithinTheByteBudgetAndTheUploadA
     std::vector<std::filesystem::path> files;
     for (int index = 0; index < imageCount; ++index) {
         files.push_back(folder / ("image" + std::to_string(index) + ".png"));
-        writeHalvesPng(files.back(), 32, 32);
+        test::writeHalvesPng(files.back(), 32, 32);
     }
     // A panel scrolled over all of them, one frame after the other.
     for (int frameIndex = 0; frameIndex < 200 && cache->loadAttempts() < imageCount; ++frameIndex) {
@@ -184,7 +170,7 @@ TEST_F(FilePreviewCacheTest, TheOldestEntriesGoWhenTheCountLimitIsReached) {
 }
 
 TEST_F(FilePreviewCacheTest, AFileNoLongerShownLosesItsTextureAndALeftJobIsDropped) {
-    writeHalvesPng(folder / "shown.png", 16, 16);
+    test::writeHalvesPng(folder / "shown.png", 16, 16);
     emberlume::test::LogCapture log;
     auto cache = makeCache();
     std::optional<FilePreviewCache::Texture> texture;
@@ -204,7 +190,7 @@ TEST_F(FilePreviewCacheTest, AFileNoLongerShownLosesItsTextureAndALeftJobIsDropp
 TEST_F(FilePreviewCacheTest, DestroyingTheCacheWithJobsQueuedReturnsWithoutCarryingThemOut) {
     constexpr int jobCount = 100;
     for (int index = 0; index < jobCount; ++index) {
-        writeHalvesPng(folder / ("big" + std::to_string(index) + ".png"), 256, 256);
+        test::writeHalvesPng(folder / ("big" + std::to_string(index) + ".png"), 256, 256);
     }
     emberlume::test::LogCapture log;
     {

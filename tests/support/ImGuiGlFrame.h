@@ -30,6 +30,11 @@ public:
         io.LogFilename = nullptr;
         io.DisplaySize = ImVec2(static_cast<float>(width), static_cast<float>(height));
         io.DeltaTime = 1.0f / 60.0f;
+        // The editor's keys are GLFW's, as the window back end maps them.
+        io.KeyMap[ImGuiKey_Enter] = GLFW_KEY_ENTER;
+        io.KeyMap[ImGuiKey_Escape] = GLFW_KEY_ESCAPE;
+        io.KeyMap[ImGuiKey_Backspace] = GLFW_KEY_BACKSPACE;
+        io.KeyMap[ImGuiKey_Tab] = GLFW_KEY_TAB;
         ImGui::StyleColorsDark();
         ui::loadDefaultFont(16.0f);
         ImGui_ImplOpenGL3_Init("#version 330");
