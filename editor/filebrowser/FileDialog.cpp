@@ -92,9 +92,8 @@ void FileDialog::saveFile(FileUse use, const std::filesystem::path& startDirecto
 
 void FileDialog::pushStyle() {
     const float fontSize = ImGui::GetFontSize();
-    if (isOpening()) {
-        ImGui::SetNextWindowSize(ImVec2(45.0f * fontSize, 25.0f * fontSize));
-    }
+    // The popup opens in the frame this is called in, so ask for the size on appearing.
+    ImGui::SetNextWindowSize(ImVec2(45.0f * fontSize, 25.0f * fontSize), ImGuiCond_Appearing);
     ImGui::SetNextWindowSizeConstraints(ImVec2(36.0f * fontSize, 20.0f * fontSize), ImVec2(FLT_MAX, FLT_MAX));
 }
 

@@ -502,10 +502,11 @@ void FilePanel::displayTable() {
     const float fontSize = ImGui::GetFontSize();
     ImGui::TableSetupScrollFreeze(0, 1);
     ImGui::TableSetupColumn(LocalizedString("label_name").c_str(), ImGuiTableColumnFlags_WidthStretch, 0.0f, 0);
+    // As wide as their longest texts, so the names keep the rest.
     ImGui::TableSetupColumn(LocalizedString("label_datemodified").c_str(),
-        ImGuiTableColumnFlags_WidthFixed | ImGuiTableColumnFlags_NoResize, 9.0f * fontSize, 1);
+        ImGuiTableColumnFlags_WidthFixed | ImGuiTableColumnFlags_NoResize, ImGui::CalcTextSize("0000-00-00 00:00").x, 1);
     ImGui::TableSetupColumn(LocalizedString("label_size").c_str(),
-        ImGuiTableColumnFlags_WidthFixed | ImGuiTableColumnFlags_NoResize, 6.0f * fontSize, 2);
+        ImGuiTableColumnFlags_WidthFixed | ImGuiTableColumnFlags_NoResize, ImGui::CalcTextSize("000.00 kB").x, 2);
     ImGui::TableHeadersRow();
     if (ImGuiTableSortSpecs* specs = ImGui::TableGetSortSpecs(); specs != nullptr && specs->SpecsDirty) {
         specs->SpecsDirty = false;
