@@ -533,23 +533,23 @@ void FilePanel::displayTable() {
             // The name is drawn as plain text beside an unnamed selectable: names may hold "##"
             // or "%".
             const float rowStart = ImGui::GetCursorPosX();
-            if (ImGui::Selectable("##entry", isSelected,
-                    ImGuiSelectableFlags_SpanAllColumns | ImGuiSelectableFlags_AllowDoubleClick)) {
-                keepDrawing = handleEntryClick(entry);
-            }
+            const bool clicked = ImGui::Selectable(
+                "##entry", isSelected, ImGuiSelectableFlags_SpanAllColumns | ImGuiSelectableFlags_AllowDoubleClick);
             if (ImGui::IsItemClicked(ImGuiMouseButton_Right)) {
                 contextIndex = row;
             }
             ImGui::SameLine(rowStart);
             ImGui::TextUnformatted(entry.name.c_str(), entry.name.c_str() + entry.name.size());
-            if (keepDrawing) {
-                ImGui::TableSetColumnIndex(1);
-                const std::string time = timeText(entry.time);
-                ImGui::TextUnformatted(time.c_str());
-                ImGui::TableSetColumnIndex(2);
-                if (!entry.isDirectory() && entry.size != UINT64_MAX) {
-                    ImGui::TextUnformatted(sizeText(entry.size).c_str());
-                }
+            ImGui::TableSetColumnIndex(1);
+            const std::string time = timeText(entry.time);
+            ImGui::TextUnformatted(time.c_str());
+            ImGui::TableSetColumnIndex(2);
+            if (!entry.isDirectory() && entry.size != UINT64_MAX) {
+                ImGui::TextUnformatted(sizeText(entry.size).c_str());
+            }
+            // Last: a click may switch folders, and then the entry is gone.
+            if (clicked) {
+                keepDrawing = handleEntryClick(entry);
             }
             ImGui::PopID();
         }

@@ -145,6 +145,16 @@ TEST_F(FileDialogTest, SavingOverAnExistingFileAsksFirst) {
         EXPECT_EQ(dialog.replacePrompt().isOpen(), row.asks);
         if (row.asks) {
             EXPECT_FALSE(dialog.hasResult()) << "saved over the file without asking";
+            frame();
+            screen.savePng(framesFolder, "file-dialog-replace-prompt");
+            // The prompt is drawn on top, its title bar in the active title colour.
+            ImGuiWindow* prompt = test::FilePanelFixture::childWindow("title_replace");
+            ASSERT_NE(prompt, nullptr);
+            const Pixel title = screen.pixel(static_cast<int>(prompt->Pos.x + prompt->Size.x - 30.0f),
+                static_cast<int>(prompt->Pos.y + prompt->TitleBarHeight() * 0.5f));
+            const ImVec4 active = ImGui::GetStyle().Colors[ImGuiCol_TitleBgActive];
+            EXPECT_NEAR(title[2], active.z * 255.0f, 12.0f);
+            EXPECT_NEAR(title[0], active.x * 255.0f, 12.0f);
             dialog.answerReplacePrompt(row.answer);
             frame();
             frame();
