@@ -379,7 +379,9 @@ void FilePanel::displayContent() {
         const bool zooming = ImGui::GetIO().KeyCtrl;
         if (ImGui::BeginChild("directory_panel", cellRegion, false,
                 zooming ? ImGuiWindowFlags_NoScrollWithMouse : 0)) {
-            if (zooming && ImGui::IsWindowHovered() && ImGui::GetIO().MouseWheel != 0.0f) {
+            // The table of the listing is a child of its own: hovering it counts.
+            const bool hovered = ImGui::IsWindowHovered(ImGuiHoveredFlags_ChildWindows);
+            if (zooming && hovered && ImGui::GetIO().MouseWheel != 0.0f) {
                 zoom(zoomLevel + ImGui::GetIO().MouseWheel);
             }
             displayDirectory();

@@ -198,13 +198,29 @@ TEST_F(FileDialogTest, TheTableViewAndTheLargestGridAreDrawnWithIconsAndThumbnai
     }
     EXPECT_GT(white, 10) << "no folder icon in the first row";
 
-    // The largest zoom: the thumbnail of the one image found stretched over the icon square.
+    // Below a zoom of 4 the grid shows the file icon, though the thumbnail is loaded already.
     dialog.panel().searchText("fire");
-    dialog.panel().zoom(FilePanel::maxZoom);
+    dialog.panel().zoom(3.0f);
     for (int attempt = 0; attempt < 20; ++attempt) {
         frame();
         cache.waitUntilIdle();
     }
+    frame();
+    screen.pixels();
+    listing = test::FilePanelFixture::childWindow("directory_panel");
+    const float smallSide = FilePanel::gridCellSide(3.0f);
+    int reddish = 0;
+    for (int y = static_cast<int>(listing->Pos.y); y < static_cast<int>(listing->Pos.y + smallSide); ++y) {
+        for (int x = static_cast<int>(listing->Pos.x); x < static_cast<int>(listing->Pos.x + smallSide); ++x) {
+            const Pixel pixel = screen.pixel(x, y);
+            reddish += pixel[0] > 200 && pixel[1] < 60 ? 1 : 0;
+        }
+    }
+    EXPECT_EQ(cache.state(images / "fire.png"), FilePreviewCache::State::shown);
+    EXPECT_EQ(reddish, 0) << "a thumbnail drawn below a zoom of 4";
+
+    // The largest zoom: the thumbnail of the one image found stretched over the icon square.
+    dialog.panel().zoom(FilePanel::maxZoom);
     frame();
     screen.savePng(framesFolder, "file-dialog-grid-largest");
     listing = test::FilePanelFixture::childWindow("directory_panel");

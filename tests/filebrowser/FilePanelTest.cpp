@@ -174,6 +174,34 @@ TEST_F(FilePanelTest, ADoubleClickOnAFolderRowEntersItAndOnAFileChoosesIt) {
     EXPECT_EQ(panel.filepaths(), std::vector<std::filesystem::path>{folder / "sub" / "inner.lua"});
 }
 
+TEST_F(FilePanelTest, TheWheelWithControlHeldZoomsTheListingWithinItsRange) {
+    panel.openFile("", false, folder.path());
+    settle();
+    struct Case {
+        const char* name;
+        bool control;
+        float wheel;
+        float zoom;
+    };
+    const Case cases[] = {
+        {"the wheel alone scrolls", false, 1.0f, 1.0f},
+        {"control and the wheel zoom in", true, 2.0f, 3.0f},
+        {"zooming out stops at 1", true, -5.0f, 1.0f},
+        {"zooming in stops at 20", true, 40.0f, 20.0f},
+    };
+    ImGuiIO& io = ImGui::GetIO();
+    io.MousePos = tableRow(3);
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        frame();
+        io.KeyCtrl = row.control;
+        io.MouseWheel = row.wheel;
+        frame();
+        io.KeyCtrl = false;
+        EXPECT_FLOAT_EQ(panel.zoom(), row.zoom);
+    }
+}
+
 TEST_F(FilePanelTest, TheTreeStartsWithTheHomeFoldersThatExist) {
     emberlume::test::ScratchFolder home("panel-home");
     std::filesystem::create_directories(home / "Documents");
