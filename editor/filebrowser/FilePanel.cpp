@@ -60,7 +60,6 @@ std::string treeLabel(const std::filesystem::path& path) {
 enum Prompt { noPrompt = 0, newFilePrompt = 1, newDirectoryPrompt = 2, deletePrompt = 3 };
 constexpr const char* promptTitles[] = {"", "title_enterfilename", "title_enterdirname", "title_deletefile"};
 
-constexpr int contextMenuFlags = ImGuiPopupFlags_MouseButtonRight;
 
 }
 
@@ -611,7 +610,13 @@ void FilePanel::displayGrid() {
 }
 
 void FilePanel::displayPopups() {
-    if (ImGui::BeginPopupContextWindow("##directory_context", contextMenuFlags)) {
+    // Opened by hand: the listing's table is a child window, over which the region itself
+    // does not count as hovered.
+    if (ImGui::IsMouseReleased(ImGuiMouseButton_Right) &&
+        ImGui::IsWindowHovered(ImGuiHoveredFlags_ChildWindows | ImGuiHoveredFlags_AllowWhenBlockedByPopup)) {
+        ImGui::OpenPopup("##directory_context");
+    }
+    if (ImGui::BeginPopup("##directory_context")) {
         if (ImGui::MenuItem(LocalizedString("label_newfile").c_str())) {
             pendingPopup = newFilePrompt;
         }

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include <GLFW/glfw3.h>
+
 #include "editor/filebrowser/FileFilter.h"
 #include "support/UnprivilegedCheck.h"
 
@@ -322,6 +324,34 @@ TEST_F(FilePanelTest, NewFilesNeverReplaceAnExistingOneAndOddNamesAreRefused) {
     EXPECT_TRUE(std::filesystem::is_directory(folder / "folder"));
     const Names shown = shownNames();
     EXPECT_NE(std::find(shown.begin(), shown.end(), "new.txt"), shown.end()) << "not listed again";
+}
+
+TEST_F(FilePanelTest, TheContextMenuAsksForANameAndCreatesTheFile) {
+    panel.openFile("", false, folder.path());
+    settle();
+    const ImVec2 emptyPlace = tableRow(8);
+    screen.pause([this] { draw(); });
+    screen.click(emptyPlace, [this] { draw(); }, 1);
+    ASSERT_EQ(GImGui->OpenPopupStack.Size, 1);
+    ImGuiWindow* menu = GImGui->OpenPopupStack[0].Window;
+    ASSERT_NE(menu, nullptr);
+    // The first item, "label_newfile".
+    const ImVec2 firstItem(menu->Pos.x + 20.0f, menu->Pos.y + ImGui::GetStyle().WindowPadding.y + ImGui::GetFontSize() * 0.5f);
+    screen.click(firstItem, [this] { draw(); });
+    frame();
+    ImGuiWindow* prompt = childWindow("title_enterfilename");
+    ASSERT_NE(prompt, nullptr);
+    ASSERT_TRUE(prompt->Active);
+    for (char c : std::string("made.txt")) {
+        ImGui::GetIO().AddInputCharacter(static_cast<unsigned int>(c));
+    }
+    frame();
+    screen.pressKey(GLFW_KEY_ENTER, [this] { draw(); });
+    EXPECT_TRUE(std::filesystem::is_regular_file(folder / "made.txt"));
+    settle();
+    const Names shown = shownNames();
+    EXPECT_NE(std::find(shown.begin(), shown.end(), "made.txt"), shown.end());
+    EXPECT_FALSE(prompt->Active);
 }
 
 TEST_F(FilePanelTest, ADeletionThatFailsRaisesAnError) {

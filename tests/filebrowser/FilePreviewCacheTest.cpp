@@ -169,7 +169,7 @@ TEST_F(FilePreviewCacheTest, TheOldestEntriesGoWhenTheCountLimitIsReached) {
     EXPECT_TRUE(cache->state(folder / "missing19.png").has_value());
 }
 
-TEST_F(FilePreviewCacheTest, AFileNoLongerShownLosesItsTextureAndALeftJobIsDropped) {
+TEST_F(FilePreviewCacheTest, AFileNoLongerShownLosesItsTextureAtTheEndOfTheFrame) {
     test::writeHalvesPng(folder / "shown.png", 16, 16);
     emberlume::test::LogCapture log;
     auto cache = makeCache();
