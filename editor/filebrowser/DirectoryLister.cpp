@@ -161,6 +161,12 @@ std::optional<std::vector<std::filesystem::path>> DirectoryLister::takeSubfolder
     return result;
 }
 
+void DirectoryLister::forgetSubfolders() {
+    std::lock_guard lock(mutex);
+    subfolderRequests.clear();
+    subfolderResults.clear();
+}
+
 void DirectoryLister::waitUntilIdle() const {
     std::unique_lock lock(mutex);
     idle.wait(lock, [this] { return stopping || (!working && !requestedFolder && subfolderRequests.empty()); });

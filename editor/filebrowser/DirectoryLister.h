@@ -79,6 +79,8 @@ public:
     // The sub-folders of a folder (links to folders included, hidden ones too), for the tree.
     void listSubfolders(const std::filesystem::path& directory);
     std::optional<std::vector<std::filesystem::path>> takeSubfolders(const std::filesystem::path& directory);
+    // Drops the answers nobody took, and the reads still queued: for a tree built anew.
+    void forgetSubfolders();
 
     // For tests: waits until nothing is queued or running.
     void waitUntilIdle() const;

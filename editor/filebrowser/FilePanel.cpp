@@ -123,6 +123,7 @@ void FilePanel::clear() {
     fileFilters.clear();
     roots.clear();
     fileSystemRoot.reset();
+    lister.forgetSubfolders();
     currentFilter = 0;
     selectedPaths.clear();
     contextIndex = -1;
@@ -365,11 +366,11 @@ void FilePanel::displayContent() {
         ImGui::TableSetColumnIndex(0);
         if (ImGui::BeginChild("tree_panel", cellRegion)) {
             for (const std::shared_ptr<FileTreeNode>& root : std::vector(roots)) {
-                displayTree(*root);
+                displayTree(*root, 0);
             }
             if (fileSystemRoot) {
                 for (const std::shared_ptr<FileTreeNode>& child : std::vector(fileSystemRoot->children)) {
-                    displayTree(*child);
+                    displayTree(*child, 0);
                 }
             }
         }
@@ -440,7 +441,7 @@ void FilePanel::displayToolRow() {
     zoom(zoomLevel);
 }
 
-void FilePanel::displayTree(FileTreeNode& node) {
+void FilePanel::displayTree(FileTreeNode& node, int depth) {
     ImGui::PushID(node.path.string().c_str());
     bool activated = false;
     const std::string label = treeLabel(node.path);
@@ -457,9 +458,12 @@ void FilePanel::displayTree(FileTreeNode& node) {
                 node.read = true;
             }
         }
-        // Each level is drawn only while its parent is open, one click at a time.
-        for (const std::shared_ptr<FileTreeNode>& child : std::vector(node.children)) {
-            displayTree(*child);
+        // Each level is drawn only while its parent is open, one click at a time; a link back
+        // to a parent folder can be opened again and again, so the depth has a limit.
+        if (depth < maxTreeDepth) {
+            for (const std::shared_ptr<FileTreeNode>& child : std::vector(node.children)) {
+                displayTree(*child, depth + 1);
+            }
         }
         ImGui::TreePop();
     }

@@ -42,6 +42,7 @@ public:
 
     static constexpr float minZoom = 1.0f;
     static constexpr float maxZoom = 20.0f;
+    static constexpr int maxTreeDepth = 64;
 
     explicit FilePanel(FilePreviewCache& previewCache);
     ~FilePanel() override;
@@ -122,7 +123,7 @@ private:
     void travel(std::deque<std::filesystem::path>& from, std::deque<std::filesystem::path>& to);
 
     void displayToolRow();
-    void displayTree(FileTreeNode& node);
+    void displayTree(FileTreeNode& node, int depth);
     void displayDirectory();
     void displayTable();
     void displayGrid();

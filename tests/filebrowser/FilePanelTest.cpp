@@ -222,6 +222,40 @@ TEST_F(FilePanelTest, TheTreeStartsWithTheHomeFoldersThatExist) {
     EXPECT_EQ(roots, (std::vector<std::filesystem::path>{home.path(), home / "Documents", home / "Pictures"}));
 }
 
+TEST_F(FilePanelTest, TreeFoldersReadTheirSubfoldersWhenOpenedAndShowTheirContentWhenPressed) {
+    emberlume::test::ScratchFolder home("panel-tree");
+    std::filesystem::create_directories(home / "art");
+    std::filesystem::create_directory_symlink(home.path(), home / "loop");
+    const char* savedHome = std::getenv("HOME");
+    const std::string restore = savedHome != nullptr ? savedHome : "";
+    setenv("HOME", home.path().c_str(), 1);
+    panel.openFile("", false, folder.path());
+    if (savedHome != nullptr) {
+        setenv("HOME", restore.c_str(), 1);
+    }
+    settle();
+    ImGuiWindow* tree = childWindow("tree_panel");
+    ASSERT_NE(tree, nullptr);
+    const float rowHeight = ImGui::GetFrameHeight() + ImGui::GetStyle().ItemSpacing.y;
+    auto treeRow = [&](int row, float x) { return ImVec2(tree->Pos.x + x, tree->Pos.y + 4.0f + rowHeight * static_cast<float>(row) + ImGui::GetFrameHeight() * 0.5f); };
+    // The home folder's arrow, then its link back to itself, opened twice over.
+    for (int level = 0; level < 3; ++level) {
+        screen.pause([this] { draw(); });
+        screen.click(treeRow(level == 0 ? 0 : 2 * level, 4.0f + 18.0f * static_cast<float>(level)), [this] { draw(); });
+        settle();
+        frame();
+    }
+    const FileTreeNode& root = *panel.treeRoots().front();
+    ASSERT_EQ(root.children.size(), 2u);
+    EXPECT_EQ(root.children[0]->path, home / "art");
+    EXPECT_EQ(root.children[1]->path, home / "loop");
+    EXPECT_EQ(root.children[1]->children.size(), 2u) << "the link to the home folder was not read";
+    // Pressing a folder's name shows it.
+    screen.pause([this] { draw(); });
+    screen.click(treeRow(1, 60.0f), [this] { draw(); });
+    EXPECT_EQ(panel.currentDirectory(), home / "art");
+}
+
 // Choosing ---------------------------------------------------------------------------------
 
 TEST_F(FilePanelTest, TypedNamesBecomeResultsAsTheTaskSays) {
