@@ -24,6 +24,19 @@ using Names = std::vector<std::string>;
 
 class FilePanelTest : public ::testing::Test, public test::FilePanelFixture {
 protected:
+    // Starts the panel with HOME naming that folder, as for a user whose home it is.
+    void openWithHome(const std::filesystem::path& home) {
+        const char* savedHome = std::getenv("HOME");
+        const std::string restore = savedHome != nullptr ? savedHome : "";
+        setenv("HOME", home.c_str(), 1);
+        panel.openFile("", false, folder.path());
+        if (savedHome != nullptr) {
+            setenv("HOME", restore.c_str(), 1);
+        } else {
+            unsetenv("HOME");
+        }
+    }
+
     void SetUp() override {
         folder.write("a.lua", "-- a");
         folder.write("b.LUA", "-- b");
@@ -208,13 +221,7 @@ TEST_F(FilePanelTest, TheTreeStartsWithTheHomeFoldersThatExist) {
     emberlume::test::ScratchFolder home("panel-home");
     std::filesystem::create_directories(home / "Documents");
     std::filesystem::create_directories(home / "Pictures");
-    const char* savedHome = std::getenv("HOME");
-    const std::string restore = savedHome != nullptr ? savedHome : "";
-    setenv("HOME", home.path().c_str(), 1);
-    panel.openFile("", false, folder.path());
-    if (savedHome != nullptr) {
-        setenv("HOME", restore.c_str(), 1);
-    }
+    openWithHome(home.path());
     std::vector<std::filesystem::path> roots;
     for (const auto& root : panel.treeRoots()) {
         roots.push_back(root->path);
@@ -226,13 +233,7 @@ TEST_F(FilePanelTest, TreeFoldersReadTheirSubfoldersWhenOpenedAndShowTheirConten
     emberlume::test::ScratchFolder home("panel-tree");
     std::filesystem::create_directories(home / "art");
     std::filesystem::create_directory_symlink(home.path(), home / "loop");
-    const char* savedHome = std::getenv("HOME");
-    const std::string restore = savedHome != nullptr ? savedHome : "";
-    setenv("HOME", home.path().c_str(), 1);
-    panel.openFile("", false, folder.path());
-    if (savedHome != nullptr) {
-        setenv("HOME", restore.c_str(), 1);
-    }
+    openWithHome(home.path());
     settle();
     ImGuiWindow* tree = childWindow("tree_panel");
     ASSERT_NE(tree, nullptr);
