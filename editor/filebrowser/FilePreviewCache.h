@@ -36,6 +36,10 @@ namespace lumeditor::ui {
 // are uploaded per frame, and a file that failed is remembered and neither read nor logged
 // again. The main thread never examines a file: a request only looks at the name and queues a
 // job, and the loader finds out whether it is a regular file it may read.
+//
+// The user-interface root owns the one cache, hands it to every dialog and window with a file
+// panel, and calls releaseResources() once per frame after all of them were drawn. The
+// graphics device must outlive the cache.
 class FilePreviewCache {
 public:
     // What a caller draws: the immediate-mode texture id and the size in pixels.

@@ -136,5 +136,34 @@ TEST_F(FileBrowserWidgetsTest, AFolderRowOpensInItsArrowColumnAndActivatesOnItsN
     }
 }
 
+TEST_F(FileBrowserWidgetsTest, ANameWiderThanItsTileWrapsBelowTheIconCentredOnTheTile) {
+    const ImVec2 tile(100.0f, 96.0f);
+    host([&] { ImGui::FileIcon("ember flames.png##cell", nullptr, tile, false); });
+    screen.pixels();
+    const float fontSize = ImGui::GetFontSize();
+    const int textTop = static_cast<int>(barStart.y + tile.y - 2.0f * fontSize);
+    // Text pixels per line of the name, and how far they reach to either side.
+    int lines = 0;
+    int left = 10000;
+    int right = -1;
+    for (int line = 0; line < 3; ++line) {
+        int inked = 0;
+        for (int y = textTop + line * static_cast<int>(fontSize); y < textTop + (line + 1) * static_cast<int>(fontSize); ++y) {
+            for (int x = static_cast<int>(barStart.x) - 20; x < static_cast<int>(barStart.x + tile.x) + 20; ++x) {
+                if (screen.pixel(x, y)[0] > 160) {
+                    ++inked;
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                }
+            }
+        }
+        lines += inked > 0 ? 1 : 0;
+    }
+    EXPECT_GE(lines, 2) << "the name was not wrapped";
+    EXPECT_GE(left, static_cast<int>(barStart.x) - 1) << "the name runs out of its tile";
+    EXPECT_LE(right, static_cast<int>(barStart.x + tile.x) + 1) << "the name runs out of its tile";
+    EXPECT_NEAR((left + right) * 0.5f, barStart.x + tile.x * 0.5f, 6.0f) << "the block is not centred";
+}
+
 }
 }
