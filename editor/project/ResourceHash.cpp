@@ -49,7 +49,10 @@ ResourceHash::ResourceHash(const std::filesystem::path& path) : value(hashPath(p
 
 ResourceHash::ResourceHash(const std::filesystem::path& path, bool srgb) : value(hashPath(path) ^ (srgb ? 1u : 0u)) {}
 
+// The normals mode takes the two lowest bits and the reverse flag the third, so every pair of
+// options gives its own id: with both in bit 0, flat normals reversed named the same resource
+// as the file without options, and importing one replaced the other.
 ResourceHash::ResourceHash(const std::filesystem::path& path, MeshNormalsAutoGeneration normals, bool reverseNormals)
-    : value(hashPath(path) ^ static_cast<std::uint64_t>(normals) ^ (reverseNormals ? 1u : 0u)) {}
+    : value(hashPath(path) ^ static_cast<std::uint64_t>(normals) ^ (reverseNormals ? 4u : 0u)) {}
 
 }

@@ -99,8 +99,9 @@ TEST(ResourceHashTest, ImportOptionsChangeOnlyTheLowBitsOfThePathHash) {
         {"mesh without options", ResourceHash(path, MeshNormalsAutoGeneration::none, false)(), h},
         {"flat normals", ResourceHash(path, MeshNormalsAutoGeneration::flat, false)(), h ^ 1},
         {"smooth normals", ResourceHash(path, MeshNormalsAutoGeneration::smooth, false)(), h ^ 2},
-        {"smooth and reversed", ResourceHash(path, MeshNormalsAutoGeneration::smooth, true)(), h ^ 3},
-        {"flat and reversed cancel out", ResourceHash(path, MeshNormalsAutoGeneration::flat, true)(), h},
+        {"reversed", ResourceHash(path, MeshNormalsAutoGeneration::none, true)(), h ^ 4},
+        {"smooth and reversed", ResourceHash(path, MeshNormalsAutoGeneration::smooth, true)(), h ^ 6},
+        {"flat and reversed", ResourceHash(path, MeshNormalsAutoGeneration::flat, true)(), h ^ 5},
         {"another folder", ResourceHash("/usr/share/emberlume/sprites/basic_01.png")(), h},
     };
     for (const auto& row : cases) {
