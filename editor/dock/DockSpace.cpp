@@ -12,10 +12,12 @@ namespace {
 constexpr char settingsTypeName[] = "Docking";
 constexpr char settingsEntryName[] = "Data";
 
-// Docked windows stay where their leaf is; floating windows keep their place above them.
+// Docked windows stay where their leaf is; floating windows keep their place above them. A tab
+// appearing must not take the focus, or the last window begun would select its tab.
 constexpr ImGuiWindowFlags dockedWindowFlags = ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize |
                                                ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoCollapse |
-                                               ImGuiWindowFlags_NoBringToFrontOnFocus;
+                                               ImGuiWindowFlags_NoBringToFrontOnFocus |
+                                               ImGuiWindowFlags_NoFocusOnAppearing;
 
 ImGuiWindow* findWindow(const std::string& window) { return ImGui::FindWindowByID(ImHashStr(window.c_str())); }
 
