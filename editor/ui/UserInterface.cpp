@@ -13,6 +13,7 @@
 #include "editor/rendering/EffectRenderingPipeline.h"
 #include "editor/ui/Context.h"
 #include "editor/ui/Icons.h"
+#include "editor/ui/ImGuiStyleUtil.h"
 #include "editor/util/Constants.h"
 
 namespace lumeditor::ui {
@@ -127,16 +128,18 @@ void UserInterface::refreshProperty() {}
 void UserInterface::deselectProperty() {}
 
 void UserInterface::changeTheme(settings::ColorTheme theme) {
-    // Dear ImGui's own colours until the editor's themes replace them.
-    switch (static_cast<int>(theme)) {
-    case 0:
-    case 1:
-        ImGui::StyleColorsDark();
+    switch (theme) {
+    case settings::ColorTheme::dark:
+        ImGui::ThemeDark();
         break;
-    case 2:
-        ImGui::StyleColorsLight();
+    case settings::ColorTheme::darcula:
+        ImGui::ThemeDarcula();
+        break;
+    case settings::ColorTheme::light:
+        ImGui::ThemeLight();
         break;
     default:
+        // A value from a damaged preferences file: ImGui's own colours, sizes untouched.
         ImGui::StyleColorsClassic();
         break;
     }
