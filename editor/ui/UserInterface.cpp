@@ -2,7 +2,6 @@
 
 #include <exception>
 
-#include <backends/imgui_impl_opengl3.h>
 #include <imgui.h>
 #include <spdlog/spdlog.h>
 
@@ -156,9 +155,7 @@ void UserInterface::changeScale(int scale) {
         raiseError("Failed to set font", "");
         return;
     }
-    // The back end of this ImGui version keeps the old texture when asked for a new one.
-    ImGui_ImplOpenGL3_DestroyFontsTexture();
-    ImGui_ImplOpenGL3_CreateFontsTexture();
+    rebuildFontTexture();
 }
 
 // This version of Dear ImGui has no table of built-in texts to translate.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -195,6 +196,30 @@ TEST_F(UserInterfaceTest, TheFirstScaleLoadsTheFontsAndTheSameScaleAgainDoesNoth
     root->changeScale(3);
     EXPECT_FLOAT_EQ(atlas->Fonts[0]->FontSize, 22.0f);
     frame();
+}
+
+// OpenGL names are small integers handed out from 1: every texture alive has one of these.
+int liveTextureCount() {
+    int count = 0;
+    for (GLuint name = 1; name < 4096; ++name) {
+        count += glIsTexture(name) == GL_TRUE ? 1 : 0;
+    }
+    return count;
+}
+
+TEST_F(UserInterfaceTest, AScaleChangeReplacesTheFontTextureWithoutLeakingTheOldOne) {
+    root->changeScale(0);
+    frame();
+    int before = liveTextureCount();
+    ASSERT_GT(before, 0);
+    for (int scale : {3, 1, 4}) {
+        SCOPED_TRACE(scale);
+        root->changeScale(scale);
+        frame();
+        EXPECT_EQ(liveTextureCount(), before);
+        auto texture = static_cast<GLuint>(reinterpret_cast<std::uintptr_t>(ImGui::GetIO().Fonts->TexID));
+        EXPECT_EQ(glIsTexture(texture), GL_TRUE);
+    }
 }
 
 TEST_F(UserInterfaceTest, AFrameThatCanNotBeDrawnIsReportedOnceAndTheEditorGoesOn) {
