@@ -1,6 +1,7 @@
 #include "editor/dock/DockSpace.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "editor/dock/DockStyle.h"
@@ -11,6 +12,7 @@ namespace {
 
 constexpr char settingsTypeName[] = "Docking";
 constexpr char settingsEntryName[] = "Data";
+constexpr float tabSpacing = 1.0f;
 
 // Docked windows stay where their leaf is; floating windows keep their place above them. A tab
 // appearing must not take the focus, or the last window begun would select its tab.
@@ -190,17 +192,27 @@ void DockSpace::displayTabStrip(const DockLeafArea& leaf) {
     // Copied: a click selects a tab and a finished drag may move windows between leaves.
     const std::vector<std::string> windows = node.windows;
     const std::size_t selected = node.selected;
+    std::vector<std::string> titles;
+    std::vector<float> widths;
+    float total = 0.0f;
+    for (const std::string& window : windows) {
+        titles.push_back(titleOf(window));
+        widths.push_back(ImGui::CalcTextSize(titles.back().c_str()).x + style.FramePadding.x * 2.0f);
+        total += widths.back() + tabSpacing;
+    }
+    // Tabs that do not fit all shrink alike, so every window keeps a tab to click and drag.
+    float fit = total > strip.GetWidth() ? strip.GetWidth() / total : 1.0f;
     float x = strip.Min.x;
     for (std::size_t index = 0; index < windows.size(); ++index) {
         const std::string& window = windows[index];
-        std::string title = titleOf(window);
-        float width = std::min(ImGui::CalcTextSize(title.c_str()).x + style.FramePadding.x * 2.0f, strip.Max.x - x);
+        const std::string& title = titles[index];
+        float width = std::floor(widths[index] * fit);
         if (width < 1.0f) {
             break;
         }
         ImRect tab(ImVec2(x, strip.Min.y), ImVec2(x + width, strip.Max.y));
         tabs[window] = tab;
-        x += width + 1.0f;
+        x += width + tabSpacing;
         ImGui::PushID(window.c_str());
         ImGui::SetCursorScreenPos(tab.Min);
         ImGui::InvisibleButton("##tab", tab.GetSize());

@@ -151,6 +151,32 @@ TEST(DockSpaceTest, OnlyTheSelectedTabOfEachLeafShowsItsBodyInsideTheLeaf) {
     EXPECT_FALSE(program.panel("###a").bodyDrawn);
 }
 
+TEST(DockSpaceTest, TabsThatDoNotFitShareTheStripAndStayClickable) {
+    DockedProgram program;
+    DockTree& tree = program.space.tree();
+    tree.addNode(rootId, dockNodeFlagDockSpace);
+    DockNodeId wide = 0;
+    DockNodeId narrow = tree.splitNode(rootId, DockDirection::right, 0.1f, nullptr, &wide);
+    for (const char* id : {"###a", "###b", "###c"}) {
+        tree.dockWindow(id, narrow);
+    }
+    tree.dockWindow("###d", wide);
+    tree.finish(rootId);
+    program.frame();
+    ImRect strip = program.space.tabStripArea(narrow);
+    ASSERT_LT(strip.GetWidth(), 120.0f);
+    for (const char* id : {"###a", "###b", "###c"}) {
+        SCOPED_TRACE(id);
+        ImRect tab = program.space.tabArea(id);
+        EXPECT_GT(tab.GetWidth(), 10.0f);
+        EXPECT_GE(tab.Min.x, strip.Min.x);
+        EXPECT_LE(tab.Max.x, strip.Max.x);
+    }
+    program.imgui.click(program.space.tabArea("###c").GetCenter(), [&] { program.draw(); });
+    program.frame();
+    EXPECT_TRUE(program.panel("###c").bodyDrawn);
+}
+
 TEST(DockSpaceTest, FocusingOrCollapsingAHiddenWindowSelectsItsTab) {
     struct Case {
         const char* name;
