@@ -12,15 +12,12 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
-#include "editor/events/EventQueueRegistry.h"
 #include "editor/platform/FileUtilities.h"
-#include "editor/rendering/GraphicsResourceCollection.h"
-#include "editor/ui/Context.h"
 #include "editor/ui/DockFactory.h"
-#include "editor/ui/UserInterface.h"
 #include "support/GlTestContext.h"
 #include "support/PngFile.h"
 #include "support/ScratchFolder.h"
+#include "ui/RootInterface.h"
 
 namespace lumeditor::dock {
 void PrintTo(const DockTree& tree, std::ostream* out);
@@ -29,39 +26,16 @@ void PrintTo(const DockTree& tree, std::ostream* out);
 namespace lumeditor::ui {
 namespace {
 
-// The editor's interface as the application sets it up: a window, the context and the root
-// with its nine docked windows. A second one after the first is a restart of the program.
-struct DockedEditor {
-    explicit DockedEditor(std::int32_t width, std::int32_t height) : gl(width, height) {
-        events::EventQueueRegistry::resetAll();
-        root = std::make_unique<UserInterface>(*gl.window, *gl.device, resources, presets, settings, statistics);
-    }
-    ~DockedEditor() {
-        root.reset();
-        events::EventQueueRegistry::resetAll();
-    }
+// The root with its nine docked windows, and the layouts it would build.
+struct DockedEditor : test::RootInterface {
+    using RootInterface::RootInterface;
 
-    void frame() {
-        context.beginFrame();
-        root->display();
-        context.endFrame();
-    }
     dock::DockTree& tree() { return root->mainHost().dockSpace().tree(); }
     dock::DockTree presetTree(settings::LayoutPreset preset) const {
         dock::DockTree tree;
-        ImVec2 display = ImGui::GetIO().DisplaySize;
-        buildDockLayout(tree, root->mainHost().dockSpaceId(), preset, display);
+        buildDockLayout(tree, root->mainHost().dockSpaceId(), preset, ImGui::GetIO().DisplaySize);
         return tree;
     }
-
-    emberlume::test::GlTestContext gl;
-    Context context{*gl.window, *gl.device};
-    rendering::GraphicsResourceCollection resources;
-    assets::CachedAssetLoader<emberlume::EffectAsset> presets{
-        [](const std::filesystem::path&) -> emberlume::EffectAsset { throw std::runtime_error("no presets"); }};
-    settings::UserSettings settings;
-    performance::PerformanceStats statistics;
-    std::unique_ptr<UserInterface> root;
 };
 
 TEST(DockedEditorGlTest, ARearrangedLayoutSurvivesTheLayoutFileAndARestart) {

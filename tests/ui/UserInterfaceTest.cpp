@@ -19,6 +19,7 @@
 #include "editor/ui/UserInterface.h"
 #include "engine/engine/SingleThreadedEffectEngine.h"
 #include "support/GlTestContext.h"
+#include "ui/RootInterface.h"
 
 namespace lumeditor::ui {
 namespace {
@@ -60,31 +61,18 @@ public:
 class UserInterfaceTest : public ::testing::Test {
 protected:
     UserInterfaceTest() {
-        events::EventQueueRegistry::resetAll();
         events::EventChannel::subscribe<ProjectSaveEvent>(&requests);
         events::EventChannel::subscribe<ProjectOpenEvent>(&requests);
         events::EventChannel::subscribe<CloseEvent>(&requests);
-        root = std::make_unique<UserInterface>(*gl.window, *gl.device, resources, presets, settings, statistics);
-    }
-    ~UserInterfaceTest() override {
-        root.reset();
-        events::EventQueueRegistry::resetAll();
     }
 
-    void frame() {
-        context.beginFrame();
-        root->display();
-        context.endFrame();
-    }
+    void frame() { ui.frame(); }
 
-    emberlume::test::GlTestContext gl{640, 480};
-    Context context{*gl.window, *gl.device};
-    rendering::GraphicsResourceCollection resources;
-    assets::CachedAssetLoader<emberlume::EffectAsset> presets{
-        [](const std::filesystem::path&) -> emberlume::EffectAsset { throw std::runtime_error("no presets"); }};
-    settings::UserSettings settings;
-    performance::PerformanceStats statistics;
-    std::unique_ptr<UserInterface> root;
+    test::RootInterface ui{640, 480};
+    emberlume::test::GlTestContext& gl = ui.gl;
+    rendering::GraphicsResourceCollection& resources = ui.resources;
+    settings::UserSettings& settings = ui.settings;
+    std::unique_ptr<UserInterface>& root = ui.root;
     QueuedRequests requests;
     emberlume::EffectAsset asset;
 };
