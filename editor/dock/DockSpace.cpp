@@ -369,7 +369,11 @@ void DockSpace::applyAll(ImGuiContext*, ImGuiSettingsHandler* handler) {
     self->readLines.clear();
     bool known = tree.has_value();
     if (known && !self->panels.empty()) {
-        for (const std::string& window : tree->windows()) {
+        // Every window the tree names must be hosted here, and every hosted window must have
+        // a tab: one left out would never be seen again.
+        std::vector<std::string> windows = tree->windows();
+        known = windows.size() == self->panels.size();
+        for (const std::string& window : windows) {
             known = known && self->panels.count(window) != 0;
         }
     }

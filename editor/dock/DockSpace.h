@@ -64,8 +64,8 @@ public:
     DockTree& tree() { return dockTree; }
     const DockTree& tree() const { return dockTree; }
 
-    // A window the layouts may place, named "###" and its id. A saved tree that names any
-    // other window is refused once windows are registered.
+    // A window the layouts may place, named "###" and its id. Once windows are registered, a
+    // saved tree is refused unless it names exactly these windows.
     void addPanel(const std::string& window, DockPanel& panel);
 
     // Draws the dock space `root` over `area` of the current ImGui window.

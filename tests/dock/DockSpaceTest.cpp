@@ -332,6 +332,7 @@ TEST(DockSpaceTest, ADamagedOrForeignSectionLeavesNoTree) {
         {"sound", sound, true},
         {"an unknown window", replaced("###d", "###unknown"), false},
         {"a window twice", replaced("###c,###d", "###c,###a"), false},
+        {"a window left out", replaced("###c,###d", "###c"), false},
         {"a share outside (0, 1)", replaced("Share=0.5", "Share=1.5"), false},
         {"a broken line", replaced("Windows=###c,###d", "Windows"), false},
         {"a truncated section", sound.substr(0, sound.size() - 60), false},

@@ -251,6 +251,7 @@ TEST(MainWindowTest, AHostileDockSectionGivesTheDefaultLayout) {
     const Case cases[] = {
         {"an unknown window", replaced("###timeline", "###unknown_window")},
         {"a window twice", replaced("###timeline", "###scene_view")},
+        {"a window left out", replaced(",###image_effects", "")},
         {"a share outside (0, 1)", replaced("Share=0.6", "Share=1.6")},
         {"thousands of nodes", head + thousands},
         {"garbage", head + std::string(5000, '\x7f') + "\n"},
