@@ -3,6 +3,7 @@
 #include <map>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -251,10 +252,11 @@ TEST(DockSpaceTest, DraggingATabRearrangesTheLayoutWithAPreviewOfWhereItLands) {
                                  program.space.tabStripArea(program.leafOf(row.target)).GetCenter().y)
                         : ImVec2(target.Min.x + target.GetWidth() * row.at.x, target.Min.y + target.GetHeight() * row.at.y);
         bool previewShown = false;
+        std::optional<DockDropTarget> dropTarget;
         program.drag(program.space.tabArea(row.window).GetCenter(), to, [&] {
             EXPECT_EQ(program.space.draggedWindow(), row.window);
-            previewShown = program.space.dropTarget(row.window, to).has_value() &&
-                           ImGui::GetForegroundDrawList()->VtxBuffer.Size > 0;
+            dropTarget = program.space.dropTarget(row.window, to);
+            previewShown = dropTarget.has_value() && ImGui::GetForegroundDrawList()->VtxBuffer.Size > 0;
         });
         EXPECT_TRUE(previewShown);
         EXPECT_TRUE(program.space.draggedWindow().empty());
@@ -266,6 +268,14 @@ TEST(DockSpaceTest, DraggingATabRearrangesTheLayoutWithAPreviewOfWhereItLands) {
         EXPECT_NEAR(area.Max.x, row.windowArea.Max.x, 1.0f);
         EXPECT_NEAR(area.Max.y, row.windowArea.Max.y, 1.0f);
         EXPECT_TRUE(program.panel(row.window).bodyDrawn);
+        // An edge drop shows the half the window then takes, short of the splitter between.
+        if (dropTarget && dropTarget->side) {
+            const float slack = DockSpace::splitterSize;
+            EXPECT_NEAR(dropTarget->preview.Min.x, area.Min.x, slack);
+            EXPECT_NEAR(dropTarget->preview.Min.y, area.Min.y, slack);
+            EXPECT_NEAR(dropTarget->preview.Max.x, area.Max.x, slack);
+            EXPECT_NEAR(dropTarget->preview.Max.y, area.Max.y, slack);
+        }
     }
 }
 
