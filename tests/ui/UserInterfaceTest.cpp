@@ -186,6 +186,22 @@ TEST_F(UserInterfaceTest, TheFirstScaleLoadsTheFontsAndTheSameScaleAgainDoesNoth
     frame();
 }
 
+TEST_F(UserInterfaceTest, ThemesRestyleTheEditorAndAnUnknownOneKeepsTheSizes) {
+    root->changeTheme(settings::ColorTheme::darcula);
+    frame();
+    const ImGuiStyle& style = ImGui::GetStyle();
+    EXPECT_FLOAT_EQ(style.Colors[ImGuiCol_WindowBg].x, 0.23529413f);
+    EXPECT_FLOAT_EQ(style.ItemSpacing.x, 10.0f);
+    // A damaged preferences file may hold any number: ImGui's classic colours, sizes kept.
+    root->changeTheme(static_cast<settings::ColorTheme>(7));
+    frame();
+    ImGuiStyle classic;
+    ImGui::StyleColorsClassic(&classic);
+    EXPECT_FLOAT_EQ(style.Colors[ImGuiCol_WindowBg].x, classic.Colors[ImGuiCol_WindowBg].x);
+    EXPECT_FLOAT_EQ(style.Colors[ImGuiCol_WindowBg].w, classic.Colors[ImGuiCol_WindowBg].w);
+    EXPECT_FLOAT_EQ(style.ItemSpacing.x, 10.0f);
+}
+
 // OpenGL names are small integers handed out from 1: every texture alive has one of these.
 int liveTextureCount() {
     int count = 0;
