@@ -23,9 +23,11 @@ constexpr ImGuiWindowFlags dockedWindowFlags = ImGuiWindowFlags_NoTitleBar | ImG
 
 ImGuiWindow* findWindow(const std::string& window) { return ImGui::FindWindowByID(ImHashStr(window.c_str())); }
 
-ImRect bodyOf(const ImRect& leafArea, float stripHeight) {
+float stripHeightOf(const ImRect& leafArea) { return std::min(ImGui::GetFrameHeight(), leafArea.GetHeight()); }
+
+ImRect bodyOf(const ImRect& leafArea) {
     ImRect body = leafArea;
-    body.Min.y = std::min(leafArea.Min.y + stripHeight, leafArea.Max.y);
+    body.Min.y = std::min(leafArea.Min.y + stripHeightOf(leafArea), leafArea.Max.y);
     return body;
 }
 
@@ -121,14 +123,16 @@ void DockSpace::display(DockNodeId root, const ImRect& area) {
         }
         displayTabStrip(leaf);
     }
-    displayDrag();
+    if (displayDrag()) {
+        // A drop changed the tree: the windows go where they are now.
+        lastGeometry = dockTree.layout(root, area, splitterSize);
+    }
     displayPanels();
 }
 
 void DockSpace::followFocusAndCollapse(DockNodeId root) {
     ImGuiWindow* focused = GImGui->NavWindow;
     for (DockNodeId leaf : dockTree.leaves(root)) {
-        // Copied: selecting changes nothing in the list, but keep the loop independent of it.
         const std::vector<std::string> windows = dockTree.getNode(leaf)->windows;
         for (const std::string& window : windows) {
             ImGuiWindow* imguiWindow = findWindow(window);
@@ -178,7 +182,7 @@ void DockSpace::displayTabStrip(const DockLeafArea& leaf) {
     const DockNode& node = *dockTree.getNode(leaf.leaf);
     const ImGuiStyle& style = ImGui::GetStyle();
     ImDrawList* drawList = ImGui::GetWindowDrawList();
-    float height = std::min(ImGui::GetFrameHeight(), leaf.area.GetHeight());
+    float height = stripHeightOf(leaf.area);
     ImRect strip(leaf.area.Min, ImVec2(leaf.area.Max.x, leaf.area.Min.y + height));
     tabStrips[leaf.leaf] = strip;
     drawList->AddRectFilled(strip.Min, strip.Max, ImGui::GetColorU32(ImGuiCol_TitleBg));
@@ -235,13 +239,13 @@ void DockSpace::displayTabStrip(const DockLeafArea& leaf) {
     }
 }
 
-void DockSpace::displayDrag() {
+bool DockSpace::displayDrag() {
     if (dragged.empty()) {
-        return;
+        return false;
     }
     if (dockTree.leafOf(dragged) == 0) {
         dragged.clear();
-        return;
+        return false;
     }
     std::optional<DockDropTarget> target = dropTarget(dragged, ImGui::GetIO().MousePos);
     if (ImGui::IsMouseDown(ImGuiMouseButton_Left)) {
@@ -254,16 +258,15 @@ void DockSpace::displayDrag() {
             foreground->AddRect(target->preview.Min, target->preview.Max,
                                 ImGui::ColorConvertFloat4ToU32(dockStyle.previewColor), 0.0f, 0, 2.0f);
         }
-        return;
+        return false;
     }
+    bool moved = false;
     if (target) {
-        if (target->side) {
-            dockTree.splitWithWindow(dragged, target->leaf, *target->side, dropSplitRatio);
-        } else {
-            dockTree.moveWindow(dragged, target->leaf);
-        }
+        moved = target->side ? dockTree.splitWithWindow(dragged, target->leaf, *target->side, dropSplitRatio)
+                             : dockTree.moveWindow(dragged, target->leaf);
     }
     dragged.clear();
+    return moved;
 }
 
 std::optional<DockDropTarget> DockSpace::dropTarget(const std::string& window, ImVec2 position) const {
@@ -276,10 +279,8 @@ std::optional<DockDropTarget> DockSpace::dropTarget(const std::string& window, I
             continue;
         }
         const DockNode& node = *dockTree.getNode(leaf.leaf);
-        auto strip = tabStrips.find(leaf.leaf);
-        float stripHeight = strip == tabStrips.end() ? 0.0f : strip->second.GetHeight();
-        ImRect body = bodyOf(leaf.area, stripHeight);
-        bool onStrip = strip != tabStrips.end() && strip->second.Contains(position);
+        ImRect body = bodyOf(leaf.area);
+        bool onStrip = position.y < body.Min.y;
         if (!onStrip && body.GetWidth() > 0.0f && body.GetHeight() > 0.0f) {
             float left = (position.x - body.Min.x) / body.GetWidth();
             float up = (position.y - body.Min.y) / body.GetHeight();
@@ -310,8 +311,7 @@ void DockSpace::displayPanels() {
         if (node == nullptr) {
             continue;
         }
-        auto strip = tabStrips.find(leaf.leaf);
-        ImRect body = bodyOf(leaf.area, strip == tabStrips.end() ? 0.0f : strip->second.GetHeight());
+        ImRect body = bodyOf(leaf.area);
         const std::vector<std::string> windows = node->windows;
         const std::size_t selected = node->selected;
         for (std::size_t index = 0; index < windows.size(); ++index) {

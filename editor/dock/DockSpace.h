@@ -83,7 +83,9 @@ private:
     void followFocusAndCollapse(DockNodeId root);
     void displaySplitters(DockNodeId root, const ImRect& area);
     void displayTabStrip(const DockLeafArea& leaf);
-    void displayDrag();
+    // Shows where a dragged tab would land, and drops it there on release; true when the tree
+    // changed.
+    bool displayDrag();
     void displayPanels();
     std::string titleOf(const std::string& window) const;
 

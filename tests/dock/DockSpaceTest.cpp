@@ -85,7 +85,8 @@ struct DockedProgram {
         imgui.frame([this] { draw(); });
     }
     // Presses at `from`, moves over two frames to `to` and releases there; `whileHeld` runs
-    // in the last frame before the release.
+    // after the last frame before the release. The windows are where the drop put them by the
+    // end of the release frame.
     void drag(ImVec2 from, ImVec2 to, const std::function<void()>& whileHeld = [] {}) {
         ImGuiIO& io = ImGui::GetIO();
         io.MousePos = from;
@@ -98,7 +99,6 @@ struct DockedProgram {
         frame();
         whileHeld();
         io.MouseDown[0] = false;
-        frame();
         frame();
     }
     NotingPanel& panel(const std::string& id) {
