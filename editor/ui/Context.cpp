@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstddef>
 #include <exception>
+#include <initializer_list>
+#include <optional>
 
 #include <GLFW/glfw3.h>
 #include <backends/imgui_impl_glfw.h>
@@ -28,8 +30,10 @@ namespace lumeditor::ui {
 
 namespace {
 
-// Font files are a few megabytes at most.
+// Font files are a few megabytes, a CJK collection a few tens of megabytes.
 constexpr std::uint64_t maxFontFileSize = std::uint64_t{1} << 26;
+// Far beyond any interface scale; the atlas of a larger font would not fit a texture.
+constexpr float maxFontSize = 256.0f;
 
 }
 
@@ -99,23 +103,27 @@ void Context::saveLayout() {
     }
 }
 
-bool isReadableFont(const std::vector<std::uint8_t>& data) {
-    if (data.size() < 12 || data.size() > maxFontFileSize) {
+bool isReadableFont(const std::vector<std::uint8_t>& data, int faceIndex) {
+    if (data.size() < 12 || data.size() > maxFontFileSize || faceIndex < 0) {
         return false;
     }
     auto read16 = [&](std::size_t at) { return static_cast<std::uint32_t>(data[at] << 8 | data[at + 1]); };
     auto read32 = [&](std::size_t at) { return read16(at) << 16 | read16(at + 2); };
-    // The font reader trusts the offsets it finds, so every table must lie inside the data
-    // before it is handed over. A collection names its first font's directory first.
+    // The font reader trusts the offsets it finds, so every table of the face must lie inside
+    // the data before it is handed over. A collection lists the directories of its faces.
     std::size_t directory = 0;
     if (read32(0) == 0x74746366) {
-        if (data.size() < 16) {
+        std::uint64_t faceCount = read32(8);
+        auto face = static_cast<std::uint64_t>(faceIndex);
+        if (face >= faceCount || 16 + 4 * face > data.size()) {
             return false;
         }
-        directory = read32(12);
+        directory = read32(12 + 4 * static_cast<std::size_t>(face));
         if (directory > data.size() - 12) {
             return false;
         }
+    } else if (faceIndex != 0) {
+        return false;
     }
     std::size_t tableCount = read16(directory + 4);
     if (tableCount == 0 || tableCount * 16 > data.size() - directory - 12) {
@@ -129,7 +137,7 @@ bool isReadableFont(const std::vector<std::uint8_t>& data) {
             return false;
         }
     }
-    int offset = stbtt_GetFontOffsetForIndex(data.data(), 0);
+    int offset = stbtt_GetFontOffsetForIndex(data.data(), faceIndex);
     if (offset < 0 || static_cast<std::size_t>(offset) != directory) {
         return false;
     }
@@ -137,40 +145,85 @@ bool isReadableFont(const std::vector<std::uint8_t>& data) {
     return stbtt_InitFont(&info, data.data(), offset) != 0;
 }
 
-ImFont* loadDefaultFont(float size, const std::filesystem::path& textFontPath) {
+namespace {
+
+// A font file read once and kept for the process: the atlas points into its bytes.
+struct FontFile {
+    std::filesystem::path path;
+    std::vector<std::uint8_t> data;
+};
+
+// The file's bytes when every face asked for is readable; nothing otherwise.
+std::optional<std::vector<std::uint8_t>> readFont(const std::filesystem::path& path, std::initializer_list<int> faces) {
+    std::vector<std::uint8_t> data;
+    try {
+        data = platform::readBinaryFile(path, maxFontFileSize);
+    } catch (const std::runtime_error&) {
+        return std::nullopt;
+    }
+    for (int face : faces) {
+        if (!isReadableFont(data, face)) {
+            return std::nullopt;
+        }
+    }
+    return data;
+}
+
+void addMergedFont(ImFontAtlas& atlas, const std::vector<std::uint8_t>& data, int face, float size,
+                   const ImWchar* ranges) {
+    ImFontConfig config;
+    config.FontDataOwnedByAtlas = false;
+    config.MergeMode = true;
+    config.OversampleH = 2;
+    config.FontNo = face;
+    atlas.AddFontFromMemoryTTF(const_cast<std::uint8_t*>(data.data()), static_cast<int>(data.size()), size, &config,
+                               ranges);
+}
+
+}
+
+ImFont* loadDefaultFont(float size, const std::filesystem::path& textFontPath,
+                        const std::filesystem::path& cjkFontPath) {
     // The atlas keeps pointers into the font data and the glyph ranges, so both live as long
-    // as the process; the text font is read once and only replaced by a readable one.
-    static std::vector<std::uint8_t> textFont;
-    static std::filesystem::path textFontLoadedFrom;
+    // as the process; each file is read once and only replaced by a readable one.
+    static FontFile textFont;
+    static FontFile cjkFont;
     static ImVector<ImWchar> textRanges;
     static const std::vector<std::uint8_t> iconFont(
         reinterpret_cast<const std::uint8_t*>(emberlume::resources::font_MaterialDesignIcons_ttf),
         reinterpret_cast<const std::uint8_t*>(emberlume::resources::font_MaterialDesignIcons_ttf) +
             emberlume::resources::font_MaterialDesignIcons_ttfSize);
+    // The icon subset lies in the private-use area of the Basic Multilingual Plane.
     static const ImWchar iconRanges[] = {static_cast<ImWchar>(icons::firstCodePoint),
                                          static_cast<ImWchar>(icons::lastCodePoint), 0};
 
-    if (!std::isfinite(size) || size <= 0.0f) {
+    if (!std::isfinite(size) || size <= 0.0f || size > maxFontSize) {
         return nullptr;
     }
-    if (textFont.empty() || textFontLoadedFrom != textFontPath) {
-        std::vector<std::uint8_t> data;
-        try {
-            data = platform::readBinaryFile(textFontPath, maxFontFileSize);
-        } catch (const std::runtime_error&) {
+    std::optional<std::vector<std::uint8_t>> newText;
+    std::optional<std::vector<std::uint8_t>> newCjk;
+    if (textFont.data.empty() || textFont.path != textFontPath) {
+        newText = readFont(textFontPath, {0});
+        if (!newText) {
             return nullptr;
         }
-        if (!isReadableFont(data)) {
+    }
+    if (cjkFont.data.empty() || cjkFont.path != cjkFontPath) {
+        newCjk = readFont(cjkFontPath, {cjkFaceJapanese, cjkFaceKorean, cjkFaceSimplifiedChinese});
+        if (!newCjk) {
             return nullptr;
         }
-        // The atlas still points into the old data until it is cleared below.
-        ImGui::GetIO().Fonts->Clear();
-        textFont = std::move(data);
-        textFontLoadedFrom = textFontPath;
     }
 
     ImFontAtlas* atlas = ImGui::GetIO().Fonts;
+    // Cleared before any font data is replaced: the atlas still points into the old bytes.
     atlas->Clear();
+    if (newText) {
+        textFont = {textFontPath, std::move(*newText)};
+    }
+    if (newCjk) {
+        cjkFont = {cjkFontPath, std::move(*newCjk)};
+    }
     ImFontGlyphRangesBuilder builder;
     builder.AddRanges(atlas->GetGlyphRangesDefault());
     builder.AddRanges(atlas->GetGlyphRangesCyrillic());
@@ -180,8 +233,13 @@ ImFont* loadDefaultFont(float size, const std::filesystem::path& textFontPath) {
     ImFontConfig textConfig;
     textConfig.FontDataOwnedByAtlas = false;
     textConfig.OversampleH = 2;
-    ImFont* font = atlas->AddFontFromMemoryTTF(const_cast<std::uint8_t*>(textFont.data()),
-                                               static_cast<int>(textFont.size()), size, &textConfig, textRanges.Data);
+    ImFont* font = atlas->AddFontFromMemoryTTF(const_cast<std::uint8_t*>(textFont.data.data()),
+                                               static_cast<int>(textFont.data.size()), size, &textConfig,
+                                               textRanges.Data);
+
+    addMergedFont(*atlas, cjkFont.data, cjkFaceSimplifiedChinese, size, atlas->GetGlyphRangesChineseFull());
+    addMergedFont(*atlas, cjkFont.data, cjkFaceJapanese, size, atlas->GetGlyphRangesJapanese());
+    addMergedFont(*atlas, cjkFont.data, cjkFaceKorean, size, atlas->GetGlyphRangesKorean());
 
     if (isReadableFont(iconFont)) {
         ImFontConfig iconConfig;
@@ -195,6 +253,14 @@ ImFont* loadDefaultFont(float size, const std::filesystem::path& textFontPath) {
                                     size, &iconConfig, iconRanges);
     }
     return font;
+}
+
+bool rebuildFontTexture() {
+    ImGui_ImplOpenGL3_DestroyFontsTexture();
+    bool created = ImGui_ImplOpenGL3_CreateFontsTexture();
+    // Tens of megabytes with the CJK glyphs: the texture holds them now.
+    ImGui::GetIO().Fonts->ClearTexData();
+    return created;
 }
 
 }

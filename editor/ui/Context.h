@@ -53,15 +53,28 @@ private:
 
 // Where the text font of the user interface is installed (Debian's fonts-open-sans).
 inline constexpr char defaultTextFontPath[] = "/usr/share/fonts/truetype/open-sans/OpenSans-Semibold.ttf";
+// The CJK glyphs come from Noto Sans CJK (Debian's fonts-noto-cjk). Its Regular weight stands in
+// for Medium, which only the far larger fonts-noto-cjk-extra carries.
+inline constexpr char defaultCjkFontPath[] = "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc";
+// The faces of that collection the text font takes its glyphs from.
+inline constexpr int cjkFaceJapanese = 0;
+inline constexpr int cjkFaceKorean = 1;
+inline constexpr int cjkFaceSimplifiedChinese = 2;
 
-// Replaces the fonts of ImGui's atlas with the text font (Latin and Cyrillic) at `size` pixels
-// and the editor's icons merged into it, and returns the text font. Font data that can not be
-// read leaves the atlas as it was and returns null, so the working font stays. The caller
-// rebuilds the renderer's font texture afterwards.
-ImFont* loadDefaultFont(float size, const std::filesystem::path& textFontPath = defaultTextFontPath);
+// Replaces the fonts of ImGui's atlas with the text font (Latin and Cyrillic) at `size` pixels,
+// with the Chinese, Japanese and Korean glyphs and the editor's icons merged into it, and
+// returns the text font. Font data that can not be read (either file) leaves the atlas as it
+// was and returns null, so the working font stays. The caller rebuilds the renderer's font
+// texture afterwards (rebuildFontTexture).
+ImFont* loadDefaultFont(float size, const std::filesystem::path& textFontPath = defaultTextFontPath,
+                        const std::filesystem::path& cjkFontPath = defaultCjkFontPath);
 
-// Whether the bytes hold a TrueType or OpenType font that the atlas can read: ImGui aborts on
-// font data it can not parse.
-bool isReadableFont(const std::vector<std::uint8_t>& data);
+// Uploads the atlas as the OpenGL back end's font texture in place of the old one, which this
+// ImGui version would otherwise keep alive, and frees the atlas's copy of the pixels.
+bool rebuildFontTexture();
+
+// Whether the bytes hold a TrueType or OpenType font (or a collection with a face of that
+// index) that the atlas can read: ImGui aborts on font data it can not parse.
+bool isReadableFont(const std::vector<std::uint8_t>& data, int faceIndex = 0);
 
 }

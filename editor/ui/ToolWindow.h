@@ -2,25 +2,18 @@
 
 #include <string>
 
-#include <imgui.h>
-
 #include "editor/ui/Window.h"
 
 namespace lumeditor::ui {
 
-// One of the editor's nine tool windows while it has no content of its own yet: a window with
-// its stable id, title and icon. Until the dock space places it, it opens on its own part of
-// the screen, given as fractions of the work area (left, top, width, height).
+// One of the editor's nine docked tool windows while it has no content of its own yet: a
+// window with its stable id, title and icon, placed by the main window's dock space.
 class ToolWindow final : public Window {
 public:
-    ToolWindow(std::string id, std::string titleKey, std::string icon, ImVec4 placement);
+    ToolWindow(std::string id, std::string titleKey, std::string icon);
 
 protected:
     void displayContent() override {}
-    void pushStyle() override;
-
-private:
-    ImVec4 placement;
 };
 
 }

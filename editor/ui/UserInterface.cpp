@@ -2,7 +2,6 @@
 
 #include <exception>
 
-#include <backends/imgui_impl_opengl3.h>
 #include <imgui.h>
 #include <spdlog/spdlog.h>
 
@@ -13,42 +12,32 @@
 #include "editor/rendering/EffectRenderingPipeline.h"
 #include "editor/ui/Context.h"
 #include "editor/ui/Icons.h"
+#include "editor/ui/ImGuiStyleUtil.h"
 #include "editor/util/Constants.h"
 
 namespace lumeditor::ui {
-
-namespace {
-
-// Until the dock space places them, the tool windows open in three columns: the object
-// browser on the left, the scene above the timeline in the middle, the editors on the right.
-const ImVec4 leftColumn{0.0f, 0.0f, 0.15f, 1.0f};
-const ImVec4 sceneArea{0.15f, 0.0f, 0.45f, 0.8f};
-const ImVec4 timelineArea{0.15f, 0.8f, 0.45f, 0.2f};
-const ImVec4 rightTop{0.6f, 0.0f, 0.4f, 0.6f};
-const ImVec4 rightBottom{0.6f, 0.6f, 0.4f, 0.4f};
-
-}
 
 UserInterface::UserInterface(platform::Window& window, graphics::GraphicsDevice& /*device*/,
                              rendering::GraphicsResourceCollection& /*resources*/,
                              assets::CachedAssetLoader<emberlume::EffectAsset>& /*effectPresetLoader*/,
                              const settings::UserSettings& settings, const performance::PerformanceStats& statistics)
     : window(window), settings(settings), statistics(statistics),
-      objectBrowserWindow(constants::windowIdObjectBrowserWindow, "title_objectbrowser", icons::shape, leftColumn),
-      sceneWindow(constants::windowIdSceneWindow, "title_sceneview", icons::television, sceneArea),
-      timelineWindow(constants::windowIdTimelineWindow, "title_timeline", icons::chartTimeline, timelineArea),
-      keyframeEditorWindow(constants::windowIdKeyframeEditorWindow, "title_keyframeeditor", icons::key, rightBottom),
-      computeGraphWindow(constants::windowIdComputeGraphWindowWindow, "title_computegraph", icons::connection, rightBottom),
-      effectInputsWindow(constants::windowIdEffectInputsWindow, "title_effectinputs", icons::powerPlug, rightBottom),
-      triggerWindow(constants::windowIdTriggerWindow, "title_triggers", icons::lightningBolt, rightBottom),
-      propertyWindow(constants::windowIdPropertyWindow, "title_properties", icons::tools, rightTop),
-      imageEffectWindow(constants::windowIdImageEffectWindow, "title_imageeffects", icons::autoFix, rightTop),
+      objectBrowserWindow(constants::windowIdObjectBrowserWindow, "title_objectbrowser", icons::shape),
+      sceneWindow(constants::windowIdSceneWindow, "title_sceneview", icons::television),
+      timelineWindow(constants::windowIdTimelineWindow, "title_timeline", icons::chartTimeline),
+      keyframeEditorWindow(constants::windowIdKeyframeEditorWindow, "title_keyframeeditor", icons::key),
+      computeGraphWindow(constants::windowIdComputeGraphWindowWindow, "title_computegraph", icons::connection),
+      effectInputsWindow(constants::windowIdEffectInputsWindow, "title_effectinputs", icons::powerPlug),
+      triggerWindow(constants::windowIdTriggerWindow, "title_triggers", icons::lightningBolt),
+      propertyWindow(constants::windowIdPropertyWindow, "title_properties", icons::tools),
+      imageEffectWindow(constants::windowIdImageEffectWindow, "title_imageeffects", icons::autoFix),
       toolWindows{&objectBrowserWindow, &sceneWindow,        &timelineWindow, &propertyWindow,
                   &keyframeEditorWindow, &effectInputsWindow, &triggerWindow,  &computeGraphWindow,
                   &imageEffectWindow},
       busyPopup("Busy") {
     for (ToolWindow* toolWindow : toolWindows) {
         toolWindow->open();
+        mainWindow.dock(*toolWindow);
     }
     replaceDialog.title("title_replace", "");
     replaceDialog.content("text_replace", "", true, false);
@@ -70,9 +59,8 @@ void UserInterface::display() {
     if (sceneRendering) {
         renderScene();
     }
-    for (ToolWindow* toolWindow : toolWindows) {
-        toolWindow->display();
-    }
+    // The tool windows are drawn by the dock space, as tabs of its leaves.
+    mainWindow.display();
     busyPopup.display();
     errorDialog.display();
     saveChangesDialog.display();
@@ -139,16 +127,18 @@ void UserInterface::refreshProperty() {}
 void UserInterface::deselectProperty() {}
 
 void UserInterface::changeTheme(settings::ColorTheme theme) {
-    // Dear ImGui's own colours until the editor's themes replace them.
-    switch (static_cast<int>(theme)) {
-    case 0:
-    case 1:
-        ImGui::StyleColorsDark();
+    switch (theme) {
+    case settings::ColorTheme::dark:
+        ImGui::ThemeDark();
         break;
-    case 2:
-        ImGui::StyleColorsLight();
+    case settings::ColorTheme::darcula:
+        ImGui::ThemeDarcula();
+        break;
+    case settings::ColorTheme::light:
+        ImGui::ThemeLight();
         break;
     default:
+        // A value from a damaged preferences file: ImGui's own colours, sizes untouched.
         ImGui::StyleColorsClassic();
         break;
     }
@@ -165,9 +155,7 @@ void UserInterface::changeScale(int scale) {
         raiseError("Failed to set font", "");
         return;
     }
-    // The back end of this ImGui version keeps the old texture when asked for a new one.
-    ImGui_ImplOpenGL3_DestroyFontsTexture();
-    ImGui_ImplOpenGL3_CreateFontsTexture();
+    rebuildFontTexture();
 }
 
 // This version of Dear ImGui has no table of built-in texts to translate.

@@ -11,6 +11,7 @@
 #include "editor/platform/WindowEvent.h"
 #include "editor/settings/UserSettings.h"
 #include "editor/ui/BusyPopup.h"
+#include "editor/ui/MainWindow.h"
 #include "editor/ui/MessageDialog.h"
 #include "editor/ui/ToolWindow.h"
 #include "editor/ui/UserInterfaceCallbacks.h"
@@ -85,6 +86,9 @@ public:
     const MessageDialog& errorMessage() const { return errorDialog; }
     MessageDialog& savePrompt() { return saveChangesDialog; }
     const std::vector<ToolWindow*>& dockedWindows() const { return toolWindows; }
+    // The preset's layout replaces the dock layout at the next frame.
+    void changeLayout(settings::LayoutPreset preset) { mainWindow.changeLayout(preset); }
+    MainWindow& mainHost() { return mainWindow; }
 
 private:
     void renderScene();
@@ -108,6 +112,7 @@ private:
     ToolWindow propertyWindow;
     ToolWindow imageEffectWindow;
     std::vector<ToolWindow*> toolWindows;
+    MainWindow mainWindow;
 
     BusyPopup busyPopup;
     MessageDialog errorDialog;

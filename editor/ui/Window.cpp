@@ -4,6 +4,7 @@
 
 #include <imgui.h>
 
+#include "editor/dock/DockSpace.h"
 #include "editor/localization/LocalizedString.h"
 
 namespace lumeditor::ui {
@@ -18,6 +19,19 @@ void Window::display() {
     }
     pushStyle();
     bool visible = ImGui::Begin(name().c_str(), closable ? &isOpenFlag : nullptr, flags);
+    popStyle();
+    if (visible) {
+        displayContent();
+    }
+    ImGui::End();
+}
+
+void Window::displayDocked(const dock::DockPlacement& placement) {
+    if (!isOpenFlag) {
+        return;
+    }
+    pushStyle();
+    bool visible = dock::beginDockedWindow(name().c_str(), placement, flags);
     popStyle();
     if (visible) {
         displayContent();

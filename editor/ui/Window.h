@@ -2,6 +2,10 @@
 
 #include <string>
 
+namespace lumeditor::dock {
+struct DockPlacement;
+}
+
 namespace lumeditor::ui {
 
 // Base of every window of the editor. The window's id never changes and forms its ImGui name
@@ -19,6 +23,9 @@ public:
     // Draws the window when it is open. ImGui's End is called whatever Begin answered, and the
     // body only when the window is visible and not collapsed.
     void display();
+    // Draws the window as a tab of a dock leaf, at the leaf's place and without title bar; the
+    // dock space calls it instead of display for the windows it hosts.
+    void displayDocked(const dock::DockPlacement& placement);
 
     // Prefix, one blank and the translated title; the title alone without a prefix.
     std::string localizedTitle() const;

@@ -129,6 +129,57 @@ TEST_F(ContextTest, EveryIconHasAGlyphInTheDefaultFont) {
     EXPECT_NE(font->FindGlyphNoFallback(static_cast<ImWchar>(0x0416)), nullptr);
 }
 
+// The coverage of a glyph's cell in the atlas, row by row.
+std::vector<unsigned char> glyphCoverage(const ImFontGlyph& glyph) {
+    unsigned char* pixels = nullptr;
+    int width = 0;
+    int height = 0;
+    ImGui::GetIO().Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
+    auto x0 = static_cast<int>(std::lround(glyph.U0 * static_cast<float>(width)));
+    auto x1 = static_cast<int>(std::lround(glyph.U1 * static_cast<float>(width)));
+    auto y0 = static_cast<int>(std::lround(glyph.V0 * static_cast<float>(height)));
+    auto y1 = static_cast<int>(std::lround(glyph.V1 * static_cast<float>(height)));
+    std::vector<unsigned char> coverage;
+    for (int y = y0; y < y1; ++y) {
+        for (int x = x0; x < x1; ++x) {
+            coverage.push_back(pixels[(static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) * 4 + 3]);
+        }
+    }
+    return coverage;
+}
+
+TEST_F(ContextTest, ChineseJapaneseAndKoreanTextHaveGlyphsOfTheirOwn) {
+    ImFont* font = loadDefaultFont(16.0f);
+    ASSERT_NE(font, nullptr);
+    ASSERT_TRUE(ImGui::GetIO().Fonts->Build());
+    ASSERT_NE(font->FallbackGlyph, nullptr);
+    std::vector<unsigned char> fallback = glyphCoverage(*font->FallbackGlyph);
+    struct Case {
+        const char* name;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"Chinese", "\xe4\xb8\xad"},   // U+4E2D
+        {"Japanese", "\xe3\x81\x82"},  // U+3042
+        {"Korean", "\xed\x95\x9c"},    // U+D55C
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        const ImFontGlyph* glyph = font->FindGlyphNoFallback(static_cast<ImWchar>(decode(row.text)));
+        ASSERT_NE(glyph, nullptr);
+        EXPECT_NE(glyph, font->FallbackGlyph);
+        std::vector<unsigned char> coverage = glyphCoverage(*glyph);
+        EXPECT_NE(coverage, fallback);
+        int inked = 0;
+        for (unsigned char alpha : coverage) {
+            inked += alpha > 128 ? 1 : 0;
+        }
+        EXPECT_GT(inked, 10);
+        // Full width: an em of the CJK face, wider than most Latin letters.
+        EXPECT_GT(glyph->AdvanceX, 0.6f * font->FontSize);
+    }
+}
+
 TEST_F(ContextTest, ReloadingTheFontAtAnotherSizeReplacesItAndKeepsTheIconAdvance) {
     struct Case {
         float size;
@@ -142,6 +193,8 @@ TEST_F(ContextTest, ReloadingTheFontAtAnotherSizeReplacesItAndKeepsTheIconAdvanc
         ASSERT_TRUE(ImGui_ImplOpenGL3_CreateFontsTexture());
         ImFontAtlas* atlas = ImGui::GetIO().Fonts;
         EXPECT_EQ(atlas->Fonts.Size, 1);
+        // The text font, three CJK faces and the icons, and nothing left of the last call.
+        EXPECT_EQ(atlas->ConfigData.Size, 5);
         EXPECT_FLOAT_EQ(font->FontSize, row.size);
         const ImFontGlyph* icon = font->FindGlyphNoFallback(static_cast<ImWchar>(decode(icons::key)));
         ASSERT_NE(icon, nullptr);
@@ -158,15 +211,31 @@ TEST_F(ContextTest, UnreadableFontDataLeavesTheWorkingFont) {
     std::filesystem::path truncated = folder / "truncated.ttf";
     std::string real = platform::readTextFile(defaultTextFontPath, platform::maxReadFileSize);
     platform::writeTextFile(truncated, real.substr(0, 200));
-    for (const auto& path : {garbage, truncated, folder / "missing.ttf"}) {
-        SCOPED_TRACE(path.filename().string());
-        EXPECT_EQ(loadDefaultFont(20.0f, path), nullptr);
+    std::filesystem::path collection = folder.write("collection.ttc", std::string("ttcf\0\1\0\0\0\0\0\x7f", 12) + std::string(200, '\0'));
+    struct Case {
+        const char* name;
+        std::filesystem::path text;
+        std::filesystem::path cjk;
+    };
+    const Case cases[] = {
+        {"garbage text font", garbage, defaultCjkFontPath},
+        {"truncated text font", truncated, defaultCjkFontPath},
+        {"missing text font", folder / "missing.ttf", defaultCjkFontPath},
+        {"garbage CJK font", defaultTextFontPath, garbage},
+        {"a collection lacking the faces", defaultTextFontPath, collection},
+        {"a single font for the CJK collection", defaultTextFontPath, defaultTextFontPath},
+        {"missing CJK font", defaultTextFontPath, folder / "missing.ttc"},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(loadDefaultFont(20.0f, row.text, row.cjk), nullptr);
         ImFontAtlas* atlas = ImGui::GetIO().Fonts;
         ASSERT_EQ(atlas->Fonts.Size, 1);
         EXPECT_EQ(atlas->Fonts[0], working);
         EXPECT_FLOAT_EQ(atlas->Fonts[0]->FontSize, 16.0f);
     }
     EXPECT_EQ(loadDefaultFont(std::nanf(""), defaultTextFontPath), nullptr);
+    EXPECT_EQ(loadDefaultFont(1e9f, defaultTextFontPath), nullptr);
     // The editor keeps drawing with it.
     frame([] {
         ImGui::Begin("text");

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "editor/ui/UserInterface.h"
 #include "engine/engine/SingleThreadedEffectEngine.h"
 #include "support/GlTestContext.h"
+#include "ui/RootInterface.h"
 
 namespace lumeditor::ui {
 namespace {
@@ -59,31 +61,18 @@ public:
 class UserInterfaceTest : public ::testing::Test {
 protected:
     UserInterfaceTest() {
-        events::EventQueueRegistry::resetAll();
         events::EventChannel::subscribe<ProjectSaveEvent>(&requests);
         events::EventChannel::subscribe<ProjectOpenEvent>(&requests);
         events::EventChannel::subscribe<CloseEvent>(&requests);
-        root = std::make_unique<UserInterface>(*gl.window, *gl.device, resources, presets, settings, statistics);
-    }
-    ~UserInterfaceTest() override {
-        root.reset();
-        events::EventQueueRegistry::resetAll();
     }
 
-    void frame() {
-        context.beginFrame();
-        root->display();
-        context.endFrame();
-    }
+    void frame() { ui.frame(); }
 
-    emberlume::test::GlTestContext gl{640, 480};
-    Context context{*gl.window, *gl.device};
-    rendering::GraphicsResourceCollection resources;
-    assets::CachedAssetLoader<emberlume::EffectAsset> presets{
-        [](const std::filesystem::path&) -> emberlume::EffectAsset { throw std::runtime_error("no presets"); }};
-    settings::UserSettings settings;
-    performance::PerformanceStats statistics;
-    std::unique_ptr<UserInterface> root;
+    test::RootInterface ui{640, 480};
+    emberlume::test::GlTestContext& gl = ui.gl;
+    rendering::GraphicsResourceCollection& resources = ui.resources;
+    settings::UserSettings& settings = ui.settings;
+    std::unique_ptr<UserInterface>& root = ui.root;
     QueuedRequests requests;
     emberlume::EffectAsset asset;
 };
@@ -195,6 +184,46 @@ TEST_F(UserInterfaceTest, TheFirstScaleLoadsTheFontsAndTheSameScaleAgainDoesNoth
     root->changeScale(3);
     EXPECT_FLOAT_EQ(atlas->Fonts[0]->FontSize, 22.0f);
     frame();
+}
+
+TEST_F(UserInterfaceTest, ThemesRestyleTheEditorAndAnUnknownOneKeepsTheSizes) {
+    root->changeTheme(settings::ColorTheme::darcula);
+    frame();
+    const ImGuiStyle& style = ImGui::GetStyle();
+    EXPECT_FLOAT_EQ(style.Colors[ImGuiCol_WindowBg].x, 0.23529413f);
+    EXPECT_FLOAT_EQ(style.ItemSpacing.x, 10.0f);
+    // A damaged preferences file may hold any number: ImGui's classic colours, sizes kept.
+    root->changeTheme(static_cast<settings::ColorTheme>(7));
+    frame();
+    ImGuiStyle classic;
+    ImGui::StyleColorsClassic(&classic);
+    EXPECT_FLOAT_EQ(style.Colors[ImGuiCol_WindowBg].x, classic.Colors[ImGuiCol_WindowBg].x);
+    EXPECT_FLOAT_EQ(style.Colors[ImGuiCol_WindowBg].w, classic.Colors[ImGuiCol_WindowBg].w);
+    EXPECT_FLOAT_EQ(style.ItemSpacing.x, 10.0f);
+}
+
+// OpenGL names are small integers handed out from 1: every texture alive has one of these.
+int liveTextureCount() {
+    int count = 0;
+    for (GLuint name = 1; name < 4096; ++name) {
+        count += glIsTexture(name) == GL_TRUE ? 1 : 0;
+    }
+    return count;
+}
+
+TEST_F(UserInterfaceTest, AScaleChangeReplacesTheFontTextureWithoutLeakingTheOldOne) {
+    root->changeScale(0);
+    frame();
+    int before = liveTextureCount();
+    ASSERT_GT(before, 0);
+    for (int scale : {3, 1, 4}) {
+        SCOPED_TRACE(scale);
+        root->changeScale(scale);
+        frame();
+        EXPECT_EQ(liveTextureCount(), before);
+        auto texture = static_cast<GLuint>(reinterpret_cast<std::uintptr_t>(ImGui::GetIO().Fonts->TexID));
+        EXPECT_EQ(glIsTexture(texture), GL_TRUE);
+    }
 }
 
 TEST_F(UserInterfaceTest, AFrameThatCanNotBeDrawnIsReportedOnceAndTheEditorGoesOn) {

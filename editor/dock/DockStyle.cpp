@@ -1,0 +1,10 @@
+#include "editor/dock/DockStyle.h"
+
+namespace lumeditor::dock {
+
+DockStyle& currentDockStyle() {
+    static DockStyle style;
+    return style;
+}
+
+}
