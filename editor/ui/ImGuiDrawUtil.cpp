@@ -59,6 +59,19 @@ bool buildEllipsePath(ImDrawList* drawList, ImVec2 centre, ImVec2 radii, ImU32 c
 
 bool hoveredRectangle(ImVec2 min, ImVec2 max) { return IsWindowHovered() && IsMouseHoveringRect(min, max, true); }
 
+// A handle reports its click; the drag belongs to the caller, which passes it back in.
+void handleInteraction(bool hovered, ImGuiMouseCursor cursor, bool& clicked, bool& dragging) {
+    clicked = false;
+    if (dragging) {
+        dragging = IsMouseDown(ImGuiMouseButton_Left);
+    } else if (hovered && IsMouseClicked(ImGuiMouseButton_Left, false)) {
+        clicked = true;
+    }
+    if (hovered || clicked || dragging) {
+        SetMouseCursor(cursor);
+    }
+}
+
 // One grab zone's drag flag: kept while the button stays down once set; a click on the zone sets
 // it. Returns whether the click started this frame.
 bool updateDragFlag(bool hovered, bool& flag) {
@@ -209,15 +222,7 @@ void DrawDraggableRectangle(ImDrawList* drawList, ImVec2 min, ImVec2 max, ImU32 
                       ImDrawFlags_RoundCornersAll, handleThickness);
     drawList->AddRect(min, max, color, 0.0f, ImDrawFlags_RoundCornersAll, handleThickness);
     bool hovered = hoveredRectangle(min, max);
-    clicked = false;
-    if (dragging) {
-        dragging = IsMouseDown(ImGuiMouseButton_Left);
-    } else if (hovered && IsMouseClicked(ImGuiMouseButton_Left, false)) {
-        clicked = true;
-    }
-    if (hovered || clicked || dragging) {
-        SetMouseCursor(cursor);
-    }
+    handleInteraction(hovered, cursor, clicked, dragging);
 }
 
 void DrawDraggableCircle(ImDrawList* drawList, ImVec2 centre, float radius, ImU32 color, ImGuiMouseCursor cursor,
@@ -226,15 +231,7 @@ void DrawDraggableCircle(ImDrawList* drawList, ImVec2 centre, float radius, ImU3
     drawList->AddCircle(centre, radius, color, handleSegments, handleThickness);
     bool hovered =
         hoveredRectangle(ImVec2(centre.x - radius, centre.y - radius), ImVec2(centre.x + radius, centre.y + radius));
-    clicked = false;
-    if (dragging) {
-        dragging = IsMouseDown(ImGuiMouseButton_Left);
-    } else if (hovered && IsMouseClicked(ImGuiMouseButton_Left, false)) {
-        clicked = true;
-    }
-    if (hovered || clicked || dragging) {
-        SetMouseCursor(cursor);
-    }
+    handleInteraction(hovered, cursor, clicked, dragging);
 }
 
 void DrawDraggableSegment(ImDrawList* drawList, ImVec2 start, float length, float thickness, ImU32 color,
