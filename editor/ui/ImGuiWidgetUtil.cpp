@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <numbers>
+#include <optional>
 
 #include <imgui_internal.h>
 #include <imgui_stdlib.h>
@@ -78,6 +79,8 @@ bool temporaryInput(const ImRect& rect, ImGuiID id, EditTarget target) {
     if (target.text != nullptr) {
         confirmed = InputTextEx("##input", nullptr, target.text->data(), bufferSizeArgument(target.text->capacity() + 1),
                                 rect.GetSize(), flags | ImGuiInputTextFlags_CallbackResize, growString, target.text);
+        // ImGui asks for more room only to grow: a text that got shorter ends at its terminator.
+        target.text->resize(std::strlen(target.text->c_str()));
     } else {
         confirmed = InputTextEx("##input", nullptr, target.buffer, bufferSizeArgument(target.size), rect.GetSize(), flags);
     }
@@ -112,42 +115,31 @@ StringEdit& stringEdit() {
     return edit;
 }
 
-bool isValidUtf8(const std::string& text) {
+// The number of U+FFFD characters in the text, or none when it is not valid UTF-8. Decoded in
+// full here: ImGui's own decoder already turns what lies beyond U+FFFF into U+FFFD.
+std::optional<std::size_t> replacementCount(const std::string& text) {
+    static constexpr unsigned int smallest[] = {0, 0, 0x80, 0x800, 0x10000};
+    std::size_t count = 0;
     std::size_t index = 0;
     while (index < text.size()) {
         auto lead = static_cast<unsigned char>(text[index]);
         std::size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
         if (length == 0 || index + length > text.size()) {
-            return false;
+            return std::nullopt;
         }
         unsigned int codePoint = length == 1 ? lead : lead & (0x7Fu >> length);
         for (std::size_t next = 1; next < length; ++next) {
             auto continuation = static_cast<unsigned char>(text[index + next]);
             if ((continuation & 0xC0) != 0x80) {
-                return false;
+                return std::nullopt;
             }
             codePoint = codePoint << 6 | (continuation & 0x3Fu);
         }
-        static constexpr unsigned int smallest[] = {0, 0, 0x80, 0x800, 0x10000};
         if (codePoint < smallest[length] || codePoint > 0x10FFFF || (codePoint >= 0xD800 && codePoint <= 0xDFFF)) {
-            return false;
-        }
-        index += length;
-    }
-    return true;
-}
-
-std::size_t replacementCount(const std::string& text) {
-    std::size_t count = 0;
-    const char* end = text.data() + text.size();
-    for (const char* at = text.data(); at < end;) {
-        unsigned int codePoint = 0;
-        int length = ImTextCharFromUtf8(&codePoint, at, end);
-        if (length <= 0) {
-            break;
+            return std::nullopt;
         }
         count += codePoint == replacementCharacter ? 1 : 0;
-        at += length;
+        index += length;
     }
     return count;
 }
@@ -155,7 +147,9 @@ std::size_t replacementCount(const std::string& text) {
 // The text field holds 16-bit characters: what lies beyond U+FFFF, typed, pasted or already in
 // the name, comes back as U+FFFD. Such an edit, an empty name or invalid UTF-8 is refused.
 bool acceptEdit(const std::string& edited, std::string& name) {
-    if (edited.empty() || !isValidUtf8(edited) || replacementCount(edited) > replacementCount(name)) {
+    std::optional<std::size_t> replaced = replacementCount(edited);
+    std::optional<std::size_t> before = replacementCount(name);
+    if (edited.empty() || edited.find('\0') != std::string::npos || !replaced || *replaced > before.value_or(0)) {
         return false;
     }
     name = edited;
@@ -238,7 +232,10 @@ bool treeNodeInput(ImGuiTreeNodeFlags flags, const char* icon, const char* suffi
     ImGuiWindow* window = GetCurrentWindow();
     const ImGuiStyle& style = GetStyle();
     float nodeX = window->DC.CursorPos.x;
-    bool open = TreeNodeEx("##node", flags | ImGuiTreeNodeFlags_AllowItemOverlap);
+    // The node's own label is hidden, so without spanning the row only its arrow could be
+    // clicked: the name drawn beside it must take the double click.
+    bool open =
+        TreeNodeEx("##node", flags | ImGuiTreeNodeFlags_AllowItemOverlap | ImGuiTreeNodeFlags_SpanAvailWidth);
     if (window->SkipItems) {
         return open;
     }
@@ -671,7 +668,7 @@ bool TreeNodeIcon(const char* icon, const char* label, ImGuiTreeNodeFlags flags)
     const ImGuiStyle& style = GetStyle();
     PushID(label);
     float nodeX = window->DC.CursorPos.x;
-    bool open = TreeNodeEx("##node", flags);
+    bool open = TreeNodeEx("##node", flags | ImGuiTreeNodeFlags_SpanAvailWidth);
     PopID();
     if (window->SkipItems) {
         return open;
