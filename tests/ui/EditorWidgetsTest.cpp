@@ -169,11 +169,7 @@ TEST_F(EditorWidgetsTest, ResolutionFieldsAndPresetsStayWithinTheBounds) {
             ui.type(row.typed, body);
             ui.key(GLFW_KEY_ENTER, body);
         } else {
-            ui.click(combo, body);
-            // A popup is measured in its first frame and placed in the next.
-            ui.frame(body);
-            ASSERT_NE(test::WidgetHarness::topPopup(), nullptr);
-            ui.click(test::WidgetHarness::popupRow(row.preset), body);
+            ASSERT_TRUE(ui.pickFromCombo(combo, row.preset, body));
         }
         EXPECT_EQ(width, row.width);
         EXPECT_EQ(height, row.height);
@@ -326,10 +322,7 @@ TEST_F(EditorWidgetsTest, CombosReportOnlyAPickOfAnotherItem) {
             combo = test::WidgetHarness::itemCentre();
         };
         ui.frames(30, body);
-        ui.click(combo, body);
-        ui.frame(body);
-        ASSERT_NE(test::WidgetHarness::topPopup(), nullptr);
-        ui.click(test::WidgetHarness::popupRow(row.picked), body);
+        ASSERT_TRUE(ui.pickFromCombo(combo, row.picked, body));
         EXPECT_EQ(current, row.expectedIndex);
         EXPECT_EQ(changes, row.changes);
     }

@@ -120,6 +120,18 @@ public:
                       popup->DC.CursorStartPos.y + line * static_cast<float>(index) + ImGui::GetFontSize() * 0.5f);
     }
 
+    // Opens the combo at that place and clicks the row; false when no list opened.
+    bool pickFromCombo(ImVec2 combo, int row, const Body& body) {
+        click(combo, body);
+        // A popup is measured in its first frame and placed in the next.
+        frame(body);
+        if (topPopup() == nullptr) {
+            return false;
+        }
+        click(popupRow(row), body);
+        return true;
+    }
+
     bool windowed = true;
     lumeditor::test::HeadlessImGui gui;
 };
