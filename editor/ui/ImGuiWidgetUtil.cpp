@@ -573,6 +573,11 @@ bool TabButton(const char* label, bool selected, bool enabled) {
     return pressed && enabled;
 }
 
+bool DragDouble(const char* label, double& value, double speed, double minimum, double maximum, const char* format,
+                ImGuiSliderFlags flags) {
+    return finiteDrag(label, value, speed, minimum, maximum, format, flags);
+}
+
 bool DragPercentage(const char* label, double& fraction, double speed, double minimum, double maximum,
                     ImGuiSliderFlags flags) {
     double shown = fraction * 100.0;

@@ -67,6 +67,9 @@ bool DragButton(const char* label, bool* dragging, bool enabled = true, ImVec2 s
 // A vertical tab whose label reads upwards.
 bool TabButton(const char* label, bool selected, bool enabled = true);
 
+// A drag field on a double; with AlwaysClamp typed values are clamped too.
+bool DragDouble(const char* label, double& value, double speed, double minimum, double maximum,
+                const char* format = "%.3f", ImGuiSliderFlags flags = 0);
 // Shows and edits a fraction as a percentage.
 bool DragPercentage(const char* label, double& fraction, double speed, double minimum, double maximum,
                     ImGuiSliderFlags flags = 0);

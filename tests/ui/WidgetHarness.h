@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "support/HeadlessImGui.h"
 
@@ -130,6 +131,63 @@ public:
         }
         click(popupRow(row), body);
         return true;
+    }
+
+    // The popup window whose name begins with the text (dialog titles carry "##" ids).
+    static ImGuiWindow* popupNamed(const std::string& prefix) {
+        for (const ImGuiPopupData& popup : GImGui->OpenPopupStack) {
+            if (popup.Window != nullptr && std::string(popup.Window->Name).rfind(prefix, 0) == 0) {
+                return popup.Window;
+            }
+        }
+        return nullptr;
+    }
+
+    // The centre of button `index` of the row of result buttons at the bottom of a dialog.
+    static ImVec2 actionButton(ImGuiWindow* dialog, const std::vector<std::string>& labels, std::size_t index) {
+        const ImGuiStyle& style = ImGui::GetStyle();
+        float x = dialog->Pos.x + style.WindowPadding.x;
+        for (std::size_t i = 0; i < index; ++i) {
+            x += ImGui::CalcTextSize(labels[i].c_str()).x + 2.0f * style.FramePadding.x + style.ItemSpacing.x;
+        }
+        x += (ImGui::CalcTextSize(labels[index].c_str()).x + 2.0f * style.FramePadding.x) * 0.5f;
+        float y = dialog->Pos.y + dialog->Size.y - style.WindowPadding.y - ImGui::GetFrameHeight() * 0.5f;
+        return ImVec2(x, y);
+    }
+
+    // The table drawn in the last frame inside that window (the first when there are several).
+    static ImGuiTable* activeTable(ImGuiWindow* window) {
+        ImGuiContext& g = *GImGui;
+        for (int i = 0; i < g.Tables.GetMapSize(); ++i) {
+            ImGuiTable* table = g.Tables.TryGetMapData(i);
+            if (table != nullptr && table->OuterWindow == window && table->LastFrameActive >= g.FrameCount - 1) {
+                return table;
+            }
+        }
+        return nullptr;
+    }
+
+    // A point inside the control of a table row whose rows are one frame high, `offset` pixels
+    // into the column.
+    static ImVec2 tableCell(ImGuiTable* table, int row, int column, float offset = 10.0f) {
+        const float rowHeight = ImGui::GetFrameHeight() + 2.0f * table->CellPaddingY;
+        return ImVec2(table->Columns[column].MinX + table->CellPaddingX + offset,
+                      table->OuterRect.Min.y + rowHeight * static_cast<float>(row) + rowHeight * 0.5f);
+    }
+
+    // The centre of tab `index` of the tab bar drawn in that window.
+    static ImVec2 tab(ImGuiWindow* window, int index) {
+        ImGuiContext& g = *GImGui;
+        for (int i = 0; i < g.TabBars.GetMapSize(); ++i) {
+            ImGuiTabBar* bar = g.TabBars.TryGetMapData(i);
+            if (bar != nullptr && bar->Tabs.Size > index && bar->BarRect.Min.y >= window->Pos.y &&
+                bar->BarRect.Max.y <= window->Pos.y + window->Size.y) {
+                const ImGuiTabItem& item = bar->Tabs[index];
+                return ImVec2(bar->BarRect.Min.x + item.Offset + item.Width * 0.5f,
+                              (bar->BarRect.Min.y + bar->BarRect.Max.y) * 0.5f);
+            }
+        }
+        return ImVec2(-1.0f, -1.0f);
     }
 
     bool windowed = true;
