@@ -129,6 +129,10 @@ public:
         if (topPopup() == nullptr) {
             return false;
         }
+        // Lists longer than the popup scroll: bring the row into view first.
+        ImGuiWindow* list = topPopup();
+        ImGui::SetScrollY(list, ImGui::GetTextLineHeightWithSpacing() * static_cast<float>(row));
+        frame(body);
         click(popupRow(row), body);
         return true;
     }
