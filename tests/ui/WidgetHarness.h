@@ -123,10 +123,11 @@ public:
 
     // Opens the combo at that place and clicks the row; false when no list opened.
     bool pickFromCombo(ImVec2 combo, int row, const Body& body) {
+        const int popupsBefore = GImGui->OpenPopupStack.Size;
         click(combo, body);
         // A popup is measured in its first frame and placed in the next.
         frame(body);
-        if (topPopup() == nullptr) {
+        if (GImGui->OpenPopupStack.Size != popupsBefore + 1) {
             return false;
         }
         // Lists longer than the popup scroll: bring the row into view first.
@@ -175,7 +176,7 @@ public:
     // into the column.
     static ImVec2 tableCell(ImGuiTable* table, int row, int column, float offset = 10.0f) {
         const float rowHeight = ImGui::GetFrameHeight() + 2.0f * table->CellPaddingY;
-        return ImVec2(table->Columns[column].MinX + table->CellPaddingX + offset,
+        return ImVec2(table->Columns[column].WorkMinX + offset,
                       table->OuterRect.Min.y + rowHeight * static_cast<float>(row) + rowHeight * 0.5f);
     }
 
