@@ -312,15 +312,16 @@ bool comboRows(const char* label, int* currentIndex, const char* previewText, st
     return changed;
 }
 
-// The needle or sector of a dial at the right end of the last item, when the item is wider
-// than three frame heights.
+// The needle or sector of a dial at the right end of a drag field's frame (the label, when
+// shown, lies beyond it), when the frame is wider than three frame heights.
 template <typename Shape>
-void drawDial(Shape shape) {
+void drawDial(float frameWidth, Shape shape) {
     float h = GetFrameHeight();
-    ImVec2 max = GetItemRectMax();
-    if (GetItemRectSize().x <= 3.0f * h) {
+    if (frameWidth <= 3.0f * h) {
         return;
     }
+    ImVec2 min = GetItemRectMin();
+    ImVec2 max(min.x + frameWidth, GetItemRectMax().y);
     float k = std::floor(h * 0.5f);
     ImVec2 centre(max.x - k, max.y - k);
     float radius = std::floor(h / 3.0f);
@@ -591,9 +592,10 @@ bool DragPercentage(const char* label, double& fraction, double speed, double mi
 
 bool DragAngle(const char* label, double& degrees, double speed, double minimum, double maximum, const char* format,
                ImGuiSliderFlags flags) {
+    const float frameWidth = CalcItemWidth();
     bool changed = finiteDrag(label, degrees, speed, minimum, maximum, format, flags);
     float angle = static_cast<float>(degrees);
-    drawDial([angle](ImDrawList* drawList, ImVec2 centre, float radius, ImU32 color) {
+    drawDial(frameWidth, [angle](ImDrawList* drawList, ImVec2 centre, float radius, ImU32 color) {
         BeginRotation(drawList);
         drawList->AddLine(centre, ImVec2(centre.x, centre.y - radius), color, 2.0f);
         EndRotation(drawList, -(angle * pi / 180.0f), centre);
@@ -610,9 +612,10 @@ bool DragAngleN(const char* label, double* degrees, int components, double speed
 
 bool DragRange(const char* label, double& degrees, double speed, double minimum, double maximum, const char* format,
                ImGuiSliderFlags flags) {
+    const float frameWidth = CalcItemWidth();
     bool changed = finiteDrag(label, degrees, speed, minimum, maximum, format, flags);
     float range = static_cast<float>(degrees);
-    drawDial([range](ImDrawList* drawList, ImVec2 centre, float radius, ImU32 color) {
+    drawDial(frameWidth, [range](ImDrawList* drawList, ImVec2 centre, float radius, ImU32 color) {
         BeginRotation(drawList);
         if (range > 0.0f) {
             DrawCircleArc(drawList, centre, radius, 0.0f, std::min(range, 180.0f) * pi / 180.0f, color, 32);
