@@ -113,8 +113,10 @@ void NewProjectDialog::pushStyle() {
 void NewProjectDialog::displayDimensionButtons(float fontSize) {
     const ImGuiStyle& style = ImGui::GetStyle();
     const float buttonSize = 4.0f * fontSize;
-    // A font the atlas no longer holds (never loaded, or refused) leaves the default one.
-    bool iconFontPushed = iconFont != nullptr && iconFont->ContainerAtlas == ImGui::GetIO().Fonts;
+    // The interface's fonts are rebuilt before this one on a change of scale, which frees it:
+    // only a font the atlas still lists is used (compared, never read).
+    const ImVector<ImFont*>& fonts = ImGui::GetIO().Fonts->Fonts;
+    bool iconFontPushed = iconFont != nullptr && fonts.contains(iconFont);
     if (iconFontPushed) {
         ImGui::PushFont(iconFont);
     }

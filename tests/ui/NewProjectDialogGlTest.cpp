@@ -11,6 +11,7 @@
 #include "editor/events/EventQueueRegistry.h"
 #include "editor/events/ProjectEvents.h"
 #include "editor/localization/LocalizedString.h"
+#include "editor/ui/Context.h"
 #include "editor/ui/Icons.h"
 #include "editor/ui/NewProjectDialog.h"
 #include "GlInterfaceScene.h"
@@ -229,6 +230,14 @@ TEST_F(NewProjectDialogGlTest, TheIconFontIsAddedAtTwiceTheInterfaceSize) {
     EXPECT_NE(icons->FindGlyphNoFallback(static_cast<ImWchar>(codePoint)), nullptr);
     ImTextCharFromUtf8(&codePoint, icons::video3d, nullptr);
     EXPECT_NE(icons->FindGlyphNoFallback(static_cast<ImWchar>(codePoint)), nullptr);
+
+    // A change of scale rebuilds the interface's fonts first, which frees the icon font: until
+    // the dialog reloads it, the dialog draws with the interface font.
+    ASSERT_NE(loadDefaultFont(20.0f), nullptr);
+    atlas->GetTexDataAsRGBA32(&pixels, &width, &height);
+    open();
+    scene.ui.frames(3, drawn());
+    EXPECT_NE(popup(), nullptr);
 }
 
 }
