@@ -49,12 +49,10 @@ std::vector<NewProjectDialog::Preset> presetList(const char* defaultName,
 }
 
 NewProjectDialog::NewProjectDialog(graphics::GraphicsDevice& device, rendering::GraphicsResourceCollection& resources,
-                                   assets::CachedAssetLoader<emberlume::EffectAsset>& effectLoader,
-                                   EffectPreviewTooltip::Clock clock)
+                                   assets::CachedAssetLoader<emberlume::EffectAsset>& effectLoader)
     : ActionDialog("title_neweffect", icons::file, newProjectDialogFlags, true),
       presetList2d{{defaultPresetName2d, {}}}, presetList3d{{defaultPresetName3d, {}}},
-      previewTooltip(device, resources, effectLoader,
-                     clock ? std::move(clock) : EffectPreviewTooltip::Clock(EffectPreviewTooltip::systemClock)) {
+      previewTooltip(device, resources, effectLoader) {
     ImFontGlyphRangesBuilder builder;
     builder.AddText(icons::video2d);
     builder.AddText(icons::video3d);

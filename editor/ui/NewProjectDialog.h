@@ -31,8 +31,7 @@ public:
     static constexpr char defaultPresetName3d[] = "Default";
 
     NewProjectDialog(graphics::GraphicsDevice& device, rendering::GraphicsResourceCollection& resources,
-                     assets::CachedAssetLoader<emberlume::EffectAsset>& effectLoader,
-                     EffectPreviewTooltip::Clock clock = {});
+                     assets::CachedAssetLoader<emberlume::EffectAsset>& effectLoader);
 
     // Rebuild the preset lists; a null repository leaves only the default entry.
     void effectPreset2dRepository(const assets::EffectPresetPathRepository* repository);
