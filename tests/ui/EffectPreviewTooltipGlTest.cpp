@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "editor/ui/Context.h"
 #include "editor/ui/EffectPreviewTooltip.h"
 #include "GlInterfaceScene.h"
 #include "support/LogCapture.h"
@@ -95,6 +96,19 @@ TEST_F(EffectPreviewTooltipGlTest, AboveFiftyFramesASecondOnlyFramesWithAStepAdv
     const auto distinct = static_cast<std::size_t>(std::unique(times.begin(), times.end()) - times.begin());
     EXPECT_GE(distinct, 2u);
     EXPECT_LE(distinct, 4u);
+}
+
+TEST_F(EffectPreviewTooltipGlTest, WithTheInterfaceFontOfSixteenPixelsTheSquareIs128Wide) {
+    ASSERT_NE(loadDefaultFont(16.0f), nullptr);
+    unsigned char* pixels = nullptr;
+    int width = 0;
+    int height = 0;
+    ImGui::GetIO().Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
+    show(preset("effects/Smoke/Smoke.emfx"));
+    ImGuiWindow* window = ImGui::FindWindowByName("##Tooltip_00");
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->Size.x, 128.0f);
+    EXPECT_EQ(window->Size.y, 128.0f);
 }
 
 TEST_F(EffectPreviewTooltipGlTest, BrokenAndMissingPresetsAreLoggedOnceAndShowBlack) {
