@@ -23,14 +23,47 @@ ImVec2 operator*(ImVec2 a, float factor) { return ImVec2(a.x * factor, a.y * fac
 
 int bufferSizeArgument(std::size_t size) { return static_cast<int>(std::min<std::size_t>(size, INT_MAX)); }
 
+// The number being typed into a drag field, kept here until the edit ends: 1.86 applies every
+// keystroke, so "1e999" typed key by key would pass through 1, 1e9 and 1e99 before it turns
+// infinite. One field is typed into at a time.
+struct TypedNumber {
+    ImGuiID id = 0;
+    double value = 0.0;
+    // The field's value when typing began: an edit that ends on it changed nothing.
+    double start = 0.0;
+};
+
+TypedNumber& typedNumber() {
+    static TypedNumber typed;
+    return typed;
+}
+
 // A drag on a double that refuses what 1.86 lets through: typed text that parses as NaN or
-// infinity ("nan", "inf", "1e999"). The value stays and no change is reported. Typed values are
-// clamped here rather than by ImGui, which clamps infinity to a bound before it can be seen.
+// infinity ("nan", "inf", "1e999"). The value stays and no change is reported. Dragging
+// changes the value at once; typed text only when the edit ends (Enter, or focus leaving), and
+// then only to a finite number. Typed values are clamped here rather than by ImGui, which
+// clamps infinity to a bound before it can be seen.
 bool finiteDrag(const char* label, double& value, double speed, double minimum, double maximum, const char* format,
                 ImGuiSliderFlags flags) {
-    double edited = value;
+    TypedNumber& typed = typedNumber();
+    const ImGuiID id = GetID(label);
+    const bool wasTyping = TempInputIsActive(id) && typed.id == id;
+    double edited = wasTyping ? typed.value : value;
     bool changed = DragScalar(label, ImGuiDataType_Double, &edited, static_cast<float>(speed), &minimum, &maximum,
                               format, flags & ~ImGuiSliderFlags_AlwaysClamp);
+    if (TempInputIsActive(id)) {
+        typed = TypedNumber{id, edited, wasTyping ? typed.start : value};
+        return false;
+    }
+    if (wasTyping) {
+        const double start = typed.start;
+        typed = TypedNumber{};
+        // Escape puts the text back as it was shown, which may be rounded: the value stays.
+        if (IsKeyPressed(GetKeyIndex(ImGuiKey_Escape), false)) {
+            return false;
+        }
+        changed = !(edited == start);
+    }
     if (!changed || !std::isfinite(edited)) {
         return false;
     }

@@ -20,18 +20,26 @@ class EditorWidgetsTest : public ::testing::Test {
 protected:
     // Double-clicks the item the body reports, types the text over the selected value and
     // presses Enter; returns how many frames reported a change.
-    int typeInto(const std::function<bool()>& widget, const std::string& text) {
+    int typeInto(const std::function<bool()>& widget, const std::string& text, bool keyByKey = false) {
         int changes = 0;
         // Every widget starts at (20, 20): its first field lies under this point.
         const ImVec2 at(40.0f, 20.0f + ImGui::GetFrameHeight() * 0.5f);
         auto body = [&] { changes += widget() ? 1 : 0; };
         ui.frames(30, body);
         ui.doubleClick(at, body);
-        ui.type(text, body);
-        ui.key(GLFW_KEY_ENTER, body);
+        if (keyByKey) {
+            for (char character : text) {
+                ui.type(std::string(1, character), body);
+            }
+        } else {
+            ui.type(text, body);
+        }
+        ui.key(finish, body);
         ui.frames(2, body);
         return changes;
     }
+
+    int finish = GLFW_KEY_ENTER;
 
     // The vertices a widget call added to the window's draw list.
     std::vector<ImDrawVert> drawn(const std::function<void()>& widget) {
@@ -99,13 +107,22 @@ TEST_F(EditorWidgetsTest, NumericWidgetsRefuseTypedValuesThatAreNotFinite) {
     };
     struct Input {
         const char* text;
+        bool keyByKey;
+        int finish;
         bool changes;
     };
-    const Input inputs[] = {{"nan", false}, {"inf", false}, {"-inf", false}, {"1e999", false}, {"-1e999", false},
-                            {"0.5", true}};
+    const Input inputs[] = {
+        {"nan", false, GLFW_KEY_ENTER, false},       {"inf", false, GLFW_KEY_ENTER, false},
+        {"-inf", false, GLFW_KEY_ENTER, false},      {"1e999", false, GLFW_KEY_ENTER, false},
+        {"-1e999", false, GLFW_KEY_ENTER, false},    {"1e999", true, GLFW_KEY_ENTER, false},
+        {"nan", true, GLFW_KEY_ENTER, false},        {"0.5", false, GLFW_KEY_ENTER, true},
+        {"0.5", true, GLFW_KEY_ENTER, true},         {"0.5", true, GLFW_KEY_ESCAPE, false},
+    };
     for (const auto& widget : widgets) {
         for (const auto& input : inputs) {
-            SCOPED_TRACE(std::string(widget.name) + " <- " + input.text);
+            SCOPED_TRACE(std::string(widget.name) + " <- " + input.text + (input.keyByKey ? ", key by key" : "") +
+                         (input.finish == GLFW_KEY_ESCAPE ? ", then Escape" : ""));
+            finish = input.finish;
             widget.reset();
             double before = widget.value();
             int changes = typeInto(
@@ -113,11 +130,12 @@ TEST_F(EditorWidgetsTest, NumericWidgetsRefuseTypedValuesThatAreNotFinite) {
                     ImGui::SetCursorPos(ImVec2(20.0f, 20.0f));
                     return widget.draw();
                 },
-                input.text);
+                input.text, input.keyByKey);
             EXPECT_TRUE(std::isfinite(widget.value()));
             if (input.changes) {
                 EXPECT_NE(widget.value(), before);
-                EXPECT_GE(changes, 1);
+                // Typed text counts once, when the edit ends.
+                EXPECT_EQ(changes, 1);
             } else {
                 EXPECT_EQ(widget.value(), before);
                 EXPECT_EQ(changes, 0);
