@@ -13,7 +13,8 @@
 // frame of the call.
 //
 // Every numeric widget refuses a typed value that is not finite ("nan", "inf", "1e999"): the
-// value stays and no change is reported. Rows built from names (combo items, presets) push
+// value stays and no change is reported. Dragging changes a value at once; typed text reaches it
+// when the edit ends (Enter or leaving the field; Escape keeps the value). Rows built from names (combo items, presets) push
 // their index before the name, so repeated names and names holding "##" stay apart.
 namespace ImGui {
 
