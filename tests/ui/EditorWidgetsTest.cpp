@@ -327,22 +327,27 @@ TEST_F(EditorWidgetsTest, CombosReportOnlyAPickOfAnotherItem) {
         {"a name holding ##", false, 0, 3, 3, 1},
         {"no index", true, 0, 2, 0, 0},
     };
-    for (const auto& row : cases) {
-        SCOPED_TRACE(row.name);
-        int current = row.current;
-        int changes = 0;
-        ImVec2 combo;
-        std::string preview;
-        auto body = [&] {
-            ImGui::SetCursorPos(ImVec2(20.0f, 20.0f));
-            ImGui::SetNextItemWidth(200.0f);
-            changes += ImGui::Combo("##combo", row.nullIndex ? nullptr : &current, "shown preview", items) ? 1 : 0;
-            combo = test::WidgetHarness::itemCentre();
-        };
-        ui.frames(30, body);
-        ASSERT_TRUE(ui.pickFromCombo(combo, row.picked, body));
-        EXPECT_EQ(current, row.expectedIndex);
-        EXPECT_EQ(changes, row.changes);
+    const std::vector<std::string> icons{"[F]", "[S]", "[S]", "[X]"};
+    for (bool withIcons : {false, true}) {
+        for (const auto& row : cases) {
+            SCOPED_TRACE(std::string(row.name) + (withIcons ? ", with icons" : ""));
+            int current = row.current;
+            int changes = 0;
+            ImVec2 combo;
+            auto body = [&] {
+                ImGui::SetCursorPos(ImVec2(20.0f, 20.0f));
+                ImGui::SetNextItemWidth(200.0f);
+                int* index = row.nullIndex ? nullptr : &current;
+                bool picked = withIcons ? ImGui::ComboWithIcons("##icons", index, "shown preview", items, icons)
+                                        : ImGui::Combo("##combo", index, "shown preview", items);
+                changes += picked ? 1 : 0;
+                combo = test::WidgetHarness::itemCentre();
+            };
+            ui.frames(30, body);
+            ASSERT_TRUE(ui.pickFromCombo(combo, row.picked, body));
+            EXPECT_EQ(current, row.expectedIndex);
+            EXPECT_EQ(changes, row.changes);
+        }
     }
 }
 
