@@ -1,5 +1,8 @@
 #pragma once
 
+// GLEW before any other OpenGL header.
+#include "support/GlTestContext.h"
+
 #include <backends/imgui_impl_opengl3.h>
 #include <imgui.h>
 
@@ -10,7 +13,6 @@
 #include <vector>
 
 #include "editor/ui/Context.h"
-#include "support/GlTestContext.h"
 #include "support/PngFile.h"
 
 namespace lumeditor::test {
