@@ -40,3 +40,44 @@ inline std::optional<ImVec2> findItemInRow(lumeditor::test::HeadlessImGui& imgui
 }
 
 }
+
+namespace lumeditor::ui::test {
+
+// Like findItemInRow, over the whole window (rows of half a line apart): for items of popups
+// and menus, whose windows are found by `findWindow` every frame, and for items under ID
+// scopes, whose id the caller computes.
+inline std::optional<ImVec2> findItem(lumeditor::test::HeadlessImGui& imgui, const std::function<void()>& draw,
+                                      const std::function<ImGuiWindow*()>& findWindow,
+                                      const std::function<ImGuiID(ImGuiWindow*)>& idIn) {
+    imgui.frame(draw);
+    ImGuiWindow* window = findWindow();
+    if (window == nullptr) {
+        return std::nullopt;
+    }
+    const ImGuiID id = idIn(window);
+    const ImVec2 origin = window->Pos;
+    const ImVec2 size = window->Size;
+    const float step = ImGui::GetFontSize() * 0.5f;
+    for (float y = origin.y + 2.0f; y < origin.y + size.y; y += step) {
+        for (float x = origin.x + 2.0f; x < origin.x + size.x; x += 10.0f) {
+            ImGui::GetIO().MousePos = ImVec2(x, y);
+            imgui.frame(draw);
+            if (GImGui->HoveredId == id) {
+                return ImVec2(x + 6.0f, y);
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+inline std::optional<ImVec2> findItem(lumeditor::test::HeadlessImGui& imgui, const std::function<void()>& draw,
+                                      const std::function<ImGuiWindow*()>& findWindow, const std::string& label) {
+    return findItem(imgui, draw, findWindow, [&label](ImGuiWindow* window) { return window->GetIDNoKeepAlive(label.c_str()); });
+}
+
+// The innermost open popup or menu window.
+inline ImGuiWindow* topPopup() {
+    return GImGui->OpenPopupStack.empty() ? nullptr : GImGui->OpenPopupStack.back().Window;
+}
+
+}
