@@ -416,7 +416,7 @@ const LuaLine& CodeEditor::coloredLine(std::size_t index) {
     return coloring[index];
 }
 
-void CodeEditor::handleKeyboard() {
+void CodeEditor::handleKeyboard(const Layout& layout) {
     ImGuiIO& io = ImGui::GetIO();
     // Global shortcuts (the project's undo, saving) stay quiet while the editor types.
     for (const ui::KeyChord& chord : handledChords) {
@@ -460,6 +460,10 @@ void CodeEditor::handleKeyboard() {
         moveUp(shift);
     } else if (pressed(GLFW_KEY_DOWN)) {
         moveDown(shift);
+    } else if (pressed(GLFW_KEY_PAGE_UP)) {
+        moveUp(shift, layout.visibleLineCount());
+    } else if (pressed(GLFW_KEY_PAGE_DOWN)) {
+        moveDown(shift, layout.visibleLineCount());
     } else if (pressed(GLFW_KEY_HOME)) {
         moveHome(shift);
     } else if (pressed(GLFW_KEY_END)) {
@@ -636,7 +640,10 @@ void CodeEditor::render(const char* id, ImVec2 size, bool border) {
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0.0f, 0.0f));
     const bool visible = ImGui::BeginChild(id, size, border,
                                            ImGuiWindowFlags_HorizontalScrollbar | ImGuiWindowFlags_NoMove |
-                                               ImGuiWindowFlags_NoNavInputs);
+                                               ImGuiWindowFlags_NoNavInputs |
+                                               // A scroll bar that comes and goes would change
+                                               // the width, and with it the horizontal one.
+                                               ImGuiWindowFlags_AlwaysVerticalScrollbar);
     ImGui::PopStyleVar();
     ImGui::PopStyleColor();
     if (!visible) {
@@ -670,13 +677,15 @@ void CodeEditor::render(const char* id, ImVec2 size, bool border) {
     }
     const ImVec2 origin = ImGui::GetCursorScreenPos();
     layout.textOrigin = ImVec2(origin.x + layout.gutterWidth + layout.advance(' '), origin.y);
-    const ImVec2 contentSize(std::max(layout.gutterWidth + widest + 4.0f * layout.advance(' '), layout.visible.GetWidth()),
-                             std::max(static_cast<float>(document.lineCount()) * layout.lineHeight + layout.lineHeight,
-                                      layout.visible.GetHeight()));
+    // The item covers the visible region at least, so every click lands on it; a pixel less
+    // than that region, so that no scroll bar appears for text that fits.
+    const ImVec2 contentSize(
+        std::max(layout.gutterWidth + widest + 4.0f * layout.advance(' '), layout.visible.GetWidth() - 1.0f),
+        std::max(static_cast<float>(document.lineCount() + 1) * layout.lineHeight, layout.visible.GetHeight() - 1.0f));
     ImGui::InvisibleButton("##text", contentSize);
 
     if (hasFocus) {
-        handleKeyboard();
+        handleKeyboard(layout);
     }
     handleMouse(layout);
 

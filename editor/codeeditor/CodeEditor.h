@@ -113,7 +113,7 @@ private:
     TextPosition wordBoundary(TextPosition from, bool forward) const;
     void refreshColoring(std::size_t upToLine);
 
-    void handleKeyboard();
+    void handleKeyboard(const Layout& layout);
     void handleMouse(const Layout& layout);
     TextPosition positionAt(const Layout& layout, ImVec2 point) const;
     float columnX(const Layout& layout, std::size_t line, std::size_t column) const;

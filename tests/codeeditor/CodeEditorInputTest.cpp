@@ -34,6 +34,10 @@ TEST_F(CodeEditorInputTest, KeysEditAndMoveWithTheSelection) {
         {"home goes to the indentation, then to column 0", "    x", {0, 5},
          {key(GLFW_KEY_HOME), typing("a"), key(GLFW_KEY_HOME), key(GLFW_KEY_HOME), typing("b")}, "b    ax", {{0, 1}, {0, 1}}},
         {"end", "abc\nd", {0, 0}, {key(GLFW_KEY_END), typing("!")}, "abc!\nd", {{0, 4}, {0, 4}}},
+        // A page is the 20 lines of 15 pixels that the 300 pixels high editor shows.
+        {"page down", std::string(40, '\n'), {3, 0}, {key(GLFW_KEY_PAGE_DOWN)}, std::string(40, '\n'), {{23, 0}, {23, 0}}},
+        {"page up with shift", std::string(40, '\n'), {30, 0}, {key(GLFW_KEY_PAGE_UP, false, true)}, std::string(40, '\n'), {{30, 0}, {10, 0}}},
+        {"page down at the end goes to the last line's end", "a\nbc", {0, 0}, {key(GLFW_KEY_PAGE_DOWN), key(GLFW_KEY_PAGE_DOWN)}, "a\nbc", {{1, 2}, {1, 2}}},
         {"ctrl+left and right move by words", "local value = 12", {0, 16},
          {key(GLFW_KEY_LEFT, true), key(GLFW_KEY_LEFT, true), key(GLFW_KEY_LEFT, true), typing("_"), key(GLFW_KEY_RIGHT, true), typing("#")},
          "local _value# = 12", {{0, 13}, {0, 13}}},
