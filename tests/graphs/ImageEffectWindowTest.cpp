@@ -90,11 +90,12 @@ protected:
     }
     // The centre of list row `index`, left part (the eye button sits at the right).
     ImVec2 listRow(std::size_t index) {
-        // The list box is the window's only child region.
+        // The list box is the window's topmost child region (the palette panel is another).
         ImGuiWindow* main = ImGui::FindWindowByName(window->name().c_str());
         ImGuiWindow* list = nullptr;
         for (ImGuiWindow* candidate : GImGui->Windows) {
-            if (candidate->ParentWindow == main && main != nullptr && (candidate->Flags & ImGuiWindowFlags_ChildWindow) != 0) {
+            if (main != nullptr && candidate->ParentWindow == main && (candidate->Flags & ImGuiWindowFlags_ChildWindow) != 0 &&
+                candidate->Active && (list == nullptr || candidate->Pos.y < list->Pos.y)) {
                 list = candidate;
             }
         }
@@ -119,6 +120,13 @@ protected:
                 seed = ImHashData(&index, sizeof(index), seed);
             }
             return ImHashStr(label.c_str(), 0, seed);
+        });
+    }
+    // Button `index` of the open colour dialog: 0 is OK, 1 Cancel (each under its index).
+    std::optional<ImVec2> dialogButton(int index) {
+        const std::string label = localization::LocalizedString(index == 0 ? "label_ok" : "label_cancel").value();
+        return test::findItem(imgui, drawing(), test::topPopup, [index, label](ImGuiWindow* popup) {
+            return ImHashStr(label.c_str(), 0, ImHashData(&index, sizeof(index), popup->ID));
         });
     }
     void select(std::size_t index) {
@@ -285,6 +293,24 @@ TEST_F(ImageEffectWindowTest, ParameterEditsMergeAndNonFiniteNumbersAreRefused) 
     }
 }
 
+// A colour parameter is edited in the colour dialog; its OK sends the picked colour.
+TEST_F(ImageEffectWindowTest, ColourParametersUseTheColourDialog) {
+    project().effectAsset().imageEffectSettings().effects = {catalogueEffect("effect_outline")};
+    frames(2);
+    select(0);
+    const auto swatch = findSetting("##value", 2);
+    ASSERT_TRUE(swatch.has_value());
+    click(*swatch);
+    ASSERT_NE(test::topPopup(), nullptr);
+    click(*dialogButton(1));
+    EXPECT_EQ(undoCount(), 0u);
+    click(*swatch);
+    click(*dialogButton(0));
+    EXPECT_EQ(undoCount(), 1u);
+    EXPECT_EQ(newestCommand(), "action_configure (label_imageeffect)");
+    EXPECT_EQ(asset().imageEffectSettings().effects[0], catalogueEffect("effect_outline"));
+}
+
 class ImageEffectPaletteTest : public ImageEffectWindowTest {
 protected:
     const ImageEffect& paletteEffect() { return asset().imageEffectSettings().effects[1]; }
@@ -298,6 +324,18 @@ protected:
         return colors;
     }
     std::optional<ImVec2> find(const std::string& label) { return findSetting(label); }
+    // An item of the palette panel, a child region of its own.
+    std::optional<ImVec2> findInPanel(const std::string& label) {
+        const auto panel = [] {
+            for (ImGuiWindow* candidate : GImGui->Windows) {
+                if (std::string(candidate->Name).find("palette_panel") != std::string::npos && candidate->Active) {
+                    return candidate;
+                }
+            }
+            return static_cast<ImGuiWindow*>(nullptr);
+        };
+        return test::findItem(imgui, drawing(), panel, label);
+    }
 };
 
 TEST_F(ImageEffectPaletteTest, ThePalettePageKeepsTheSizeEqualToTheColours) {
@@ -305,11 +343,21 @@ TEST_F(ImageEffectPaletteTest, ThePalettePageKeepsTheSizeEqualToTheColours) {
     select(1);
     const std::size_t initial = storedColors().size();
 
-    const auto add = find(icons::plusThick);
+    // The add button asks for the colour in a dialog, preset to white.
+    auto add = findInPanel(icons::plusThick);
     ASSERT_TRUE(add.has_value());
     click(*add);
+    EXPECT_EQ(storedColors().size(), initial);
+    const auto ok = dialogButton(0);
+    ASSERT_TRUE(ok.has_value());
+    click(*ok);
     ASSERT_EQ(storedColors().size(), initial + 1);
     EXPECT_EQ(storedColors().back(), glm::dvec4(1.0));
+    EXPECT_EQ(test::topPopup(), nullptr);
+    // Cancelled, nothing is added.
+    click(*findInPanel(icons::plusThick));
+    click(*dialogButton(1));
+    EXPECT_EQ(storedColors().size(), initial + 1);
 
     const auto clear = find(icons::eraser);
     ASSERT_TRUE(clear.has_value());
@@ -329,8 +377,8 @@ TEST_F(ImageEffectPaletteTest, ThePalettePageKeepsTheSizeEqualToTheColours) {
     ASSERT_EQ(storedColors().size(), assets::Palette::maxColors);
     EXPECT_EQ(storedColors()[61], current->colors()[61]);
     EXPECT_LE(paletteEffect().parameters().size(), ImageEffect::maxStoredParameterCount);
-    // Full: adding is disabled.
-    click(*find(icons::plusThick));
+    // Full: there is no add button.
+    EXPECT_FALSE(findInPanel(icons::plusThick).has_value());
     EXPECT_EQ(storedColors().size(), assets::Palette::maxColors);
     EXPECT_TRUE(errors.empty());
     // The saved effect reads back.

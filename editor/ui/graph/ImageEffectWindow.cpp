@@ -101,27 +101,6 @@ bool editVector(const VariantParameter& parameter, Value& value, V edited, Value
     return true;
 }
 
-bool editColor(glm::dvec4& color) {
-    const ImVec4 shown(static_cast<float>(color.r), static_cast<float>(color.g), static_cast<float>(color.b), 1.0f);
-    bool changed = false;
-    if (ImGui::ColorButton("##value", shown, ImGuiColorEditFlags_NoAlpha | ImGuiColorEditFlags_NoTooltip | ImGuiColorEditFlags_NoDragDrop,
-                           ImVec2(ImGui::GetContentRegionAvail().x, ImGui::GetFrameHeight()))) {
-        ImGui::OpenPopup("##color_picker");
-    }
-    if (ImGui::BeginPopup("##color_picker")) {
-        std::array<float, 4> edited = {static_cast<float>(color.r), static_cast<float>(color.g), static_cast<float>(color.b),
-                                       static_cast<float>(color.a)};
-        if (ImGui::ColorPicker4("##picker", edited.data(), ImGuiColorEditFlags_AlphaBar | ImGuiColorEditFlags_NoLabel |
-                                                                ImGuiColorEditFlags_NoSmallPreview | ImGuiColorEditFlags_NoSidePreview) &&
-            std::all_of(edited.begin(), edited.end(), [](float v) { return std::isfinite(v); })) {
-            color = glm::dvec4(edited[0], edited[1], edited[2], edited[3]);
-            changed = true;
-        }
-        ImGui::EndPopup();
-    }
-    return changed;
-}
-
 bool editCurve(Value& value) {
     static const std::array<const char*, 3> interpolations = {"interpolation_none", "interpolation_linear",
                                                               "interpolation_spline"};
@@ -144,8 +123,9 @@ bool editCurve(Value& value) {
     return changed;
 }
 
-// The control for one parameter value; true when the value was replaced.
-bool editValue(const VariantParameter& parameter, Value& value) {
+// The control for one parameter value; true when the value was replaced. A colour is edited
+// in the window's colour dialog: a click on its swatch sets `colorClicked`.
+bool editValue(const VariantParameter& parameter, Value& value, bool& colorClicked) {
     ImGui::SetNextItemWidth(-FLT_MIN);
     switch (value.type()) {
     case Value::type_int: {
@@ -201,11 +181,11 @@ bool editValue(const VariantParameter& parameter, Value& value) {
         return changed;
     }
     case Value::type_color: {
-        glm::dvec4 edited = value.valueColor();
-        if (editColor(edited)) {
-            value = Value::ColorValue(edited);
-            return true;
-        }
+        const glm::dvec4 color = value.valueColor();
+        colorClicked = ImGui::ColorButton(
+            "##value", ImVec4(static_cast<float>(color.r), static_cast<float>(color.g), static_cast<float>(color.b), 1.0f),
+            ImGuiColorEditFlags_NoAlpha | ImGuiColorEditFlags_NoTooltip | ImGuiColorEditFlags_NoDragDrop,
+            ImVec2(ImGui::GetContentRegionAvail().x, ImGui::GetFrameHeight()));
         return false;
     }
     case Value::type_curve:
@@ -234,6 +214,9 @@ bool beginPropertyTable(float labelWidth) {
     return true;
 }
 
+constexpr int pickerFlags = ImGuiColorEditFlags_AlphaBar | ImGuiColorEditFlags_NoLabel |
+                            ImGuiColorEditFlags_NoSmallPreview | ImGuiColorEditFlags_NoSidePreview;
+
 }
 
 const std::unordered_map<std::string, const char*> ImageEffectWindow::effectIcons = {
@@ -259,10 +242,23 @@ const std::unordered_map<std::string, const char*> ImageEffectWindow::effectIcon
 };
 
 ImageEffectWindow::ImageEffectWindow()
-    : Window(constants::windowIdImageEffectWindow, "title_imageeffects", icons::autoFix, 0, false) {
+    : Window(constants::windowIdImageEffectWindow, "title_imageeffects", icons::autoFix, 0, false),
+      addColorDialog("##palette_add_color", "", pickerFlags), parameterColorDialog("color", "", pickerFlags) {
+    palettePanel.enableAdd(true);
+    palettePanel.enableRemove(true);
     for (const auto& type : emberlume::ImageEffectSettings::effectCollection.effectTypes()) {
         effectTypesByCategory[type.category].push_back(type.name);
     }
+}
+
+void ImageEffectWindow::palettePresetRepository(const assets::AssetRepository<assets::Palette>* repository) {
+    presetRepository = repository;
+    parameterColorDialog.palettePresetRepository(repository);
+}
+
+void ImageEffectWindow::palette(std::shared_ptr<assets::Palette> palette) {
+    currentPalette = palette;
+    parameterColorDialog.palette(std::move(palette));
 }
 
 bool ImageEffectWindow::selectionIsValid() const {
@@ -328,6 +324,36 @@ void ImageEffectWindow::displayContent() {
     const float used = ImGui::GetCursorPosY() - settingsTop;
     if (used < minimumHeight) {
         ImGui::Dummy(ImVec2(0.0f, minimumHeight - used));
+    }
+    displayColorDialogs();
+}
+
+// Shown every frame, outside the settings area, so that a dialog left open while the
+// selection changes closes cleanly; a result applies only to the effect it was opened for.
+void ImageEffectWindow::displayColorDialogs() {
+    parameterColorDialog.display();
+    if (parameterColorDialog.hasResult()) {
+        if (parameterColorDialog.result() == ColorPickerDialog::resultOk && selectionIsValid() &&
+            selectedEffectIndex == colorDialogEffect) {
+            ImageEffect edited = effectSettings->effects[selectedEffectIndex.value()];
+            if (colorDialogParameter < edited.parameters().size()) {
+                edited.parameters()[colorDialogParameter] = Value::ColorValue(parameterColorDialog.color());
+                EventChannel::queue(ImageEffectParameterEvent{selectedEffectIndex.value(), edited.parameters()});
+            }
+        }
+        parameterColorDialog.resetResult();
+    }
+    addColorDialog.display();
+    if (addColorDialog.hasResult()) {
+        if (addColorDialog.result() == ColorPickerDialog::resultOk && selectionIsValid() &&
+            effectSettings->effects[selectedEffectIndex.value()].type() == paletteEffectType) {
+            ImageEffect edited = effectSettings->effects[selectedEffectIndex.value()];
+            assets::Palette palette = paletteOf(edited);
+            palette.addColor(addColorDialog.color());
+            storePalette(edited, palette);
+            EventChannel::queue(ImageEffectParameterEvent{selectedEffectIndex.value(), edited.parameters()});
+        }
+        addColorDialog.resetResult();
     }
 }
 
@@ -496,7 +522,15 @@ bool ImageEffectWindow::displayParameterTable(ImageEffect& effect) {
         const VariantParameter& parameter = type->parameters[index];
         labelCell(parameter.name());
         ImGui::PushID(static_cast<int>(index));
-        changed = editValue(parameter, effect.parameters()[index]) || changed;
+        bool colorClicked = false;
+        changed = editValue(parameter, effect.parameters()[index], colorClicked) || changed;
+        if (colorClicked) {
+            parameterColorDialog.title(parameter.name(), "");
+            parameterColorDialog.reset(effect.parameters()[index].valueColor());
+            parameterColorDialog.open();
+            colorDialogEffect = selectedEffectIndex;
+            colorDialogParameter = index;
+        }
         ImGui::PopID();
     }
     ImGui::EndTable();
@@ -524,54 +558,24 @@ bool ImageEffectWindow::displaySettingsPalette(ImageEffect& effect, float labelW
 
     labelCell("label_palette");
     ImGui::BeginGroup();
+    const ImGuiStyle& style = ImGui::GetStyle();
     const float buttonSize = 1.5f * ImGui::GetFontSize();
-    const float spacing = ImGui::GetStyle().ItemInnerSpacing.x;
-    const int perRow = std::max(1, static_cast<int>((ImGui::GetContentRegionAvail().x + spacing) / (buttonSize + spacing)));
-    std::size_t removed = palette.colors().size();
-    for (std::size_t index = 0; index < palette.colors().size(); ++index) {
-        ImGui::PushID(static_cast<int>(index));
-        if (index % static_cast<std::size_t>(perRow) != 0) {
-            ImGui::SameLine(0.0f, spacing);
-        }
-        glm::dvec4& color = palette.colors()[index];
-        const ImVec4 shown(static_cast<float>(color.r), static_cast<float>(color.g), static_cast<float>(color.b),
-                           static_cast<float>(color.a));
-        if (ImGui::ColorButton("##color", shown, ImGuiColorEditFlags_AlphaPreview, ImVec2(buttonSize, buttonSize))) {
-            ImGui::OpenPopup("##palette_color");
-        }
-        if (ImGui::BeginPopupContextItem("##color_menu")) {
-            if (ImGui::MenuItem(withIcon(icons::trashCan, "label_remove").c_str())) {
-                removed = index;
-            }
-            ImGui::EndPopup();
-        }
-        if (ImGui::BeginPopup("##palette_color")) {
-            std::array<float, 4> edited = {shown.x, shown.y, shown.z, shown.w};
-            if (ImGui::ColorPicker4("##picker", edited.data(), ImGuiColorEditFlags_AlphaBar | ImGuiColorEditFlags_NoLabel |
-                                                                    ImGuiColorEditFlags_NoSmallPreview |
-                                                                    ImGuiColorEditFlags_NoSidePreview)) {
-                color = glm::dvec4(edited[0], edited[1], edited[2], edited[3]);
-                changed = true;
-            }
-            ImGui::EndPopup();
-        }
-        ImGui::PopID();
-    }
-    if (removed < palette.colors().size()) {
-        palette.removeColor(removed);
+    const float spacing = style.ItemInnerSpacing.x;
+    const float rowWidth = ImGui::GetContentRegionAvail().x - style.ScrollbarSize - 2.0f * style.FramePadding.x;
+    palettePanel.buttonSize(buttonSize);
+    palettePanel.colorsPerRow(static_cast<std::size_t>(std::max(1.0f, std::floor(rowWidth / (buttonSize + spacing)))));
+    palettePanel.size(ImVec2(0.0f, (buttonSize + style.ItemInnerSpacing.y) * 4.0f + 2.0f * style.FramePadding.y));
+    // The effect holds at most Palette::maxColors colours (see storePalette).
+    palettePanel.enableAdd(palette.colors().size() < assets::Palette::maxColors);
+    palettePanel.reset(palette);
+    palettePanel.display();
+    if (palettePanel.colorAdded()) {
+        addColorDialog.reset(glm::dvec4(1.0));
+        addColorDialog.open();
+    } else if (palettePanel.modified()) {
+        palette = palettePanel.palette();
         changed = true;
     }
-    // The effect holds at most this many colours (see storePalette).
-    const bool full = palette.colors().size() >= assets::Palette::maxColors;
-    if (!palette.colors().empty() && palette.colors().size() % static_cast<std::size_t>(perRow) != 0) {
-        ImGui::SameLine(0.0f, spacing);
-    }
-    ImGui::BeginDisabled(full);
-    if (ImGui::Button(icons::plusThick, ImVec2(buttonSize, buttonSize))) {
-        palette.addColor(glm::dvec4(1.0));
-        changed = true;
-    }
-    ImGui::EndDisabled();
 
     if (ImGui::Button(icons::folderOpen)) {
         paletteFileRequested = true;

@@ -13,6 +13,8 @@
 #include "engine/asset/ImageEffectSettings.h"
 #include "engine/common/Id.h"
 #include "editor/ui/Window.h"
+#include "editor/ui/property/ColorPickerDialog.h"
+#include "editor/ui/property/PalettePanel.h"
 
 namespace lumeditor::ui {
 
@@ -32,10 +34,9 @@ public:
     ImageEffectWindow();
 
     void imageEffectSettings(const emberlume::ImageEffectSettings* settings) { effectSettings = settings; }
-    void palettePresetRepository(const assets::AssetRepository<assets::Palette>* repository) {
-        presetRepository = repository;
-    }
-    void palette(std::shared_ptr<assets::Palette> palette) { currentPalette = std::move(palette); }
+    // Both are handed on to the parameters' colour dialog.
+    void palettePresetRepository(const assets::AssetRepository<assets::Palette>* repository);
+    void palette(std::shared_ptr<assets::Palette> palette);
 
     // Index of the selected effect; null when none. An index past the list selects nothing
     // until the list has grown to it.
@@ -67,6 +68,7 @@ private:
     void displaySettings();
     bool displayParameterTable(emberlume::ImageEffect& effect);
     bool displaySettingsPalette(emberlume::ImageEffect& effect, float labelWidth);
+    void displayColorDialogs();
 
     const emberlume::ImageEffectSettings* effectSettings = nullptr;
     const assets::AssetRepository<assets::Palette>* presetRepository = nullptr;
@@ -76,6 +78,12 @@ private:
     emberlume::id_t pendingSelectionIndex;
     bool contextMenuRequested = false;
     bool paletteFileRequested = false;
+    PalettePanel palettePanel{"palette_panel"};
+    ColorPickerDialog addColorDialog;
+    ColorPickerDialog parameterColorDialog;
+    // The effect and parameter whose colour the parameter dialog edits.
+    emberlume::id_t colorDialogEffect;
+    std::size_t colorDialogParameter = 0;
 };
 
 }
