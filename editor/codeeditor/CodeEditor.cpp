@@ -211,10 +211,25 @@ void CodeEditor::deleteForward() {
     apply(selection.cursor, to, {}, EditKind::deleteForward);
 }
 
+void CodeEditor::deleteWord(bool forward) {
+    if (hasSelection()) {
+        deleteSelection();
+        return;
+    }
+    apply(selection.cursor, wordBoundary(selection.cursor, forward), {}, EditKind::other);
+}
+
 void CodeEditor::deleteSelection() {
     if (hasSelection()) {
         apply(selection.anchor, selection.cursor, {}, EditKind::other);
     }
+}
+
+void CodeEditor::errorMarkers(std::map<std::size_t, std::string> markers) {
+    for (auto& [line, message] : markers) {
+        message = utf8::sanitize(message);
+    }
+    errors = std::move(markers);
 }
 
 void CodeEditor::selectAll() {
@@ -448,6 +463,10 @@ void CodeEditor::handleKeyboard(const Layout& layout) {
             moveToStart(shift);
         } else if (pressed(GLFW_KEY_END)) {
             moveToEnd(shift);
+        } else if (pressed(GLFW_KEY_BACKSPACE)) {
+            deleteWord(false);
+        } else if (pressed(GLFW_KEY_DELETE)) {
+            deleteWord(true);
         }
         io.InputQueueCharacters.resize(0);
         return;

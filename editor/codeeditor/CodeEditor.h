@@ -59,6 +59,8 @@ public:
     void newLine();
     void backspace();
     void deleteForward();
+    // To the start of the word before the cursor, or the end of the word after it.
+    void deleteWord(bool forward);
     void deleteSelection();
 
     void selectAll();
@@ -88,8 +90,9 @@ public:
     const TextSelection& currentSelection() const { return selection; }
     void selectWordAt(TextPosition position);
 
-    // Error messages by 1-based line; a line 0 is kept but shown nowhere.
-    void errorMarkers(std::map<std::size_t, std::string> markers) { errors = std::move(markers); }
+    // Error messages by 1-based line; a line 0 is kept but shown nowhere. Messages are kept as
+    // valid UTF-8 (a script's error can carry any bytes).
+    void errorMarkers(std::map<std::size_t, std::string> markers);
     const std::map<std::size_t, std::string>& errorMarkers() const { return errors; }
 
     void palette(const CodeEditorPalette& colors) { colorsInUse = colors; }

@@ -56,6 +56,9 @@ TEST_F(CodeEditorInputTest, KeysEditAndMoveWithTheSelection) {
         {"backspace joins lines", "ab\ncd", {1, 0}, {key(GLFW_KEY_BACKSPACE)}, "abcd", {{0, 2}, {0, 2}}},
         {"backspace at the start does nothing", "ab", {0, 0}, {key(GLFW_KEY_BACKSPACE)}, "ab", {{0, 0}, {0, 0}}},
         {"delete joins with the next line", "ab\ncd", {0, 2}, {key(GLFW_KEY_DELETE)}, "abcd", {{0, 2}, {0, 2}}},
+        {"ctrl+backspace deletes the word before", "local value = 12", {0, 11}, {key(GLFW_KEY_BACKSPACE, true)}, "local  = 12", {{0, 6}, {0, 6}}},
+        {"ctrl+delete deletes the word after", "local value = 12", {0, 5}, {key(GLFW_KEY_DELETE, true)}, "local = 12", {{0, 5}, {0, 5}}},
+        {"ctrl+backspace at a line start joins lines", "ab\ncd", {1, 0}, {key(GLFW_KEY_BACKSPACE, true)}, "abcd", {{0, 2}, {0, 2}}},
         {"delete removes the selection", "abcd", {0, 1}, {key(GLFW_KEY_RIGHT, false, true), key(GLFW_KEY_RIGHT, false, true), key(GLFW_KEY_DELETE)}, "ad", {{0, 1}, {0, 1}}},
         // Line breaks keep the indentation and indent after a block opener.
         {"enter keeps the indentation", "    x = 1", {0, 9}, {key(GLFW_KEY_ENTER), typing("y")}, "    x = 1\n    y", {{1, 5}, {1, 5}}},

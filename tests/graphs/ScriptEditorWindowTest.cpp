@@ -213,6 +213,7 @@ TEST_F(ScriptEditorWindowTest, FailuresBecomeErrorMarkersAndSendNothing) {
         {"dangling plus", "return t +", 1, "unexpected symbol near <eof>"},
         {"run-time error", "local x = 1\nreturn x + nil", 2, "attempt to perform arithmetic on a nil value"},
         {"error without position", "error('no place', 0)", 0, "no place"},
+        {"message bytes that are not UTF-8", "error('bad \\255 byte')", 1, "bad \xEF\xBF\xBD byte"},
         {"endless loop", "local n = 0\nwhile true do\n  n = n + 1\nend", 3, "instruction limit"},
         {"not a number", "local x = 0 / 0\nreturn x", 2, "result 1 at t = 0.000000 is not a finite number"},
         {"infinity", "return t, 1 / (t - 0.5)", 1, "result 2 at t = 0.500000 is not a finite number"},
