@@ -130,6 +130,7 @@ void CodeEditor::apply(TextPosition from, TextPosition to, std::string_view inse
     }
     record.before = selection;
     const TextPosition after = document.replace(from, to, record.inserted);
+    ++revision;
     selection = {after, after};
     record.after = selection;
     record.kind = kind;
@@ -266,6 +267,7 @@ void CodeEditor::undo() {
     }
     const EditRecord& record = history.undo();
     document.replace(record.start, TextDocument::positionAfter(record.start, record.inserted), record.removed);
+    ++revision;
     selection = record.before;
     preferredColumn = selection.cursor.column;
     scrollToCursor = true;
@@ -277,6 +279,7 @@ void CodeEditor::redo() {
     }
     const EditRecord& record = history.redo();
     document.replace(record.start, TextDocument::positionAfter(record.start, record.removed), record.inserted);
+    ++revision;
     selection = record.after;
     preferredColumn = selection.cursor.column;
     scrollToCursor = true;
@@ -582,6 +585,35 @@ void CodeEditor::handleMouse(const Layout& layout) {
     }
 }
 
+// One pass along the line: each token is drawn where the widths before it end, and drawing
+// stops at the right edge, so a very long line costs no more than its visible part.
+void CodeEditor::drawLineText(const Layout& layout, std::size_t line, float top) {
+    ImDrawList* drawList = ImGui::GetWindowDrawList();
+    const std::string& text = document.line(line);
+    float x = layout.textOrigin.x;
+    std::size_t at = 0;
+    const auto advanceTo = [&](std::size_t end) {
+        while (at < end) {
+            x += layout.advance(utf8::decode(text, at));
+            at += std::max<std::size_t>(1, utf8::sequenceLength(text, at));
+        }
+    };
+    for (const Token& token : coloredLine(line).tokens) {
+        advanceTo(token.begin);
+        if (x > layout.visible.Max.x) {
+            break;
+        }
+        // Tabs are drawn as space; each piece between them at its own place.
+        while (at < token.end) {
+            std::size_t pieceEnd = text.find('\t', at);
+            pieceEnd = pieceEnd == std::string::npos || pieceEnd > token.end ? token.end : pieceEnd;
+            drawList->AddText(layout.font, layout.fontSize, ImVec2(x, top), colorsInUse.token(token.kind), text.data() + at,
+                              text.data() + pieceEnd);
+            advanceTo(pieceEnd < token.end ? pieceEnd + 1 : pieceEnd);
+        }
+    }
+}
+
 void CodeEditor::draw(const Layout& layout) {
     ImDrawList* drawList = ImGui::GetWindowDrawList();
     const float textLeft = layout.visible.Min.x + layout.gutterWidth;
@@ -607,26 +639,7 @@ void CodeEditor::draw(const Layout& layout) {
                                     colorsInUse.selection);
         }
 
-        const std::string& text = document.line(line);
-        for (const Token& token : coloredLine(line).tokens) {
-            float x = layout.textOrigin.x + columnX(layout, line, utf8::codePointCount(std::string_view(text).substr(0, token.begin)));
-            // Tabs are drawn as space; each piece between them at its own place.
-            std::size_t pieceBegin = token.begin;
-            while (pieceBegin < token.end) {
-                std::size_t pieceEnd = text.find('\t', pieceBegin);
-                pieceEnd = pieceEnd == std::string::npos || pieceEnd > token.end ? token.end : pieceEnd;
-                drawList->AddText(layout.font, layout.fontSize, ImVec2(x, top), colorsInUse.token(token.kind),
-                                  text.data() + pieceBegin, text.data() + pieceEnd);
-                for (std::uint32_t codePoint : codePoints(std::string_view(text).substr(pieceBegin, pieceEnd - pieceBegin))) {
-                    x += layout.advance(codePoint);
-                }
-                if (pieceEnd < token.end) {
-                    x += layout.advance('\t');
-                    ++pieceEnd;
-                }
-                pieceBegin = pieceEnd;
-            }
-        }
+        drawLineText(layout, line, top);
         if (hasFocus && line == selection.cursor.line) {
             const float x = layout.textOrigin.x + columnX(layout, line, selection.cursor.column);
             drawList->AddRectFilled(ImVec2(x, top), ImVec2(x + std::max(1.0f, std::floor(layout.fontSize / 8.0f)), top + layout.lineHeight),
@@ -690,9 +703,15 @@ void CodeEditor::render(const char* id, ImVec2 size, bool border) {
     layout.gutterWidth = static_cast<float>(std::max<std::size_t>(lastNumber.size(), 2) + 2) * layout.advance('0');
     layout.visible = window->InnerRect;
 
-    float widest = 0.0f;
-    for (std::size_t line = 0; line < document.lineCount(); ++line) {
-        widest = std::max(widest, columnX(layout, line, document.lineLength(line)));
+    // The widest line sizes the horizontal scrolling; measured again only after a change.
+    if (widthRevision != revision || widthFontSize != layout.fontSize || widthFont != layout.font) {
+        widest = 0.0f;
+        for (std::size_t line = 0; line < document.lineCount(); ++line) {
+            widest = std::max(widest, columnX(layout, line, document.lineLength(line)));
+        }
+        widthRevision = revision;
+        widthFontSize = layout.fontSize;
+        widthFont = layout.font;
     }
     const ImVec2 origin = ImGui::GetCursorScreenPos();
     layout.textOrigin = ImVec2(origin.x + layout.gutterWidth + layout.advance(' '), origin.y);

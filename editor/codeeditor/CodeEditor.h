@@ -121,6 +121,7 @@ private:
     TextPosition positionAt(const Layout& layout, ImVec2 point) const;
     float columnX(const Layout& layout, std::size_t line, std::size_t column) const;
     void draw(const Layout& layout);
+    void drawLineText(const Layout& layout, std::size_t line, float top);
 
     TextDocument document;
     TextSelection selection;
@@ -131,6 +132,13 @@ private:
 
     std::vector<LuaLine> coloring;
     std::size_t coloredUpTo = 0;
+
+    // Counts the changes of the text, so that what is measured from it is measured once.
+    std::uint64_t revision = 0;
+    std::uint64_t widthRevision = ~std::uint64_t{0};
+    float widthFontSize = 0.0f;
+    const ImFont* widthFont = nullptr;
+    float widest = 0.0f;
 
     // Column the cursor keeps while moving up and down through shorter lines.
     std::size_t preferredColumn = 0;
