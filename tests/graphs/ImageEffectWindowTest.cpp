@@ -147,6 +147,36 @@ TEST_F(ImageEffectWindowTest, WithoutSettingsTheWindowIsEmpty) {
     EXPECT_LT(drawn->DC.CursorMaxPos.y - drawn->DC.CursorStartPos.y, 1.0f);
 }
 
+// The settings area keeps at least 14 font sizes of height, also with nothing selected, so the
+// window does not jump when a selection comes and goes.
+TEST_F(ImageEffectWindowTest, TheSettingsAreaKeepsItsHeight) {
+    frames(2);
+    ImGuiWindow* drawn = ImGui::FindWindowByName(window->name().c_str());
+    ASSERT_NE(drawn, nullptr);
+    const float empty = drawn->DC.CursorMaxPos.y;
+    select(0);
+    const float contrast = drawn->DC.CursorMaxPos.y;
+    EXPECT_FLOAT_EQ(contrast, empty);
+    select(1);
+    EXPECT_GE(drawn->DC.CursorMaxPos.y, empty);
+    EXPECT_GT(empty - drawn->Pos.y, 14.0f * ImGui::GetFontSize() + 8.0f * ImGui::GetTextLineHeightWithSpacing());
+}
+
+// Undo can shorten the list under a selection: it then names nothing, and nothing acts on it.
+TEST_F(ImageEffectWindowTest, ASelectionPastTheListActsOnNothing) {
+    frames(2);
+    select(2);
+    project().effectAsset().imageEffectSettings().effects.pop_back();
+    frames(2);
+    press(GLFW_KEY_DELETE);
+    press(GLFW_KEY_I, true);
+    press(GLFW_KEY_UP, false, true);
+    click(toolBarItem(withIcon(icons::deleteIcon, "label_remove")));
+    EXPECT_EQ(undoCount(), 0u);
+    EXPECT_TRUE(errors.empty());
+    EXPECT_EQ(asset().imageEffectSettings().effects.size(), 2u);
+}
+
 TEST_F(ImageEffectWindowTest, ToolBarAndKeysEditTheListThroughTheController) {
     const std::string contrast = "effect_contrastbrightness";
     const std::string palette = "effect_palette";
