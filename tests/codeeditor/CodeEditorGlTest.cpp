@@ -124,3 +124,57 @@ TEST_F(CodeEditorGlTest, LuaIsDrawnInItsColours) {
 
 }
 }
+
+namespace lumeditor::codeeditor {
+namespace {
+
+// The selection is drawn under the text, blended over the background, across the lines it
+// spans and past the end of a line it continues from.
+TEST_F(CodeEditorGlTest, TheSelectionIsDrawnAcrossLines) {
+    ASSERT_NE(codeFont, nullptr);
+    editor.font(codeFont);
+    editor.text("local a = 1\nlocal b = 2\nreturn a + b");
+    editor.cursor({0, 6});
+    editor.cursor({1, 5}, true);
+    drawEditor();
+    drawEditor();
+    frame.writePng("codeeditor-frames/selection.png");
+
+    const CodeEditorPalette palette = darkPalette();
+    const auto blend = [](ImU32 over, ImU32 under) {
+        const float alpha = static_cast<float>(over >> IM_COL32_A_SHIFT & 0xFF) / 255.0f;
+        const auto channel = [&](int shift) {
+            return static_cast<ImU32>(std::lround(static_cast<float>(over >> shift & 0xFF) * alpha +
+                                                  static_cast<float>(under >> shift & 0xFF) * (1.0f - alpha)));
+        };
+        return IM_COL32(channel(IM_COL32_R_SHIFT), channel(IM_COL32_G_SHIFT), channel(IM_COL32_B_SHIFT), 255);
+    };
+    const ImU32 selected = blend(palette.selection, palette.background);
+    const int charWidth = static_cast<int>(std::round(codeFont->GetCharAdvance('0')));
+    const int lineHeight = static_cast<int>(std::floor(codeFontSize * 1.2f));
+    const int textLeft = 5 * charWidth;
+    struct Row {
+        std::string name;
+        int line;
+        int fromColumn;
+        int toColumn;
+        bool isSelected;
+    };
+    const std::vector<Row> rows = {
+        {"before the selection", 0, 0, 5, false},
+        {"first line from the anchor", 0, 6, 11, true},
+        {"past the end of the first line", 0, 11, 12, true},
+        {"second line up to the cursor", 1, 0, 5, true},
+        {"second line after the cursor", 1, 6, 11, false},
+        {"third line", 2, 0, 12, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(frame.contains(textLeft + row.fromColumn * charWidth + 1, row.line * lineHeight + 1,
+                                 textLeft + row.toColumn * charWidth - 1, (row.line + 1) * lineHeight - 1, selected, 3),
+                  row.isSelected);
+    }
+}
+
+}
+}
