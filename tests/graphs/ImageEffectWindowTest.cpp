@@ -341,6 +341,30 @@ TEST_F(ImageEffectWindowTest, ColourParametersUseTheColourDialog) {
     EXPECT_EQ(asset().imageEffectSettings().effects[0], catalogueEffect("effect_outline"));
 }
 
+// A curve parameter is edited in the keyframe graph; a keyframe selected in it that an undo
+// takes away is dropped before the graph is drawn again.
+TEST_F(ImageEffectWindowTest, CurveParametersAreEditedInTheGraph) {
+    project().effectAsset().imageEffectSettings().effects = {catalogueEffect("effect_colorcurves")};
+    frames(2);
+    select(0);
+    const std::size_t before = asset().imageEffectSettings().effects[0].parameters()[0].valueCurve().points().size();
+    const auto graph = findSetting("##curve", 0);
+    ASSERT_TRUE(graph.has_value());
+    // Right in the middle of the graph: a new keyframe there.
+    ImGuiWindow* drawn = ImGui::FindWindowByName(window->name().c_str());
+    const ImVec2 middle(drawn->Pos.x + drawn->Size.x * 0.6f, graph->y + 2.0f * ImGui::GetFontSize());
+    click(middle, 1);
+    const auto after = asset().imageEffectSettings().effects[0].parameters()[0].valueCurve();
+    ASSERT_EQ(after.points().size(), before + 1);
+    EXPECT_EQ(undoCount(), 1u);
+    // Select the new keyframe, then take it back.
+    click(middle);
+    project().undo();
+    frames(3);
+    EXPECT_EQ(asset().imageEffectSettings().effects[0].parameters()[0].valueCurve().points().size(), before);
+    EXPECT_TRUE(errors.empty());
+}
+
 class ImageEffectPaletteTest : public ImageEffectWindowTest {
 protected:
     const ImageEffect& paletteEffect() { return asset().imageEffectSettings().effects[1]; }

@@ -17,6 +17,7 @@
 #include "editor/localization/LocalizedString.h"
 #include "editor/ui/Icons.h"
 #include "editor/ui/Shortcut.h"
+#include "editor/ui/graph/KeyframeGraph.h"
 #include "editor/util/Constants.h"
 
 namespace lumeditor::ui {
@@ -101,7 +102,7 @@ bool editVector(const VariantParameter& parameter, Value& value, V edited, Value
     return true;
 }
 
-bool editCurve(Value& value) {
+bool editInterpolation(Value& value) {
     static const std::array<const char*, 3> interpolations = {"interpolation_none", "interpolation_linear",
                                                               "interpolation_spline"};
     emberlume::Curve<double> curve = value.valueCurve();
@@ -189,7 +190,8 @@ bool editValue(const VariantParameter& parameter, Value& value, bool& colorClick
         return false;
     }
     case Value::type_curve:
-        return editCurve(value);
+        // Drawn by the window, which keeps the graph's state.
+        return false;
     case Value::type_gradient:
     case Value::type_resource_image:
         return false;
@@ -523,7 +525,12 @@ bool ImageEffectWindow::displayParameterTable(ImageEffect& effect) {
         labelCell(parameter.name());
         ImGui::PushID(static_cast<int>(index));
         bool colorClicked = false;
-        changed = editValue(parameter, effect.parameters()[index], colorClicked) || changed;
+        Value& value = effect.parameters()[index];
+        if (value.type() == Value::type_curve) {
+            changed = displayCurve(index, value) || changed;
+        } else {
+            changed = editValue(parameter, value, colorClicked) || changed;
+        }
         if (colorClicked) {
             parameterColorDialog.title(parameter.name(), "");
             parameterColorDialog.reset(effect.parameters()[index].valueColor());
@@ -534,6 +541,50 @@ bool ImageEffectWindow::displayParameterTable(ImageEffect& effect) {
         ImGui::PopID();
     }
     ImGui::EndTable();
+    return changed;
+}
+
+bool ImageEffectWindow::displayCurve(std::size_t parameterIndex, Value& value) {
+    bool changed = editInterpolation(value);
+    const float fontSize = ImGui::GetFontSize();
+    const ImGuiStyle& style = ImGui::GetStyle();
+    KeyframeGraphConfiguration configuration;
+    configuration.maxNumPoints = Value::maxCurvePoints;
+    configuration.minValue = 0.0;
+    configuration.maxValue = 1.0;
+    configuration.positionGrid = 0.25;
+    configuration.valueGrid = 0.25;
+    configuration.positionScale = 256.0;
+    configuration.valueScale = 256.0;
+    configuration.positionFormat = "%.0f";
+    configuration.valueFormat = "%.0f";
+    configuration.backgroundColor = ImGui::GetColorU32(style.Colors[ImGuiCol_FrameBg]);
+    configuration.positionColor = ImGui::GetColorU32(style.Colors[ImGuiCol_Text]);
+    ImVec4 grid = style.Colors[ImGuiCol_TextDisabled];
+    grid.w *= 0.5f;
+    configuration.gridColor = ImGui::GetColorU32(grid);
+    configuration.graphColors = {ImGui::GetColorU32(style.Colors[ImGuiCol_Text]), 0, 0, 0};
+    configuration.pointSize = 4.0f;
+    configuration.lineWidth = 2.0f;
+    configuration.allowNegative = false;
+    configuration.snapToGrid = false;
+
+    emberlume::Curve<double> curve = value.valueCurve();
+    CurveGraphState& state = curveGraphState[std::min(parameterIndex, curveGraphState.size() - 1)];
+    // The slot may come from another effect's curve, or from before an undo shortened this one:
+    // the widget needs its selections to exist in the curve it draws.
+    if (state.selectedKeyframe && *state.selectedKeyframe >= curve.points().size()) {
+        state.selectedKeyframe.reset();
+    }
+    if (state.selectedControlPoint && *state.selectedControlPoint >= 2 * curve.points().size()) {
+        state.selectedControlPoint.reset();
+    }
+    if (displayKeyframeGraph<double>(&curve, 1, "##curve", ImVec2(ImGui::GetContentRegionAvail().x, 8.0f * fontSize),
+                                     configuration, state.positionCursor, std::size_t{0}, state.selectedKeyframe,
+                                     state.selectedControlPoint)) {
+        value = Value::CurveValue(curve);
+        changed = true;
+    }
     return changed;
 }
 

@@ -2,8 +2,10 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <array>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -69,6 +71,7 @@ private:
     bool displayParameterTable(emberlume::ImageEffect& effect);
     bool displaySettingsPalette(emberlume::ImageEffect& effect, float labelWidth);
     void displayColorDialogs();
+    bool displayCurve(std::size_t parameterIndex, emberlume::VariantParameter::Value& value);
 
     const emberlume::ImageEffectSettings* effectSettings = nullptr;
     const assets::AssetRepository<assets::Palette>* presetRepository = nullptr;
@@ -81,6 +84,15 @@ private:
     PalettePanel palettePanel{"palette_panel"};
     ColorPickerDialog addColorDialog;
     ColorPickerDialog parameterColorDialog;
+    // What the keyframe graph of a curve parameter keeps between frames, per parameter index;
+    // the catalogue's curves are parameters 0 to 3, any later one shares the last slot.
+    struct CurveGraphState {
+        double positionCursor = 0.0;
+        std::optional<std::size_t> selectedKeyframe;
+        std::optional<std::size_t> selectedControlPoint;
+    };
+    std::array<CurveGraphState, 5> curveGraphState{};
+
     // The effect and parameter whose colour the parameter dialog edits.
     emberlume::id_t colorDialogEffect;
     std::size_t colorDialogParameter = 0;
