@@ -240,14 +240,21 @@ void ScriptEditorWindow::displayToolBar() {
     const bool selected = codeEditor.hasSelection();
     if (iconButton(icons::contentCut, "cut", nullptr, selected)) {
         codeEditor.cut();
+        clipboardHasText = true;
     }
     ImGui::SameLine(0.0f, style.ItemInnerSpacing.x);
     if (iconButton(icons::contentCopy, "copy", nullptr, selected)) {
         codeEditor.copy();
+        clipboardHasText = true;
     }
     ImGui::SameLine(0.0f, style.ItemInnerSpacing.x);
-    const char* clipboard = ImGui::GetClipboardText();
-    if (iconButton(icons::contentPaste, "paste", nullptr, clipboard != nullptr && clipboard[0] != '\0')) {
+    const double now = ImGui::GetTime();
+    if (clipboardCheckedAt < 0.0 || now - clipboardCheckedAt >= 0.5 || now < clipboardCheckedAt) {
+        const char* clipboard = ImGui::GetClipboardText();
+        clipboardHasText = clipboard != nullptr && clipboard[0] != '\0';
+        clipboardCheckedAt = now;
+    }
+    if (iconButton(icons::contentPaste, "paste", nullptr, clipboardHasText)) {
         codeEditor.paste();
     }
     ImGui::SameLine(0.0f, style.ItemInnerSpacing.x);

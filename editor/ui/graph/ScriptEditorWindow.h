@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <utility>
 
 #include "editor/codeeditor/CodeEditor.h"
 #include "editor/property/EffectObjectId.h"
@@ -87,6 +88,10 @@ private:
     codeeditor::CodeEditor codeEditor;
     scripting::LuaContext::Limits scriptLimits;
     FileRequest pendingFileRequest = FileRequest::none;
+    // Asking the system for its clipboard can wait on another program, so it is asked twice a
+    // second rather than every frame.
+    bool clipboardHasText = false;
+    double clipboardCheckedAt = -1.0;
     std::filesystem::path startDirectory;
 };
 
