@@ -698,7 +698,8 @@ void CodeEditor::render(const char* id, ImVec2 size, bool border) {
     layout.font = ImGui::GetFont();
     layout.fontSize = ImGui::GetFontSize();
     layout.scale = layout.fontSize / layout.font->FontSize;
-    layout.lineHeight = std::floor(layout.fontSize * 1.2f);
+    // At least a pixel: the line height divides positions, and a tiny font must not make it 0.
+    layout.lineHeight = std::max(1.0f, std::floor(layout.fontSize * 1.2f));
     const std::string lastNumber = std::to_string(document.lineCount());
     layout.gutterWidth = static_cast<float>(std::max<std::size_t>(lastNumber.size(), 2) + 2) * layout.advance('0');
     layout.visible = window->InnerRect;

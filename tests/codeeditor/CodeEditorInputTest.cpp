@@ -198,3 +198,35 @@ TEST_F(CodeEditorInputTest, ErrorMarkersShowTheirMessageOnHover) {
 
 }
 }
+
+namespace lumeditor::codeeditor {
+namespace {
+
+// Font scales that make a line less than a pixel high: nothing divides by zero, the editor
+// keeps working.
+TEST(CodeEditorScaleTest, TinyFontsKeepTheEditorUsable) {
+    lumeditor::test::HeadlessImGui imgui;
+    CodeEditor editor;
+    editor.text("return t\nreturn 1");
+    for (float scale : {0.01f, 0.0001f, 1.0f, 8.0f}) {
+        SCOPED_TRACE(scale);
+        const auto draw = [&] {
+            ImGui::SetNextWindowPos(ImVec2(0.0f, 0.0f));
+            ImGui::SetNextWindowSize(ImVec2(300.0f, 200.0f));
+            ImGui::Begin("scaled", nullptr, ImGuiWindowFlags_NoDecoration);
+            ImGui::SetWindowFontScale(scale);
+            editor.render("editor");
+            ImGui::End();
+        };
+        imgui.click(ImVec2(150.0f, 100.0f), draw);
+        ImGui::GetIO().KeysDown[GLFW_KEY_PAGE_DOWN] = true;
+        imgui.frame(draw);
+        ImGui::GetIO().KeysDown[GLFW_KEY_PAGE_DOWN] = false;
+        imgui.frame(draw);
+        EXPECT_EQ(editor.cursor().line, 1u);
+        EXPECT_EQ(editor.text(), "return t\nreturn 1");
+    }
+}
+
+}
+}
