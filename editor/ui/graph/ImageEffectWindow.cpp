@@ -614,7 +614,9 @@ bool ImageEffectWindow::displaySettingsPalette(ImageEffect& effect, float labelW
     const float spacing = style.ItemInnerSpacing.x;
     const float rowWidth = ImGui::GetContentRegionAvail().x - style.ScrollbarSize - 2.0f * style.FramePadding.x;
     palettePanel.buttonSize(buttonSize);
-    palettePanel.colorsPerRow(static_cast<std::size_t>(std::max(1.0f, std::floor(rowWidth / (buttonSize + spacing)))));
+    // Bounded before the conversion: a zero-sized font would divide by zero.
+    const float fitting = std::floor(rowWidth / (buttonSize + spacing));
+    palettePanel.colorsPerRow(static_cast<std::size_t>(std::isfinite(fitting) ? std::clamp(fitting, 1.0f, 256.0f) : 1.0f));
     palettePanel.size(ImVec2(0.0f, (buttonSize + style.ItemInnerSpacing.y) * 4.0f + 2.0f * style.FramePadding.y));
     // The effect holds at most Palette::maxColors colours (see storePalette).
     palettePanel.enableAdd(palette.colors().size() < assets::Palette::maxColors);
