@@ -206,6 +206,24 @@ TEST(ScriptEditorWindowGlTest, TheWindowWithAnErrorMarker) {
     EXPECT_FALSE(frame.contains(left + 40, top, left + 200, top + lineHeight, palette.token(codeeditor::TokenKind::keyword)));
     const auto marked = frame.rgb(left + 500, top + 3 * lineHeight + lineHeight / 2);
     EXPECT_GT(marked[0], marked[1] + 40);
+
+    // An error that names no line stands between the tool bar and the script.
+    window.editor().text("error('out of ideas', 0)");
+    window.applyScript();
+    ASSERT_EQ(window.editor().errorMarkers().begin()->first, 0u);
+    frame.draw(body);
+    frame.draw(body);
+    frame.writePng("graphs-frames/script-editor-unplaced-error.png");
+    ImGuiWindow* moved = nullptr;
+    for (ImGuiWindow* candidate : GImGui->Windows) {
+        if (std::string(candidate->Name).find("script_editor_") != std::string::npos && candidate->ParentWindow != nullptr) {
+            moved = candidate;
+        }
+    }
+    ASSERT_NE(moved, nullptr);
+    EXPECT_GT(moved->Pos.y, static_cast<float>(top));
+    EXPECT_TRUE(frame.contains(0, top - 4, 400, static_cast<int>(moved->Pos.y), IM_COL32(240, 90, 90, 255), 8));
+    EXPECT_FALSE(frame.contains(0, static_cast<int>(moved->Pos.y) + 2, 720, 300, IM_COL32(240, 90, 90, 255), 8));
 }
 
 }
