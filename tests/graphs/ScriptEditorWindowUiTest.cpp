@@ -187,12 +187,16 @@ TEST(ScriptEditorWindowGlTest, TheWindowWithAnErrorMarker) {
     frame.writePng("graphs-frames/script-editor.png");
 
     // The editor's child window and the marked fourth line within it.
-    ImGuiWindow* child = nullptr;
-    for (ImGuiWindow* candidate : GImGui->Windows) {
-        if (std::string(candidate->Name).find("script_editor_") != std::string::npos && candidate->ParentWindow != nullptr) {
-            child = candidate;
+    const auto editorChild = [] {
+        ImGuiWindow* found = nullptr;
+        for (ImGuiWindow* candidate : GImGui->Windows) {
+            if (std::string(candidate->Name).find("script_editor_") != std::string::npos && candidate->ParentWindow != nullptr) {
+                found = candidate;
+            }
         }
-    }
+        return found;
+    };
+    ImGuiWindow* child = editorChild();
     ASSERT_NE(child, nullptr);
     const int lineHeight = static_cast<int>(std::floor(18.0f * 1.2f));
     const int top = static_cast<int>(child->InnerRect.Min.y);
@@ -214,12 +218,7 @@ TEST(ScriptEditorWindowGlTest, TheWindowWithAnErrorMarker) {
     frame.draw(body);
     frame.draw(body);
     frame.writePng("graphs-frames/script-editor-unplaced-error.png");
-    ImGuiWindow* moved = nullptr;
-    for (ImGuiWindow* candidate : GImGui->Windows) {
-        if (std::string(candidate->Name).find("script_editor_") != std::string::npos && candidate->ParentWindow != nullptr) {
-            moved = candidate;
-        }
-    }
+    ImGuiWindow* moved = editorChild();
     ASSERT_NE(moved, nullptr);
     EXPECT_GT(moved->Pos.y, static_cast<float>(top));
     EXPECT_TRUE(frame.contains(0, top - 4, 400, static_cast<int>(moved->Pos.y), IM_COL32(240, 90, 90, 255), 8));
