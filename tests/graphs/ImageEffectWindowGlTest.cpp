@@ -1,5 +1,7 @@
 // GLEW before any other OpenGL header.
 #include "support/ImGuiGlCanvas.h"
+#include "editor/filebrowser/FilePreviewCache.h"
+#include "editor/settings/UserSettings.h"
 
 #include <gtest/gtest.h>
 #include <imgui.h>
@@ -37,7 +39,9 @@ TEST(ImageEffectWindowGlTest, TheListAndThePalettePage) {
         values[2 + index] = Value::ColorValue(colors[index]);
     }
 
-    ImageEffectWindow window;
+    settings::UserInterfaceSettings interfaceSettings;
+    FilePreviewCache cache{*frame.glContext().device, interfaceSettings};
+    ImageEffectWindow window(cache);
     window.open();
     window.imageEffectSettings(&settings);
     window.selectEffect(1u);

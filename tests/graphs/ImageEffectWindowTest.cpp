@@ -1,3 +1,6 @@
+// GLEW before any other OpenGL header.
+#include "support/PreviewCacheOnGl.h"
+
 #include <GLFW/glfw3.h>
 #include <gtest/gtest.h>
 #include <imgui.h>
@@ -37,7 +40,7 @@ protected:
     static void SetUpTestSuite() { ImageEffectSettings::loadEffectCollection(); }
 
     ImageEffectWindowTest() {
-        window = std::make_unique<ImageEffectWindow>();
+        window = std::make_unique<ImageEffectWindow>(previews.cache);
         window->open();
         project().effectAsset().imageEffectSettings().effects = {
             catalogueEffect("effect_contrastbrightness"), catalogueEffect("effect_palette"), catalogueEffect("effect_invert")};
@@ -134,6 +137,7 @@ protected:
         ASSERT_EQ(window->selectedEffect(), emberlume::id_t(static_cast<unsigned>(index)));
     }
 
+    lumeditor::test::PreviewCacheOnGl previews;
     lumeditor::test::HeadlessImGui imgui;
     controller::ImageEffectController controller{state};
     std::unique_ptr<ImageEffectWindow> window;
@@ -224,7 +228,7 @@ TEST_F(ImageEffectWindowTest, ToolBarAndKeysEditTheListThroughTheController) {
         openSample();
         project().effectAsset().imageEffectSettings().effects = {catalogueEffect(contrast), catalogueEffect(palette),
                                                                  catalogueEffect(invert)};
-        window = std::make_unique<ImageEffectWindow>();
+        window = std::make_unique<ImageEffectWindow>(previews.cache);
         window->open();
         frames(2);
         if (row.selected) {

@@ -74,6 +74,8 @@ public:
 
     void writePng(const std::string& path) const { emberlume::test::writeRgbaPng(path, width, height, pixels); }
 
+    emberlume::test::GlTestContext& glContext() { return gl; }
+
     const int width;
     const int height;
 

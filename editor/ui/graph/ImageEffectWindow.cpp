@@ -243,9 +243,10 @@ const std::unordered_map<std::string, const char*> ImageEffectWindow::effectIcon
     {"effect_filmgrain", icons::grain},
 };
 
-ImageEffectWindow::ImageEffectWindow()
+ImageEffectWindow::ImageEffectWindow(FilePreviewCache& previewCache)
     : Window(constants::windowIdImageEffectWindow, "title_imageeffects", icons::autoFix, 0, false),
-      addColorDialog("##palette_add_color", "", pickerFlags), parameterColorDialog("color", "", pickerFlags) {
+      addColorDialog(previewCache, "##palette_add_color", "", pickerFlags),
+      parameterColorDialog(previewCache, "color", "", pickerFlags) {
     palettePanel.enableAdd(true);
     palettePanel.enableRemove(true);
     for (const auto& type : emberlume::ImageEffectSettings::effectCollection.effectTypes()) {

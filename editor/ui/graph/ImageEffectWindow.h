@@ -33,7 +33,7 @@ class ImageEffectWindow final : public Window {
 public:
     static const std::unordered_map<std::string, const char*> effectIcons;
 
-    ImageEffectWindow();
+    explicit ImageEffectWindow(FilePreviewCache& previewCache);
 
     void imageEffectSettings(const emberlume::ImageEffectSettings* settings) { effectSettings = settings; }
     // Both are handed on to the parameters' colour dialog.
