@@ -7,7 +7,9 @@ namespace lumeditor::ui {
 ToolWindow::ToolWindow(std::string id, std::string titleKey, std::string icon, ImVec4 placement)
     : Window(std::move(id), std::move(titleKey), std::move(icon), 0, false), placement(placement) {}
 
-void ToolWindow::pushStyle() {
+void ToolWindow::pushStyle() { placeWindowOnFirstUse(placement); }
+
+void placeWindowOnFirstUse(ImVec4 placement) {
     const ImGuiViewport* viewport = ImGui::GetMainViewport();
     ImVec2 origin = viewport->WorkPos;
     ImVec2 extent = viewport->WorkSize;

@@ -29,13 +29,14 @@ const ImVec4 rightBottom{0.6f, 0.6f, 0.4f, 0.4f};
 
 }
 
-UserInterface::UserInterface(platform::Window& window, graphics::GraphicsDevice& /*device*/,
+UserInterface::UserInterface(platform::Window& window, graphics::GraphicsDevice& device,
                              rendering::GraphicsResourceCollection& /*resources*/,
                              assets::CachedAssetLoader<emberlume::EffectAsset>& /*effectPresetLoader*/,
                              const settings::UserSettings& settings, const performance::PerformanceStats& statistics)
     : window(window), settings(settings), statistics(statistics),
+      sceneCameraController(settings.sceneSettings),
+      sceneWindow(settings.sceneSettings, selectionState, sceneState, sceneCameraController, device, statistics),
       objectBrowserWindow(constants::windowIdObjectBrowserWindow, "title_objectbrowser", icons::shape, leftColumn),
-      sceneWindow(constants::windowIdSceneWindow, "title_sceneview", icons::television, sceneArea),
       timelineWindow(constants::windowIdTimelineWindow, "title_timeline", icons::chartTimeline, timelineArea),
       keyframeEditorWindow(constants::windowIdKeyframeEditorWindow, "title_keyframeeditor", icons::key, rightBottom),
       computeGraphWindow(constants::windowIdComputeGraphWindowWindow, "title_computegraph", icons::connection, rightBottom),
@@ -43,10 +44,10 @@ UserInterface::UserInterface(platform::Window& window, graphics::GraphicsDevice&
       triggerWindow(constants::windowIdTriggerWindow, "title_triggers", icons::lightningBolt, rightBottom),
       propertyWindow(constants::windowIdPropertyWindow, "title_properties", icons::tools, rightTop),
       imageEffectWindow(constants::windowIdImageEffectWindow, "title_imageeffects", icons::autoFix, rightTop),
-      toolWindows{&objectBrowserWindow, &sceneWindow,        &timelineWindow, &propertyWindow,
-                  &keyframeEditorWindow, &effectInputsWindow, &triggerWindow,  &computeGraphWindow,
-                  &imageEffectWindow},
+      toolWindows{&objectBrowserWindow,  &timelineWindow, &propertyWindow,     &keyframeEditorWindow,
+                  &effectInputsWindow, &triggerWindow,  &computeGraphWindow, &imageEffectWindow},
       busyPopup("Busy") {
+    sceneWindow.open();
     for (ToolWindow* toolWindow : toolWindows) {
         toolWindow->open();
     }
@@ -70,9 +71,12 @@ void UserInterface::display() {
     if (sceneRendering) {
         renderScene();
     }
+    placeWindowOnFirstUse(sceneArea);
+    sceneWindow.display();
     for (ToolWindow* toolWindow : toolWindows) {
         toolWindow->display();
     }
+    sceneCameraController.apply();
     busyPopup.display();
     errorDialog.display();
     saveChangesDialog.display();
@@ -91,7 +95,7 @@ void UserInterface::renderScene() {
     // A frame that can not be drawn must not end the editor with unsaved work: it is reported
     // once, and the scene is drawn again after the next change of the pipeline.
     try {
-        renderingPipeline->render(*activeEngine);
+        sceneWindow.refresh();
     } catch (const std::exception& failure) {
         sceneFailed = true;
         raiseError("Failed to render effect", failure.what());
@@ -126,12 +130,18 @@ void UserInterface::effectAsset(const emberlume::EffectAsset* asset,
     activeEffectAsset = asset;
     activeCommandStack = history;
     sceneFailed = false;
+    sceneWindow.effectAsset(asset);
+    sceneCameraController.effectAsset(asset);
 }
 
-void UserInterface::effectEngine(const emberlume::EffectEngine* engine) { activeEngine = engine; }
+void UserInterface::effectEngine(const emberlume::EffectEngine* engine) {
+    activeEngine = engine;
+    sceneWindow.effectEngine(engine);
+}
 
 void UserInterface::effectRenderingPipeline(rendering::EffectRenderingPipeline* pipeline) {
     renderingPipeline = pipeline;
+    sceneWindow.effectRenderingPipeline(pipeline);
 }
 
 void UserInterface::refreshProperty() {}

@@ -12,8 +12,12 @@
 #include "editor/settings/UserSettings.h"
 #include "editor/ui/BusyPopup.h"
 #include "editor/ui/MessageDialog.h"
+#include "editor/ui/SelectionState.h"
 #include "editor/ui/ToolWindow.h"
 #include "editor/ui/UserInterfaceCallbacks.h"
+#include "editor/ui/scene/SceneCameraController.h"
+#include "editor/ui/scene/SceneState.h"
+#include "editor/ui/scene/SceneWindow.h"
 
 namespace lumeditor::platform {
 class Window;
@@ -98,8 +102,11 @@ private:
     const emberlume::EffectEngine* activeEngine = nullptr;
     rendering::EffectRenderingPipeline* renderingPipeline = nullptr;
 
+    SelectionState selectionState;
+    SceneState sceneState;
+    SceneCameraController sceneCameraController;
+    SceneWindow sceneWindow;
     ToolWindow objectBrowserWindow;
-    ToolWindow sceneWindow;
     ToolWindow timelineWindow;
     ToolWindow keyframeEditorWindow;
     ToolWindow computeGraphWindow;

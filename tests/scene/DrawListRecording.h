@@ -2,9 +2,15 @@
 
 #include <vector>
 
+#include <gtest/gtest.h>
 #include <imgui.h>
 
 namespace lumeditor::ui::test {
+
+inline void expectNearPoint(ImVec2 actual, ImVec2 expected, float tolerance) {
+    EXPECT_NEAR(actual.x, expected.x, tolerance);
+    EXPECT_NEAR(actual.y, expected.y, tolerance);
+}
 
 struct ScreenSegment {
     ImVec2 a;

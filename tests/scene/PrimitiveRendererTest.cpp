@@ -36,8 +36,7 @@ protected:
 };
 
 void expectPoint(ImVec2 actual, ImVec2 expected, float tolerance = 0.01f) {
-    EXPECT_NEAR(actual.x, expected.x, tolerance);
-    EXPECT_NEAR(actual.y, expected.y, tolerance);
+    test::expectNearPoint(actual, expected, tolerance);
 }
 
 TEST_F(PrimitiveRendererTest, SegmentsAreCutAtTheNearSideOnlyWithClipping) {
