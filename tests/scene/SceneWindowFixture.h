@@ -6,6 +6,7 @@
 #include <GLFW/glfw3.h>
 
 #include <functional>
+#include <string>
 #include <vector>
 
 #include <imgui.h>
@@ -119,6 +120,37 @@ public:
             }
         }
         return items;
+    }
+
+    // Two clicks: a drag field turns into a text field.
+    void doubleClick(ImVec2 position) {
+        mouse(position);
+        frame();
+        for (int i = 0; i < 2; ++i) {
+            button(0, true);
+            frame();
+            button(0, false);
+            frame();
+        }
+    }
+    // A left-button drag from the position, moved by the step in each of the frames.
+    void leftDrag(ImVec2 from, ImVec2 step, int frameCount) {
+        mouse(from);
+        frame();
+        button(0, true);
+        frame();
+        for (int i = 1; i <= frameCount; ++i) {
+            mouse(ImVec2(from.x + step.x * static_cast<float>(i), from.y + step.y * static_cast<float>(i)));
+            frame();
+        }
+        button(0, false);
+        frame();
+    }
+    void type(const std::string& text) {
+        for (char c : text) {
+            ImGui::GetIO().AddInputCharacter(static_cast<unsigned>(c));
+            frame();
+        }
     }
 
     void click(ImVec2 position, int index = 0) {
