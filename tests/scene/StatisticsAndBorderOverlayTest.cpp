@@ -1,0 +1,121 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "editor/ui/scene/DebugOverlay.h"
+#include "editor/ui/scene/FrameBorderOverlay.h"
+#include "engine/engine/MultiThreadedEffectEngine.h"
+#include "engine/engine/SingleThreadedEffectEngine.h"
+#include "tests/scene/SceneWindowFixture.h"
+
+namespace lumeditor::ui {
+namespace {
+
+TEST(FrameBorderTest, APreviewFrameThatIsNotSquareIsOutlinedAcrossTheImage) {
+    struct Row {
+        std::string name;
+        std::uint32_t width;
+        std::uint32_t height;
+        std::optional<ImVec4> border;
+    };
+    const std::vector<Row> rows = {
+        {"full HD: full width, 1080/1920 high", 1920, 1080, ImVec4(0.0f, 0.21875f, 1.0f, 0.78125f)},
+        {"portrait: full height, 1080/1920 wide", 1080, 1920, ImVec4(0.21875f, 0.0f, 0.78125f, 1.0f)},
+        {"square", 1000, 1000, std::nullopt},
+        {"ratio 1.0005 counts as square", 2001, 2000, std::nullopt},
+        {"ratio 1.001 does not", 1001, 1000, ImVec4(0.0f, 0.5f - 0.5f / 1.001f, 1.0f, 0.5f + 0.5f / 1.001f)},
+        {"no height", 640, 0, std::nullopt},
+        {"no width", 0, 480, std::nullopt},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::optional<ImVec4> border = FrameBorderOverlay::borderFractions(row.width, row.height);
+        ASSERT_EQ(border.has_value(), row.border.has_value());
+        if (border) {
+            EXPECT_FLOAT_EQ(border->x, row.border->x);
+            EXPECT_FLOAT_EQ(border->y, row.border->y);
+            EXPECT_FLOAT_EQ(border->z, row.border->z);
+            EXPECT_FLOAT_EQ(border->w, row.border->w);
+        }
+    }
+    EXPECT_EQ(FrameBorderOverlay::frameBorderColor, IM_COL32(255, 255, 255, 64));
+}
+
+class DebugOverlayTest : public test::SceneWindowFixture {
+protected:
+    // Vertices the image region's draw list holds inside the statistics box of the spec's
+    // place, bottom left: from (0.5 s, H - s - 5 h) to (12 h + 0.5 s, H - 0.5 s).
+    std::vector<ImVec2> verticesInBox() const {
+        ImGuiWindow* region = imageRegion();
+        std::vector<ImVec2> inside;
+        if (region == nullptr) {
+            return inside;
+        }
+        float s = ImGui::GetStyle().ItemSpacing.x;
+        float h = ImGui::GetTextLineHeight();
+        ImVec2 min(region->Pos.x + 0.5f * s, region->Pos.y + region->Size.y - s - 5.0f * h);
+        ImVec2 max(region->Pos.x + 12.0f * h + 0.5f * s, region->Pos.y + region->Size.y - 0.5f * s);
+        for (const ImDrawVert& vertex : region->DrawList->VtxBuffer) {
+            if (vertex.pos.x >= min.x - 1.0f && vertex.pos.x <= max.x + 1.0f && vertex.pos.y >= min.y - 1.0f &&
+                vertex.pos.y <= max.y + 1.0f) {
+                inside.push_back(vertex.pos);
+            }
+        }
+        return inside;
+    }
+};
+
+TEST_F(DebugOverlayTest, TheBoxShowsOnlyForTheMultiThreadedEngineWhenSwitchedOn) {
+    // 3D: no checkerboard squares behind the image.
+    emberlume::EffectAsset threeDimensional;
+    threeDimensional.effect() = emberlume::Effect(true);
+    openAsset(threeDimensional);
+    auto pool = std::make_shared<emberlume::ThreadPool>(2);
+    emberlume::MultiThreadedEffectEngine multi(asset().effect(), 100, pool);
+    emberlume::SingleThreadedEffectEngine single(asset().effect(), 100);
+    struct Row {
+        std::string name;
+        const emberlume::EffectEngine* engine;
+        bool enabled;
+        bool shown;
+    };
+    const std::vector<Row> rows = {
+        {"multi-threaded, off at start", &multi, false, false},
+        {"multi-threaded, switched on", &multi, true, true},
+        {"single-threaded, switched on", &single, true, false},
+        {"no engine, switched on", nullptr, true, false},
+    };
+    EXPECT_FALSE(window.overlay<DebugOverlay>()->enabled());
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        window.effectEngine(row.engine);
+        if (row.enabled) {
+            window.enableOverlay<DebugOverlay>(true);
+        }
+        frame();
+        std::vector<ImVec2> inside = verticesInBox();
+        EXPECT_EQ(!inside.empty(), row.shown);
+        if (!row.shown) {
+            continue;
+        }
+        // Five lines of text, the top one five line heights above the bottom.
+        ImGuiWindow* region = imageRegion();
+        float s = ImGui::GetStyle().ItemSpacing.x;
+        float h = ImGui::GetTextLineHeight();
+        for (int line = 1; line <= 5; ++line) {
+            SCOPED_TRACE(line);
+            float top = region->Pos.y + region->Size.y - s - static_cast<float>(line) * h;
+            bool glyphs = false;
+            for (ImVec2 v : inside) {
+                glyphs = glyphs || (v.y > top + 1.0f && v.y < top + h - 1.0f && v.x > region->Pos.x + s);
+            }
+            EXPECT_TRUE(glyphs);
+        }
+    }
+}
+
+}
+}
