@@ -3,8 +3,6 @@
 // GLEW before anything that includes the system OpenGL header.
 #include "support/GlTestContext.h"
 
-#include <backends/imgui_impl_opengl3.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
@@ -31,6 +29,7 @@
 #include "engine/asset/ImageEffectSettings.h"
 #include "engine/computegraph/ComputeGraph.h"
 #include "shadergraph/ShaderLanguageFixture.h"
+#include "support/ImGuiCapture.h"
 #include "support/ManualClock.h"
 #include "support/PngFile.h"
 
@@ -101,13 +100,7 @@ public:
     void draw() {
         context.beginFrame();
         root->display();
-        ImGui::Render();
-        gl.device->clearFrameBufferColor(target.frameBuffer, 0.0f, 0.0f, 0.0f, 1.0f);
-        gl.device->useFrameBuffer(target.frameBuffer);
-        gl.device->setViewport(0, 0, screenWidth, screenHeight);
-        ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
-        pixels = gl.readTexture(target.texture, screenWidth, screenHeight);
-        gl.device->useFrameBuffer(0);
+        pixels = emberlume::test::renderImGuiFrame(gl, target, screenWidth, screenHeight);
     }
 
     void save(const std::string& name) const {
