@@ -256,6 +256,16 @@ TEST_F(SceneWindowTest, MouseAndKeysOverTheImageFlyTheProjectsCamera) {
              EXPECT_NEAR(after.position.x, before.position.x + s, 1e-9);
              EXPECT_NEAR(after.position.z, before.position.z - s, 1e-9);
          }},
+        {"2D A and S in one frame", false, held({GLFW_KEY_A, GLFW_KEY_S}, false),
+         [s](const auto& before, const auto& after) {
+             EXPECT_NEAR(after.position.x, before.position.x + s, 1e-9);
+             EXPECT_NEAR(after.position.y, before.position.y + s, 1e-9);
+         }},
+        {"3D A and S in one frame", true, held({GLFW_KEY_A, GLFW_KEY_S}, false),
+         [s](const auto& before, const auto& after) {
+             EXPECT_NEAR(after.position.x, before.position.x - s, 1e-9);
+             EXPECT_NEAR(after.position.z, before.position.z + s, 1e-9);
+         }},
         {"3D E and Q cancel", true, held({GLFW_KEY_E, GLFW_KEY_Q}, false), unchanged},
         {"3D E rises", true, held({GLFW_KEY_E}, false),
          [s](const auto& before, const auto& after) { EXPECT_NEAR(after.position.y, before.position.y + s, 1e-9); }},

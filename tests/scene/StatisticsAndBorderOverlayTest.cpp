@@ -7,6 +7,7 @@
 
 #include "editor/ui/scene/DebugOverlay.h"
 #include "editor/ui/scene/FrameBorderOverlay.h"
+#include "engine/effect/ParticleEmitter.h"
 #include "engine/engine/MultiThreadedEffectEngine.h"
 #include "engine/engine/SingleThreadedEffectEngine.h"
 #include "tests/scene/SceneWindowFixture.h"
@@ -115,6 +116,31 @@ TEST_F(DebugOverlayTest, TheBoxShowsOnlyForTheMultiThreadedEngineWhenSwitchedOn)
             EXPECT_TRUE(glyphs);
         }
     }
+}
+
+}
+}
+
+namespace lumeditor::ui {
+namespace {
+
+TEST(DebugStatisticsTest, TheBoxCountsTheEnginesParticlesAndThreadsAndTheFrameTimes) {
+    emberlume::Effect effect(true);
+    auto& emitter = effect.sceneGraph().add<emberlume::ParticleEmitter>(emberlume::id_t());
+    emberlume::id_t type = effect.particleTypes().add().id();
+    emitter.addParticleType(type);
+    auto pool = std::make_shared<emberlume::ThreadPool>(2);
+    emberlume::MultiThreadedEffectEngine engine(effect, 1000, pool);
+    engine.advance(0.01);
+    engine.spawnParticles(emitter.id(), 40, 0.0);
+    performance::PerformanceStats statistics{59, 0.01666, 0.0021};
+    std::array<std::string, 5> lines = DebugOverlay::statisticsLines(engine, statistics);
+    EXPECT_EQ(lines[0], "Particles: " + std::to_string(engine.particleCount()));
+    EXPECT_GE(engine.particleCount(), 40u);
+    EXPECT_EQ(lines[1], "Threads: " + std::to_string(engine.activeThreadCount()));
+    EXPECT_EQ(lines[2], "FPS: 59");
+    EXPECT_EQ(lines[3], "Frame: 0.017s");
+    EXPECT_EQ(lines[4], "Simulation: 0.002s");
 }
 
 }

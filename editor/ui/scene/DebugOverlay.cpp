@@ -34,11 +34,18 @@ void DebugOverlay::draw(ImVec2 /*position*/, ImVec2 /*size*/) {
     ImDrawList* drawList = ImGui::GetWindowDrawList();
     drawList->AddRectFilled(min, max, ImGui::GetColorU32(ImGuiCol_WindowBg), 4.0f, ImDrawFlags_RoundCornersAll);
     drawList->AddRect(min, max, ImGui::GetColorU32(ImGuiCol_Border), 4.0f, ImDrawFlags_RoundCornersAll, 2.0f);
-    addText(util::format("Particles: %u", engine->particleCount()), 5);
-    addText(util::format("Threads: %u", engine->activeThreadCount()), 4);
-    addText(util::format("FPS: %d", statistics.fps), 3);
-    addText(util::format("Frame: %.3fs", statistics.frameTime), 2);
-    addText(util::format("Simulation: %.3fs", statistics.simulationTime), 1);
+    std::array<std::string, 5> lines = statisticsLines(*engine, statistics);
+    for (int i = 0; i < 5; ++i) {
+        addText(lines[static_cast<std::size_t>(i)], 5 - i);
+    }
+}
+
+std::array<std::string, 5> DebugOverlay::statisticsLines(const emberlume::MultiThreadedEffectEngine& engine,
+                                                         const performance::PerformanceStats& statistics) {
+    return {util::format("Particles: %u", engine.particleCount()),
+            util::format("Threads: %u", engine.activeThreadCount()), util::format("FPS: %d", statistics.fps),
+            util::format("Frame: %.3fs", statistics.frameTime),
+            util::format("Simulation: %.3fs", statistics.simulationTime)};
 }
 
 }

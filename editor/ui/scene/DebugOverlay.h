@@ -1,9 +1,14 @@
 #pragma once
 
+#include <array>
 #include <string>
 
 #include "editor/performance/PerformanceStats.h"
 #include "editor/ui/scene/SceneOverlay.h"
+
+namespace emberlume {
+class MultiThreadedEffectEngine;
+}
 
 namespace lumeditor::ui {
 
@@ -19,6 +24,10 @@ public:
 
     // Line 1 is the bottom line of the current window, counting upwards.
     static void addText(const std::string& text, int line);
+    // The box's texts from the top line down: particles, threads, frame rate, frame time and
+    // simulation time.
+    static std::array<std::string, 5> statisticsLines(const emberlume::MultiThreadedEffectEngine& engine,
+                                                      const performance::PerformanceStats& statistics);
 
 private:
     const performance::PerformanceStats& statistics;
