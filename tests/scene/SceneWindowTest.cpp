@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -76,6 +77,7 @@ TEST_F(SceneWindowTest, TheOverlaysGetTheFrameOfThisFramesPanelAfterAMoveOrResiz
         {"moved", {150, 90}, {400, 200}},
         {"made square", {150, 90}, {300, 300}},
         {"made tall and moved", {30, 40}, {200, 400}},
+        {"large", {10, 10}, {1000, 600}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -90,6 +92,8 @@ TEST_F(SceneWindowTest, TheOverlaysGetTheFrameOfThisFramesPanelAfterAMoveOrResiz
         ImVec2 p = panel.imagePosition();
         expectVec(window.framePosition(), ImVec2(p.x + crop.offset.x, p.y + crop.offset.y));
         expectVec(window.frameSize(), ImVec2(crop.side, crop.side));
+        // The 3D manipulator works within this frame's scene frame.
+        EXPECT_DOUBLE_EQ(sceneState.manipulator().handlePixels(), std::clamp(crop.side * 0.12, 48.0, 160.0));
         // The image lies inside the window of this frame, not the previous one.
         EXPECT_GE(p.x, row.position.x);
         EXPECT_LT(p.x, row.position.x + ImGui::GetStyle().WindowPadding.x + 1.0f);

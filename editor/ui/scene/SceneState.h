@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "editor/gizmo/Manipulator.h"
 #include "editor/property/EffectObjectId.h"
 
 namespace lumeditor::ui {
@@ -44,12 +45,18 @@ public:
     GizmoType3d gizmoType() const { return type; }
     void gizmoType(GizmoType3d gizmoType) { type = gizmoType; }
 
+    // The scene view's 3D manipulator, one for all 3D gizmos so that one press starts one
+    // drag; the scene window points it at the frame's draw list and scene frame every frame.
+    gizmo::Manipulator& manipulator() { return sceneManipulator; }
+    const gizmo::Manipulator& manipulator() const { return sceneManipulator; }
+
 private:
     // Set and cleared together.
     std::optional<property::EffectObjectId> activeObjectId;
     std::optional<int> activeGizmoIndex;
     GizmoType3d type = GizmoType3d::translation;
     std::vector<std::pair<property::EffectObjectId, int>> requests;
+    gizmo::Manipulator sceneManipulator;
 };
 
 }

@@ -126,6 +126,9 @@ void SceneWindow::displayContent() {
         if (ImGui::IsWindowHovered()) {
             handleCameraInput();
         }
+        sceneState.manipulator().beginFrame(
+            ImGui::GetWindowDrawList(),
+            gizmo::Viewport{glm::dvec2(lastFramePosition.x, lastFramePosition.y), glm::dvec2(crop.side, crop.side)});
         for (SceneOverlay* sceneOverlay : drawOrder) {
             sceneOverlay->draw(lastFramePosition, lastFrameSize);
         }
