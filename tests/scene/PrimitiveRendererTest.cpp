@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -136,6 +137,86 @@ TEST_F(PrimitiveRendererTest, ShapesArePlacedByOriginRotationAndPivot) {
     expectPoint(drawn[4].a, flatScreen(0.1, -0.3));
     expectPoint(drawn[5].a, flatScreen(0.1, 0.3));
     expectPoint(drawn[6].a, flatScreen(-0.1, 0.3));
+}
+
+TEST_F(PrimitiveRendererTest, EveryShapeDrawsItsOutlineSegments) {
+    struct Row {
+        std::string name;
+        std::function<void(const PrimitiveRenderer&)> draw;
+        std::size_t segments;
+    };
+    const glm::dvec3 zero(0.0);
+    const std::vector<Row> rows = {
+        {"centred line", [&](const PrimitiveRenderer& r) { r.drawLine(zero, 1.0, zero, zero, white, 1.0f); }, 1},
+        {"cube: six faces of four", [&](const PrimitiveRenderer& r) {
+             r.drawCubeOutline(zero, {0.5, 0.5, 0.5}, zero, zero, white, 1.0f);
+         }, 24},
+        {"sphere: two rings", [&](const PrimitiveRenderer& r) {
+             r.drawSphereOutline(zero, {0.5, 0.5, 0.5}, zero, zero, white, 16, 1.0f);
+         }, 32},
+        {"cylinder: two rings and four sides", [&](const PrimitiveRenderer& r) {
+             r.drawCylinderOutline(zero, {0.5, 0.5, 0.5}, zero, white, 12, 1.0f);
+         }, 28},
+        {"cone: a ring and four rim lines", [&](const PrimitiveRenderer& r) {
+             r.drawConeOutline(zero, 0.5, 60.0, zero, white, 20, 1.0f);
+         }, 24},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        test::RecordingDrawList fresh;
+        row.draw(PrimitiveRenderer(fresh.get(), ImVec2(0.0f, 0.0f), ImVec2(200.0f, 200.0f), glm::dmat4(1.0),
+                                   glm::dmat4(1.0), false));
+        EXPECT_EQ(fresh.lines().size(), row.segments);
+    }
+}
+
+TEST_F(PrimitiveRendererTest, LinesAreCentredOrStartAtTheOriginAndTurnAboutThePivot) {
+    PrimitiveRenderer renderer = flat(false);
+    const glm::dvec3 zero(0.0);
+    renderer.drawLine({0.2, 0.1, 0}, 0.6, zero, zero, white, 1.0f);
+    renderer.drawLineFromCenter({0.2, 0.1, 0}, 0.6, zero, zero, white, 1.0f);
+    renderer.drawLineFromCenter({0.2, 0.1, 0}, {1, 0, 0}, 0.5, {90, 0, 0}, zero, white, 1.0f);
+    // Turned half a turn about a pivot 0.25 up from the origin: the segment points down from
+    // half a unit above the origin.
+    renderer.drawLineFromCenter({0, 0, 0}, 0.25, {180, 0, 0}, {0, 0.25, 0}, white, 1.0f);
+    std::vector<test::ScreenSegment> drawn = lines();
+    ASSERT_EQ(drawn.size(), 4u);
+    expectPoint(drawn[0].a, flatScreen(0.2, -0.2));
+    expectPoint(drawn[0].b, flatScreen(0.2, 0.4));
+    expectPoint(drawn[1].a, flatScreen(0.2, 0.1));
+    expectPoint(drawn[1].b, flatScreen(0.2, 0.7));
+    expectPoint(drawn[2].b, flatScreen(0.2, 0.6));
+    expectPoint(drawn[3].a, flatScreen(0, 0.5));
+    expectPoint(drawn[3].b, flatScreen(0, 0.25));
+}
+
+TEST_F(PrimitiveRendererTest, ACylinderTurnsAboutItsCentre) {
+    PrimitiveRenderer renderer = flat(false);
+    // Turned a quarter about y, the cylinder's depth runs along x: its side lines go from
+    // x = -d/2 to x = d/2 around the centre.
+    renderer.drawCylinderOutline({0.1, 0.2, 0}, {0.4, 0.6, 0.8}, {0, 90, 0}, white, 12, 1.0f);
+    std::vector<test::ScreenSegment> drawn = lines();
+    ASSERT_EQ(drawn.size(), 28u);
+    // The side at local (0, h/2).
+    expectPoint(drawn[27].a, flatScreen(0.1 - 0.4, 0.5));
+    expectPoint(drawn[27].b, flatScreen(0.1 + 0.4, 0.5));
+    // Both rings are seen edge on at x = centre -/+ d/2.
+    for (std::size_t i = 0; i < 12; ++i) {
+        EXPECT_NEAR(drawn[i].a.x, flatScreen(0.1 - 0.4, 0).x, 0.01f);
+        EXPECT_NEAR(drawn[12 + i].a.x, flatScreen(0.1 + 0.4, 0).x, 0.01f);
+    }
+}
+
+TEST_F(PrimitiveRendererTest, ATransformedCurveIsDrawnThroughTheTransform) {
+    emberlume::Curve<glm::dvec3> curve(emberlume::CurveInterpolation::linear);
+    curve.points() = {{0.0, glm::dvec3(0.0)}, {1.0, glm::dvec3(0.5, 0.0, 0.0)}};
+    curve.updateCache();
+    PrimitiveRenderer renderer = flat(false);
+    renderer.drawCurve(curve, emberlume::Transform({0.1, 0.2, 0}, {90, 0, 0}, {1, 1, 1}), white, 1.0f);
+    std::vector<test::ScreenSegment> drawn = lines();
+    ASSERT_FALSE(drawn.empty());
+    expectPoint(drawn.front().a, flatScreen(0.1, 0.2));
+    expectPoint(drawn.back().b, flatScreen(0.1, 0.7));
 }
 
 TEST_F(PrimitiveRendererTest, SegmentCountsAreRaisedToTwelve) {
