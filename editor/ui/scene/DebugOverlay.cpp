@@ -21,7 +21,7 @@ void DebugOverlay::addText(const std::string& text, int line) {
 }
 
 void DebugOverlay::draw(ImVec2 /*position*/, ImVec2 /*size*/) {
-    const auto* engine = dynamic_cast<const emberlume::MultiThreadedEffectEngine*>(enginePointer);
+    const auto* engine = dynamic_cast<const emberlume::MultiThreadedEffectEngine*>(effectEngine());
     if (engine == nullptr || !enabled()) {
         return;
     }

@@ -22,10 +22,10 @@ std::optional<ImVec4> FrameBorderOverlay::borderFractions(std::uint32_t frameWid
 }
 
 void FrameBorderOverlay::draw(ImVec2 /*position*/, ImVec2 /*size*/) {
-    if (!enabled() || assetPointer == nullptr) {
+    if (!enabled() || effectAsset() == nullptr) {
         return;
     }
-    const auto& preview = assetPointer->previewSettings();
+    const auto& preview = effectAsset()->previewSettings();
     std::optional<ImVec4> border = borderFractions(preview.frameWidth, preview.frameHeight);
     if (!border) {
         return;

@@ -101,10 +101,10 @@ double GizmoOverlay::snapDistance(const settings::SceneSettings& settings, Gizmo
 }
 
 void GizmoOverlay::draw(ImVec2 /*position*/, ImVec2 /*size*/) {
-    if (!enabled() || assetPointer == nullptr || !assetPointer->effect().is3d() || settingsPointer == nullptr) {
+    if (!enabled() || effectAsset() == nullptr || !effectAsset()->effect().is3d() || sceneSettings() == nullptr) {
         return;
     }
-    const auto& sceneGraph = assetPointer->effect().sceneGraph();
+    const auto& sceneGraph = effectAsset()->effect().sceneGraph();
     emberlume::id_t nodeId = selectionState.selectedNode();
     if (!nodeId.valid() || !sceneGraph.contains(nodeId)) {
         return;
@@ -119,7 +119,7 @@ void GizmoOverlay::draw(ImVec2 /*position*/, ImVec2 /*size*/) {
 }
 
 void GizmoOverlay::drawToolBar(const AllowedKinds& allowed) {
-    const SceneSettings& settings = *settingsPointer;
+    const SceneSettings& settings = *sceneSettings();
     const ImGuiStyle& style = ImGui::GetStyle();
     float b = 2.0f * ImGui::GetFontSize();
     float f = 3.0f * ImGui::GetFontSize();

@@ -41,6 +41,10 @@ public:
     void effectAsset(const emberlume::EffectAsset* asset) { assetPointer = asset; }
     void effectEngine(const emberlume::EffectEngine* engine) { enginePointer = engine; }
     void sceneSettings(const settings::SceneSettings* settings) { settingsPointer = settings; }
+    // Null until handed over.
+    const emberlume::EffectAsset* effectAsset() const { return assetPointer; }
+    const emberlume::EffectEngine* effectEngine() const { return enginePointer; }
+    const settings::SceneSettings* sceneSettings() const { return settingsPointer; }
     void enable(bool enabled) { enabledFlag = enabled; }
     bool enabled() const { return enabledFlag; }
 
@@ -53,11 +57,11 @@ protected:
 
     SceneState& sceneState;
     SelectionState& selectionState;
+
+private:
     const emberlume::EffectAsset* assetPointer = nullptr;
     const emberlume::EffectEngine* enginePointer = nullptr;
     const settings::SceneSettings* settingsPointer = nullptr;
-
-private:
     bool enabledFlag = true;
 };
 
