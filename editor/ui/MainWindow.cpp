@@ -59,6 +59,10 @@ void MainWindow::pushStyle() {
 void MainWindow::popStyle() { ImGui::PopStyleVar(3); }
 
 void MainWindow::displayContent() {
+    // Windows that never come to the front when focused are created behind every other window,
+    // so each docked window, created after this one, would start out behind the dock space that
+    // holds it and be covered by its background. The dock space stays behind them all.
+    ImGui::BringWindowToDisplayBack(ImGui::GetCurrentWindow());
     ImVec2 size = dockSpaceSize(topOffset);
     spaceId = ImGui::GetID("main");
     // No saved layout supplied the dock space: the default layout.

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <map>
@@ -183,10 +184,17 @@ TEST(MainWindowTest, TheFirstDisplayWithoutASavedLayoutBuildsTheThreeColumnsBelo
     EXPECT_FLOAT_EQ(host->Pos.y, 40.0f);
     EXPECT_FLOAT_EQ(host->Pos.y + host->Size.y, 720.0f);
     expectLeaves(editor.tree(), editor.main.dockSpaceId(), ImRect(0, 40, 1280, 720), threeColumns);
-    // Every docked window exists in ImGui, so focus requests and saved settings reach it.
+    // Every docked window exists in ImGui, so focus requests and saved settings reach it, and
+    // is drawn over the dock space that holds it, not under its background.
+    editor.frame();
+    const auto order = [](ImGuiWindow* window) {
+        return std::find(GImGui->Windows.begin(), GImGui->Windows.end(), window) - GImGui->Windows.begin();
+    };
     for (const auto& window : editor.windows) {
         SCOPED_TRACE(window->id());
-        EXPECT_NE(ImGui::FindWindowByName(window->name().c_str()), nullptr);
+        ImGuiWindow* docked = ImGui::FindWindowByName(window->name().c_str());
+        ASSERT_NE(docked, nullptr);
+        EXPECT_GT(order(docked), order(host));
     }
 }
 
