@@ -62,7 +62,11 @@ bool beginDockedWindow(const char* name, const DockPlacement& placement, int fla
     ImGui::SetNextWindowPos(placement.position);
     ImGui::SetNextWindowSize(ImVec2(std::max(placement.size.x, 1.0f), std::max(placement.size.y, 1.0f)));
     ImGui::SetNextWindowCollapsed(false);
+    // The leaf decides the size: the style's minimum window size would let a small leaf's
+    // window reach over its neighbour.
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowMinSize, ImVec2(1.0f, 1.0f));
     bool visible = ImGui::Begin(name, nullptr, flags | dockedWindowFlags);
+    ImGui::PopStyleVar();
     if (!placement.selected) {
         // A window begun for the first time is shown at once; a hidden tab must not be.
         ImGui::GetCurrentWindow()->Hidden = true;

@@ -146,13 +146,14 @@ TEST(DockedEditorGlTest, BothLayoutsInEveryThemeShowWindowBackgroundsAndSplitter
     struct Layout {
         const char* name;
         settings::LayoutPreset preset;
-        // A point inside the scene view, and one inside a splitter gap, in screen pixels.
-        ImVec2 scene;
+        // A point inside the property window (an empty window), and one inside a splitter gap,
+        // in screen pixels.
+        ImVec2 window;
         ImVec2 splitter;
     };
     const Layout layouts[] = {
-        {"three-columns", settings::LayoutPreset::threeColumns, ImVec2(500, 300), ImVec2(191, 500)},
-        {"two-columns", settings::LayoutPreset::twoColumns, ImVec2(400, 200), ImVec2(300, 404)},
+        {"three-columns", settings::LayoutPreset::threeColumns, ImVec2(1000, 200), ImVec2(191, 500)},
+        {"two-columns", settings::LayoutPreset::twoColumns, ImVec2(1000, 200), ImVec2(300, 404)},
     };
     struct Theme {
         const char* name;
@@ -178,7 +179,7 @@ TEST(DockedEditorGlTest, BothLayoutsInEveryThemeShowWindowBackgroundsAndSplitter
                 Rgb expected;
             };
             const Check checks[] = {
-                {"scene view background", layout.scene, blended(style.Colors[ImGuiCol_WindowBg], opaqueBlack)},
+                {"window background", layout.window, blended(style.Colors[ImGuiCol_WindowBg], opaqueBlack)},
                 {"splitter", layout.splitter,
                  blended(style.Colors[ImGuiCol_Separator], style.Colors[ImGuiCol_WindowBg])},
             };

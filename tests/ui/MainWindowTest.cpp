@@ -198,6 +198,35 @@ TEST(MainWindowTest, TheFirstDisplayWithoutASavedLayoutBuildsTheThreeColumnsBelo
     }
 }
 
+TEST(MainWindowTest, DockedWindowsKeepToTheirLeavesWhateverTheMinimumWindowSize) {
+    Editor editor;
+    // The themes' minimum window size is taller than the two-column layout's timeline leaf.
+    ImGui::GetStyle().WindowMinSize = ImVec2(128.0f, 128.0f);
+    editor.frame();
+    editor.main.changeLayout(LayoutPreset::twoColumns);
+    editor.frame();
+    editor.frame();
+    std::vector<ImRect> rects;
+    for (const auto& window : editor.windows) {
+        ImGuiWindow* docked = ImGui::FindWindowByName(window->name().c_str());
+        ASSERT_NE(docked, nullptr);
+        // With its leaf's tab strip above it.
+        rects.emplace_back(ImVec2(docked->Pos.x, docked->Pos.y - ImGui::GetFrameHeight()),
+                           ImVec2(docked->Pos.x + docked->Size.x, docked->Pos.y + docked->Size.y));
+    }
+    for (std::size_t a = 0; a < rects.size(); ++a) {
+        for (std::size_t b = a + 1; b < rects.size(); ++b) {
+            // Tabs of one leaf share a rectangle; leaves never overlap.
+            const bool same = rects[a].Min.x == rects[b].Min.x && rects[a].Min.y == rects[b].Min.y &&
+                              rects[a].Max.x == rects[b].Max.x && rects[a].Max.y == rects[b].Max.y;
+            ImRect overlap = rects[a];
+            overlap.ClipWithFull(rects[b]);
+            EXPECT_TRUE(same || overlap.GetWidth() <= 0.0f || overlap.GetHeight() <= 0.0f)
+                << editor.windows[a]->id() << " over " << editor.windows[b]->id();
+        }
+    }
+}
+
 TEST(MainWindowTest, APresetRebuildsAtTheNextDisplayAndASavedLayoutIsKeptAtStartUp) {
     std::string saved;
     dock::DockTree rearranged;
