@@ -100,6 +100,7 @@ public:
     void resetPanning(ImVec2 offset) { panningOffset = offset; }
     ImVec2 panning() const { return panningOffset; }
     ImVec2 canvasOrigin() const { return origin; }
+    ImVec2 canvasExtent() const { return canvasSize; }
 
     // What the user did in the frame, valid from end() to the next begin().
     std::optional<CreatedLink> createdLink() const { return created; }

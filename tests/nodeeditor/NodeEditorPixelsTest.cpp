@@ -12,17 +12,7 @@
 namespace lumeditor::nodeeditor::test {
 namespace {
 
-using Rgba = std::array<int, 4>;
-
-::testing::AssertionResult near(const Rgba& actual, const Rgba& expected, int tolerance = 3) {
-    for (std::size_t i = 0; i < 3; ++i) {
-        if (std::abs(actual[i] - expected[i]) > tolerance) {
-            return ::testing::AssertionFailure() << "(" << actual[0] << ", " << actual[1] << ", " << actual[2] << ") instead of ("
-                                                 << expected[0] << ", " << expected[1] << ", " << expected[2] << ")";
-        }
-    }
-    return ::testing::AssertionSuccess();
-}
+using lumeditor::test::colorNear;
 
 // The scene drawn by the OpenGL 3 back end on a real context: a failing node outlined in red,
 // the others in the style's outline colour, a link, and the minimap.
@@ -54,20 +44,20 @@ TEST(NodeEditorPixelsTest, AFailingNodeIsOutlinedInRedAndTheMiniMapShowsTheNodes
     const int left = static_cast<int>(corner.x);
     const int right = static_cast<int>(corner.x + size.x) - 1;
     const int belowPins = static_cast<int>(corner.y + size.y) - 6;
-    EXPECT_TRUE(near(screen.at(left, belowPins), {255, 0, 0, 255})) << "left edge of the failing node";
-    EXPECT_TRUE(near(screen.at(right, belowPins), {255, 0, 0, 255})) << "right edge of the failing node";
-    EXPECT_TRUE(near(screen.at(left + 4, belowPins), {60, 60, 60, 255})) << "inside the failing node";
+    EXPECT_TRUE(colorNear(screen.at(left, belowPins), {255, 0, 0, 255})) << "left edge of the failing node";
+    EXPECT_TRUE(colorNear(screen.at(right, belowPins), {255, 0, 0, 255})) << "right edge of the failing node";
+    EXPECT_TRUE(colorNear(screen.at(left + 4, belowPins), {60, 60, 60, 255})) << "inside the failing node";
 
     const ImVec2 healthy = scene.editor.nodeScreenPosition(scene.id("B"));
     const ImVec2 healthySize = scene.editor.nodeSize(scene.id("B"));
     const int healthyLow = static_cast<int>(healthy.y + healthySize.y) - 6;
-    EXPECT_TRUE(near(screen.at(static_cast<int>(healthy.x), healthyLow), {128, 128, 128, 255})) << "edge of a working node";
-    EXPECT_TRUE(near(screen.at(static_cast<int>(healthy.x) - 3, healthyLow), {30, 30, 30, 255})) << "canvas beside it";
+    EXPECT_TRUE(colorNear(screen.at(static_cast<int>(healthy.x), healthyLow), {128, 128, 128, 255})) << "edge of a working node";
+    EXPECT_TRUE(colorNear(screen.at(static_cast<int>(healthy.x) - 3, healthyLow), {30, 30, 30, 255})) << "canvas beside it";
 
     // The link from A to B runs straight between their pins.
     const ImVec2 from = scene.pin("A.out0");
     const ImVec2 to = scene.pin("B.in0");
-    EXPECT_TRUE(near(screen.at(static_cast<int>(0.5f * (from.x + to.x)), static_cast<int>(from.y)), {0, 180, 255, 255}))
+    EXPECT_TRUE(colorNear(screen.at(static_cast<int>(0.5f * (from.x + to.x)), static_cast<int>(from.y)), {0, 180, 255, 255}))
         << "middle of the link";
 
     // The minimap: a fifth of the canvas, 4 pixels from the bottom-right corner. The nodes span
@@ -77,8 +67,8 @@ TEST(NodeEditorPixelsTest, AFailingNodeIsOutlinedInRedAndTheMiniMapShowsTheNodes
     const int mapMaxY = height - 4;
     const int mapMinX = mapMaxX - width / 5;
     const int mapMinY = mapMaxY - height / 5;
-    EXPECT_TRUE(near(screen.at((mapMinX + mapMaxX) / 2, mapMinY + 4), {40, 40, 90, 255})) << "minimap background";
-    EXPECT_TRUE(near(screen.at(mapMinX - 3, mapMinY + 20), {30, 30, 30, 255})) << "canvas left of the minimap";
+    EXPECT_TRUE(colorNear(screen.at((mapMinX + mapMaxX) / 2, mapMinY + 4), {40, 40, 90, 255})) << "minimap background";
+    EXPECT_TRUE(colorNear(screen.at(mapMinX - 3, mapMinY + 20), {30, 30, 30, 255})) << "canvas left of the minimap";
     const auto [low, high] = scene.gridBounds();
     const float scale = std::min((mapMaxX - mapMinX - 16) / (high.x - low.x), (mapMaxY - mapMinY - 16) / (high.y - low.y));
     const float centreX = 0.5f * (mapMinX + mapMaxX);
@@ -89,9 +79,9 @@ TEST(NodeEditorPixelsTest, AFailingNodeIsOutlinedInRedAndTheMiniMapShowsTheNodes
         const ImVec2 s = scene.editor.nodeSize(node.id);
         const float x = centreX + (p.x + 0.5f * s.x - 0.5f * (low.x + high.x)) * scale;
         const float y = centreY + (p.y + 0.5f * s.y - 0.5f * (low.y + high.y)) * scale;
-        EXPECT_TRUE(near(screen.at(static_cast<int>(x), static_cast<int>(y)), {220, 220, 220, 255})) << "node on the minimap";
+        EXPECT_TRUE(colorNear(screen.at(static_cast<int>(x), static_cast<int>(y)), {220, 220, 220, 255})) << "node on the minimap";
     }
-    EXPECT_TRUE(near(screen.at(static_cast<int>(centreX), static_cast<int>(centreY) + 12), {40, 40, 90, 255}))
+    EXPECT_TRUE(colorNear(screen.at(static_cast<int>(centreX), static_cast<int>(centreY) + 12), {40, 40, 90, 255}))
         << "minimap between the nodes";
 }
 

@@ -3,7 +3,10 @@
 #include <backends/imgui_impl_opengl3.h>
 #include <imgui.h>
 
+#include <gtest/gtest.h>
+
 #include <array>
+#include <cstdlib>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -14,6 +17,20 @@
 #include "support/HeadlessImGui.h"
 
 namespace lumeditor::test {
+
+using Rgba = std::array<int, 4>;
+
+// Whether red, green and blue lie within the tolerance of the expected colour; the failure
+// names both colours.
+inline ::testing::AssertionResult colorNear(const Rgba& actual, const Rgba& expected, int tolerance = 3) {
+    for (std::size_t i = 0; i < 3; ++i) {
+        if (std::abs(actual[i] - expected[i]) > tolerance) {
+            return ::testing::AssertionFailure() << "(" << actual[0] << ", " << actual[1] << ", " << actual[2] << ") instead of ("
+                                                 << expected[0] << ", " << expected[1] << ", " << expected[2] << ")";
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
 
 // Frames of an ImGui context drawn by the OpenGL 3 back end into a texture of the display's
 // size on a real context, and read back: what the user would see of a window.

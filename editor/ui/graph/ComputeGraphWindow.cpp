@@ -82,6 +82,18 @@ bool reachesThroughInputs(const ComputeGraph& graph, id_t from, id_t target) {
     return false;
 }
 
+// A graph read from an older file may already hold a cycle, which the editor never makes.
+bool hasCycle(const ComputeGraph& graph) {
+    for (const auto& [id, node] : graph.nodes()) {
+        for (const ComputeNode::Link& link : node->inputLinks()) {
+            if (link.id.valid() && link.node.valid() && reachesThroughInputs(graph, link.node, id)) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
 constexpr int shortcutKeys[] = {GLFW_KEY_1, GLFW_KEY_2, GLFW_KEY_3, GLFW_KEY_4, GLFW_KEY_B, GLFW_KEY_I, GLFW_KEY_C};
 constexpr const char* shortcutTypes[] = {"compute_node_number", "compute_node_vector2", "compute_node_vector3",
                                          "compute_node_vector4", "compute_node_boolean", "compute_node_integer",
@@ -798,6 +810,11 @@ void ComputeGraphWindow::evaluateAndBroadcast() {
             errorMessage = failure.what();
             spdlog::error("Could not evaluate compute graph for unknown reason: {0}", errorMessage);
         }
+    }
+    if (hasCycle(computeGraph)) {
+        // The failing node is shown; the project gets the graph once the cycle is broken.
+        spdlog::warn("Compute graph with a cycle not sent to the project");
+        return;
     }
     events::EventHandlerQueue<ComputeGraphUpdatedEvent>::instance().broadcast(
         ComputeGraphUpdatedEvent{objectId, *propertyId, computeGraph, computeOutputOperation, computeOutputTarget});
