@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include "controller/ControllerTestSupport.h"
 #include "editor/controller/NodeController.h"
@@ -52,10 +54,10 @@ public:
     void onEvent(const ComputeGraphUpdatedEvent& event) { updates.push_back(event); }
     void onEvent(const ErrorEvent& event) { errors.push_back(event.title + ": " + event.message); }
 
-    void reopen() {
+    void reopen(const std::string& secondInputName = "boost") {
         emberlume::EffectAsset asset = controller::test::sampleAsset();
         asset.effect().inputs().emplace(emberlume::id_t(5), emberlume::EffectInput("speed", emberlume::VariantValue::Float(1.0)));
-        asset.effect().inputs().emplace(emberlume::id_t(2), emberlume::EffectInput("boost", emberlume::VariantValue::Bool(true)));
+        asset.effect().inputs().emplace(emberlume::id_t(2), emberlume::EffectInput(secondInputName, emberlume::VariantValue::Bool(true)));
         state.project = std::make_unique<project::EffectProject>(asset);
         state.project->commandClock(clock);
         window->effectAsset(&state.project->effectAsset());
@@ -89,6 +91,36 @@ public:
         graph.linkNodes(emberlume::id_t(1), emberlume::id_t(0), 0, 0);
         graph.linkNodes(emberlume::id_t(2), emberlume::id_t(1), 0, 0);
         return graph;
+    }
+
+    ImVec2 pin(nodeeditor::PinId id) const {
+        const auto position = window->nodeEditor().pinScreenPosition(id);
+        EXPECT_TRUE(position) << "pin " << id << " is not drawn";
+        return position.value_or(ImVec2(-1, -1));
+    }
+    // A point inside the node, away from its pins.
+    ImVec2 nodeMiddle(nodeeditor::NodeId id) const {
+        const ImVec2 corner = window->nodeEditor().nodeScreenPosition(id);
+        const ImVec2 size = window->nodeEditor().nodeSize(id);
+        return ImVec2(corner.x + 0.5f * size.x, corner.y + 0.5f * size.y);
+    }
+    ImVec2 nodeTitle(nodeeditor::NodeId id) const {
+        const ImVec2 corner = window->nodeEditor().nodeScreenPosition(id);
+        return ImVec2(corner.x + 12, corner.y + 12);
+    }
+    // Whether the window's popup of that name is open.
+    bool popupOpen(const char* name) const {
+        ImGuiWindow* host = ImGui::FindWindowByName(window->name().c_str());
+        if (host == nullptr) {
+            return false;
+        }
+        const ImGuiID id = host->GetID(name);
+        for (const ImGuiPopupData& popup : GImGui->OpenPopupStack) {
+            if (popup.PopupId == id) {
+                return true;
+            }
+        }
+        return false;
     }
 
     // Lets the controllers apply what the window sent.

@@ -8,6 +8,7 @@
 
 #include "ComputeGraphWindowScene.h"
 #include "editor/ui/graph/GraphParameterWidgets.h"
+#include "support/SyntheticPointer.h"
 
 namespace lumeditor::ui::test {
 namespace {
@@ -17,35 +18,16 @@ using emberlume::id_t;
 
 class ComputeGraphWindowTest : public ::testing::Test {
 public:
-    void frame() { gui.frame(scene.body()); }
-    void moveTo(ImVec2 p) {
-        ImGui::GetIO().MousePos = p;
-        frame();
-    }
-    void press(int button) {
-        ImGui::GetIO().MouseDown[button] = true;
-        frame();
-    }
-    void release(int button) {
-        ImGui::GetIO().MouseDown[button] = false;
-        frame();
-    }
-    void drag(ImVec2 from, ImVec2 to) {
-        moveTo(from);
-        press(ImGuiMouseButton_Left);
-        moveTo(ImVec2(0.5f * (from.x + to.x), 0.5f * (from.y + to.y)));
-        moveTo(to);
-        release(ImGuiMouseButton_Left);
-    }
-    ImVec2 pin(nodeeditor::PinId id) const {
-        const auto position = scene.window->nodeEditor().pinScreenPosition(id);
-        EXPECT_TRUE(position) << "pin " << id << " is not drawn";
-        return position.value_or(ImVec2(-1, -1));
-    }
-    static ImVec2 out(std::int64_t node, std::uint32_t slot) { return ImVec2(static_cast<float>(node), static_cast<float>(10 + slot)); }
+    void frame() { input.frame(); }
+    void moveTo(ImVec2 p) { input.moveTo(p); }
+    void press(int button) { input.press(button); }
+    void release(int button) { input.release(button); }
+    void drag(ImVec2 from, ImVec2 to) { input.drag(from, to); }
+    ImVec2 pin(nodeeditor::PinId id) const { return scene.pin(id); }
 
     lumeditor::test::HeadlessImGui gui;
     ComputeGraphWindowScene scene;
+    lumeditor::test::SyntheticPointer input{gui, scene.body()};
 };
 
 TEST_F(ComputeGraphWindowTest, ANodeAddedWithAHeldKeyAndLinkedReachesTheProjectAsOneUndoStep) {

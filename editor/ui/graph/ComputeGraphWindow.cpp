@@ -606,7 +606,9 @@ bool ComputeGraphWindow::processLinkResults(bool& openAddMenu) {
 }
 
 void ComputeGraphWindow::processRightClick(bool& openAddMenu, bool& openNodeMenu, bool& openLinkMenu) {
-    if (!editor.canvasHovered() || widgetHovered || !ImGui::IsMouseClicked(ImGuiMouseButton_Right)) {
+    // On the release, as ImGui opens context popups: a popup opened on the press would be
+    // closed again by the same click.
+    if (!editor.canvasHovered() || widgetHovered || !ImGui::IsMouseReleased(ImGuiMouseButton_Right)) {
         return;
     }
     const auto node = editor.hoveredNode();
