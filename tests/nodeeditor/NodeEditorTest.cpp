@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "NodeEditorScene.h"
+#include "support/SyntheticPointer.h"
 
 namespace lumeditor::nodeeditor::test {
 namespace {
@@ -22,19 +23,11 @@ public:
     }
     ~NodeEditorTest() override { ImGui::GetIO().KeyCtrl = false; }
 
-    void frame() { gui.frame(scene.body()); }
-    void moveTo(ImVec2 p) {
-        ImGui::GetIO().MousePos = p;
-        frame();
-    }
-    void press(int button = ImGuiMouseButton_Left) {
-        ImGui::GetIO().MouseDown[button] = true;
-        frame();
-    }
-    void release(int button = ImGuiMouseButton_Left) {
-        ImGui::GetIO().MouseDown[button] = false;
-        frame();
-    }
+    void frame() { input.frame(); }
+    void moveTo(ImVec2 p) { input.moveTo(p); }
+    void press(int button = ImGuiMouseButton_Left) { input.press(button); }
+    void release(int button = ImGuiMouseButton_Left) { input.release(button); }
+    // Four steps of movement between press and release.
     void drag(ImVec2 from, ImVec2 to, int button = ImGuiMouseButton_Left) {
         moveTo(from);
         press(button);
@@ -44,11 +37,7 @@ public:
         }
         release(button);
     }
-    void click(ImVec2 p) {
-        moveTo(p);
-        press();
-        release();
-    }
+    void click(ImVec2 p) { input.click(p); }
     void ctrl(bool held) { ImGui::GetIO().KeyCtrl = held; }
 
     ImVec2 linkMiddle() const {
@@ -61,6 +50,7 @@ public:
 
     lumeditor::test::HeadlessImGui gui;
     NodeEditorScene scene;
+    lumeditor::test::SyntheticPointer input{gui, scene.body()};
 };
 
 TEST_F(NodeEditorTest, DraggingBetweenPinsCreatesOnlyLinksBetweenAnOutputAndAnInputOfTwoNodes) {
