@@ -15,6 +15,7 @@
 #include "editor/ui/Icons.h"
 #include "editor/ui/Shortcut.h"
 #include "editor/ui/graph/GraphParameterWidgets.h"
+#include "editor/ui/graph/GraphWindowParts.h"
 #include "editor/util/Constants.h"
 #include "engine/asset/EffectAsset.h"
 
@@ -42,8 +43,8 @@ Attribute decode(PinId pin) {
     if (pin < 0) {
         return {true, (pin - 10) / -20 - 1, 0, true};
     }
-    const auto slot = static_cast<std::uint32_t>(pin % 20);
-    return {false, pin / 20, slot >= 10 ? slot - 10 : slot, slot >= 10};
+    const graphwindow::GraphPin graphPin = graphwindow::decodePin(pin);
+    return {false, graphPin.node, graphPin.slot, graphPin.output};
 }
 
 // Graph ids are 32 bits; a decoded pin outside that range names no node.
@@ -55,7 +56,7 @@ std::optional<id_t> graphId(std::int64_t value) {
 }
 
 std::string label(const char* icon, const char* key) {
-    return localization::LSPrefix(icon, key, " ");
+    return graphwindow::toolLabel(icon, key);
 }
 
 // Whether the source node already reads, through its own inputs, from the target: a link from
@@ -94,10 +95,9 @@ bool hasCycle(const ComputeGraph& graph) {
     return false;
 }
 
-constexpr int shortcutKeys[] = {GLFW_KEY_1, GLFW_KEY_2, GLFW_KEY_3, GLFW_KEY_4, GLFW_KEY_B, GLFW_KEY_I, GLFW_KEY_C};
-constexpr const char* shortcutTypes[] = {"compute_node_number", "compute_node_vector2", "compute_node_vector3",
-                                         "compute_node_vector4", "compute_node_boolean", "compute_node_integer",
-                                         "compute_node_color"};
+constexpr graphwindow::ShortcutTypes shortcutTypes = {"compute_node_number", "compute_node_vector2", "compute_node_vector3",
+                                                     "compute_node_vector4", "compute_node_boolean", "compute_node_integer",
+                                                     "compute_node_color"};
 
 }
 
@@ -208,16 +208,7 @@ void ComputeGraphWindow::layoutGraph() {
 }
 
 emberlume::id_t ComputeGraphWindow::addNode(const std::string& requestedType, bool useShortcutKeys) {
-    std::string type = requestedType;
-    if (useShortcutKeys) {
-        const ImGuiIO& io = ImGui::GetIO();
-        for (std::size_t i = 0; i < std::size(shortcutKeys); ++i) {
-            if (io.KeysDown[shortcutKeys[i]]) {
-                type = shortcutTypes[i];
-                break;
-            }
-        }
-    }
+    const std::string type = useShortcutKeys ? graphwindow::typeForHeldKey(requestedType, shortcutTypes) : requestedType;
     if (type.empty()) {
         return id_t();
     }
@@ -442,49 +433,13 @@ bool ComputeGraphWindow::drawOutputSettings() {
 }
 
 void ComputeGraphWindow::drawPins(id_t id, const ComputeNode& node, const NodeDisplayMetadata& display) {
-    const bool full = display.displayMethod == NodeDisplayMetadata::DisplayMethod::full;
-    const ImU32 textColor = ImGui::GetColorU32(ImGuiCol_TextDisabled);
-    ImGui::PushStyleColor(ImGuiCol_Text, textColor);
-    ImGui::BeginGroup();
-    const auto slotCount = [](std::size_t count) { return static_cast<std::uint32_t>(std::min<std::size_t>(count, maxNumSlotsPerNode)); };
-    for (std::uint32_t s = 0; s < slotCount(node.inputSlots().size()); ++s) {
-        const PinAppearance appearance = id.value() == 0 ? pinAppearance({static_cast<emberlume::VariantValue::Type>(selectedPropertyType)})
-                                                         : inputPinAppearance(node, s);
-        editor.beginInputPin(toInputAttributeId(id.value(), s), appearance.shape, appearance.color);
-        if (full) {
-            ImGui::TextUnformatted(LocalizedString(node.inputSlots()[s]).c_str());
-        } else {
-            ImGui::Dummy(ImVec2(1.0f, ImGui::GetTextLineHeight()));
-        }
-        editor.endInputPin();
-    }
-    ImGui::EndGroup();
-    ImGui::PopStyleColor();
-    if (!full) {
-        ImGui::SameLine();
-        if (display.icon != nullptr) {
-            ImGui::TextUnformatted(display.icon);
-            ImGui::SameLine();
-        }
-        if (display.displayMethod == NodeDisplayMetadata::DisplayMethod::compact) {
-            ImGui::TextUnformatted(nodeLabel(node).c_str());
-            ImGui::SameLine();
-        }
-    }
-    ImGui::PushStyleColor(ImGuiCol_Text, textColor);
-    ImGui::BeginGroup();
-    for (std::uint32_t s = 0; s < slotCount(node.outputSlots().size()); ++s) {
-        const PinAppearance appearance = outputPinAppearance(node, s);
-        editor.beginOutputPin(toOutputAttributeId(id.value(), s), appearance.shape, appearance.color);
-        if (full) {
-            ImGui::TextUnformatted(LocalizedString(node.outputSlots()[s]).c_str());
-        } else {
-            ImGui::Dummy(ImVec2(1.0f, ImGui::GetTextLineHeight()));
-        }
-        editor.endOutputPin();
-    }
-    ImGui::EndGroup();
-    ImGui::PopStyleColor();
+    const auto propertyPin = pinAppearance({static_cast<emberlume::VariantValue::Type>(selectedPropertyType)});
+    const graphwindow::PinSide inputs{static_cast<std::uint32_t>(node.inputSlots().size()),
+        [&](std::uint32_t s) { return node.inputSlots()[s]; },
+        [&](std::uint32_t s) { return id.value() == 0 ? propertyPin : inputPinAppearance(node, s); }};
+    const graphwindow::PinSide outputs{static_cast<std::uint32_t>(node.outputSlots().size()),
+        [&](std::uint32_t s) { return node.outputSlots()[s]; }, [&](std::uint32_t s) { return outputPinAppearance(node, s); }};
+    graphwindow::drawNodePins(editor, id.value(), display, nodeLabel(node), inputs, outputs);
 }
 
 bool ComputeGraphWindow::drawGraphNode(id_t id, const ComputeNode& node) {
@@ -640,38 +595,12 @@ void ComputeGraphWindow::processRightClick(bool& openAddMenu, bool& openNodeMenu
 }
 
 bool ComputeGraphWindow::drawAddMenu() {
-    bool changed = false;
-    if (!ImGui::BeginPopup("graph_menu")) {
+    const auto type = graphwindow::drawAddNodeMenu(nodeFilter, nodeTypesByCategory, &ComputeNodeAppearance::displayMetadata);
+    if (!type) {
         return false;
     }
-    ImGui::TextUnformatted(icons::magnify);
-    ImGui::SameLine();
-    nodeFilter.Draw("##filter");
-    ImGui::Separator();
-    for (const auto& [category, types] : nodeTypesByCategory) {
-        const bool anyPasses = std::any_of(types.begin(), types.end(),
-            [&](const std::string& type) { return nodeFilter.PassFilter(LocalizedString(type).c_str()); });
-        if (!anyPasses || !ImGui::TreeNode(category.c_str(), "%s", LocalizedString(category).c_str())) {
-            continue;
-        }
-        for (const std::string& type : types) {
-            const std::string name = LocalizedString(type).value();
-            if (!nodeFilter.PassFilter(name.c_str())) {
-                continue;
-            }
-            const NodeDisplayMetadata display = ComputeNodeAppearance::displayMetadata(type);
-            ImGui::PushID(type.c_str());
-            if (ImGui::MenuItem((std::string(display.icon != nullptr ? display.icon : " ") + " " + name).c_str())) {
-                addNode(type, false);
-                changed = true;
-                ImGui::CloseCurrentPopup();
-            }
-            ImGui::PopID();
-        }
-        ImGui::TreePop();
-    }
-    ImGui::EndPopup();
-    return changed;
+    addNode(*type, false);
+    return true;
 }
 
 bool ComputeGraphWindow::drawNodeMenu() {
