@@ -12,9 +12,12 @@ namespace lumeditor::test {
 // version is state, so every step is a frame of the body.
 class SyntheticPointer {
 public:
-    SyntheticPointer(HeadlessImGui& gui, std::function<void()> body) : gui(gui), body(std::move(body)) {}
+    SyntheticPointer(HeadlessImGui& gui, std::function<void()> body)
+        : runFrame([&gui, body = std::move(body)] { gui.frame(body); }) {}
+    // Frames run by the caller's own function, which brackets them itself (drawing them too).
+    explicit SyntheticPointer(std::function<void()> runFrame) : runFrame(std::move(runFrame)) {}
 
-    void frame() { gui.frame(body); }
+    void frame() { runFrame(); }
     void moveTo(ImVec2 p) {
         ImGui::GetIO().MousePos = p;
         frame();
@@ -54,8 +57,7 @@ public:
     }
 
 private:
-    HeadlessImGui& gui;
-    std::function<void()> body;
+    std::function<void()> runFrame;
 };
 
 }

@@ -323,25 +323,6 @@ bool ComputeGraphWindow::drawParameters(id_t id, const ComputeNode& node) {
         bool edited = false;
         using Value = emberlume::VariantParameter::Value;
         switch (value.type()) {
-        case Value::type_color: {
-            const glm::dvec4 c = value.valueColor();
-            float color[4] = {static_cast<float>(c.r), static_cast<float>(c.g), static_cast<float>(c.b), static_cast<float>(c.a)};
-            if (ImGui::ColorEdit4(LocalizedString(definition.name()).c_str(), color,
-                    ImGuiColorEditFlags_NoInputs | ImGuiColorEditFlags_AlphaPreview | ImGuiColorEditFlags_AlphaBar |
-                        ImGuiColorEditFlags_NoDragDrop | ImGuiColorEditFlags_NoTooltip)) {
-                value = Value::ColorValue(glm::dvec4(color[0], color[1], color[2], color[3]));
-                edited = true;
-            }
-            break;
-        }
-        case Value::type_curve: {
-            auto curve = value.valueCurve();
-            if (GraphParameterWidgets::curve("##curve", curve, 15.0f * fs, 10.0f * fs)) {
-                value = Value::CurveValue(curve);
-                edited = true;
-            }
-            break;
-        }
         case Value::type_gradient: {
             // Shown, not edited: a strip of the gradient's colours.
             const auto gradient = value.valueGradient4();
@@ -361,10 +342,8 @@ bool ComputeGraphWindow::drawParameters(id_t id, const ComputeNode& node) {
             }
             break;
         }
-        case Value::type_resource_image:
-            break;
         default:
-            edited = GraphParameterWidgets::scalar(definition, value);
+            edited = GraphParameterWidgets::edit(definition, value, ImVec2(15.0f * fs, 10.0f * fs));
             break;
         }
         widgetHovered = widgetHovered || ImGui::IsItemHovered();
@@ -560,7 +539,7 @@ bool ComputeGraphWindow::processLinkResults(bool& openAddMenu) {
     return changed;
 }
 
-void ComputeGraphWindow::processRightClick(bool& openAddMenu, bool& openNodeMenu, bool& openLinkMenu) {
+void ComputeGraphWindow::processRightClick(graphwindow::MenuRequests& menus) {
     // On the release, as ImGui opens context popups: a popup opened on the press would be
     // closed again by the same click.
     if (!editor.canvasHovered() || widgetHovered || !ImGui::IsMouseReleased(ImGuiMouseButton_Right)) {
@@ -574,7 +553,7 @@ void ComputeGraphWindow::processRightClick(bool& openAddMenu, bool& openNodeMenu
             pendingSlot = id_t::nullValue;
             pendingFromOutput = false;
             renameText = computeGraph.node(*graphId(*node)).name();
-            openNodeMenu = true;
+            menus.node = true;
         }
         return;
     }
@@ -583,7 +562,7 @@ void ComputeGraphWindow::processRightClick(bool& openAddMenu, bool& openNodeMenu
         contextNodeId.reset();
         pendingSlot = id_t::nullValue;
         pendingFromOutput = false;
-        openLinkMenu = true;
+        menus.link = true;
         return;
     }
     if (editor.hoveredPin()) {
@@ -591,7 +570,7 @@ void ComputeGraphWindow::processRightClick(bool& openAddMenu, bool& openNodeMenu
     }
     clearPending();
     addPosition = ImGui::GetMousePos();
-    openAddMenu = !addNode("", true).valid();
+    menus.addNode = !addNode("", true).valid();
 }
 
 bool ComputeGraphWindow::drawAddMenu() {
@@ -662,9 +641,7 @@ void ComputeGraphWindow::displayContent() {
     const bool objectValid = static_cast<bool>(objectId);
     widgetHovered = false;
     bool changed = drawToolBar(objectValid);
-    bool openAddMenu = false;
-    bool openNodeMenu = false;
-    bool openLinkMenu = false;
+    graphwindow::MenuRequests menus;
 
     ImGui::BeginChild("compute_graph_panel");
     editor.enableLinkDetachWithDragClick(true);
@@ -681,8 +658,8 @@ void ComputeGraphWindow::displayContent() {
     }
     editor.end();
     if (objectValid) {
-        changed = processLinkResults(openAddMenu) || changed;
-        processRightClick(openAddMenu, openNodeMenu, openLinkMenu);
+        changed = processLinkResults(menus.addNode) || changed;
+        processRightClick(menus);
         const bool overErrorNode = editor.hoveredNode() && errorNodeId.valid() && *editor.hoveredNode() == errorNodeId.value();
         if (editor.canvasHovered() && !widgetHovered && !errorMessage.empty() && overErrorNode) {
             ImGui::SetTooltip("%s", errorMessage.c_str());
@@ -693,15 +670,7 @@ void ComputeGraphWindow::displayContent() {
     }
     ImGui::EndChild();
 
-    if (openAddMenu) {
-        ImGui::OpenPopup("graph_menu");
-    }
-    if (openNodeMenu) {
-        ImGui::OpenPopup("node_menu");
-    }
-    if (openLinkMenu) {
-        ImGui::OpenPopup("link_menu");
-    }
+    menus.open();
     changed = drawAddMenu() || changed;
     changed = drawNodeMenu() || changed;
     changed = drawLinkMenu() || changed;

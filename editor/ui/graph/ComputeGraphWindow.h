@@ -14,6 +14,7 @@
 #include "editor/property/EffectPropertyId.h"
 #include "editor/property/PropertyVariants.h"
 #include "editor/ui/Window.h"
+#include "editor/ui/graph/GraphWindowParts.h"
 #include "editor/ui/graph/ComputeNodeAppearance.h"
 #include "editor/ui/graph/NodeDisplayRows.h"
 #include "engine/computegraph/ComputeGraph.h"
@@ -112,7 +113,7 @@ private:
     void drawLinks();
     bool processLinkResults(bool& openAddMenu);
     bool createLink(nodeeditor::PinId start, nodeeditor::PinId end);
-    void processRightClick(bool& openAddMenu, bool& openNodeMenu, bool& openLinkMenu);
+    void processRightClick(graphwindow::MenuRequests& menus);
     bool drawAddMenu();
     bool drawNodeMenu();
     bool drawLinkMenu();

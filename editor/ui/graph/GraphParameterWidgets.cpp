@@ -116,6 +116,38 @@ bool GraphParameterWidgets::scalar(const emberlume::VariantParameter& definition
     }
 }
 
+bool GraphParameterWidgets::color(const emberlume::VariantParameter& definition, Value& value) {
+    const glm::dvec4 c = value.valueColor();
+    float rgba[4] = {static_cast<float>(c.r), static_cast<float>(c.g), static_cast<float>(c.b), static_cast<float>(c.a)};
+    if (!ImGui::ColorEdit4(localization::LocalizedString(definition.name()).c_str(), rgba,
+            ImGuiColorEditFlags_NoInputs | ImGuiColorEditFlags_AlphaPreview | ImGuiColorEditFlags_AlphaBar |
+                ImGuiColorEditFlags_NoDragDrop | ImGuiColorEditFlags_NoTooltip)) {
+        return false;
+    }
+    value = Value::ColorValue(glm::dvec4(rgba[0], rgba[1], rgba[2], rgba[3]));
+    return true;
+}
+
+bool GraphParameterWidgets::edit(const emberlume::VariantParameter& definition, Value& value, ImVec2 curveSize) {
+    switch (value.type()) {
+    case Value::type_color:
+        return color(definition, value);
+    case Value::type_curve: {
+        auto edited = value.valueCurve();
+        if (!curve("##curve", edited, curveSize.x, curveSize.y)) {
+            return false;
+        }
+        value = Value::CurveValue(edited);
+        return true;
+    }
+    case Value::type_gradient:
+    case Value::type_resource_image:
+        return false;
+    default:
+        return scalar(definition, value);
+    }
+}
+
 bool GraphParameterWidgets::curve(const char* id, emberlume::Curve<double>& curve, float width, float height) {
     ImGui::PushID(id);
     const ImVec2 min = ImGui::GetCursorScreenPos();

@@ -2,6 +2,8 @@
 
 #include <cstddef>
 
+#include <imgui.h>
+
 #include "engine/common/VariantParameter.h"
 
 namespace lumeditor::ui {
@@ -23,6 +25,14 @@ public:
     // fewer than `maxCurvePoints` exist, a right click on a point removes it), and below it
     // the interpolation combo.
     static bool curve(const char* id, emberlume::Curve<double>& curve, float width, float height);
+
+    // A colour swatch that opens a picker with alpha.
+    static bool color(const emberlume::VariantParameter& definition, emberlume::VariantParameter::Value& value);
+
+    // The widget of the value's kind: scalars, colour, or the curve plot of the given size.
+    // Gradients and images are the windows' own; for them nothing is drawn.
+    static bool edit(const emberlume::VariantParameter& definition, emberlume::VariantParameter::Value& value,
+                     ImVec2 curveSize);
 };
 
 }

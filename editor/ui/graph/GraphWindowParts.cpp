@@ -80,6 +80,18 @@ void drawNodePins(nodeeditor::NodeEditor& editor, std::int64_t node, const NodeD
     ImGui::PopStyleColor();
 }
 
+void MenuRequests::open() const {
+    if (addNode) {
+        ImGui::OpenPopup("graph_menu");
+    }
+    if (node) {
+        ImGui::OpenPopup("node_menu");
+    }
+    if (link) {
+        ImGui::OpenPopup("link_menu");
+    }
+}
+
 std::optional<std::string> drawAddNodeMenu(ImGuiTextFilter& filter, const std::map<std::string, std::vector<std::string>>& types,
                                            const std::function<NodeDisplayMetadata(const std::string&)>& display) {
     if (!ImGui::BeginPopup("graph_menu")) {

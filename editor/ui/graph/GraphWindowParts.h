@@ -55,6 +55,16 @@ struct PinSide {
 void drawNodePins(nodeeditor::NodeEditor& editor, std::int64_t node, const NodeDisplayMetadata& display,
                   const std::string& name, const PinSide& inputs, const PinSide& outputs);
 
+// The menus a frame's clicks asked for, opened together after the canvas (popups open in the
+// id scope where they are drawn, which is the window's, not the canvas's).
+struct MenuRequests {
+    bool addNode = false;
+    bool node = false;
+    bool link = false;
+
+    void open() const;
+};
+
 // The add-node menu "graph_menu": a filter and, per category with a passing type, a tree of
 // the passing types with their icons. Returns the chosen type.
 std::optional<std::string> drawAddNodeMenu(ImGuiTextFilter& filter, const std::map<std::string, std::vector<std::string>>& types,
