@@ -178,5 +178,39 @@ TEST_F(ComputeGraphWindowTest, ACurveTakesNoMorePointsThanAStoredValueKeeps) {
     EXPECT_EQ(stored.points().size(), curve.points().size()) << "the stored value lost points";
 }
 
+// Curve parameters shown side by side share no selection: removing the points of one while the
+// other keeps its own never leaves an index into a curve that lost its points.
+TEST_F(ComputeGraphWindowTest, CurvesShownTogetherKeepTheirOwnPoints) {
+    emberlume::Curve<double> first(emberlume::CurveInterpolation::linear);
+    first.addPoint(0.0, 0.0);
+    emberlume::Curve<double> second(emberlume::CurveInterpolation::linear);
+    second.addPoint(0.0, 0.5);
+    second.addPoint(0.5, 0.5);
+    second.addPoint(1.0, 0.5);
+    const auto draw = [&] {
+        ImGui::SetNextWindowPos(ImVec2(0, 0));
+        ImGui::SetNextWindowSize(ImVec2(800, 400));
+        ImGui::Begin("curves", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove);
+        ImGui::SetCursorScreenPos(ImVec2(20, 20));
+        GraphParameterWidgets::curve("##first", first, 300, 200);
+        ImGui::SetCursorScreenPos(ImVec2(400, 20));
+        GraphParameterWidgets::curve("##second", second, 300, 200);
+        ImGui::End();
+    };
+    lumeditor::test::SyntheticPointer pointer(gui, draw);
+    pointer.frame();
+    // The plot lies 5 pixels inside the widget: the second curve's points sit at y = 120
+    // (value 0.5) and x = 405, 550 and 695.
+    for (float x : {695.0f, 550.0f, 405.0f}) {
+        pointer.click(ImVec2(x, 120), ImGuiMouseButton_Right);
+    }
+    EXPECT_TRUE(second.points().empty());
+    pointer.click(ImVec2(170, 70));
+    EXPECT_EQ(first.points().size(), 2u);
+    pointer.click(ImVec2(550, 70));
+    EXPECT_EQ(second.points().size(), 1u);
+    EXPECT_EQ(first.points().size(), 2u);
+}
+
 }
 }

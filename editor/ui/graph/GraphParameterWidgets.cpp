@@ -151,14 +151,18 @@ bool GraphParameterWidgets::edit(const emberlume::VariantParameter& definition, 
 bool GraphParameterWidgets::curve(const char* id, emberlume::Curve<double>& curve, float width, float height) {
     ImGui::PushID(id);
     const ImVec2 min = ImGui::GetCursorScreenPos();
-    const ImVec2 size(std::max(width, 8.0f), std::max(height, 8.0f));
+    const ImVec2 size(std::max(width, 16.0f), std::max(height, 16.0f));
     const ImVec2 max(min.x + size.x, min.y + size.y);
     ImGui::InvisibleButton("##plot", size, ImGuiButtonFlags_MouseButtonLeft | ImGuiButtonFlags_MouseButtonRight);
     const bool leftClicked = ImGui::IsItemClicked(ImGuiMouseButton_Left);
     const bool rightClicked = ImGui::IsItemClicked(ImGuiMouseButton_Right);
+    // Points on the border of [0, 1] stay inside the button, so each can be clicked whole.
+    constexpr float inset = 5.0f;
+    const ImVec2 plotMin(min.x + inset, min.y + inset);
+    const ImVec2 plotSize(size.x - 2.0f * inset, size.y - 2.0f * inset);
     auto toScreen = [&](double position, double value) {
-        return ImVec2(min.x + static_cast<float>(std::clamp(position, 0.0, 1.0)) * size.x,
-            max.y - static_cast<float>(std::clamp(value, 0.0, 1.0)) * size.y);
+        return ImVec2(plotMin.x + static_cast<float>(std::clamp(position, 0.0, 1.0)) * plotSize.x,
+            plotMin.y + plotSize.y - static_cast<float>(std::clamp(value, 0.0, 1.0)) * plotSize.y);
     };
 
     ImDrawList* drawList = ImGui::GetWindowDrawList();
@@ -184,8 +188,8 @@ bool GraphParameterWidgets::curve(const char* id, emberlume::Curve<double>& curv
         curve.removePoint(*pointUnderMouse);
         changed = true;
     } else if (leftClicked && !pointUnderMouse && points.size() < maxCurvePoints) {
-        const double position = std::clamp(static_cast<double>((mouse.x - min.x) / size.x), 0.0, 1.0);
-        const double value = std::clamp(static_cast<double>((max.y - mouse.y) / size.y), 0.0, 1.0);
+        const double position = std::clamp(static_cast<double>((mouse.x - plotMin.x) / plotSize.x), 0.0, 1.0);
+        const double value = std::clamp(static_cast<double>((plotMin.y + plotSize.y - mouse.y) / plotSize.y), 0.0, 1.0);
         curve.addPoint(position, value);
         changed = true;
     }
