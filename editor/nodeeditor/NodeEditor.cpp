@@ -84,7 +84,23 @@ void NodeEditor::begin(const char* id, ImVec2 size, const NodeEditorStyle& edito
     // The interaction in progress owns ImGui's active id; keeping it alive every frame tells
     // ImGui the owner is still there.
     ImGui::KeepAliveID(canvasId);
+    moveDraggedNodes();
     drawGrid();
+}
+
+void NodeEditor::moveDraggedNodes() {
+    // Before the nodes are drawn, so that they show, and their owners read, where the pointer
+    // is in this frame, the frame of the release included.
+    if (interaction != Interaction::nodeDrag || GImGui->ActiveId != canvasId) {
+        return;
+    }
+    const ImVec2 travel = ImGui::GetIO().MousePos - pressPosition;
+    for (const auto& [id, start] : dragStartPositions) {
+        auto it = nodeStates.find(id);
+        if (it != nodeStates.end()) {
+            it->second.gridPosition = start + travel;
+        }
+    }
 }
 
 void NodeEditor::drawGrid() {
@@ -407,12 +423,6 @@ void NodeEditor::updateInteraction() {
         }
         break;
     case Interaction::nodeDrag:
-        for (const auto& [id, start] : dragStartPositions) {
-            auto it = nodeStates.find(id);
-            if (it != nodeStates.end()) {
-                it->second.gridPosition = start + (io.MousePos - pressPosition);
-            }
-        }
         if (!io.MouseDown[ImGuiMouseButton_Left]) {
             finishInteraction();
         }

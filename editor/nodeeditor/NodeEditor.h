@@ -169,6 +169,7 @@ private:
 
     void beginPin(PinId id, PinKind kind, PinShape shape, ImU32 color);
     void endPin();
+    void moveDraggedNodes();
     void growChannels(int added);
     void sortChannelsByDepth();
 

@@ -164,5 +164,20 @@ TEST_F(ComputeGraphWindowEditingTest, WithoutAProjectTheWindowIsEmpty) {
     EXPECT_TRUE(scene.updates.empty());
 }
 
+TEST_F(ComputeGraphWindowEditingTest, AMovedNodeIsStoredWhereItWasLetGo) {
+    const ImVec2 start = scene.nodeTitle(0);
+    const glm::dvec2 before = graph().node(id_t(0)).position();
+    input.moveTo(start);
+    input.press();
+    input.moveTo(ImVec2(start.x + 10, start.y + 5));
+    // The last movement comes in the frame of the release.
+    ImGui::GetIO().MousePos = ImVec2(start.x + 30, start.y + 20);
+    input.release();
+    ASSERT_EQ(scene.updates.size(), 1u);
+    const glm::dvec2 stored = scene.updates.back().computeGraph.node(id_t(0)).position();
+    EXPECT_DOUBLE_EQ(stored.x, before.x + 30);
+    EXPECT_DOUBLE_EQ(stored.y, before.y + 20);
+}
+
 }
 }
