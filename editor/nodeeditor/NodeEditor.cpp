@@ -78,6 +78,8 @@ void NodeEditor::begin(const char* id, ImVec2 size, const NodeEditorStyle& edito
 
     canvasWindow = ImGui::GetCurrentWindow();
     drawList = ImGui::GetWindowDrawList();
+    // One channel until the first node: a frame without nodes still switches to channel 0.
+    splitter.Clear();
     origin = ImGui::GetWindowPos();
     canvasSize = ImGui::GetWindowSize();
     canvasId = ImGui::GetID("##node_editor_canvas");

@@ -179,5 +179,22 @@ TEST_F(ComputeGraphWindowEditingTest, AMovedNodeIsStoredWhereItWasLetGo) {
     EXPECT_DOUBLE_EQ(stored.y, before.y + 20);
 }
 
+TEST_F(ComputeGraphWindowEditingTest, TheNodeMenuRenamesTheNode) {
+    input.click(scene.nodeMiddle(1), ImGuiMouseButton_Right);
+    ASSERT_TRUE(scene.popupOpen("node_menu"));
+    ImGuiWindow* menu = GImGui->OpenPopupStack.back().Window;
+    ASSERT_NE(menu, nullptr);
+    const ImVec2 field(menu->Pos.x + 20, menu->Pos.y + 17);
+    input.click(field);
+    ImGui::GetIO().AddInputCharactersUTF8("Scale");
+    input.frame();
+    // The Apply button follows the field, which is ten font sizes wide.
+    input.click(ImVec2(menu->Pos.x + 8 + 10 * ImGui::GetFontSize() + 8 + 12, field.y));
+    EXPECT_EQ(graph().node(id_t(1)).name(), "Scale");
+    EXPECT_FALSE(scene.popupOpen("node_menu"));
+    ASSERT_EQ(scene.updates.size(), 1u);
+    EXPECT_EQ(scene.updates.back().computeGraph.node(id_t(1)).name(), "Scale");
+}
+
 }
 }

@@ -362,5 +362,25 @@ TEST_F(NodeEditorTest, NodesNotDrawnAreForgottenUnlessPlacedFromOutside) {
     EXPECT_FLOAT_EQ(scene.editor.nodeScreenPosition(c).y, 123.0f);
 }
 
+TEST(NodeEditorEmptyTest, ACanvasWithoutNodesIsDrawnFromTheFirstFrameOn) {
+    lumeditor::test::HeadlessImGui gui;
+    NodeEditor editor;
+    int frames = 0;
+    const auto body = [&] {
+        ImGui::Begin("empty");
+        editor.begin("canvas");
+        editor.miniMap(0.2f);
+        editor.end();
+        ImGui::End();
+        ++frames;
+    };
+    lumeditor::test::SyntheticPointer input(gui, body);
+    input.frame();
+    input.drag(ImVec2(100, 100), ImVec2(200, 200));
+    EXPECT_EQ(frames, 6);
+    EXPECT_TRUE(editor.selectedNodes().empty());
+    EXPECT_FALSE(editor.createdLink());
+}
+
 }
 }
