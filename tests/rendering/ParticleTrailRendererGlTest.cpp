@@ -206,22 +206,32 @@ TEST(ParticleTrailRenderer, SplineResampling) {
     }
 }
 
-TEST(ParticleTrailRenderer, RibbonsLandWhereTheCameraSays) {
-    struct Row {
-        std::string name;
-        bool is3d;
-        glm::dvec3 camera;
-        emberlume::AlignmentMode alignment;
-    };
-    const std::vector<Row> rows{
+// The two views the ribbons are checked under: flat 2D, and 3D with the bands facing the camera.
+struct CameraRow {
+    std::string name;
+    bool is3d;
+    glm::dvec3 camera;
+    emberlume::AlignmentMode alignment;
+};
+
+const std::vector<CameraRow>& cameraRows() {
+    static const std::vector<CameraRow> rows{
         {"2d", false, {0, 0, 1}, emberlume::AlignmentMode::none},
         {"3d facing the camera", true, {0, 0, 3}, emberlume::AlignmentMode::camera},
     };
-    for (const auto& row : rows) {
+    return rows;
+}
+
+void useTrailRenderer(ParticleRenderScene& scene, const CameraRow& row) {
+    scene.particleType().renderer(emberlume::ParticleRendererType::trail);
+    scene.particleType().alignmentMode(row.alignment);
+}
+
+TEST(ParticleTrailRenderer, RibbonsLandWhereTheCameraSays) {
+    for (const CameraRow& row : cameraRows()) {
         SCOPED_TRACE(row.name);
         ParticleRenderScene scene(row.is3d, row.camera);
-        scene.particleType().renderer(emberlume::ParticleRendererType::trail);
-        scene.particleType().alignmentMode(row.alignment);
+        useTrailRenderer(scene, row);
         // The trail id of each band in red, so each trail shows that it was drawn with its own.
         scene.materialCode = "out_Color = vec4(float(v_Id) / 255.0, v_Color.g, 0.0, 1.0);";
         ParticleTrailRenderer renderer(*scene.gl.device, scene.resources);
@@ -252,21 +262,10 @@ TEST(ParticleTrailRenderer, TwoPointsOnOneSpotGiveNoNaN) {
     // The oldest particle has not moved away from the one before: the last segment has no
     // direction. Its band narrows to a line, and no vertex of it carries NaN (which showed
     // here as red); the other segments are drawn as usual, facing the camera in 3D.
-    struct Row {
-        std::string name;
-        bool is3d;
-        glm::dvec3 camera;
-        emberlume::AlignmentMode alignment;
-    };
-    const std::vector<Row> rows{
-        {"2d", false, {0, 0, 1}, emberlume::AlignmentMode::none},
-        {"3d facing the camera", true, {0, 0, 3}, emberlume::AlignmentMode::camera},
-    };
-    for (const auto& row : rows) {
+    for (const CameraRow& row : cameraRows()) {
         SCOPED_TRACE(row.name);
         ParticleRenderScene scene(row.is3d, row.camera);
-        scene.particleType().renderer(emberlume::ParticleRendererType::trail);
-        scene.particleType().alignmentMode(row.alignment);
+        useTrailRenderer(scene, row);
         scene.materialCode = "bool broken = any(isnan(v_WorldNormal)) || any(isnan(v_WorldPosition)) ||\n"
                              "              any(isinf(v_WorldNormal));\n"
                              "out_Color = broken ? vec4(1.0, 0.0, 0.0, 1.0) : vec4(0.0, 1.0, 0.0, 1.0);";

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+#include <glm/glm.hpp>
+
+#include "editor/assets/AssetRepository.h"
+#include "editor/assets/Palette.h"
+#include "editor/ui/Panel.h"
+#include "editor/ui/property/PalettePanel.h"
+
+namespace lumeditor::ui {
+
+using PaletteRepository = assets::AssetRepository<assets::Palette>;
+
+// The right half of every colour picker: the shared palette as a grid, with buttons to clear
+// it and a list of preset palettes. It works on a copy that its owner resets from the shared
+// palette before each display and copies back when modified.
+class PaletteColorPickerPanel : public Panel {
+public:
+    explicit PaletteColorPickerPanel(std::string id);
+
+    const glm::dvec4& color() const { return pickedColor; }
+    const assets::Palette& palette() const { return workingPalette; }
+    bool colorSelected() const { return wasSelected; }
+    bool modified() const { return wasModified; }
+
+    void presetRepository(const PaletteRepository* repository) { presets = repository; }
+    const PaletteRepository* presetRepository() const { return presets; }
+    void buttonSize(float size) { grid.buttonSize(size); }
+    float buttonSize() const { return grid.buttonSize(); }
+
+    void reset(const glm::dvec4& color, const assets::Palette& palette);
+
+    // A preset's entry in the list: its name, or its file name when it has none.
+    static std::string presetLabel(const std::filesystem::path& path, const assets::Palette& preset);
+
+protected:
+    void displayContent() override;
+
+private:
+    void displayPaletteRow();
+    void usePalette(const assets::Palette& palette);
+
+    assets::Palette workingPalette;
+    glm::dvec4 pickedColor{1.0};
+    bool wasModified = false;
+    bool wasSelected = false;
+    const PaletteRepository* presets = nullptr;
+    PalettePanel grid{"palette_color_picker_palette"};
+};
+
+}
