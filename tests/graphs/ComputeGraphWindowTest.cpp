@@ -153,63 +153,49 @@ TEST_F(ComputeGraphWindowTest, PinIdsOfLargeNodeIdsKeepTheirNodeAndSlot) {
 
 // A curve parameter offers at most the 64 points that a stored parameter value keeps.
 TEST_F(ComputeGraphWindowTest, ACurveTakesNoMorePointsThanAStoredValueKeeps) {
+    // 63 keyframes along the bottom of the plot; right clicks near its top add keyframes.
     emberlume::Curve<double> curve(emberlume::CurveInterpolation::linear);
+    for (int k = 0; k < 63; ++k) {
+        curve.addPoint(static_cast<double>(k) / 62.0, 0.0);
+    }
+    GraphParameterWidgets::CurveEditState state;
     int changes = 0;
     const auto draw = [&] {
         ImGui::SetNextWindowPos(ImVec2(0, 0));
-        ImGui::SetNextWindowSize(ImVec2(600, 400));
+        ImGui::SetNextWindowSize(ImVec2(1000, 500));
         ImGui::Begin("curve", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove);
         ImGui::SetCursorScreenPos(ImVec2(20, 20));
-        changes += GraphParameterWidgets::curve("##curve", curve, 512, 200) ? 1 : 0;
-        ImGui::End();
-    };
-    for (int i = 0; i < 70; ++i) {
-        // Every click on a free spot of the plot adds a point, until the limit.
-        ImGui::GetIO().MousePos = ImVec2(20.0f + 7.0f * static_cast<float>(i) + 3.0f, 120.0f);
-        gui.frame(draw);
-        ImGui::GetIO().MouseDown[0] = true;
-        gui.frame(draw);
-        ImGui::GetIO().MouseDown[0] = false;
-        gui.frame(draw);
-    }
-    EXPECT_EQ(curve.points().size(), 64u);
-    EXPECT_EQ(changes, 64);
-    const auto stored = emberlume::VariantParameter::Value::CurveValue(curve).valueCurve();
-    EXPECT_EQ(stored.points().size(), curve.points().size()) << "the stored value lost points";
-}
-
-// Curve parameters shown side by side share no selection: removing the points of one while the
-// other keeps its own never leaves an index into a curve that lost its points.
-TEST_F(ComputeGraphWindowTest, CurvesShownTogetherKeepTheirOwnPoints) {
-    emberlume::Curve<double> first(emberlume::CurveInterpolation::linear);
-    first.addPoint(0.0, 0.0);
-    emberlume::Curve<double> second(emberlume::CurveInterpolation::linear);
-    second.addPoint(0.0, 0.5);
-    second.addPoint(0.5, 0.5);
-    second.addPoint(1.0, 0.5);
-    const auto draw = [&] {
-        ImGui::SetNextWindowPos(ImVec2(0, 0));
-        ImGui::SetNextWindowSize(ImVec2(800, 400));
-        ImGui::Begin("curves", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove);
-        ImGui::SetCursorScreenPos(ImVec2(20, 20));
-        GraphParameterWidgets::curve("##first", first, 300, 200);
-        ImGui::SetCursorScreenPos(ImVec2(400, 20));
-        GraphParameterWidgets::curve("##second", second, 300, 200);
+        changes += GraphParameterWidgets::curve("##curve", curve, 900, 400, state) ? 1 : 0;
         ImGui::End();
     };
     lumeditor::test::SyntheticPointer pointer(gui, draw);
     pointer.frame();
-    // The plot lies 5 pixels inside the widget: the second curve's points sit at y = 120
-    // (value 0.5) and x = 405, 550 and 695.
-    for (float x : {695.0f, 550.0f, 405.0f}) {
-        pointer.click(ImVec2(x, 120), ImGuiMouseButton_Right);
-    }
-    EXPECT_TRUE(second.points().empty());
-    pointer.click(ImVec2(170, 70));
-    EXPECT_EQ(first.points().size(), 2u);
-    pointer.click(ImVec2(550, 70));
-    EXPECT_EQ(second.points().size(), 1u);
-    EXPECT_EQ(first.points().size(), 2u);
+    pointer.click(ImVec2(300, 60), ImGuiMouseButton_Right);
+    EXPECT_EQ(curve.points().size(), 64u);
+    pointer.click(ImVec2(700, 60), ImGuiMouseButton_Right);
+    EXPECT_EQ(curve.points().size(), 64u) << "a 65th keyframe would be lost when the value is stored";
+    EXPECT_EQ(changes, 1);
+    const auto stored = emberlume::VariantParameter::Value::CurveValue(curve).valueCurve();
+    EXPECT_EQ(stored.points().size(), curve.points().size()) << "the stored value lost points";
+}
+
+// Each curve parameter has its own keyframe selection; one that names a keyframe its curve no
+// longer has (the graph was replaced by an undo or an update) is dropped before drawing.
+TEST_F(ComputeGraphWindowTest, ASelectionOfAKeyframeThatIsGoneIsDroppedBeforeDrawing) {
+    emberlume::Curve<double> curve(emberlume::CurveInterpolation::linear);
+    curve.addPoint(0.5, 0.5);
+    GraphParameterWidgets::CurveEditState state;
+    state.selectedKeyframe = 5;
+    state.selectedControlPoint = 9;
+    const auto draw = [&] {
+        ImGui::Begin("curve", nullptr, ImGuiWindowFlags_NoDecoration);
+        GraphParameterWidgets::curve("##curve", curve, 300, 200, state);
+        ImGui::End();
+    };
+    EXPECT_NO_THROW(gui.frame(draw));
+    EXPECT_FALSE(state.selectedKeyframe);
+    EXPECT_FALSE(state.selectedControlPoint);
+    EXPECT_EQ(curve.points().size(), 1u);
 }
 
 }

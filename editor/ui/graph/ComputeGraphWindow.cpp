@@ -159,6 +159,7 @@ void ComputeGraphWindow::select(const property::EffectObjectId& object, property
     objectId = object;
     propertyId = property;
     selectedPropertyType = type;
+    curveStates.clear();
     clearPending();
 }
 
@@ -343,7 +344,7 @@ bool ComputeGraphWindow::drawParameters(id_t id, const ComputeNode& node) {
             break;
         }
         default:
-            edited = GraphParameterWidgets::edit(definition, value, ImVec2(15.0f * fs, 10.0f * fs));
+            edited = GraphParameterWidgets::edit(definition, value, ImVec2(15.0f * fs, 10.0f * fs), curveStates[{id.value(), i}]);
             break;
         }
         widgetHovered = widgetHovered || ImGui::IsItemHovered();

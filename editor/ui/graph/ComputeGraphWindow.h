@@ -4,6 +4,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <imgui.h>
@@ -14,6 +15,7 @@
 #include "editor/property/EffectPropertyId.h"
 #include "editor/property/PropertyVariants.h"
 #include "editor/ui/Window.h"
+#include "editor/ui/graph/GraphParameterWidgets.h"
 #include "editor/ui/graph/GraphWindowParts.h"
 #include "editor/ui/graph/ComputeNodeAppearance.h"
 #include "editor/ui/graph/NodeDisplayRows.h"
@@ -145,6 +147,8 @@ private:
     std::string renameText;
     bool widgetHovered = false;
     ImVec2 addPosition;
+    // The keyframe graph state of each curve parameter, by node and parameter index.
+    std::map<std::pair<unsigned int, std::uint32_t>, GraphParameterWidgets::CurveEditState> curveStates;
 };
 
 }

@@ -9,6 +9,7 @@
 #include <imgui.h>
 
 #include "editor/localization/LocalizedString.h"
+#include "editor/ui/graph/KeyframeGraph.h"
 
 namespace lumeditor::ui {
 
@@ -128,13 +129,14 @@ bool GraphParameterWidgets::color(const emberlume::VariantParameter& definition,
     return true;
 }
 
-bool GraphParameterWidgets::edit(const emberlume::VariantParameter& definition, Value& value, ImVec2 curveSize) {
+bool GraphParameterWidgets::edit(const emberlume::VariantParameter& definition, Value& value, ImVec2 curveSize,
+                                 CurveEditState& curveState) {
     switch (value.type()) {
     case Value::type_color:
         return color(definition, value);
     case Value::type_curve: {
         auto edited = value.valueCurve();
-        if (!curve("##curve", edited, curveSize.x, curveSize.y)) {
+        if (!curve("##curve", edited, curveSize.x, curveSize.y, curveState)) {
             return false;
         }
         value = Value::CurveValue(edited);
@@ -148,51 +150,32 @@ bool GraphParameterWidgets::edit(const emberlume::VariantParameter& definition, 
     }
 }
 
-bool GraphParameterWidgets::curve(const char* id, emberlume::Curve<double>& curve, float width, float height) {
+bool GraphParameterWidgets::curve(const char* id, emberlume::Curve<double>& curve, float width, float height,
+                                  CurveEditState& state) {
     ImGui::PushID(id);
-    const ImVec2 min = ImGui::GetCursorScreenPos();
+    if (state.selectedKeyframe && *state.selectedKeyframe >= curve.points().size()) {
+        state.selectedKeyframe.reset();
+    }
+    if (state.selectedControlPoint && *state.selectedControlPoint >= curve.controlPoints().size()) {
+        state.selectedControlPoint.reset();
+    }
+    KeyframeGraphConfiguration configuration;
+    configuration.maxNumPoints = maxCurvePoints;
+    configuration.minValue = 0.0;
+    configuration.maxValue = 1.0;
+    configuration.positionGrid = 0.25;
+    configuration.valueGrid = 0.25;
+    configuration.backgroundColor = ImGui::GetColorU32(ImGuiCol_FrameBg);
+    configuration.positionColor = ImGui::GetColorU32(ImGuiCol_Text);
+    configuration.gridColor = ImGui::GetColorU32(ImGuiCol_TextDisabled, 0.5f);
+    configuration.graphColors = {ImGui::GetColorU32(ImGuiCol_Text), 0, 0, 0};
+    configuration.pointSize = 4.0f;
+    configuration.lineWidth = 2.0f;
+    configuration.allowNegative = true;
+    configuration.snapToGrid = false;
     const ImVec2 size(std::max(width, 16.0f), std::max(height, 16.0f));
-    const ImVec2 max(min.x + size.x, min.y + size.y);
-    ImGui::InvisibleButton("##plot", size, ImGuiButtonFlags_MouseButtonLeft | ImGuiButtonFlags_MouseButtonRight);
-    const bool leftClicked = ImGui::IsItemClicked(ImGuiMouseButton_Left);
-    const bool rightClicked = ImGui::IsItemClicked(ImGuiMouseButton_Right);
-    // Points on the border of [0, 1] stay inside the button, so each can be clicked whole.
-    constexpr float inset = 5.0f;
-    const ImVec2 plotMin(min.x + inset, min.y + inset);
-    const ImVec2 plotSize(size.x - 2.0f * inset, size.y - 2.0f * inset);
-    auto toScreen = [&](double position, double value) {
-        return ImVec2(plotMin.x + static_cast<float>(std::clamp(position, 0.0, 1.0)) * plotSize.x,
-            plotMin.y + plotSize.y - static_cast<float>(std::clamp(value, 0.0, 1.0)) * plotSize.y);
-    };
-
-    ImDrawList* drawList = ImGui::GetWindowDrawList();
-    drawList->AddRectFilled(min, max, ImGui::GetColorU32(ImGuiCol_FrameBg));
-    const ImU32 lineColor = ImGui::GetColorU32(ImGuiCol_Text);
-    const auto& points = curve.points();
-    for (std::size_t i = 1; i < points.size(); ++i) {
-        drawList->AddLine(toScreen(points[i - 1].position, points[i - 1].value), toScreen(points[i].position, points[i].value),
-            lineColor, 2.0f);
-    }
-    std::optional<std::size_t> pointUnderMouse;
-    const ImVec2 mouse = ImGui::GetIO().MousePos;
-    for (std::size_t i = 0; i < points.size(); ++i) {
-        const ImVec2 p = toScreen(points[i].position, points[i].value);
-        drawList->AddCircleFilled(p, 4.0f, lineColor);
-        if (std::abs(p.x - mouse.x) <= 5.0f && std::abs(p.y - mouse.y) <= 5.0f) {
-            pointUnderMouse = i;
-        }
-    }
-
-    bool changed = false;
-    if (rightClicked && pointUnderMouse) {
-        curve.removePoint(*pointUnderMouse);
-        changed = true;
-    } else if (leftClicked && !pointUnderMouse && points.size() < maxCurvePoints) {
-        const double position = std::clamp(static_cast<double>((mouse.x - plotMin.x) / plotSize.x), 0.0, 1.0);
-        const double value = std::clamp(static_cast<double>((plotMin.y + plotSize.y - mouse.y) / plotSize.y), 0.0, 1.0);
-        curve.addPoint(position, value);
-        changed = true;
-    }
+    bool changed = displayKeyframeGraph<double>(&curve, 1, "##graph", size, configuration, state.position, std::size_t{0},
+                                                state.selectedKeyframe, state.selectedControlPoint);
 
     ImGui::Spacing();
     static constexpr const char* interpolationKeys[] = {"interpolation_none", "interpolation_linear", "interpolation_spline"};

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 
 #include <imgui.h>
 
@@ -14,6 +15,14 @@ namespace lumeditor::ui {
 // are edited by the windows themselves.
 class GraphParameterWidgets {
 public:
+    // What the keyframe graph of one curve parameter keeps between frames. Each parameter has
+    // its own, so a selection never names a keyframe of another parameter's curve.
+    struct CurveEditState {
+        double position = 0.0;
+        std::optional<std::size_t> selectedKeyframe;
+        std::optional<std::size_t> selectedControlPoint;
+    };
+
     // Curves of more points than a stored parameter keeps are never offered.
     static constexpr std::size_t maxCurvePoints = emberlume::VariantParameter::Value::maxCurvePoints;
 
@@ -21,10 +30,11 @@ public:
     // to the parameter's minimum and maximum.
     static bool scalar(const emberlume::VariantParameter& definition, emberlume::VariantParameter::Value& value);
 
-    // A plot of the curve's points in [0, 1] x [0, 1] (a click on empty space adds a point while
-    // fewer than `maxCurvePoints` exist, a right click on a point removes it), and below it
-    // the interpolation combo.
-    static bool curve(const char* id, emberlume::Curve<double>& curve, float width, float height);
+    // The keyframe graph of the curve (a right click on empty space adds a keyframe while fewer
+    // than `maxCurvePoints` exist, a right click on a keyframe removes it, dragging moves it),
+    // and below it the interpolation combo. A selection the curve no longer has is dropped
+    // before drawing.
+    static bool curve(const char* id, emberlume::Curve<double>& curve, float width, float height, CurveEditState& state);
 
     // A colour swatch that opens a picker with alpha.
     static bool color(const emberlume::VariantParameter& definition, emberlume::VariantParameter::Value& value);
@@ -32,7 +42,7 @@ public:
     // The widget of the value's kind: scalars, colour, or the curve plot of the given size.
     // Gradients and images are the windows' own; for them nothing is drawn.
     static bool edit(const emberlume::VariantParameter& definition, emberlume::VariantParameter::Value& value,
-                     ImVec2 curveSize);
+                     ImVec2 curveSize, CurveEditState& curveState);
 };
 
 }

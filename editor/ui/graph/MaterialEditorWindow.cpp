@@ -106,6 +106,7 @@ void MaterialEditorWindow::set(const std::string& id, const emberlume::MaterialR
     }
     rebuildIsPending = true;
     previewIsValid = false;
+    curveStates.clear();
     layoutGraph();
 }
 
@@ -350,12 +351,12 @@ void MaterialEditorWindow::drawParameters(id_t id, const ShaderNode& node, const
         const VariantParameter& definition = type.parameters[i];
         Value value = node.parameters()[i];
         bool edited = false;
-        // Each curve parameter keeps no selection between frames, so no stale keyframe index of
-        // another parameter's curve can reach it.
+        // Each curve parameter keeps a keyframe selection of its own, checked against its curve
+        // before drawing, so no index into another parameter's curve can reach it.
         if (value.type() == Value::type_gradient || value.type() == Value::type_resource_image) {
             ImGui::TextDisabled("%s", LocalizedString(definition.name()).c_str());
         } else {
-            edited = GraphParameterWidgets::edit(definition, value, ImVec2(1.5f * w, w));
+            edited = GraphParameterWidgets::edit(definition, value, ImVec2(1.5f * w, w), curveStates[{id.value(), i}]);
         }
         widgetHovered = widgetHovered || ImGui::IsItemHovered();
         if (edited) {

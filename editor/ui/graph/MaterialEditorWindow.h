@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include <imgui.h>
@@ -16,6 +17,7 @@
 #include "editor/nodeeditor/NodeEditor.h"
 #include "editor/rendering/MaterialRenderer.h"
 #include "editor/ui/Window.h"
+#include "editor/ui/graph/GraphParameterWidgets.h"
 #include "editor/ui/graph/GraphWindowParts.h"
 #include "editor/ui/graph/NodeDisplayRows.h"
 #include "editor/ui/graph/ShaderNodeAppearance.h"
@@ -158,6 +160,8 @@ private:
     bool pendingFromOutput = false;
     bool widgetHovered = false;
     ImVec2 addPosition;
+    // The keyframe graph state of each curve parameter, by node and parameter index.
+    std::map<std::pair<unsigned int, std::uint32_t>, GraphParameterWidgets::CurveEditState> curveStates;
 };
 
 }
