@@ -8,6 +8,7 @@
 
 #include "ComputeGraphWindowScene.h"
 #include "editor/ui/graph/GraphParameterWidgets.h"
+#include "editor/ui/property/ColorGradientEditor.h"
 #include "support/SyntheticPointer.h"
 
 namespace lumeditor::ui::test {
@@ -196,6 +197,30 @@ TEST_F(ComputeGraphWindowTest, ASelectionOfAKeyframeThatIsGoneIsDroppedBeforeDra
     EXPECT_FALSE(state.selectedKeyframe);
     EXPECT_FALSE(state.selectedControlPoint);
     EXPECT_EQ(curve.points().size(), 1u);
+}
+
+// A gradient parameter is edited in a gradient editor of its own and stored as a gradient value.
+TEST_F(ComputeGraphWindowTest, AGradientParameterTakesAMarkAddedOnItsBar) {
+    emberlume::Curve<glm::dvec4> ramp;
+    ramp.addPoint(0.0, glm::dvec4(0, 0, 0, 1));
+    ramp.addPoint(1.0, glm::dvec4(1, 1, 1, 1));
+    auto value = emberlume::VariantParameter::Value::GradientValue(ramp);
+    ColorGradientEditor editor("gradient", 0);
+    int changes = 0;
+    const auto draw = [&] {
+        ImGui::SetNextWindowPos(ImVec2(0, 0));
+        ImGui::SetNextWindowSize(ImVec2(600, 200));
+        ImGui::Begin("gradient", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove);
+        ImGui::SetCursorScreenPos(ImVec2(20, 20));
+        changes += GraphParameterWidgets::gradient(editor, value, 400) ? 1 : 0;
+        ImGui::End();
+    };
+    lumeditor::test::SyntheticPointer pointer(gui, draw);
+    pointer.frame();
+    pointer.click(ImVec2(220, 20 + 0.5f * ImGui::GetFrameHeight()), ImGuiMouseButton_Right);
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(value.type(), emberlume::VariantParameter::Value::type_gradient);
+    EXPECT_EQ(value.valueGradient4().points().size(), 3u);
 }
 
 }

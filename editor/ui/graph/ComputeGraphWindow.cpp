@@ -160,6 +160,7 @@ void ComputeGraphWindow::select(const property::EffectObjectId& object, property
     propertyId = property;
     selectedPropertyType = type;
     curveStates.clear();
+    gradientEditors.clear();
     clearPending();
 }
 
@@ -324,25 +325,9 @@ bool ComputeGraphWindow::drawParameters(id_t id, const ComputeNode& node) {
         bool edited = false;
         using Value = emberlume::VariantParameter::Value;
         switch (value.type()) {
-        case Value::type_gradient: {
-            // Shown, not edited: a strip of the gradient's colours.
-            const auto gradient = value.valueGradient4();
-            const ImVec2 min = ImGui::GetCursorScreenPos();
-            ImGui::Dummy(ImVec2(10.0f * fs, ImGui::GetFrameHeight()));
-            const auto& points = gradient.points();
-            for (std::size_t p = 0; p + 1 < points.size(); ++p) {
-                auto packed = [](const glm::dvec4& v) {
-                    return ImGui::GetColorU32(ImVec4(static_cast<float>(v.r), static_cast<float>(v.g), static_cast<float>(v.b), 1.0f));
-                };
-                const float x0 = min.x + static_cast<float>(std::clamp(points[p].position, 0.0, 1.0)) * 10.0f * fs;
-                const float x1 = min.x + static_cast<float>(std::clamp(points[p + 1].position, 0.0, 1.0)) * 10.0f * fs;
-                const ImU32 a = packed(points[p].value);
-                const ImU32 b = packed(points[p + 1].value);
-                ImGui::GetWindowDrawList()->AddRectFilledMultiColor(
-                    ImVec2(x0, min.y), ImVec2(x1, min.y + ImGui::GetFrameHeight()), a, b, b, a);
-            }
+        case Value::type_gradient:
+            edited = GraphParameterWidgets::gradient(gradientEditor(id.value(), i), value, 10.0f * fs);
             break;
-        }
         default:
             edited = GraphParameterWidgets::edit(definition, value, ImVec2(15.0f * fs, 10.0f * fs), curveStates[{id.value(), i}]);
             break;
@@ -357,6 +342,14 @@ bool ComputeGraphWindow::drawParameters(id_t id, const ComputeNode& node) {
     ImGui::PopItemWidth();
     ImGui::PopStyleVar(2);
     return changed;
+}
+
+ColorGradientEditor& ComputeGraphWindow::gradientEditor(unsigned int node, std::uint32_t parameter) {
+    auto& editor = gradientEditors[{node, parameter}];
+    if (!editor) {
+        editor = std::make_unique<ColorGradientEditor>("compute_graph_color_gradient_editor", gradientColorEditFlags);
+    }
+    return *editor;
 }
 
 bool ComputeGraphWindow::drawOutputSettings() {

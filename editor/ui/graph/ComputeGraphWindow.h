@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -16,6 +17,7 @@
 #include "editor/property/PropertyVariants.h"
 #include "editor/ui/Window.h"
 #include "editor/ui/graph/GraphParameterWidgets.h"
+#include "editor/ui/property/ColorGradientEditor.h"
 #include "editor/ui/graph/GraphWindowParts.h"
 #include "editor/ui/graph/ComputeNodeAppearance.h"
 #include "editor/ui/graph/NodeDisplayRows.h"
@@ -42,6 +44,9 @@ class ComputeGraphWindow final : public Window {
 public:
     static constexpr ImU32 errorColor = 0xff0000ff;
     static constexpr std::uint32_t maxNumSlotsPerNode = 10;
+    static constexpr int gradientColorEditFlags = ImGuiColorEditFlags_AlphaBar | ImGuiColorEditFlags_NoDragDrop |
+                                                  ImGuiColorEditFlags_NoSidePreview | ImGuiColorEditFlags_NoTooltip |
+                                                  ImGuiColorEditFlags_NoSmallPreview;
     static constexpr float errorOutlineThickness = 2.0f;
     static constexpr const char* outputNodeType = "compute_node_output";
 
@@ -123,6 +128,7 @@ private:
     bool removeEnabled() const;
     void clearPending();
     void evaluateAndBroadcast();
+    ColorGradientEditor& gradientEditor(unsigned int node, std::uint32_t parameter);
     std::string nodeLabel(const emberlume::ComputeNode& node) const;
 
     const emberlume::EffectAsset* effectAssetPointer = nullptr;
@@ -149,6 +155,8 @@ private:
     ImVec2 addPosition;
     // The keyframe graph state of each curve parameter, by node and parameter index.
     std::map<std::pair<unsigned int, std::uint32_t>, GraphParameterWidgets::CurveEditState> curveStates;
+    // One gradient editor per gradient parameter, so a dragged or edited mark stays with it.
+    std::map<std::pair<unsigned int, std::uint32_t>, std::unique_ptr<ColorGradientEditor>> gradientEditors;
 };
 
 }

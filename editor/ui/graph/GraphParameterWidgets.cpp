@@ -10,6 +10,7 @@
 
 #include "editor/localization/LocalizedString.h"
 #include "editor/ui/graph/KeyframeGraph.h"
+#include "editor/ui/property/ColorGradientEditor.h"
 
 namespace lumeditor::ui {
 
@@ -115,6 +116,18 @@ bool GraphParameterWidgets::scalar(const emberlume::VariantParameter& definition
     default:
         return false;
     }
+}
+
+bool GraphParameterWidgets::gradient(ColorGradientEditor& editor, Value& value, float width) {
+    editor.maxPoints(maxCurvePoints);
+    editor.reset(value.valueGradient4());
+    editor.size(ImVec2(width, ImGui::GetFrameHeight()));
+    editor.display();
+    if (!editor.modified()) {
+        return false;
+    }
+    value = Value::GradientValue(editor.gradient());
+    return true;
 }
 
 bool GraphParameterWidgets::color(const emberlume::VariantParameter& definition, Value& value) {

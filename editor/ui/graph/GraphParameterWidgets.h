@@ -9,6 +9,8 @@
 
 namespace lumeditor::ui {
 
+class ColorGradientEditor;
+
 // In-place editors of node parameters for the graph windows, one widget per value kind. Each
 // returns true when the user changed the value this frame; a typed value that is not finite
 // ("nan", "1e999") is refused and leaves the value as it was. Colour, gradient and image values
@@ -36,11 +38,15 @@ public:
     // before drawing.
     static bool curve(const char* id, emberlume::Curve<double>& curve, float width, float height, CurveEditState& state);
 
+    // The gradient in the editor of this parameter, loaded from the value in every frame; marks
+    // beyond `maxCurvePoints` are not added.
+    static bool gradient(ColorGradientEditor& editor, emberlume::VariantParameter::Value& value, float width);
+
     // A colour swatch that opens a picker with alpha.
     static bool color(const emberlume::VariantParameter& definition, emberlume::VariantParameter::Value& value);
 
     // The widget of the value's kind: scalars, colour, or the curve plot of the given size.
-    // Gradients and images are the windows' own; for them nothing is drawn.
+    // Gradients (see `gradient`) and images are the windows' own; for them nothing is drawn.
     static bool edit(const emberlume::VariantParameter& definition, emberlume::VariantParameter::Value& value,
                      ImVec2 curveSize, CurveEditState& curveState);
 };

@@ -107,6 +107,7 @@ void MaterialEditorWindow::set(const std::string& id, const emberlume::MaterialR
     rebuildIsPending = true;
     previewIsValid = false;
     curveStates.clear();
+    gradientEditors.clear();
     layoutGraph();
 }
 
@@ -353,7 +354,9 @@ void MaterialEditorWindow::drawParameters(id_t id, const ShaderNode& node, const
         bool edited = false;
         // Each curve parameter keeps a keyframe selection of its own, checked against its curve
         // before drawing, so no index into another parameter's curve can reach it.
-        if (value.type() == Value::type_gradient || value.type() == Value::type_resource_image) {
+        if (value.type() == Value::type_gradient) {
+            edited = GraphParameterWidgets::gradient(gradientEditor(id.value(), i), value, w);
+        } else if (value.type() == Value::type_resource_image) {
             ImGui::TextDisabled("%s", LocalizedString(definition.name()).c_str());
         } else {
             edited = GraphParameterWidgets::edit(definition, value, ImVec2(1.5f * w, w), curveStates[{id.value(), i}]);
@@ -366,6 +369,14 @@ void MaterialEditorWindow::drawParameters(id_t id, const ShaderNode& node, const
         }
         ImGui::PopID();
     }
+}
+
+ColorGradientEditor& MaterialEditorWindow::gradientEditor(unsigned int node, std::uint32_t parameter) {
+    auto& editor = gradientEditors[{node, parameter}];
+    if (!editor) {
+        editor = std::make_unique<ColorGradientEditor>("material_editor_gradient_color_popup", gradientColorEditFlags);
+    }
+    return *editor;
 }
 
 void MaterialEditorWindow::drawNode(id_t id, const ShaderNode& node) {

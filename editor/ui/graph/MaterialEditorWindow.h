@@ -18,6 +18,7 @@
 #include "editor/rendering/MaterialRenderer.h"
 #include "editor/ui/Window.h"
 #include "editor/ui/graph/GraphParameterWidgets.h"
+#include "editor/ui/property/ColorGradientEditor.h"
 #include "editor/ui/graph/GraphWindowParts.h"
 #include "editor/ui/graph/NodeDisplayRows.h"
 #include "editor/ui/graph/ShaderNodeAppearance.h"
@@ -45,6 +46,9 @@ namespace lumeditor::ui {
 class MaterialEditorWindow final : public Window {
 public:
     static constexpr std::uint32_t maxNumSlotsPerNode = 10;
+    static constexpr int gradientColorEditFlags = ImGuiColorEditFlags_AlphaBar | ImGuiColorEditFlags_NoDragDrop |
+                                                  ImGuiColorEditFlags_NoSidePreview | ImGuiColorEditFlags_NoTooltip |
+                                                  ImGuiColorEditFlags_NoSmallPreview;
     static constexpr ImU32 errorColor = 0xff0000ff;
     static constexpr double buildThrottleSeconds = 2.0;
     static constexpr std::uint64_t maxUndoSteps = 100;
@@ -132,6 +136,7 @@ private:
     void updatePreview();
     void buildPreview();
     double secondsSinceLastBuild() const;
+    ColorGradientEditor& gradientEditor(unsigned int node, std::uint32_t parameter);
     std::string nodeLabel(const emberlume::ShaderNode& node) const;
 
     commands::CommandClock clock;
@@ -162,6 +167,8 @@ private:
     ImVec2 addPosition;
     // The keyframe graph state of each curve parameter, by node and parameter index.
     std::map<std::pair<unsigned int, std::uint32_t>, GraphParameterWidgets::CurveEditState> curveStates;
+    // One gradient editor per gradient parameter, so a dragged or edited mark stays with it.
+    std::map<std::pair<unsigned int, std::uint32_t>, std::unique_ptr<ColorGradientEditor>> gradientEditors;
 };
 
 }
