@@ -13,8 +13,8 @@ class ColorGradientEditor;
 
 // In-place editors of node parameters for the graph windows, one widget per value kind. Each
 // returns true when the user changed the value this frame; a typed value that is not finite
-// ("nan", "1e999") is refused and leaves the value as it was. Colour, gradient and image values
-// are edited by the windows themselves.
+// ("nan", "1e999") is refused and leaves the value as it was. Curve and gradient editors keep
+// state between frames, which their windows hold per parameter; images are the windows' own.
 class GraphParameterWidgets {
 public:
     // What the keyframe graph of one curve parameter keeps between frames. Each parameter has
