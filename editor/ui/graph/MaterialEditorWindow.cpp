@@ -1,0 +1,658 @@
+#include "editor/ui/graph/MaterialEditorWindow.h"
+
+#include <algorithm>
+#include <cinttypes>
+#include <cstdio>
+
+#include <GLFW/glfw3.h>
+#include <spdlog/spdlog.h>
+
+#include "editor/assets/ImageImport.h"
+#include "editor/assets/MaterialExport.h"
+#include "editor/assets/MaterialImport.h"
+#include "editor/events/ErrorEvent.h"
+#include "editor/events/EventChannel.h"
+#include "editor/events/ResourceEvents.h"
+#include "editor/graphics/GraphicsDevice.h"
+#include "editor/localization/LocalizedString.h"
+#include "editor/project/DefaultMaterialGraphs.h"
+#include "editor/project/ResourceHash.h"
+#include "editor/ui/Icons.h"
+#include "editor/ui/Shortcut.h"
+#include "editor/ui/graph/GraphParameterWidgets.h"
+#include "editor/ui/graph/GraphWindowParts.h"
+#include "editor/util/Constants.h"
+
+namespace lumeditor::ui {
+
+namespace {
+
+using emberlume::id_t;
+using emberlume::ShaderGraph;
+using emberlume::ShaderNode;
+using emberlume::VariantParameter;
+using localization::LocalizedString;
+using Value = VariantParameter::Value;
+
+constexpr graphwindow::ShortcutTypes shortcutTypes = {"shader_node_number", "shader_node_vector2", "shader_node_vector3",
+                                                     "shader_node_vector4", "shader_node_bool", "shader_node_integer",
+                                                     "shader_node_color"};
+
+std::optional<id_t> graphId(std::int64_t value) {
+    if (value < 0 || value >= static_cast<std::int64_t>(id_t::nullValue)) {
+        return std::nullopt;
+    }
+    return id_t(static_cast<unsigned int>(value));
+}
+
+std::string entryName(id_t node, std::uint32_t index) {
+    std::string name = "[";
+    if (node.valid()) {
+        name += std::to_string(node.value());
+    }
+    name += "][";
+    if (index != MaterialEditorWindow::noIndex) {
+        name += std::to_string(index);
+    }
+    return name + "]";
+}
+
+// Whether a parameter of this kind is edited by a drag while the button is held, so that one
+// continuous drag is one undo step.
+bool mergeableKind(Value::Type type) {
+    return type != Value::type_enum && type != Value::type_color && type != Value::type_resource_image;
+}
+
+}
+
+MaterialEditorWindow::MaterialEditorWindow(graphics::GraphicsDevice& device, rendering::GraphicsResourceCollection& resources,
+                                           commands::CommandClock commandClock)
+    : Window(constants::windowIdMaterialEditorWindow, "title_materialeditor", icons::checkerboard, 0, true),
+      clock(commandClock),
+      commandStack(commandClock),
+      lastBuildTime(commandClock()),
+      materialRenderer(std::make_unique<rendering::MaterialRenderer>(device, resources, previewSize, previewSize)) {
+    materialAsset.material() = emberlume::MaterialResource("unknown", emberlume::BlendMode::normal,
+                                                           emberlume::LightingMode::unlit, ShaderGraph());
+    commandStack.maxSize(maxUndoSteps);
+    commandStack.mergeTime(undoMergeSeconds);
+}
+
+MaterialEditorWindow::~MaterialEditorWindow() = default;
+
+void MaterialEditorWindow::set(const std::string& id, const emberlume::MaterialResource& material,
+                               const std::unordered_map<std::string, emberlume::ImageResource>& images) {
+    resourceId = id;
+    materialAsset.material() = material;
+    materialAsset.images().clear();
+    for (const auto& [nodeId, node] : material.shaderGraph().nodes()) {
+        for (const Value& value : node.parameters()) {
+            if (value.type() != Value::type_resource_image) {
+                continue;
+            }
+            const auto image = images.find(value.valueResourceId());
+            if (image != images.end()) {
+                materialAsset.images().insert_or_assign(image->first, image->second);
+            }
+        }
+    }
+    commandStack = commands::CommandStack<emberlume::MaterialAsset>(clock);
+    commandStack.maxSize(maxUndoSteps);
+    commandStack.mergeTime(undoMergeSeconds);
+    modifiedFlag = false;
+    nodeTypesByCategory.clear();
+    for (const emberlume::ShaderNodeType& type : ShaderGraph::graphLanguage.nodes) {
+        nodeTypesByCategory[type.category].push_back(type.name);
+    }
+    rebuildIsPending = true;
+    previewIsValid = false;
+    curveStates.clear();
+    gradientEditors.clear();
+    layoutGraph();
+}
+
+void MaterialEditorWindow::reset() {
+    resourceId.clear();
+    modifiedFlag = false;
+}
+
+void MaterialEditorWindow::layoutGraph() {
+    for (const auto& [id, node] : materialAsset.material().shaderGraph().nodes()) {
+        editor.setNodeGridPosition(id.value(), ImVec2(static_cast<float>(node.position().x), static_cast<float>(node.position().y)));
+    }
+}
+
+void MaterialEditorWindow::pushToCommandStack(id_t node, std::uint32_t index, bool mergeable) {
+    pushToCommandStack(entryName(node, index), mergeable);
+}
+
+void MaterialEditorWindow::pushToCommandStack(const std::string& name, bool mergeable) {
+    commandStack.add(name, materialAsset, mergeable);
+}
+
+void MaterialEditorWindow::markChanged(bool rebuild) {
+    modifiedFlag = true;
+    rebuildIsPending = rebuildIsPending || rebuild;
+}
+
+void MaterialEditorWindow::undo() {
+    if (commandStack.undoCommands().empty()) {
+        return;
+    }
+    commandStack.undo(materialAsset, true);
+    markChanged();
+    layoutGraph();
+}
+
+void MaterialEditorWindow::redo() {
+    if (commandStack.redoCommands().empty()) {
+        return;
+    }
+    commandStack.redo(materialAsset, true);
+    markChanged();
+    layoutGraph();
+}
+
+emberlume::id_t MaterialEditorWindow::addNode(const std::string& requestedType, bool useShortcutKeys) {
+    const std::string type = useShortcutKeys ? graphwindow::typeForHeldKey(requestedType, shortcutTypes) : requestedType;
+    if (type.empty()) {
+        return id_t();
+    }
+    pushToCommandStack(id_t(), noIndex, false);
+    ShaderGraph& graph = materialAsset.material().shaderGraph();
+    const id_t id = graph.addNode(type);
+    if (!id.valid()) {
+        return id;
+    }
+    if (contextNodeId.valid()) {
+        if (pendingFromOutput) {
+            graph.linkNodes(contextNodeId, id, pendingSlot, 0);
+        } else {
+            graph.linkNodes(id, contextNodeId, 0, pendingSlot);
+        }
+    }
+    markChanged();
+    editor.setNodeScreenPosition(id.value(), addPosition);
+    return id;
+}
+
+void MaterialEditorWindow::removeNode() {
+    pushToCommandStack(id_t(), noIndex, false);
+    materialAsset.material().shaderGraph().removeNode(contextNodeId);
+    markChanged();
+}
+
+void MaterialEditorWindow::removeLink() {
+    pushToCommandStack(id_t(), noIndex, false);
+    materialAsset.material().shaderGraph().unlinkNodes(contextLinkId);
+    markChanged();
+}
+
+std::string MaterialEditorWindow::imageResourceId(const std::filesystem::path& path, bool srgb) {
+    return path.filename().generic_string() + std::to_string(assets::ResourceHash(path, srgb)());
+}
+
+void MaterialEditorWindow::loadMaterialFile(const std::filesystem::path& path) {
+    pushToCommandStack(id_t(), noIndex, false);
+    try {
+        materialAsset = assets::loadMaterial(path);
+    } catch (const std::exception& failure) {
+        raiseError("Failed to load material", failure.what());
+        return;
+    }
+    markChanged();
+    layoutGraph();
+}
+
+void MaterialEditorWindow::saveMaterialFile(const std::filesystem::path& path) {
+    try {
+        assets::writeMaterial(path, materialAsset);
+    } catch (const std::exception& failure) {
+        raiseError("Failed to save material", failure.what());
+    }
+}
+
+void MaterialEditorWindow::importImage(id_t node, std::uint32_t index, const std::filesystem::path& path, bool srgb) {
+    pushToCommandStack(node, index, false);
+    emberlume::ImageResource image;
+    try {
+        image = assets::loadImage(path, srgb ? emberlume::ColorSpace::srgb : emberlume::ColorSpace::linear, true);
+    } catch (const std::exception& failure) {
+        raiseError("Failed to load image", failure.what());
+        return;
+    }
+    const std::string id = imageResourceId(path, srgb);
+    materialAsset.images().insert_or_assign(id, std::move(image));
+    materialAsset.material().shaderGraph().nodeParameter(node, index, Value::ImageResourceValue(id));
+    markChanged();
+}
+
+bool MaterialEditorWindow::removeEnabled() const {
+    const bool onlyOutputNode = selectedNodes.size() == 1 && selectedNodes.front() == 0;
+    return (!selectedNodes.empty() && !onlyOutputNode) || !selectedLinks.empty();
+}
+
+void MaterialEditorWindow::removeSelection() {
+    pushToCommandStack(id_t(), noIndex, false);
+    ShaderGraph& graph = materialAsset.material().shaderGraph();
+    for (nodeeditor::LinkId link : selectedLinks) {
+        if (const auto id = graphId(link)) {
+            graph.unlinkNodes(*id);
+        }
+    }
+    for (nodeeditor::NodeId node : selectedNodes) {
+        if (const auto id = graphId(node); id && id->value() != 0) {
+            graph.removeNode(*id);
+        }
+    }
+    markChanged();
+}
+
+void MaterialEditorWindow::drawToolBar() {
+    using graphwindow::toolLabel;
+    ImGui::BeginDisabled(!modifiedFlag);
+    if (ImGui::Button(toolLabel(icons::cogs, "label_apply").c_str())) {
+        modifiedFlag = false;
+        events::EventChannel::queue(MaterialResourceUpdateEvent{resourceId, materialAsset});
+    }
+    ImGui::EndDisabled();
+    ImGui::SameLine();
+    if (ImGui::Button(toolLabel(icons::file, "label_new").c_str())) {
+        pushToCommandStack(id_t(), noIndex, false);
+        auto& material = materialAsset.material();
+        material.blendMode(emberlume::BlendMode::normal);
+        material.lightingMode(emberlume::LightingMode::unlit);
+        material.shaderGraph() = assets::buildEmptyShaderGraph();
+        markChanged();
+        layoutGraph();
+    }
+    ImGui::SameLine();
+    if (ImGui::Button(toolLabel(icons::closeThick, "label_delete").c_str())) {
+        modifiedFlag = false;
+        close();
+        events::EventChannel::queue(MaterialResourceRemoveEvent{resourceId});
+    }
+    ImGui::SameLine();
+    if (ImGui::Button(toolLabel(icons::plusThick, "label_add").c_str())) {
+        addPosition = ImGui::GetMousePos();
+        ImGui::OpenPopup("graph_menu");
+    }
+    ImGui::SameLine();
+    const bool canRemove = removeEnabled();
+    ImGui::BeginDisabled(!canRemove);
+    if (ImGui::Button(toolLabel(icons::deleteIcon, "label_remove").c_str()) ||
+        (canRemove && shortcut(KeyChord{GLFW_KEY_DELETE, modifierNone}, ShortcutRoute::focused))) {
+        removeSelection();
+    }
+    ImGui::EndDisabled();
+    ImGui::SameLine();
+    ImGui::BeginDisabled(commandStack.undoCommands().empty());
+    if (ImGui::Button(toolLabel(icons::undo, "label_undo").c_str()) ||
+        shortcut(KeyChord{GLFW_KEY_Z, modifierCtrl}, ShortcutRoute::focused)) {
+        undo();
+    }
+    ImGui::EndDisabled();
+    ImGui::SameLine();
+    ImGui::BeginDisabled(commandStack.redoCommands().empty());
+    if (ImGui::Button(toolLabel(icons::redo, "label_redo").c_str()) ||
+        shortcut(KeyChord{GLFW_KEY_Y, modifierCtrl}, ShortcutRoute::focused)) {
+        redo();
+    }
+    ImGui::EndDisabled();
+    ImGui::SameLine();
+    char nameBuffer[256] = {};
+    const std::string name = materialAsset.material().name().substr(0, sizeof nameBuffer - 1);
+    std::copy(name.begin(), name.end(), nameBuffer);
+    ImGui::SetNextItemWidth(8.0f * ImGui::GetFontSize());
+    if (ImGui::InputText("##name", nameBuffer, sizeof nameBuffer)) {
+        materialAsset.material().name(nameBuffer);
+        markChanged(false);
+    }
+}
+
+std::string MaterialEditorWindow::nodeLabel(const ShaderNode& node) const {
+    return node.name().empty() ? LocalizedString(node.type()).value() : node.name();
+}
+
+void MaterialEditorWindow::drawOutputNodeSettings() {
+    const float w = 10.0f * ImGui::GetFontSize();
+    if (texture != noIndex) {
+        ImGui::Image(materialRenderer->graphicsDevice().getInternalTextureId(texture), ImVec2(w, w), ImVec2(0, 1), ImVec2(1, 0));
+    } else {
+        ImGui::Dummy(ImVec2(w, w));
+    }
+    static constexpr const char* blendKeys[] = {"blend_off", "blend_normal", "blend_additive", "blend_subtractive"};
+    static constexpr const char* lightingKeys[] = {"lighting_unlit", "lighting_lit"};
+    auto combo = [&](const char* id, const char* const* keys, int count, int current, const char* entry, auto apply) {
+        ImGui::SetNextItemWidth(w);
+        const std::string preview = current >= 0 && current < count ? LocalizedString(keys[current]).value() : "";
+        if (ImGui::BeginCombo(id, preview.c_str())) {
+            for (int i = 0; i < count; ++i) {
+                if (ImGui::Selectable(LocalizedString(keys[i]).c_str(), i == current) && i != current) {
+                    pushToCommandStack(entry, false);
+                    apply(i);
+                    markChanged();
+                }
+            }
+            ImGui::EndCombo();
+        }
+        widgetHovered = widgetHovered || ImGui::IsItemHovered();
+    };
+    auto& material = materialAsset.material();
+    combo("##blend_mode", blendKeys, 4, static_cast<int>(material.blendMode()), "blend_mode",
+        [&](int i) { material.blendMode(static_cast<emberlume::BlendMode>(i)); });
+    combo("##lighting_mode", lightingKeys, 2, static_cast<int>(material.lightingMode()), "lighting_mode",
+        [&](int i) { material.lightingMode(static_cast<emberlume::LightingMode>(i)); });
+}
+
+void MaterialEditorWindow::drawParameters(id_t id, const ShaderNode& node, const emberlume::ShaderNodeType& type) {
+    const float w = 10.0f * ImGui::GetFontSize();
+    for (std::uint32_t i = 0; i < type.parameters.size() && i < node.parameters().size(); ++i) {
+        ImGui::PushID(static_cast<int>(i));
+        const VariantParameter& definition = type.parameters[i];
+        Value value = node.parameters()[i];
+        bool edited = false;
+        // Each curve parameter keeps a keyframe selection of its own, checked against its curve
+        // before drawing, so no index into another parameter's curve can reach it.
+        if (value.type() == Value::type_gradient) {
+            edited = GraphParameterWidgets::gradient(gradientEditor(id.value(), i), value, w);
+        } else if (value.type() == Value::type_resource_image) {
+            ImGui::TextDisabled("%s", LocalizedString(definition.name()).c_str());
+        } else {
+            edited = GraphParameterWidgets::edit(definition, value, ImVec2(1.5f * w, w), curveStates[{id.value(), i}]);
+        }
+        widgetHovered = widgetHovered || ImGui::IsItemHovered();
+        if (edited) {
+            pushToCommandStack(id, i, mergeableKind(value.type()));
+            materialAsset.material().shaderGraph().nodeParameter(id, i, value);
+            markChanged();
+        }
+        ImGui::PopID();
+    }
+}
+
+ColorGradientEditor& MaterialEditorWindow::gradientEditor(unsigned int node, std::uint32_t parameter) {
+    auto& editor = gradientEditors[{node, parameter}];
+    if (!editor) {
+        editor = std::make_unique<ColorGradientEditor>("material_editor_gradient_color_popup", gradientColorEditFlags);
+    }
+    return *editor;
+}
+
+void MaterialEditorWindow::drawNode(id_t id, const ShaderNode& node) {
+    const emberlume::ShaderNodeType& type = ShaderGraph::nodeType(node.type());
+    const NodeDisplayMetadata display = ShaderNodeAppearance::displayMetadata(node.type());
+    if (id == errorNodeId) {
+        editor.setNextNodeOutline(errorColor, 2.0f);
+    }
+    editor.beginNode(id.value());
+    if (display.displayMethod == NodeDisplayMetadata::DisplayMethod::full) {
+        editor.beginNodeTitleBar();
+        const char* icon = node.parameterNode() ? icons::tuneVariant : display.icon;
+        if (icon != nullptr) {
+            ImGui::TextUnformatted(icon);
+            ImGui::SameLine(0.0f, ImGui::GetStyle().ItemInnerSpacing.x);
+        }
+        ImGui::TextUnformatted(nodeLabel(node).c_str());
+        editor.endNodeTitleBar();
+    }
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(8.0f, 8.0f));
+    ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(6.0f, 4.0f));
+    ImGui::PushItemWidth(10.0f * ImGui::GetFontSize());
+    if (id.value() == 0) {
+        drawOutputNodeSettings();
+    }
+    if (!node.parameterNode()) {
+        drawParameters(id, node, type);
+    }
+    ImGui::PopItemWidth();
+    ImGui::PopStyleVar(2);
+    const graphwindow::PinSide inputs{static_cast<std::uint32_t>(type.inputs.size()),
+        [&](std::uint32_t s) { return type.inputs[s]; }, [&](std::uint32_t s) { return inputPinAppearance(type, s); }};
+    const graphwindow::PinSide outputs{static_cast<std::uint32_t>(type.outputs.size()),
+        [&](std::uint32_t s) { return type.outputs[s]; }, [&](std::uint32_t s) { return outputPinAppearance(type, s); }};
+    graphwindow::drawNodePins(editor, id.value(), display, nodeLabel(node), inputs, outputs);
+    editor.endNode();
+
+    // Positions travel with the next Apply or Save; moving is neither undone nor a change.
+    const ImVec2 position = editor.nodeGridPosition(id.value());
+    materialAsset.material().shaderGraph().nodePosition(id, glm::dvec2(position.x, position.y));
+}
+
+void MaterialEditorWindow::drawLinks() {
+    const ShaderGraph& graph = materialAsset.material().shaderGraph();
+    for (const auto& [id, node] : graph.nodes()) {
+        if (!ShaderGraph::containsNodeType(node.type())) {
+            continue;
+        }
+        for (std::uint32_t s = 0; s < node.inputs().size() && s < maxNumSlotsPerNode; ++s) {
+            const ShaderNode::Link& link = node.inputs()[s];
+            if (!link.id.valid() || !graph.containsNode(link.nodeId) ||
+                !ShaderGraph::containsNodeType(graph.node(link.nodeId).type())) {
+                continue;
+            }
+            editor.link(link.id.value(), graphwindow::outputPinId(link.nodeId.value(), link.slot),
+                graphwindow::inputPinId(id.value(), s));
+        }
+    }
+}
+
+void MaterialEditorWindow::processResults(bool& openAddMenu) {
+    ShaderGraph& graph = materialAsset.material().shaderGraph();
+    if (const auto created = editor.createdLink()) {
+        const graphwindow::GraphPin a = graphwindow::decodePin(created->startPin);
+        const graphwindow::GraphPin b = graphwindow::decodePin(created->endPin);
+        const graphwindow::GraphPin& output = a.output ? a : b;
+        const graphwindow::GraphPin& input = a.output ? b : a;
+        const auto source = graphId(output.node);
+        const auto target = graphId(input.node);
+        if (output.output && !input.output && source && target) {
+            pushToCommandStack(id_t(), noIndex, false);
+            graph.linkNodes(*source, *target, output.slot, input.slot);
+            markChanged();
+        }
+    }
+    if (const auto dropped = editor.droppedLink(false)) {
+        const graphwindow::GraphPin start = graphwindow::decodePin(dropped->startPin);
+        contextNodeId = graphId(start.node).value_or(id_t());
+        contextLinkId = id_t();
+        pendingSlot = start.slot;
+        pendingFromOutput = start.output;
+        addPosition = ImGui::GetMousePos();
+        openAddMenu = !addNode("", true).valid();
+    }
+    if (const auto destroyed = editor.destroyedLink()) {
+        if (const auto id = graphId(*destroyed)) {
+            pushToCommandStack(id_t(), noIndex, false);
+            graph.unlinkNodes(*id);
+            markChanged();
+        }
+    }
+    selectedNodes = editor.selectedNodes();
+    selectedLinks = editor.selectedLinks();
+}
+
+void MaterialEditorWindow::processRightClick(graphwindow::MenuRequests& menus) {
+    // On the release, as ImGui opens context popups: a popup opened on the press would be
+    // closed again by the same click.
+    if (!editor.canvasHovered() || widgetHovered || !ImGui::IsMouseReleased(ImGuiMouseButton_Right)) {
+        return;
+    }
+    const ShaderGraph& graph = materialAsset.material().shaderGraph();
+    if (const auto node = editor.hoveredNode()) {
+        const auto id = graphId(*node);
+        if (id && id->value() != 0 && graph.containsNode(*id)) {
+            contextNodeId = *id;
+            contextLinkId = id_t();
+            pendingSlot = noIndex;
+            pendingFromOutput = false;
+            renameText = graph.node(*id).name();
+            menus.node = true;
+        }
+        return;
+    }
+    contextNodeId = id_t();
+    pendingSlot = noIndex;
+    pendingFromOutput = false;
+    renameText.clear();
+    if (const auto link = editor.hoveredLink()) {
+        contextLinkId = graphId(*link).value_or(id_t());
+        menus.link = true;
+        return;
+    }
+    if (editor.hoveredPin()) {
+        return;
+    }
+    contextLinkId = id_t();
+    addPosition = ImGui::GetMousePos();
+    menus.addNode = !addNode("", true).valid();
+}
+
+void MaterialEditorWindow::drawNodeMenu() {
+    if (!ImGui::BeginPopup("node_menu")) {
+        return;
+    }
+    ShaderGraph& graph = materialAsset.material().shaderGraph();
+    // An undo may have replaced the graph while the menu stayed open.
+    if (!graph.containsNode(contextNodeId) || !ShaderGraph::containsNodeType(graph.node(contextNodeId).type())) {
+        ImGui::CloseCurrentPopup();
+        ImGui::EndPopup();
+        return;
+    }
+    const ShaderNode& node = graph.node(contextNodeId);
+    const emberlume::ShaderNodeType& type = ShaderGraph::nodeType(node.type());
+    char nameBuffer[256] = {};
+    const std::string current = renameText.substr(0, sizeof nameBuffer - 1);
+    std::copy(current.begin(), current.end(), nameBuffer);
+    ImGui::SetNextItemWidth(10.0f * ImGui::GetFontSize());
+    if (ImGui::InputTextWithHint("##name", LocalizedString(node.type()).c_str(), nameBuffer, sizeof nameBuffer)) {
+        renameText = nameBuffer;
+    }
+    ImGui::SameLine();
+    if (ImGui::Button(LocalizedString("label_apply").c_str())) {
+        pushToCommandStack(contextNodeId, noIndex, false);
+        graph.nodeName(contextNodeId, renameText);
+        markChanged(false);
+        ImGui::CloseCurrentPopup();
+    }
+    ImGui::Spacing();
+    ImGui::Separator();
+    ImGui::Spacing();
+    const bool canBeParameter = type.parameters.size() == 1 && type.parameters.front().def().type() != Value::type_curve &&
+                                type.parameters.front().def().type() != Value::type_gradient;
+    if (ImGui::MenuItem(graphwindow::toolLabel(icons::tuneVariant, "label_parameter").c_str(), nullptr, node.parameterNode(),
+            canBeParameter)) {
+        pushToCommandStack(contextNodeId, noIndex, false);
+        graph.nodeParameterNode(contextNodeId, !node.parameterNode());
+        markChanged();
+    }
+    if (ImGui::MenuItem(graphwindow::toolLabel(icons::deleteIcon, "label_remove").c_str(), "Del")) {
+        removeNode();
+    }
+    ImGui::EndPopup();
+}
+
+void MaterialEditorWindow::drawLinkMenu() {
+    if (!ImGui::BeginPopup("link_menu")) {
+        return;
+    }
+    if (ImGui::MenuItem(graphwindow::toolLabel(icons::deleteIcon, "label_remove").c_str(), "Del")) {
+        removeLink();
+    }
+    ImGui::EndPopup();
+}
+
+double MaterialEditorWindow::secondsSinceLastBuild() const {
+    const auto elapsed = std::chrono::duration_cast<std::chrono::microseconds>(clock() - lastBuildTime);
+    return static_cast<double>(elapsed.count()) / 1e6;
+}
+
+void MaterialEditorWindow::buildPreview() {
+    spdlog::debug("Compiling shader \"{0}\" for material preview...", resourceId);
+    ++builds;
+    buildResult = ShaderGraph::BuildResult();
+    const ShaderGraph& graph = materialAsset.material().shaderGraph();
+    try {
+        graph.build(buildResult, id_t(0));
+        materialRenderer->set(materialAsset, buildResult);
+        previewIsValid = true;
+        errorMessage.clear();
+        errorNodeId = id_t();
+    } catch (const ShaderGraph::BuildException& failure) {
+        previewIsValid = false;
+        errorNodeId = failure.node();
+        errorMessage = failure.what();
+        if (graph.containsNode(errorNodeId)) {
+            const std::string& typeName = graph.node(errorNodeId).type();
+            errorMessage += " (" + LocalizedString(typeName).value();
+            if (ShaderGraph::containsNodeType(typeName)) {
+                const auto& inputs = ShaderGraph::nodeType(typeName).inputs;
+                if (failure.slot() < inputs.size()) {
+                    errorMessage += " [" + LocalizedString(inputs[failure.slot()]).value() + "]";
+                }
+            }
+            errorMessage += ")";
+        }
+        spdlog::error("Could not build shader:\n{0}", errorMessage);
+    } catch (const std::exception& failure) {
+        previewIsValid = false;
+        errorNodeId = id_t();
+        errorMessage = failure.what();
+        spdlog::error("Could not compile shader:\n{0}\n\nShader code:\n{1}", errorMessage, buildResult.mainCode);
+    }
+    rebuildIsPending = false;
+    lastBuildTime = clock();
+}
+
+void MaterialEditorWindow::updatePreview() {
+    if (rebuildIsPending) {
+        previewIsValid = false;
+        if (secondsSinceLastBuild() > buildThrottleSeconds) {
+            buildPreview();
+        }
+    }
+    texture = previewIsValid ? materialRenderer->render() : noIndex;
+}
+
+void MaterialEditorWindow::displayContent() {
+    const float fs = ImGui::GetFontSize();
+    widgetHovered = false;
+    drawToolBar();
+    const float errorHeight = errorMessage.empty() ? 0.0f : 4.0f * fs;
+    graphwindow::MenuRequests menus;
+
+    ImGui::BeginChild("shader_graph_panel", ImVec2(0.0f, -errorHeight));
+    editor.enableLinkDetachWithDragClick(true);
+    editor.begin("shader_graph_canvas");
+    for (const auto& [id, node] : materialAsset.material().shaderGraph().nodes()) {
+        if (!ShaderGraph::containsNodeType(node.type())) {
+            continue;
+        }
+        ImGui::PushID(static_cast<int>(id.value()));
+        drawNode(id, node);
+        ImGui::PopID();
+    }
+    drawLinks();
+    editor.miniMap(0.2f);
+    editor.end();
+    processResults(menus.addNode);
+    processRightClick(menus);
+    ImGui::EndChild();
+    if (!errorMessage.empty()) {
+        ImGui::BeginChild("shader_graph_output", ImVec2(0.0f, 0.0f), true);
+        ImGui::PushStyleColor(ImGuiCol_Text, ImVec4(1.0f, 0.4f, 0.4f, 1.0f));
+        ImGui::TextWrapped("%s", errorMessage.c_str());
+        ImGui::PopStyleColor();
+        ImGui::EndChild();
+    }
+
+    menus.open();
+    if (const auto type = graphwindow::drawAddNodeMenu(nodeFilter, nodeTypesByCategory, &ShaderNodeAppearance::displayMetadata)) {
+        addNode(*type, false);
+    }
+    drawNodeMenu();
+    drawLinkMenu();
+    updatePreview();
+}
+
+}

@@ -1,0 +1,200 @@
+#include <gtest/gtest.h>
+
+#include <GLFW/glfw3.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "ComputeGraphWindowScene.h"
+#include "support/SyntheticPointer.h"
+
+namespace lumeditor::ui::test {
+namespace {
+
+using emberlume::id_t;
+using W = ComputeGraphWindow;
+
+class ComputeGraphWindowEditingTest : public ::testing::Test {
+public:
+    ComputeGraphWindowEditingTest() {
+        scene.select(ComputeGraphWindowScene::chainGraph());
+        input.frame();
+        input.frame();
+    }
+
+    // The first tool bar button (New) sits at the start of the window's content.
+    ImVec2 newButton() const {
+        ImGuiWindow* host = ImGui::FindWindowByName(scene.window->name().c_str());
+        return ImVec2(host->DC.CursorStartPos.x + 10, host->DC.CursorStartPos.y + 8);
+    }
+    const emberlume::ComputeGraph& graph() const { return scene.window->graph(); }
+    id_t sourceOf(id_t node, std::uint32_t slot) const { return graph().node(node).inputLinks().at(slot).node; }
+
+    static inline const ImVec2 emptyCanvas{700.0f, 450.0f};
+
+    lumeditor::test::HeadlessImGui gui;
+    ComputeGraphWindowScene scene;
+    lumeditor::test::SyntheticPointer input{gui, scene.body()};
+};
+
+TEST_F(ComputeGraphWindowEditingTest, NewSendsAnEmptyGraphAndTheNextNodeIsNodeZero) {
+    input.click(newButton());
+    ASSERT_EQ(scene.updates.size(), 1u);
+    EXPECT_TRUE(scene.updates.back().computeGraph.nodes().empty());
+    input.withKey(GLFW_KEY_1, [&] { input.click(emptyCanvas, ImGuiMouseButton_Right); });
+    ASSERT_TRUE(graph().containsNode(id_t(0)));
+    EXPECT_EQ(graph().node(id_t(0)).type(), "compute_node_number");
+}
+
+TEST_F(ComputeGraphWindowEditingTest, DeleteRemovesSelectedNodesButNeverNodeZero) {
+    input.click(scene.nodeTitle(0));
+    ASSERT_EQ(scene.window->nodeEditor().selectedNodes(), (std::vector<nodeeditor::NodeId>{0}));
+    input.pressKey(GLFW_KEY_DELETE);
+    EXPECT_TRUE(scene.updates.empty()) << "Remove with only node 0 selected is disabled";
+
+    ImGui::GetIO().KeyCtrl = true;
+    input.click(scene.nodeMiddle(2));
+    ImGui::GetIO().KeyCtrl = false;
+    input.pressKey(GLFW_KEY_DELETE);
+    ASSERT_EQ(scene.updates.size(), 1u);
+    EXPECT_TRUE(graph().containsNode(id_t(0)));
+    EXPECT_TRUE(graph().containsNode(id_t(1)));
+    EXPECT_FALSE(graph().containsNode(id_t(2)));
+    scene.deliver();
+    EXPECT_EQ(scene.undoCount(), 1u);
+    EXPECT_FALSE(scene.emitterPosition().computeGraph().containsNode(id_t(2)));
+}
+
+TEST_F(ComputeGraphWindowEditingTest, ALinkDroppedOnTheCanvasIsFedIntoTheConstantOfTheHeldKeyOrOpensTheMenu) {
+    struct Case {
+        const char* name;
+        nodeeditor::PinId from;
+        int key;  // 0: none
+        std::string addedType;
+        bool menuOpen;
+        bool feedsTheDroppedInput;
+    };
+    const Case cases[] = {
+        {"from an output with 2 held", W::toOutputAttributeId(2, 0), GLFW_KEY_2, "compute_node_vector2", false, false},
+        {"from an input with C held", W::toInputAttributeId(1, 1), GLFW_KEY_C, "compute_node_color", false, true},
+        {"from a graph input with B held", W::toInputPinId(id_t(5)), GLFW_KEY_B, "compute_node_boolean", false, false},
+        {"without a key", W::toOutputAttributeId(2, 0), 0, "", true, false},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        scene.reopen();
+        scene.select(ComputeGraphWindowScene::chainGraph());
+        input.frame();
+        input.frame();
+        const auto drop = [&] { input.drag(scene.pin(row.from), emptyCanvas); };
+        if (row.key != 0) {
+            input.withKey(row.key, drop);
+        } else {
+            drop();
+        }
+        EXPECT_EQ(scene.popupOpen("graph_menu"), row.menuOpen);
+        EXPECT_TRUE(scene.updates.empty()) << "a node added on a drop is sent with the next change";
+        if (row.addedType.empty()) {
+            EXPECT_FALSE(graph().containsNode(id_t(3)));
+            input.pressKey(GLFW_KEY_ESCAPE);
+            continue;
+        }
+        ASSERT_TRUE(graph().containsNode(id_t(3)));
+        EXPECT_EQ(graph().node(id_t(3)).type(), row.addedType);
+        // Constants have no inputs, so a link from an output has nowhere to go; a dropped
+        // input is fed by the new constant.
+        EXPECT_TRUE(graph().node(id_t(3)).inputSlots().empty());
+        EXPECT_EQ(sourceOf(id_t(1), 1), row.feedsTheDroppedInput ? id_t(3) : id_t());
+    }
+}
+
+TEST_F(ComputeGraphWindowEditingTest, RightClicksOpenTheMenuOfWhatIsUnderThePointer) {
+    struct Case {
+        const char* name;
+        std::function<ImVec2(const ComputeGraphWindowScene&)> where;
+        int key;
+        const char* popup;  // null: none
+        bool colorAdded;
+    };
+    const Case cases[] = {
+        {"canvas with C held", [](const auto&) { return emptyCanvas; }, GLFW_KEY_C, nullptr, true},
+        {"canvas", [](const auto&) { return emptyCanvas; }, 0, "graph_menu", false},
+        {"node 1", [](const auto& s) { return s.nodeMiddle(1); }, 0, "node_menu", false},
+        {"node 0", [](const auto& s) { return s.nodeTitle(0); }, 0, nullptr, false},
+        {"a graph input", [](const auto& s) { return s.nodeTitle(W::toInputNodeId(id_t(5))); }, 0, nullptr, false},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        scene.reopen();
+        scene.select(ComputeGraphWindowScene::chainGraph());
+        input.pressKey(GLFW_KEY_ESCAPE);
+        const auto click = [&] { input.click(row.where(scene), ImGuiMouseButton_Right); };
+        if (row.key != 0) {
+            input.withKey(row.key, click);
+        } else {
+            click();
+        }
+        const auto hovered = scene.window->nodeEditor().hoveredNode();
+        SCOPED_TRACE("hovered node " + (hovered ? std::to_string(*hovered) : std::string("none")));
+        for (const char* popup : {"graph_menu", "node_menu", "link_menu"}) {
+            EXPECT_EQ(scene.popupOpen(popup), row.popup != nullptr && std::string(popup) == row.popup) << popup;
+        }
+        EXPECT_EQ(graph().containsNode(id_t(3)), row.colorAdded);
+        if (row.colorAdded) {
+            EXPECT_EQ(graph().node(id_t(3)).type(), "compute_node_color");
+        }
+    }
+}
+
+TEST_F(ComputeGraphWindowEditingTest, EffectInputsOfTheSameNameAreBothShown) {
+    scene.reopen("speed");
+    scene.select(ComputeGraphWindowScene::chainGraph());
+    input.frame();
+    input.frame();
+    EXPECT_TRUE(scene.window->nodeEditor().pinScreenPosition(W::toInputPinId(id_t(2))));
+    EXPECT_TRUE(scene.window->nodeEditor().pinScreenPosition(W::toInputPinId(id_t(5))));
+}
+
+TEST_F(ComputeGraphWindowEditingTest, WithoutAProjectTheWindowIsEmpty) {
+    scene.window->effectAsset(nullptr);
+    input.withKey(GLFW_KEY_1, [&] { input.click(emptyCanvas, ImGuiMouseButton_Right); });
+    input.click(newButton());
+    EXPECT_FALSE(graph().containsNode(id_t(3)));
+    EXPECT_TRUE(scene.updates.empty());
+}
+
+TEST_F(ComputeGraphWindowEditingTest, AMovedNodeIsStoredWhereItWasLetGo) {
+    const ImVec2 start = scene.nodeTitle(0);
+    const glm::dvec2 before = graph().node(id_t(0)).position();
+    input.moveTo(start);
+    input.press();
+    input.moveTo(ImVec2(start.x + 10, start.y + 5));
+    // The last movement comes in the frame of the release.
+    ImGui::GetIO().MousePos = ImVec2(start.x + 30, start.y + 20);
+    input.release();
+    ASSERT_EQ(scene.updates.size(), 1u);
+    const glm::dvec2 stored = scene.updates.back().computeGraph.node(id_t(0)).position();
+    EXPECT_DOUBLE_EQ(stored.x, before.x + 30);
+    EXPECT_DOUBLE_EQ(stored.y, before.y + 20);
+}
+
+TEST_F(ComputeGraphWindowEditingTest, TheNodeMenuRenamesTheNode) {
+    input.click(scene.nodeMiddle(1), ImGuiMouseButton_Right);
+    ASSERT_TRUE(scene.popupOpen("node_menu"));
+    ImGuiWindow* menu = GImGui->OpenPopupStack.back().Window;
+    ASSERT_NE(menu, nullptr);
+    const ImVec2 field(menu->Pos.x + 20, menu->Pos.y + 17);
+    input.click(field);
+    ImGui::GetIO().AddInputCharactersUTF8("Scale");
+    input.frame();
+    // The Apply button follows the field, which is ten font sizes wide.
+    input.click(ImVec2(menu->Pos.x + 8 + 10 * ImGui::GetFontSize() + 8 + 12, field.y));
+    EXPECT_EQ(graph().node(id_t(1)).name(), "Scale");
+    EXPECT_FALSE(scene.popupOpen("node_menu"));
+    ASSERT_EQ(scene.updates.size(), 1u);
+    EXPECT_EQ(scene.updates.back().computeGraph.node(id_t(1)).name(), "Scale");
+}
+
+}
+}

@@ -1,0 +1,95 @@
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <filesystem>
+
+#include "ComputeGraphWindowScene.h"
+#include "editor/nodeeditor/NodeEditorStyle.h"
+#include "support/GlTestContext.h"
+#include "support/HeadlessGlFrame.h"
+#include "support/NodeEditorTestStyle.h"
+
+namespace lumeditor::ui::test {
+namespace {
+
+using lumeditor::test::colorNear;
+
+// Restores the program's node editor style after a test drew with its own colours.
+class ScopedNodeEditorStyle {
+public:
+    explicit ScopedNodeEditorStyle(const nodeeditor::NodeEditorStyle& style) : saved(nodeeditor::currentNodeEditorStyle()) {
+        nodeeditor::currentNodeEditorStyle() = style;
+    }
+    ~ScopedNodeEditorStyle() { nodeeditor::currentNodeEditorStyle() = saved; }
+    ScopedNodeEditorStyle(const ScopedNodeEditorStyle&) = delete;
+    ScopedNodeEditorStyle& operator=(const ScopedNodeEditorStyle&) = delete;
+
+private:
+    nodeeditor::NodeEditorStyle saved;
+};
+
+// A graph from an older file whose nodes 1 and 2 feed each other: the first change evaluates
+// it, the node named by the failure is outlined in red, and nothing goes to the project.
+TEST(ComputeGraphWindowPixelsTest, ANodeOfACycleIsOutlinedInRedBesideTheMiniMap) {
+    constexpr int width = 1000;
+    constexpr int height = 560;
+    emberlume::test::GlTestContext gl(width, height);
+    lumeditor::test::HeadlessImGui gui;
+    lumeditor::test::HeadlessGlFrame screen(gl, gui, width, height);
+    ScopedNodeEditorStyle style(lumeditor::test::nodeEditorTestStyle());
+    ComputeGraphWindowScene scene;
+    emberlume::ComputeGraph graph = ComputeGraphWindowScene::chainGraph();
+    graph.linkNodes(emberlume::id_t(1), emberlume::id_t(2), 0, 0);
+    scene.select(graph);
+    screen.frame(scene.body());
+    screen.frame(scene.body());
+
+    // Moving the output node is a change.
+    const nodeeditor::NodeEditor& editor = scene.window->nodeEditor();
+    const ImVec2 title(editor.nodeScreenPosition(0).x + 12, editor.nodeScreenPosition(0).y + 12);
+    auto& io = ImGui::GetIO();
+    io.MousePos = title;
+    screen.frame(scene.body());
+    io.MouseDown[0] = true;
+    screen.frame(scene.body());
+    io.MousePos = ImVec2(title.x, title.y + 20);
+    screen.frame(scene.body());
+    io.MouseDown[0] = false;
+    screen.frame(scene.body());
+    io.MousePos = ImVec2(5, 5);
+    screen.frame(scene.body());
+    std::filesystem::create_directories("graphs-frames");
+    screen.writePng("graphs-frames/compute-graph-cycle.png");
+
+    ASSERT_TRUE(scene.window->errorNode().valid());
+    const std::int64_t failing = scene.window->errorNode().value();
+    EXPECT_TRUE(failing == 1 || failing == 2) << failing;
+    EXPECT_NE(scene.window->errorText().find("cycle"), std::string::npos) << scene.window->errorText();
+    EXPECT_TRUE(scene.updates.empty()) << "a graph with a cycle reached the project";
+
+    const ImVec2 corner = editor.nodeScreenPosition(failing);
+    const ImVec2 size = editor.nodeSize(failing);
+    const int low = static_cast<int>(corner.y + size.y) - 5;
+    EXPECT_TRUE(colorNear(screen.at(static_cast<int>(corner.x), low), {255, 0, 0, 255})) << "left edge of the failing node";
+    EXPECT_TRUE(colorNear(screen.at(static_cast<int>(corner.x + size.x) - 1, low), {255, 0, 0, 255})) << "its right edge";
+    const std::int64_t other = failing == 1 ? 2 : 1;
+    const ImVec2 otherCorner = editor.nodeScreenPosition(other);
+    const int otherLow = static_cast<int>(otherCorner.y + editor.nodeSize(other).y) - 5;
+    EXPECT_TRUE(colorNear(screen.at(static_cast<int>(otherCorner.x), otherLow), {128, 128, 128, 255})) << "edge of the other node";
+
+    // The minimap in the canvas's bottom-right corner, its top margin showing its background.
+    const ImVec2 origin = editor.canvasOrigin();
+    const ImVec2 extent = editor.canvasExtent();
+    const float mapMaxX = origin.x + extent.x - 4;
+    const float mapMaxY = origin.y + extent.y - 4;
+    const float mapMinX = mapMaxX - 0.2f * extent.x;
+    const float mapMinY = mapMaxY - 0.2f * extent.y;
+    EXPECT_TRUE(colorNear(screen.at(static_cast<int>(0.5f * (mapMinX + mapMaxX)), static_cast<int>(mapMinY) + 3), {40, 40, 90, 255}))
+        << "minimap background";
+    EXPECT_TRUE(colorNear(screen.at(static_cast<int>(mapMinX) - 3, static_cast<int>(mapMinY) + 3), {30, 30, 30, 255}))
+        << "canvas beside the minimap";
+}
+
+}
+}
