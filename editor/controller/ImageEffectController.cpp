@@ -78,6 +78,13 @@ void ImageEffectController::onEvent(const ui::ImageEffectParameterEvent& event) 
             "action_configure", CommandFlag::merge | CommandFlag::rendererUpdate,
             [&](ImageEffectSettings& settings) {
                 requireFinite("Image effect parameters", event.parameters);
+                // The effect file refuses longer lists on reading, which would lock the user
+                // out of the saved effect.
+                if (event.parameters.size() > ImageEffect::maxStoredParameterCount) {
+                    throw std::length_error("Image effect parameter count " + std::to_string(event.parameters.size()) +
+                                            " exceeds the maximum of " +
+                                            std::to_string(ImageEffect::maxStoredParameterCount));
+                }
                 effectAt(settings, event.index).parameters() = event.parameters;
             });
     }

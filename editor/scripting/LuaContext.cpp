@@ -101,8 +101,11 @@ void LuaContext::loadAndRunScript(const std::string& script, std::int32_t result
         throw std::runtime_error("Script result count " + std::to_string(resultCount) +
                                  " does not fit on the Lua stack");
     }
-    executed = 0;
-    lua_sethook(luaState, &LuaContext::countInstructions, LUA_MASKCOUNT, hookInterval);
+    if (limits.budgetPerRun || !counting) {
+        executed = 0;
+        lua_sethook(luaState, &LuaContext::countInstructions, LUA_MASKCOUNT, hookInterval);
+        counting = true;
+    }
     // Text chunks only: a binary chunk is not checked by Lua and can break the interpreter.
     if (luaL_loadbufferx(luaState, script.data(), script.size(), script.c_str(), "t") != LUA_OK) {
         throw std::runtime_error(lastError());

@@ -22,6 +22,10 @@ public:
         // Virtual-machine instructions one run may execute (counted in steps of a thousand).
         std::uint64_t instructions = 20'000'000;
         std::size_t memoryBytes = std::size_t{64} << 20;
+        // Whether every run gets the whole budget afresh. A caller that runs one script many
+        // times for one result (keyframes sampled at a hundred points) shares one budget
+        // across the runs instead, so the result as a whole stays bounded.
+        bool budgetPerRun = true;
     };
 
     // Throws "Lua context error" when the interpreter can not be created.
@@ -53,6 +57,8 @@ private:
     Limits limits;
     std::size_t allocated = 0;
     std::uint64_t executed = 0;
+    // Set once the counting hook is installed; a shared budget keeps its count from then on.
+    bool counting = false;
     lua_State* luaState = nullptr;
 };
 

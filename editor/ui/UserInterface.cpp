@@ -17,13 +17,14 @@
 
 namespace lumeditor::ui {
 
-UserInterface::UserInterface(platform::Window& window, graphics::GraphicsDevice& /*device*/,
+UserInterface::UserInterface(platform::Window& window, graphics::GraphicsDevice& device,
                              rendering::GraphicsResourceCollection& /*resources*/,
                              assets::CachedAssetLoader<emberlume::EffectAsset>& /*effectPresetLoader*/,
                              const settings::UserSettings& settings, const performance::PerformanceStats& statistics)
     : window(window), settings(settings), statistics(statistics),
+      sceneCameraController(settings.sceneSettings),
+      sceneWindow(settings.sceneSettings, selectionState, sceneState, sceneCameraController, device, statistics),
       objectBrowserWindow(constants::windowIdObjectBrowserWindow, "title_objectbrowser", icons::shape),
-      sceneWindow(constants::windowIdSceneWindow, "title_sceneview", icons::television),
       timelineWindow(constants::windowIdTimelineWindow, "title_timeline", icons::chartTimeline),
       keyframeEditorWindow(constants::windowIdKeyframeEditorWindow, "title_keyframeeditor", icons::key),
       computeGraphWindow(constants::windowIdComputeGraphWindowWindow, "title_computegraph", icons::connection),
@@ -31,10 +32,11 @@ UserInterface::UserInterface(platform::Window& window, graphics::GraphicsDevice&
       triggerWindow(constants::windowIdTriggerWindow, "title_triggers", icons::lightningBolt),
       propertyWindow(constants::windowIdPropertyWindow, "title_properties", icons::tools),
       imageEffectWindow(constants::windowIdImageEffectWindow, "title_imageeffects", icons::autoFix),
-      toolWindows{&objectBrowserWindow, &sceneWindow,        &timelineWindow, &propertyWindow,
-                  &keyframeEditorWindow, &effectInputsWindow, &triggerWindow,  &computeGraphWindow,
-                  &imageEffectWindow},
+      toolWindows{&objectBrowserWindow,  &timelineWindow, &propertyWindow,     &keyframeEditorWindow,
+                  &effectInputsWindow, &triggerWindow,  &computeGraphWindow, &imageEffectWindow},
       busyPopup("Busy") {
+    sceneWindow.open();
+    mainWindow.dock(sceneWindow);
     for (ToolWindow* toolWindow : toolWindows) {
         toolWindow->open();
         mainWindow.dock(*toolWindow);
@@ -61,6 +63,7 @@ void UserInterface::display() {
     }
     // The tool windows are drawn by the dock space, as tabs of its leaves.
     mainWindow.display();
+    sceneCameraController.apply();
     busyPopup.display();
     errorDialog.display();
     saveChangesDialog.display();
@@ -79,7 +82,7 @@ void UserInterface::renderScene() {
     // A frame that can not be drawn must not end the editor with unsaved work: it is reported
     // once, and the scene is drawn again after the next change of the pipeline.
     try {
-        renderingPipeline->render(*activeEngine);
+        sceneWindow.refresh();
     } catch (const std::exception& failure) {
         sceneFailed = true;
         raiseError("Failed to render effect", failure.what());
@@ -114,12 +117,18 @@ void UserInterface::effectAsset(const emberlume::EffectAsset* asset,
     activeEffectAsset = asset;
     activeCommandStack = history;
     sceneFailed = false;
+    sceneWindow.effectAsset(asset);
+    sceneCameraController.effectAsset(asset);
 }
 
-void UserInterface::effectEngine(const emberlume::EffectEngine* engine) { activeEngine = engine; }
+void UserInterface::effectEngine(const emberlume::EffectEngine* engine) {
+    activeEngine = engine;
+    sceneWindow.effectEngine(engine);
+}
 
 void UserInterface::effectRenderingPipeline(rendering::EffectRenderingPipeline* pipeline) {
     renderingPipeline = pipeline;
+    sceneWindow.effectRenderingPipeline(pipeline);
 }
 
 void UserInterface::refreshProperty() {}

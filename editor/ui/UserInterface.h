@@ -13,8 +13,12 @@
 #include "editor/ui/BusyPopup.h"
 #include "editor/ui/MainWindow.h"
 #include "editor/ui/MessageDialog.h"
+#include "editor/ui/SelectionState.h"
 #include "editor/ui/ToolWindow.h"
 #include "editor/ui/UserInterfaceCallbacks.h"
+#include "editor/ui/scene/SceneCameraController.h"
+#include "editor/ui/scene/SceneState.h"
+#include "editor/ui/scene/SceneWindow.h"
 
 namespace lumeditor::platform {
 class Window;
@@ -102,8 +106,11 @@ private:
     const emberlume::EffectEngine* activeEngine = nullptr;
     rendering::EffectRenderingPipeline* renderingPipeline = nullptr;
 
+    SelectionState selectionState;
+    SceneState sceneState;
+    SceneCameraController sceneCameraController;
+    SceneWindow sceneWindow;
     ToolWindow objectBrowserWindow;
-    ToolWindow sceneWindow;
     ToolWindow timelineWindow;
     ToolWindow keyframeEditorWindow;
     ToolWindow computeGraphWindow;

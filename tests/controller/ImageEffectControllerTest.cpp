@@ -111,6 +111,13 @@ TEST_F(ImageEffectControllerTest, BadTypesAndPositionsAreRefused) {
         {"parameters past the end", [] { EventChannel::queue(ui::ImageEffectParameterEvent{7, {}}); }, failed, "7"},
         {"visibility past the end", [] { EventChannel::queue(ui::ImageEffectVisibilityEvent{9, false}); }, failed,
          "9"},
+        {"more parameters than a file holds",
+         [] {
+             EventChannel::queue(ui::ImageEffectParameterEvent{
+                 1, std::vector<emberlume::VariantParameter::Value>(ImageEffect::maxStoredParameterCount + 1,
+                                                                    emberlume::VariantParameter::Value::IntValue(1))});
+         },
+         failed, "65 exceeds the maximum of 64"},
     };
     test::expectRefusalRows(rows, controller, reopen(), opened(), errors);
 }

@@ -12,7 +12,7 @@
 #include "support/GlTestContext.h"
 #include "support/HeadlessImGui.h"
 #include "support/PngFile.h"
-#include "tests/graphs/WidgetHarness.h"
+#include "support/MouseHarness.h"
 
 namespace lumeditor::ui::test {
 

@@ -16,7 +16,7 @@
 #include "editor/ui/Icons.h"
 #include "editor/ui/SelectionState.h"
 #include "editor/ui/graph/KeyframeEditorWindow.h"
-#include "tests/graphs/EditorDriver.h"
+#include "support/EditorDriver.h"
 #include "tests/graphs/KeyframeEditorLayout.h"
 #include "tests/graphs/TimelineLayout.h"
 

@@ -7,7 +7,7 @@
 #include <glm/glm.hpp>
 
 #include "editor/ui/graph/KeyframeGraph.h"
-#include "tests/graphs/WidgetHarness.h"
+#include "support/MouseHarness.h"
 
 namespace lumeditor::ui {
 namespace {

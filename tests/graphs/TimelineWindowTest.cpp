@@ -12,7 +12,7 @@
 #include "editor/events/PropertyNotificationEvents.h"
 #include "editor/ui/Icons.h"
 #include "editor/ui/graph/TimelineWindow.h"
-#include "tests/graphs/EditorDriver.h"
+#include "support/EditorDriver.h"
 #include "tests/graphs/TimelineLayout.h"
 
 namespace lumeditor::ui {

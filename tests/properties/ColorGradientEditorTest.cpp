@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "support/HeadlessImGui.h"
+#include "support/PreviewCacheOnGl.h"
 
 namespace lumeditor::ui {
 namespace {
@@ -91,8 +92,9 @@ protected:
         return result;
     }
 
+    test::PreviewCacheOnGl previews;
     test::HeadlessImGui imgui;
-    ColorGradientEditor editor{"gradient", ImGuiColorEditFlags_NoAlpha};
+    ColorGradientEditor editor{previews.cache, "gradient", ImGuiColorEditFlags_NoAlpha};
     Gradient owned;
     bool zeroWidth = false;
     int changes = 0;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "support/HeadlessImGui.h"
+#include "support/PreviewCacheOnGl.h"
 #include "support/ScratchFolder.h"
 #include "editor/assets/PresetRepositories.h"
 
@@ -61,12 +62,13 @@ protected:
         frame(body);
     }
 
+    test::PreviewCacheOnGl previews;
     test::HeadlessImGui imgui;
     std::shared_ptr<assets::Palette> palette = std::make_shared<assets::Palette>(threeColors());
 };
 
 TEST_F(ColorPickerTest, APaletteClickPicksTheColourAndPaletteEditsReachTheSharedPalette) {
-    ColorPickerPopup popup("picker", opaque);
+    ColorPickerPopup popup(previews.cache, "picker", opaque);
     popup.palette(palette);
     popup.reset(glm::dvec4(0.5, 0.5, 0.5, 1.0));
     popup.open();
@@ -91,7 +93,7 @@ TEST_F(ColorPickerTest, APaletteClickPicksTheColourAndPaletteEditsReachTheShared
 }
 
 TEST_F(ColorPickerTest, WithoutASharedPaletteOnlyThePickerShows) {
-    ColorPickerPopup popup("bare", opaque);
+    ColorPickerPopup popup(previews.cache, "bare", opaque);
     popup.open();
     frame([&] { popup.display(); });
     frame([&] { popup.display(); });
@@ -100,7 +102,7 @@ TEST_F(ColorPickerTest, WithoutASharedPaletteOnlyThePickerShows) {
 }
 
 TEST_F(ColorPickerTest, CancellingADialogKeepsTheOwnersColourButNotThePaletteEdits) {
-    ColorPickerDialog dialog("label_color", "", opaque);
+    ColorPickerDialog dialog(previews.cache, "label_color", "", opaque);
     dialog.palette(palette);
     const glm::dvec4 owners(0.2, 0.3, 0.4, 1.0);
     dialog.reset(owners);
@@ -136,7 +138,7 @@ TEST_F(ColorPickerTest, PresetsAreListedByNameOrElseByFileName) {
 }
 
 TEST_F(ColorPickerTest, TheColourButtonDialogStartsFromOpaqueBlack) {
-    ColorButtonDialog dialog("title_color", "");
+    ColorButtonDialog dialog(previews.cache, "title_color", "");
     dialog.reset("text_pickcolor");
     EXPECT_EQ(dialog.color(), glm::dvec4(0.0, 0.0, 0.0, 1.0));
     EXPECT_FALSE(dialog.hasResult());

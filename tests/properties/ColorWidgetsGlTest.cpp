@@ -7,6 +7,8 @@
 
 #include <backends/imgui_impl_opengl3.h>
 
+#include "editor/filebrowser/FilePreviewCache.h"
+#include "editor/settings/UserSettings.h"
 #include "editor/ui/Context.h"
 #include "editor/ui/property/ColorGradientEditor.h"
 #include "editor/ui/property/ColorPickerDialog.h"
@@ -29,7 +31,9 @@ TEST(ColorWidgetsGl, TheGradientBarShowsItsSamplesAndThePickerItsPalette) {
     Context context{*gl.window, *gl.device};
     ASSERT_NE(loadDefaultFont(16.0f), nullptr);
     ASSERT_TRUE(ImGui_ImplOpenGL3_CreateFontsTexture());
-    ColorGradientEditor editor("gradient", ImGuiColorEditFlags_NoAlpha);
+    settings::UserInterfaceSettings interfaceSettings;
+    FilePreviewCache cache(*gl.device, interfaceSettings);
+    ColorGradientEditor editor(cache, "gradient", ImGuiColorEditFlags_NoAlpha);
     emberlume::Curve<glm::dvec4> gradient(emberlume::CurveInterpolation::linear);
     gradient.addPoint(0.0, glm::dvec4(1.0, 0.0, 0.0, 1.0));
     gradient.addPoint(0.5, glm::dvec4(0.0, 1.0, 0.0, 1.0));
@@ -38,7 +42,7 @@ TEST(ColorWidgetsGl, TheGradientBarShowsItsSamplesAndThePickerItsPalette) {
     for (int i = 0; i < 12; ++i) {
         *palette += glm::dvec4(i / 11.0, 1.0 - i / 11.0, 0.5, 1.0);
     }
-    ColorPickerDialog picker("label_color", "",
+    ColorPickerDialog picker(cache, "label_color", "",
                              ImGuiColorEditFlags_NoAlpha | ImGuiColorEditFlags_NoSmallPreview |
                                  ImGuiColorEditFlags_NoLabel | ImGuiColorEditFlags_NoSidePreview);
     picker.palette(palette);

@@ -197,3 +197,54 @@ TEST(LuaContextTest, CoroutinesRunInsideTheSandbox) {
 
 }
 }
+
+namespace lumeditor::scripting {
+namespace {
+
+// A script run once per sample of a result: with a shared budget the runs together are
+// bounded, however many there are; with the budget per run each run starts afresh.
+TEST(LuaContextBudgetTest, ASharedBudgetBoundsAllRunsTogether) {
+    // About 2000 instructions per run: far within a budget of 100000 for each run alone.
+    const std::string script = "local s = 0 for i = 1, 1000 do s = s + i end return s";
+    struct Row {
+        std::string name;
+        bool budgetPerRun;
+        int runs;
+        bool allSucceed;
+    };
+    const std::vector<Row> rows = {
+        {"per run, many runs", true, 101, true},
+        {"shared, few runs", false, 10, true},
+        {"shared, many runs", false, 101, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        LuaContext::Limits limits;
+        limits.instructions = 100000;
+        limits.budgetPerRun = row.budgetPerRun;
+        LuaContext context(limits);
+        int succeeded = 0;
+        std::string failure;
+        for (int run = 0; run < row.runs; ++run) {
+            try {
+                context.loadAndRunScript(script, 1);
+                lua_settop(context.state(), 0);
+                ++succeeded;
+            } catch (const std::runtime_error& error) {
+                failure = error.what();
+                break;
+            }
+        }
+        EXPECT_EQ(succeeded == row.runs, row.allSucceed) << succeeded;
+        if (!row.allSucceed) {
+            EXPECT_NE(failure.find("instruction limit of 100000"), std::string::npos) << failure;
+            EXPECT_LT(succeeded, 60);
+            // Once spent, the budget stays spent: even a tiny script fails.
+            EXPECT_THROW(context.loadAndRunScript("return 1", 1), std::runtime_error);
+            EXPECT_EQ(lua_gettop(context.state()), 0);
+        }
+    }
+}
+
+}
+}

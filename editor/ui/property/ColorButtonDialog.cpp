@@ -8,12 +8,12 @@ namespace lumeditor::ui {
 
 using localization::LocalizedString;
 
-ColorButtonDialog::ColorButtonDialog(std::string titleKey, std::string titlePrefix)
+ColorButtonDialog::ColorButtonDialog(FilePreviewCache& previewCache, std::string titleKey, std::string titlePrefix)
     : ActionDialog(std::move(titleKey), std::move(titlePrefix),
                    ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoCollapse |
                        ImGuiWindowFlags_AlwaysAutoResize,
                    true),
-      colorPicker("label_color", "",
+      colorPicker(previewCache, "label_color", "",
                   ImGuiColorEditFlags_NoAlpha | ImGuiColorEditFlags_NoSmallPreview | ImGuiColorEditFlags_NoLabel |
                       ImGuiColorEditFlags_NoSidePreview) {
     actions({{ColorPickerDialog::resultOk, "label_ok"}});

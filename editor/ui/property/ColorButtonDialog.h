@@ -13,7 +13,7 @@ namespace lumeditor::ui {
 // with its OK result.
 class ColorButtonDialog : public ActionDialog {
 public:
-    ColorButtonDialog(std::string titleKey, std::string titlePrefix);
+    ColorButtonDialog(FilePreviewCache& previewCache, std::string titleKey, std::string titlePrefix);
 
     // Sets the message key and starts again from opaque black, with no result.
     void reset(std::string messageKey);

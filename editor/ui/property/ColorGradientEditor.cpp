@@ -19,8 +19,8 @@ constexpr double sameMark = 0.001;
 
 }
 
-ColorGradientEditor::ColorGradientEditor(std::string id, int colorEditFlags)
-    : Element(id), popup(id + "_popup", colorEditFlags) {
+ColorGradientEditor::ColorGradientEditor(FilePreviewCache& previewCache, std::string id, int colorEditFlags)
+    : Element(id), popup(previewCache, id + "_popup", colorEditFlags) {
     curve.interpolation(emberlume::CurveInterpolation::linear);
     curve.adaptiveCache(true);
     curve.resizeCache(emberlume::Curve<glm::dvec4>::defaultCacheSize);

@@ -21,7 +21,7 @@ namespace lumeditor::ui {
 // frame and sends its own event when modified() is set.
 class ColorGradientEditor : public Element {
 public:
-    ColorGradientEditor(std::string id, int colorEditFlags);
+    ColorGradientEditor(FilePreviewCache& previewCache, std::string id, int colorEditFlags);
 
     const emberlume::Curve<glm::dvec4>& gradient() const { return curve; }
     bool modified() const { return wasModified; }

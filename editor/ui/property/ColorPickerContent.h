@@ -14,7 +14,8 @@ namespace lumeditor::ui {
 // the same frame, so every other picker shows them from the next frame on.
 class ColorPickerContent {
 public:
-    explicit ColorPickerContent(int colorEditFlags) : flags(colorEditFlags) {}
+    ColorPickerContent(FilePreviewCache& previewCache, int colorEditFlags)
+        : flags(colorEditFlags), panel(previewCache, "palette_color_picker") {}
 
     void color(const glm::dvec4& value) { current = value; }
     const glm::dvec4& color() const { return current; }
@@ -33,7 +34,7 @@ private:
     bool wasModified = false;
     int flags = 0;
     std::shared_ptr<assets::Palette> sharedPalette;
-    PaletteColorPickerPanel panel{"palette_color_picker"};
+    PaletteColorPickerPanel panel;
 };
 
 }

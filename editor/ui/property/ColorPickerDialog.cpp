@@ -4,10 +4,11 @@
 
 namespace lumeditor::ui {
 
-ColorPickerDialog::ColorPickerDialog(std::string titleKey, std::string titlePrefix, int colorEditFlags)
+ColorPickerDialog::ColorPickerDialog(FilePreviewCache& previewCache, std::string titleKey, std::string titlePrefix,
+                                     int colorEditFlags)
     : ActionDialog(std::move(titleKey), std::move(titlePrefix),
                    ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoSavedSettings, false),
-      content(colorEditFlags) {
+      content(previewCache, colorEditFlags) {
     actions({{resultOk, "label_ok"}, {resultCancel, "label_cancel"}});
 }
 

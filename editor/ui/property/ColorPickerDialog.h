@@ -15,7 +15,7 @@ public:
     static constexpr int resultOk = 1;
     static constexpr int resultCancel = 0;
 
-    ColorPickerDialog(std::string titleKey, std::string titlePrefix, int colorEditFlags);
+    ColorPickerDialog(FilePreviewCache& previewCache, std::string titleKey, std::string titlePrefix, int colorEditFlags);
 
     // Sets the colour and clears the result.
     void reset(const glm::dvec4& color);

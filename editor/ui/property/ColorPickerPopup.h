@@ -13,7 +13,7 @@ namespace lumeditor::ui {
 // parameters).
 class ColorPickerPopup : public Dialog {
 public:
-    ColorPickerPopup(std::string id, int colorEditFlags);
+    ColorPickerPopup(FilePreviewCache& previewCache, std::string id, int colorEditFlags);
 
     void reset(const glm::dvec4& color);
     const glm::dvec4& color() const { return content.color(); }

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "editor/assets/PaletteImport.h"
+#include "editor/events/ErrorEvent.h"
 #include "editor/localization/LocalizedString.h"
 #include "editor/ui/Icons.h"
 
@@ -9,7 +11,8 @@ namespace lumeditor::ui {
 
 using localization::LocalizedString;
 
-PaletteColorPickerPanel::PaletteColorPickerPanel(std::string id) : Panel(std::move(id)) {
+PaletteColorPickerPanel::PaletteColorPickerPanel(FilePreviewCache& previewCache, std::string id)
+    : Panel(std::move(id)), loadDialog(previewCache, "label_loadfromfile", icons::folderOpen) {
     grid.colorsPerRow(8);
 }
 
@@ -52,12 +55,40 @@ void PaletteColorPickerPanel::displayContent() {
         wasSelected = true;
     }
     displayPaletteRow();
+    displayLoadDialog();
+}
+
+std::filesystem::path PaletteColorPickerPanel::presetFolder() const {
+    if (presets == nullptr || presets->assets().empty()) {
+        return {};
+    }
+    return presets->assets().front().first.parent_path();
+}
+
+void PaletteColorPickerPanel::displayLoadDialog() {
+    loadDialog.display();
+    if (!loadDialog.hasResult()) {
+        return;
+    }
+    if (loadDialog.result() == 1 && !loadDialog.filepath().empty()) {
+        try {
+            usePalette(assets::loadPalette(loadDialog.filepath()));
+        } catch (const std::exception& failure) {
+            raiseError("Failed to load palette", failure.what());
+        }
+    }
+    loadDialog.resetResult();
 }
 
 void PaletteColorPickerPanel::displayPaletteRow() {
     const float gap = ImGui::GetStyle().ItemInnerSpacing.x;
     ImGui::AlignTextToFramePadding();
     ImGui::TextUnformatted(LocalizedString("label_palette").c_str());
+    ImGui::SameLine();
+    if (ImGui::Button(icons::folderOpen)) {
+        loadDialog.openFile(FileUse::palettes, presetFolder());
+        loadDialog.open();
+    }
     ImGui::SameLine(0.0f, gap);
     ImGui::BeginDisabled(workingPalette.colors().empty());
     if (ImGui::Button(icons::eraser)) {

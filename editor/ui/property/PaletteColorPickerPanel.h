@@ -7,6 +7,7 @@
 
 #include "editor/assets/AssetRepository.h"
 #include "editor/assets/Palette.h"
+#include "editor/filebrowser/FileDialog.h"
 #include "editor/ui/Panel.h"
 #include "editor/ui/property/PalettePanel.h"
 
@@ -14,12 +15,12 @@ namespace lumeditor::ui {
 
 using PaletteRepository = assets::AssetRepository<assets::Palette>;
 
-// The right half of every colour picker: the shared palette as a grid, with buttons to clear
-// it and a list of preset palettes. It works on a copy that its owner resets from the shared
+// The right half of every colour picker: the shared palette as a grid, with buttons to load a
+// palette file, to clear it and a list of preset palettes. It works on a copy that its owner resets from the shared
 // palette before each display and copies back when modified.
 class PaletteColorPickerPanel : public Panel {
 public:
-    explicit PaletteColorPickerPanel(std::string id);
+    PaletteColorPickerPanel(FilePreviewCache& previewCache, std::string id);
 
     const glm::dvec4& color() const { return pickedColor; }
     const assets::Palette& palette() const { return workingPalette; }
@@ -41,6 +42,8 @@ protected:
 
 private:
     void displayPaletteRow();
+    void displayLoadDialog();
+    std::filesystem::path presetFolder() const;
     void usePalette(const assets::Palette& palette);
 
     assets::Palette workingPalette;
@@ -49,6 +52,7 @@ private:
     bool wasSelected = false;
     const PaletteRepository* presets = nullptr;
     PalettePanel grid{"palette_color_picker_palette"};
+    FileDialog loadDialog;
 };
 
 }

@@ -26,7 +26,7 @@
 #include "engine/engine/ThreadPool.h"
 #include "support/HeadlessImGui.h"
 #include "support/ManualClock.h"
-#include "tests/graphs/WidgetHarness.h"
+#include "support/MouseHarness.h"
 
 namespace lumeditor::ui::test {
 

@@ -1,0 +1,372 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "editor/controller/NodeController.h"
+#include "editor/controller/PropertyUpdateController.h"
+#include "editor/events/ErrorEvent.h"
+#include "editor/events/EventChannel.h"
+#include "editor/events/EventQueueRegistry.h"
+#include "editor/events/PropertyNotificationEvents.h"
+#include "editor/platform/FileUtilities.h"
+#include "editor/ui/graph/ScriptEditorWindow.h"
+#include "support/ScratchFolder.h"
+#include "tests/controller/ControllerTestSupport.h"
+
+namespace lumeditor::ui {
+namespace {
+
+using emberlume::Curve;
+using events::EventChannel;
+using property::EffectObjectId;
+using property::EffectObjectType;
+using property::EffectPropertyId;
+
+// One keyframe as (position, components); unused components are 0.
+struct Keyframe {
+    double position;
+    std::vector<double> value;
+};
+
+std::vector<Keyframe> keyframesOf(const property::KeyframeCurveVariant& curve) {
+    std::vector<Keyframe> result;
+    std::visit(
+        [&](const auto& typed) {
+            for (const auto& point : typed.points()) {
+                Keyframe keyframe{point.position, {}};
+                if constexpr (std::is_same_v<std::decay_t<decltype(point.value)>, double>) {
+                    keyframe.value.push_back(point.value);
+                } else {
+                    for (int index = 0; index < point.value.length(); ++index) {
+                        keyframe.value.push_back(point.value[index]);
+                    }
+                }
+                result.push_back(keyframe);
+            }
+        },
+        curve);
+    return result;
+}
+
+// Records what the window sends; the bus is fresh for each test.
+class ScriptEditorWindowTest : public ::testing::Test {
+protected:
+    ScriptEditorWindowTest() {
+        events::EventQueueRegistry::resetAll();
+        EventChannel::subscribe<KeyframesUpdatedEvent>(this);
+        EventChannel::subscribe<ErrorEvent>(this);
+    }
+    ~ScriptEditorWindowTest() override {
+        EventChannel::unsubscribe<KeyframesUpdatedEvent>(this);
+        EventChannel::unsubscribe<ErrorEvent>(this);
+        events::EventQueueRegistry::resetAll();
+    }
+
+public:
+    void onEvent(const KeyframesUpdatedEvent& event) { sent.push_back(event); }
+    void onEvent(const ErrorEvent& event) { errors.push_back(event); }
+
+protected:
+    void setScript(std::uint32_t components, const std::string& script) {
+        window.set(particleType, EffectPropertyId{45}, components);
+        window.editor().text(script);
+    }
+
+    const EffectObjectId particleType{emberlume::id_t(0u), EffectObjectType::particleType};
+    ScriptEditorWindow window;
+    std::vector<KeyframesUpdatedEvent> sent;
+    std::vector<ErrorEvent> errors;
+};
+
+TEST(ScriptErrorMessageTest, LuaErrorTextsSplitIntoLineAndMessage) {
+    struct Row {
+        std::string name;
+        std::string text;
+        std::string message;
+        std::uint32_t line;
+    };
+    const std::vector<Row> rows = {
+        {"syntax error", "[string \"return t +\"]:1: unexpected symbol near <eof>", "unexpected symbol near <eof>", 1},
+        {"run-time error on line 12", "[string \"local a = 1...\"]:12: attempt to call a nil value", "attempt to call a nil value", 12},
+        {"blanks before the number", "[string \"x\"]:  7: boom", "boom", 7},
+        {"no position", "boom", "boom", 0},
+        {"no message separator", "[string \"x\"]:3:boom", "[string \"x\"]:3:boom", 0},
+        {"brackets in the first line take the split", "[string \"a]: b\"]:2: oops", "[string \"a]: b\"]:2: oops", 0},
+        {"line beyond 32 bits", "[string \"x\"]:4294967296: big", "[string \"x\"]:4294967296: big", 0},
+        {"largest line", "[string \"x\"]:4294967295: big", "big", 4294967295u},
+        {"empty", "", "", 0},
+        {"only the separator", "]:", "]:", 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const auto message = ScriptEditorWindow::ErrorMessage::fromLua(row.text);
+        EXPECT_EQ(message.message, row.message);
+        EXPECT_EQ(message.line, row.line);
+    }
+}
+
+TEST_F(ScriptEditorWindowTest, ApplySamplesTheScriptIntoOneCurve) {
+    struct Row {
+        std::string name;
+        std::uint32_t components;
+        std::uint32_t keyframeCount;
+        std::string script;
+        std::vector<Keyframe> expected;
+    };
+    std::vector<Keyframe> twenty;
+    double t = 0.0;
+    for (int index = 0; index < 20; ++index, t += 0.05) {
+        twenty.push_back({t, {t}});
+    }
+    const std::vector<Row> rows = {
+        {"default script, twenty steps end at 0.95", 1, 20, "return t", twenty},
+        {"three components, four steps", 3, 4, "return t, 1 - t, 0.5",
+         {{0.0, {0.0, 1.0, 0.5}}, {0.25, {0.25, 0.75, 0.5}}, {0.5, {0.5, 0.5, 0.5}}, {0.75, {0.75, 0.25, 0.5}}, {1.0, {1.0, 0.0, 0.5}}}},
+        {"missing results are 0", 4, 1, "return t, 2", {{0.0, {0.0, 2.0, 0.0, 0.0}}, {1.0, {1.0, 2.0, 0.0, 0.0}}}},
+        {"tables and words are 0, numeric strings count", 3, 1, "return {}, 'x', '0.25'",
+         {{0.0, {0.0, 0.0, 0.25}}, {1.0, {0.0, 0.0, 0.25}}}},
+        {"extra results are dropped", 2, 1, "return 1, 2, 3", {{0.0, {1.0, 2.0}}, {1.0, {1.0, 2.0}}}},
+        {"globals live through one apply", 1, 2, "n = (n or 0) + 1\nreturn n", {{0.0, {1.0}}, {0.5, {2.0}}, {1.0, {3.0}}}},
+        {"the sandbox libraries", 1, 2, "return math.floor(t * 10) + #string.rep('x', 2)", {{0.0, {2.0}}, {0.5, {7.0}}, {1.0, {12.0}}}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        sent.clear();
+        setScript(row.components, row.script);
+        window.keyframeCount(row.keyframeCount);
+        window.applyScript();
+        // Twice: nothing of one apply (globals) reaches the next.
+        window.applyScript();
+        ASSERT_EQ(sent.size(), 2u);
+        EXPECT_EQ(sent.front().objectId, particleType);
+        EXPECT_EQ(sent.front().propertyId, EffectPropertyId{45});
+        EXPECT_TRUE(sent.front().refreshProperty);
+        EXPECT_EQ(sent.front().curve.index(), row.components - 1);
+        const std::vector<Keyframe> keyframes = keyframesOf(sent.front().curve);
+        ASSERT_EQ(keyframes.size(), row.expected.size());
+        for (std::size_t index = 0; index < keyframes.size(); ++index) {
+            SCOPED_TRACE(index);
+            EXPECT_NEAR(keyframes[index].position, row.expected[index].position, 1e-12);
+            ASSERT_EQ(keyframes[index].value.size(), row.expected[index].value.size());
+            for (std::size_t component = 0; component < keyframes[index].value.size(); ++component) {
+                EXPECT_NEAR(keyframes[index].value[component], row.expected[index].value[component], 1e-12);
+            }
+        }
+        EXPECT_EQ(sent.back().curve, sent.front().curve);
+        EXPECT_TRUE(window.editor().errorMarkers().empty());
+    }
+}
+
+// The count of keyframes follows the summed steps, as scripts have always been sampled.
+TEST_F(ScriptEditorWindowTest, TheSummedStepsGiveTheKeyframeCount) {
+    const std::vector<std::pair<std::uint32_t, std::size_t>> rows = {
+        {1, 2}, {4, 5}, {9, 9}, {10, 11}, {11, 11}, {20, 20}, {64, 65}, {99, 100}, {100, 100}, {0, 2}, {500, 100}};
+    setScript(1, "return t");
+    for (const auto& [count, expected] : rows) {
+        SCOPED_TRACE(count);
+        sent.clear();
+        window.keyframeCount(count);
+        window.applyScript();
+        ASSERT_EQ(sent.size(), 1u);
+        EXPECT_EQ(keyframesOf(sent.front().curve).size(), expected);
+    }
+}
+
+TEST_F(ScriptEditorWindowTest, SetClampsTheCountAndPutsItsDefaultScript) {
+    const std::vector<std::tuple<std::uint32_t, std::uint32_t, std::string>> rows = {
+        {0, 1, "return t"}, {1, 1, "return t"}, {2, 2, "return t, t"}, {3, 3, "return t, t, t"},
+        {4, 4, "return t, t, t, t"}, {7, 4, "return t, t, t, t"}};
+    for (const auto& [given, used, script] : rows) {
+        SCOPED_TRACE(given);
+        window.set(particleType, EffectPropertyId{45}, given);
+        EXPECT_EQ(window.componentCount(), used);
+        EXPECT_EQ(window.editor().text(), script);
+    }
+}
+
+// Replacing the text for another property can be taken back: the script written before is
+// not lost.
+TEST_F(ScriptEditorWindowTest, SetIsUndoable) {
+    window.set(particleType, EffectPropertyId{45}, 1);
+    window.editor().cursor({0, 8});
+    window.editor().insert(" * 2");
+    window.set(particleType, EffectPropertyId{45}, 2);
+    EXPECT_EQ(window.editor().text(), "return t, t");
+    window.editor().undo();
+    EXPECT_EQ(window.editor().text(), "return t * 2");
+}
+
+TEST_F(ScriptEditorWindowTest, FailuresBecomeErrorMarkersAndSendNothing) {
+    struct Row {
+        std::string name;
+        std::string script;
+        std::size_t line;
+        std::string messagePart;
+    };
+    const std::vector<Row> rows = {
+        {"dangling plus", "return t +", 1, "unexpected symbol near <eof>"},
+        {"run-time error", "local x = 1\nreturn x + nil", 2, "attempt to perform arithmetic on a nil value"},
+        {"error without position", "error('no place', 0)", 0, "no place"},
+        {"message bytes that are not UTF-8", "error('bad \\255 byte')", 1, "bad \xEF\xBF\xBD byte"},
+        {"endless loop", "local n = 0\nwhile true do\n  n = n + 1\nend", 3, "instruction limit"},
+        {"not a number", "local x = 0 / 0\nreturn x", 2, "result 1 at t = 0.000000 is not a finite number"},
+        {"infinity", "return t, 1 / (t - 0.5)", 1, "result 2 at t = 0.500000 is not a finite number"},
+        {"minus infinity", "return -math.huge", 1, "not a finite number"},
+        {"memory, without position", "local s = 'x' while true do s = s .. s end", 0, "not enough memory"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        sent.clear();
+        setScript(2, row.script);
+        window.keyframeCount(4);
+        window.applyScript();
+        EXPECT_TRUE(sent.empty());
+        const auto& markers = window.editor().errorMarkers();
+        ASSERT_EQ(markers.size(), 1u);
+        EXPECT_EQ(markers.begin()->first, row.line);
+        EXPECT_NE(markers.begin()->second.find(row.messagePart), std::string::npos) << markers.begin()->second;
+
+        // Corrected, the script applies and the marker goes.
+        window.editor().text("return t, t");
+        window.applyScript();
+        EXPECT_EQ(sent.size(), 1u);
+        EXPECT_TRUE(window.editor().errorMarkers().empty());
+    }
+    EXPECT_TRUE(errors.empty());
+}
+
+// A script well within the budget for one run, but that, sampled a hundred times, would run
+// far longer: the budget covers the whole Apply.
+TEST_F(ScriptEditorWindowTest, OneInstructionBudgetCoversTheWholeApply) {
+    scripting::LuaContext::Limits limits;
+    limits.instructions = 200000;
+    ScriptEditorWindow bounded(limits);
+    bounded.set(particleType, EffectPropertyId{45}, 1);
+    // About 20000 instructions a run.
+    bounded.editor().text("local s = 0\nfor i = 1, 10000 do s = s + i end\nreturn t");
+    bounded.keyframeCount(5);
+    bounded.applyScript();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_TRUE(bounded.editor().errorMarkers().empty());
+
+    bounded.keyframeCount(100);
+    bounded.applyScript();
+    EXPECT_EQ(sent.size(), 1u);
+    ASSERT_EQ(bounded.editor().errorMarkers().size(), 1u);
+    EXPECT_EQ(bounded.editor().errorMarkers().begin()->first, 2u);
+    EXPECT_NE(bounded.editor().errorMarkers().begin()->second.find("instruction limit of 200000"), std::string::npos);
+}
+
+TEST_F(ScriptEditorWindowTest, BeforeAnySetApplyOnlyClearsTheMarkers) {
+    window.editor().errorMarkers({{1, "old"}});
+    window.applyScript();
+    EXPECT_TRUE(sent.empty());
+    EXPECT_TRUE(window.editor().errorMarkers().empty());
+}
+
+TEST_F(ScriptEditorWindowTest, FontsThatCanNotBeAddedRaiseAnError) {
+    window.reloadFont(std::nanf(""));
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors.front().title, "Failed to load font");
+    EXPECT_EQ(errors.front().message, "");
+}
+
+TEST_F(ScriptEditorWindowTest, ScriptFilesLoadAndSave) {
+    emberlume::test::ScratchFolder folder{"script-files"};
+    const auto script = folder.write("wave.lua", "-- wave\nreturn math.sin(t * 6.28)\n");
+    const auto crlf = folder.write("dos.lua", "return t\r\n");
+    const auto invalid = folder.write("bytes.lua", "return 1 -- \xFF\n");
+    const auto fifo = folder / "pipe.lua";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const auto huge = folder / "huge.lua";
+    {
+        std::ofstream file(huge);
+    }
+    std::filesystem::resize_file(huge, ScriptEditorWindow::maxScriptFileSize + 1);
+    const auto atLimit = folder / "limit.lua";
+    {
+        std::ofstream file(atLimit);
+    }
+    std::filesystem::resize_file(atLimit, ScriptEditorWindow::maxScriptFileSize);
+
+    struct Row {
+        std::string name;
+        std::filesystem::path path;
+        bool loads;
+        std::string text;
+    };
+    const std::vector<Row> rows = {
+        {"lua file", script, true, "-- wave\nreturn math.sin(t * 6.28)\n"},
+        {"windows line ends", crlf, true, "return t\n"},
+        {"invalid bytes are replaced", invalid, true, "return 1 -- \xEF\xBF\xBD\n"},
+        {"a fifo is refused without blocking", fifo, false, ""},
+        {"a huge file is refused", huge, false, ""},
+        {"a folder is refused", folder.path(), false, ""},
+        {"a missing file", folder / "missing.lua", false, ""},
+        {"a file at the limit loads", atLimit, true, std::string(ScriptEditorWindow::maxScriptFileSize, '\0')},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        errors.clear();
+        window.editor().text("return 42");
+        window.loadScript(row.path);
+        if (row.loads) {
+            EXPECT_TRUE(errors.empty());
+            EXPECT_EQ(window.editor().text(), row.text);
+            // Loading can be taken back.
+            window.editor().undo();
+            EXPECT_EQ(window.editor().text(), "return 42");
+        } else {
+            ASSERT_EQ(errors.size(), 1u);
+            EXPECT_EQ(errors.front().title, "Failed to load script");
+            EXPECT_FALSE(errors.front().message.empty());
+            EXPECT_EQ(window.editor().text(), "return 42");
+        }
+        EXPECT_EQ(window.lastDirectory(), row.path.parent_path());
+    }
+
+    errors.clear();
+    window.editor().text("return t * 2\n");
+    window.saveScript(folder / "saved.lua");
+    EXPECT_TRUE(errors.empty());
+    EXPECT_EQ(platform::readTextFile(folder / "saved.lua", 1000), "return t * 2\n");
+    window.saveScript(folder / "no-folder" / "saved.lua");
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors.front().title, "Failed to write script");
+    EXPECT_EQ(window.lastDirectory(), folder / "no-folder");
+}
+
+// The whole way: Apply, the property update controller and the node controller, one undo entry.
+class ScriptEditorProjectTest : public controller::test::ControllerTest {
+protected:
+    controller::PropertyUpdateController updates{state};
+    controller::NodeController nodes{state};
+    ScriptEditorWindow window;
+};
+
+TEST_F(ScriptEditorProjectTest, ApplyBecomesOneUndoableKeyframeEdit) {
+    const std::string before = controller::test::json(asset());
+    window.set(EffectObjectId(controller::test::childGroup, EffectObjectType::node), EffectPropertyId::nodePosition, 3);
+    window.editor().text("return t, 1 - t, 0.5");
+    window.keyframeCount(4);
+    window.applyScript();
+    nodes.dispatch();
+    ASSERT_TRUE(errors.empty()) << errors.front().title << ": " << errors.front().message;
+    ASSERT_EQ(undoCount(), 1u);
+    const auto& keyframes = asset().effect().sceneGraph().at(controller::test::childGroup).position().keyframes();
+    ASSERT_EQ(keyframes.points().size(), 5u);
+    EXPECT_EQ(keyframes.points()[1].position, 0.25);
+    EXPECT_EQ(keyframes.points()[1].value, glm::dvec3(0.25, 0.75, 0.5));
+    EXPECT_EQ(keyframes.points()[4].value, glm::dvec3(1.0, 0.0, 0.5));
+    project().undo();
+    EXPECT_EQ(controller::test::json(asset()), before);
+}
+
+}
+}

@@ -1,0 +1,236 @@
+#include <gtest/gtest.h>
+
+// GLEW before anything that includes the system OpenGL header.
+#include "support/GlTestContext.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include "editor/app/Application.h"
+#include "editor/events/EventQueueRegistry.h"
+#include "editor/project/EffectProjectFactory.h"
+#include "editor/project/SceneRuntime.h"
+#include "editor/rendering/BuiltInMaterialRepository.h"
+#include "editor/rendering/GraphicsResourceCollection.h"
+#include "editor/rendering/HDREffectRenderingPipeline.h"
+#include "editor/ui/Context.h"
+#include "editor/ui/UserInterface.h"
+#include "editor/ui/scene/DrawDomain.h"
+#include "editor/ui/scene/SceneWindow.h"
+#include "engine/effect/ParticleEmitter.h"
+#include "engine/engine/ParticleCollection.h"
+#include "engine/asset/ImageEffectSettings.h"
+#include "engine/computegraph/ComputeGraph.h"
+#include "shadergraph/ShaderLanguageFixture.h"
+#include "support/ImGuiCapture.h"
+#include "support/ManualClock.h"
+#include "support/PngFile.h"
+
+namespace lumeditor::ui {
+namespace {
+
+constexpr int screenWidth = 800;
+constexpr int screenHeight = 600;
+
+struct Rgba {
+    int r = 0;
+    int g = 0;
+    int b = 0;
+    int a = 0;
+    int brightness() const { return r + g + b; }
+};
+
+// A pixel of a read-back screen, y growing downwards.
+Rgba pixelAt(const std::vector<std::uint8_t>& pixels, int x, int y) {
+    std::size_t row = static_cast<std::size_t>(screenHeight - 1 - y);
+    std::size_t i = (row * screenWidth + static_cast<std::size_t>(x)) * 4;
+    return {pixels[i], pixels[i + 1], pixels[i + 2], pixels[i + 3]};
+}
+
+// The editor's whole interface drawn on real OpenGL with the default project of one dimension
+// playing in it, as the program shows it after "New": the HDR pipeline renders the running
+// simulation, the interface root shows it in the scene window.
+class SceneScreenshot {
+public:
+    explicit SceneScreenshot(bool is3d, std::uint32_t frameWidth, std::uint32_t frameHeight) {
+        events::EventQueueRegistry::resetAll();
+        emberlume::test::loadCompiledLanguage();
+        emberlume::ComputeGraph::nodeFactory.registerBuiltInNodes();
+        if (emberlume::ImageEffectSettings::effectCollection.effectTypes().empty()) {
+            emberlume::ImageEffectSettings::loadEffectCollection();
+        }
+        project::EffectProjectFactory factory;
+        factory.applicationDirectory(EMBERLUME_SHIPPED_DATA_DIR);
+        project = std::make_unique<project::EffectProject>(factory.createDefaultProject(frameWidth, frameHeight, is3d));
+        const emberlume::EffectAsset& asset = project->effectAsset();
+        pipeline = std::make_unique<rendering::HDREffectRenderingPipeline>(*gl.device, resources, threadPool);
+        pipeline->applyImageEffectSettings(asset.imageEffectSettings());
+        pipeline->applyRenderSettings(lumeditor::Application::sceneRenderSettings(asset.previewSettings(), 4096));
+        pipeline->rebuildMaterials(asset.effect());
+        runtime = std::make_unique<project::SceneRuntime>(asset, threadPool, clock);
+        root = std::make_unique<UserInterface>(*gl.window, *gl.device, resources, presets, settings, statistics);
+        root->effectRenderingPipeline(pipeline.get());
+        root->effectAsset(&asset, &project->effectCommandStack());
+        root->effectEngine(&runtime->effectEngine());
+        target = gl.createColorTarget(screenWidth, screenHeight);
+    }
+    ~SceneScreenshot() {
+        root.reset();
+        runtime.reset();
+        pipeline.reset();
+        events::EventQueueRegistry::resetAll();
+    }
+
+    // Lets the simulation run for the given seconds of wall time.
+    void play(double seconds) {
+        for (double t = 0.0; t < seconds; t += 0.1) {
+            clock.advance(0.1);
+            runtime->advance(1.0 / 60.0);
+        }
+    }
+
+    // One frame of the interface, drawn into the colour target and read back.
+    void draw() {
+        context.beginFrame();
+        root->display();
+        pixels = emberlume::test::renderImGuiFrame(gl, target, screenWidth, screenHeight);
+    }
+
+    void save(const std::string& name) const {
+        std::filesystem::create_directories("scene-frames");
+        emberlume::test::writeRgbaPng("scene-frames/" + name + ".png", screenWidth, screenHeight, pixels);
+    }
+
+    Rgba at(int x, int y) const { return pixelAt(pixels, x, y); }
+
+    // The scene image region as ImGui laid it out in the last frame.
+    ImRect imageRegion() const {
+        for (ImGuiWindow* window : GImGui->Windows) {
+            if (std::string(window->Name).find("###scene_view/scene_") != std::string::npos) {
+                return window->Rect();
+            }
+        }
+        ADD_FAILURE() << "no scene image region";
+        return ImRect();
+    }
+
+    const emberlume::EffectAsset& asset() const { return project->effectAsset(); }
+    const emberlume::EffectEngine& engine() const { return runtime->effectEngine(); }
+
+    emberlume::test::GlTestContext gl{screenWidth, screenHeight};
+    Context context{*gl.window, *gl.device};
+    rendering::GraphicsResourceCollection resources;
+    rendering::BuiltInMaterialRepository materials;
+    std::shared_ptr<emberlume::ThreadPool> threadPool = std::make_shared<emberlume::ThreadPool>(2);
+    assets::CachedAssetLoader<emberlume::EffectAsset> presets{
+        [](const std::filesystem::path&) -> emberlume::EffectAsset { throw std::runtime_error("no presets"); }};
+    settings::UserSettings settings;
+    performance::PerformanceStats statistics;
+    emberlume::test::ManualClock clock;
+    std::unique_ptr<project::EffectProject> project;
+    std::unique_ptr<rendering::HDREffectRenderingPipeline> pipeline;
+    std::unique_ptr<project::SceneRuntime> runtime;
+    std::unique_ptr<UserInterface> root;
+    emberlume::test::ColorTarget target;
+    std::vector<std::uint8_t> pixels;
+};
+
+// Where the overlays' camera puts the particles of the default emitter, as the scene window
+// frames them: the square frame centred on the image region.
+std::vector<ImVec2> particleScreenPoints(const SceneScreenshot& screen) {
+    ImRect region = screen.imageRegion();
+    SceneWindow::SceneCrop crop = SceneWindow::sceneCrop(region.GetSize());
+    rendering::Camera camera(screen.asset().cameraSettings(), 1.0, screen.asset().effect().is3d());
+    DrawDomain domain(nullptr, ImVec2(region.Min.x + crop.offset.x, region.Min.y + crop.offset.y),
+                      ImVec2(crop.side, crop.side), camera.viewMatrix(), camera.projectionMatrix());
+    const auto& emitter =
+        dynamic_cast<const emberlume::ParticleEmitter&>(screen.asset().effect().sceneGraph().at(emberlume::id_t(1)));
+    const emberlume::ParticleCollection* particles =
+        screen.engine().particles(emitter.id(), emitter.particleTypes().at(0));
+    std::vector<ImVec2> points;
+    if (particles == nullptr) {
+        return points;
+    }
+    auto read = particles->readPtr(0);
+    for (std::uint32_t i = 0; i < particles->count(); ++i) {
+        ImVec2 point = domain.worldToScreen(read.position[i]);
+        // Away from the region's edges, so the shifted comparison point stays inside too.
+        if (point.x > region.Min.x + 4 && point.x < region.Max.x - 130 && point.y > region.Min.y + 4 &&
+            point.y < region.Max.y - 4) {
+            points.push_back(point);
+        }
+    }
+    return points;
+}
+
+double meanBrightness(const SceneScreenshot& screen, const std::vector<ImVec2>& points, float shiftX) {
+    double sum = 0.0;
+    for (ImVec2 point : points) {
+        sum += screen.at(static_cast<int>(point.x + shiftX), static_cast<int>(point.y)).brightness();
+    }
+    return points.empty() ? 0.0 : sum / static_cast<double>(points.size());
+}
+
+// How much brighter the brightest of the three rows around y is in one picture than in another.
+int rowGain(const SceneScreenshot& with, const std::vector<std::uint8_t>& without, int x, float y) {
+    int gain = -1000;
+    for (int dy = -1; dy <= 1; ++dy) {
+        int row = static_cast<int>(y) + dy;
+        gain = std::max(gain, with.at(x, row).brightness() - pixelAt(without, x, row).brightness());
+    }
+    return gain;
+}
+
+TEST(SceneWindowGlTest, TheDefaultProjectsPlayWhereTheCameraPutsThemInsideTheFrameBorder) {
+    for (bool is3d : {false, true}) {
+        SCOPED_TRACE(is3d ? "3D" : "2D");
+        // The same scene with a square preview (the same square scene texture) for comparison:
+        // a frame border shows nowhere on it. One interface context exists at a time.
+        std::vector<std::uint8_t> square;
+        {
+            SceneScreenshot squareScreen(is3d, 512, 512);
+            squareScreen.play(1.0);
+            squareScreen.draw();
+            squareScreen.draw();
+            square = squareScreen.pixels;
+        }
+        SceneScreenshot screen(is3d, 512, 288);
+        screen.play(1.0);
+        screen.draw();
+        screen.draw();
+        screen.save(is3d ? "default-3d" : "default-2d");
+        ImRect region = screen.imageRegion();
+        ASSERT_GT(region.GetWidth(), 100.0f);
+        // The layout's scene area is taller than wide: the square frame is cut at the sides.
+        ASSERT_GT(region.GetHeight(), region.GetWidth());
+
+        std::vector<ImVec2> points = particleScreenPoints(screen);
+        ASSERT_GT(points.size(), 20u);
+        double onParticles = meanBrightness(screen, points, 0.0f);
+        double aside = meanBrightness(screen, points, 120.0f);
+        EXPECT_GT(onParticles, aside + 150.0) << onParticles << " on the particles, " << aside << " beside them";
+
+        // A 16:9 preview: a full-width band of 288/512 of the region's height, centred, and
+        // nothing else: the picture differs from the square preview's on the band's lines only.
+        float a = 512.0f / 288.0f;
+        float top = region.Min.y + (0.5f - 0.5f / a) * region.GetHeight();
+        float bottom = region.Min.y + (0.5f + 0.5f / a) * region.GetHeight();
+        for (int x : {static_cast<int>(region.Min.x) + 6, static_cast<int>(region.Max.x) - 20}) {
+            SCOPED_TRACE(x);
+            EXPECT_GT(rowGain(screen, square, x, top), 60);
+            EXPECT_GT(rowGain(screen, square, x, bottom), 60);
+            EXPECT_LT(std::abs(rowGain(screen, square, x, top + 6.0f)), 10);
+            EXPECT_LT(std::abs(rowGain(screen, square, x, bottom - 6.0f)), 10);
+        }
+    }
+}
+
+}
+}

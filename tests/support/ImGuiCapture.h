@@ -1,0 +1,30 @@
+#pragma once
+
+#include <backends/imgui_impl_opengl3.h>
+
+#include <cstdint>
+#include <vector>
+
+#include <imgui.h>
+
+#include "support/GlTestContext.h"
+
+namespace emberlume::test {
+
+// Ends the ImGui frame and draws it with the interface's OpenGL back end into the colour target
+// (cleared to opaque black) instead of the window, then reads the target back: RGBA bytes,
+// bottom row first.
+inline std::vector<std::uint8_t> renderImGuiFrame(GlTestContext& gl, const ColorTarget& target, int width,
+                                                  int height) {
+    ImGui::Render();
+    gl.device->clearFrameBufferColor(target.frameBuffer, 0.0f, 0.0f, 0.0f, 1.0f);
+    gl.device->useFrameBuffer(target.frameBuffer);
+    gl.device->setViewport(0, 0, width, height);
+    ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+    std::vector<std::uint8_t> pixels =
+        gl.readTexture(target.texture, static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height));
+    gl.device->useFrameBuffer(0);
+    return pixels;
+}
+
+}

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <GL/glew.h>
+#include <backends/imgui_impl_opengl3.h>
+#include <imgui.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/GlTestContext.h"
+#include "support/PngFile.h"
+
+namespace lumeditor::ui::test {
+
+// Renders the current ImGui frame with the OpenGL 3 back end into a texture of its own on a
+// real context and reads it back, top row first. The ImGui context is the caller's (driven by
+// synthetic input); only drawing goes through OpenGL.
+class GlFrameCapture {
+public:
+    GlFrameCapture(emberlume::test::GlTestContext& gl, int width, int height)
+        : gl(gl), width(width), height(height),
+          target(gl.createColorTarget(static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height))) {
+        ImGui_ImplOpenGL3_Init("#version 330 core");
+        ImGui_ImplOpenGL3_CreateDeviceObjects();
+        ImGui::GetIO().DisplaySize = ImVec2(static_cast<float>(width), static_cast<float>(height));
+    }
+    ~GlFrameCapture() { ImGui_ImplOpenGL3_Shutdown(); }
+    GlFrameCapture(const GlFrameCapture&) = delete;
+    GlFrameCapture& operator=(const GlFrameCapture&) = delete;
+
+    // Draws the last rendered ImGui frame over opaque black and returns its RGBA pixels, bottom
+    // row first as OpenGL reads them; `at` takes top-down coordinates.
+    std::vector<std::uint8_t> capture() {
+        gl.device->useFrameBuffer(target.frameBuffer);
+        gl.device->setViewport(0, 0, width, height);
+        gl.device->clearFrameBufferColor(target.frameBuffer, 0.0f, 0.0f, 0.0f, 1.0f);
+        ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+        return gl.readTexture(target.texture, static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height));
+    }
+
+    // Where the screenshots of the interface's tests go, under the build's test folder.
+    static std::filesystem::path folder() {
+        std::filesystem::path path = std::filesystem::path(EMBERLUME_EDITOR_BINARY_DIR).parent_path() / "tests" / "ui-frames";
+        std::filesystem::create_directories(path);
+        return path;
+    }
+
+    void save(const std::vector<std::uint8_t>& pixels, const std::string& name) const {
+        emberlume::test::writeRgbaPng((folder() / (name + ".png")).string(), width, height, pixels);
+    }
+
+    struct Pixel {
+        std::uint8_t r;
+        std::uint8_t g;
+        std::uint8_t b;
+        std::uint8_t a;
+    };
+    Pixel at(const std::vector<std::uint8_t>& pixels, int x, int y) const {
+        const std::uint8_t* p = pixels.data() + (static_cast<std::size_t>(height - 1 - y) * static_cast<std::size_t>(width) +
+                                                 static_cast<std::size_t>(x)) * 4;
+        return Pixel{p[0], p[1], p[2], p[3]};
+    }
+
+    emberlume::test::GlTestContext& gl;
+    int width;
+    int height;
+    emberlume::test::ColorTarget target;
+};
+
+}
