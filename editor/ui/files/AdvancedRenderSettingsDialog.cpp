@@ -36,10 +36,10 @@ void boundedDrag(const char* id, double& value, double minimum, double maximum, 
 }
 
 // The picker is a popup of this dialog's own, so it may open while this modal is shown.
-AdvancedRenderSettingsDialog::AdvancedRenderSettingsDialog(FilePreviewCache& /*previewCache*/)
+AdvancedRenderSettingsDialog::AdvancedRenderSettingsDialog(FilePreviewCache& previewCache)
     : ActionDialog("title_rendersettings", icons::cog,
                    ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoSavedSettings, true),
-      ambientLightDialog("label_color", "",
+      ambientLightDialog(previewCache, "label_color", "",
                          ImGuiColorEditFlags_NoAlpha | ImGuiColorEditFlags_NoSmallPreview |
                              ImGuiColorEditFlags_NoLabel | ImGuiColorEditFlags_NoSidePreview) {
     actions({{resultApply, "label_apply"}, {resultClose, "label_close"}});

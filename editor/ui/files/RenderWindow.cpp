@@ -118,8 +118,9 @@ const std::array<std::string, 11> RenderWindow::bitrateNames = {
 RenderWindow::RenderWindow(graphics::GraphicsDevice& graphicsDevice, FilePreviewCache& previewCache)
     : Window(constants::windowIdRenderWindow, "title_renderwindow", icons::video, 0, true),
       device(graphicsDevice),
+      previewPanel("render_preview", graphicsDevice),
       exportFileDialog(previewCache, "label_export", icons::fileExport),
-      backgroundColorDialog("label_color", "",
+      backgroundColorDialog(previewCache, "label_color", "",
                             ImGuiColorEditFlags_NoAlpha | ImGuiColorEditFlags_NoLabel |
                                 ImGuiColorEditFlags_NoSmallPreview | ImGuiColorEditFlags_NoSidePreview),
       randomGenerator(static_cast<std::mt19937::result_type>(
@@ -127,6 +128,7 @@ RenderWindow::RenderWindow(graphics::GraphicsDevice& graphicsDevice, FilePreview
               .count())) {
     renderSettings.frameWidth = 1;
     renderSettings.frameHeight = 1;
+    previewPanel.enableCheckerboard(true);
     replaceDialog.title("title_replace", icons::fileExport);
     replaceDialog.content("text_replace", "", true, false);
     replaceDialog.actions({{1, "label_replace"}, {0, "label_cancel"}});
@@ -531,28 +533,10 @@ void RenderWindow::displayPreviewGroup() {
         size = width >= height ? ImVec2(side, side * height / width) : ImVec2(side * width / height, side);
     }
     ImGui::BeginGroup();
-    // The frames are rendered bottom row first: the texture is drawn upside down to show them upright.
-    const ImVec2 corner = ImGui::GetCursorScreenPos();
-    ImDrawList* drawList = ImGui::GetWindowDrawList();
-    const float square = 0.75f * fontSize;
-    drawList->AddRectFilled(corner, ImVec2(corner.x + size.x, corner.y + size.y), IM_COL32(64, 64, 64, 255));
-    for (float y = 0.0f; y < size.y; y += square) {
-        for (float x = 0.0f; x < size.x; x += square) {
-            const bool light = (static_cast<int>(x / square) + static_cast<int>(y / square)) % 2 == 1;
-            if (light) {
-                drawList->AddRectFilled(ImVec2(corner.x + x, corner.y + y),
-                                        ImVec2(corner.x + std::min(x + square, size.x),
-                                               corner.y + std::min(y + square, size.y)),
-                                        IM_COL32(102, 102, 102, 255));
-            }
-        }
-    }
-    void* textureId = texture != graphics::invalidHandle ? device.getInternalTextureId(texture) : nullptr;
-    if (textureId != nullptr) {
-        ImGui::Image(textureId, size, ImVec2(0.0f, 1.0f), ImVec2(1.0f, 0.0f));
-    } else {
-        ImGui::Dummy(size);
-    }
+    // The panel's texture coordinates show the frames, rendered bottom row first, upright.
+    previewPanel.size(size);
+    previewPanel.texture(texture);
+    previewPanel.display();
     ImGui::Spacing();
     ImGui::BeginDisabled(progress >= 0.0);
     if (ImGui::Button(localization::LSPrefix(icons::video, "label_preview", " ").c_str())) {

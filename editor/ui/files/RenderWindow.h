@@ -15,6 +15,7 @@
 #include "editor/settings/ExportSettings.h"
 #include "editor/ui/MessageDialog.h"
 #include "editor/ui/Window.h"
+#include "editor/ui/files/ImagePanel.h"
 #include "editor/ui/property/ColorPickerDialog.h"
 #include "engine/asset/EffectAsset.h"
 #include "engine/asset/RenderSettings.h"
@@ -102,6 +103,7 @@ public:
     bool previewPaused() const { return paused; }
     std::uint32_t previewTexture() const { return texture; }
     const std::shared_ptr<effectexport::ImageFrameList>& previewFrames() const { return frames; }
+    const ImagePanel& preview() const { return previewPanel; }
 
     bool loopSupported() const;
     bool transparencySupported() const;
@@ -165,6 +167,7 @@ private:
     bool frameChanged = false;
     double progress = -1.0;
     double timeStep = settings::ExportSettings{}.simulationTimeStep;
+    ImagePanel previewPanel;
     FileDialog exportFileDialog;
     MessageDialog replaceDialog;
     MessageDialog loopErrorDialog;
