@@ -1,6 +1,8 @@
 #include "editor/effectexport/ImageSequenceEffectExporter.h"
 
+#include <algorithm>
 #include <regex>
+#include <string>
 #include <stdexcept>
 
 #include "editor/assets/ImageExport.h"
@@ -59,6 +61,13 @@ void ImageSequenceEffectExporter::onBegin(std::uint32_t finalFrameCount) {
     names = naming(outputPath);
     if (lastFrame == 0) {
         lastFrame = finalFrameCount;
+    }
+    // Frame 0 is taken for frame 1. A range that selects no frame would end as a success with
+    // nothing written.
+    const std::uint32_t first = std::max(firstFrame, 1u);
+    if (first > lastFrame || first > finalFrameCount) {
+        throw std::runtime_error("Frame range " + std::to_string(first) + " to " + std::to_string(lastFrame) +
+                                 " holds none of the " + std::to_string(finalFrameCount) + " frames");
     }
     frameCounter = 0;
 }

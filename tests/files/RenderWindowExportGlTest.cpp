@@ -1,6 +1,7 @@
 #include "files/RenderWindowFixture.h"
 
 #include <chrono>
+#include <cstdlib>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -111,6 +112,19 @@ TEST_F(RenderWindowExportGlTest, CancelStopsTheRenderAndClearsThePreview) {
     frame();
     EXPECT_GE(window.renderProgress(), 0.0) << "a render runs";
     EXPECT_TRUE(controller->running());
+    frame();
+    const fs::path png = screen.savePng(framesFolder, "render-window-busy");
+    SCOPED_TRACE(png.string());
+    // The progress bar's fill, in the histogram colour, starts at the left of the progress row.
+    const ImVec4 fill = ImGui::GetStyle().Colors[ImGuiCol_PlotHistogram];
+    bool filled = false;
+    for (int y = 300; y < 590 && !filled; ++y) {
+        const auto pixel = screen.pixel(20, y);
+        filled = std::abs(pixel[0] - static_cast<int>(fill.x * 255.0f)) <= 2 &&
+                 std::abs(pixel[1] - static_cast<int>(fill.y * 255.0f)) <= 2 &&
+                 std::abs(pixel[2] - static_cast<int>(fill.z * 255.0f)) <= 2;
+    }
+    EXPECT_TRUE(filled) << "no progress shown";
     window.cancelExport();
     applicationFrame(0);
     frame();
@@ -121,6 +135,25 @@ TEST_F(RenderWindowExportGlTest, CancelStopsTheRenderAndClearsThePreview) {
     runToEnd();
     EXPECT_FALSE(window.previewFrames()) << "the cancelled run still delivered";
     EXPECT_TRUE(errors.empty());
+}
+
+// The controller refuses such a range too, also when it comes from elsewhere than this window.
+TEST_F(RenderWindowExportGlTest, TheControllerReportsASequenceRangeWithoutFramesAsAFailure) {
+    RenderAndExportEvent event;
+    event.outputPath = folder / "frame.png";
+    event.exportType = RenderWindow::exportTypeImageSequence;
+    event.firstFrame = 4;
+    event.lastFrame = 2;
+    event.renderSettings = window.workingSettings();
+    events::EventChannel::queue(event);
+    runToEnd();
+    // The controller's report, then the task queue's as the application gives it.
+    ASSERT_EQ(errors.size(), 2u);
+    EXPECT_EQ(errors.front().title, "Failed to render effect");
+    EXPECT_NE(errors.front().message.find("Frame range 4 to 2 holds none of the 4 frames"), std::string::npos)
+        << errors.front().message;
+    EXPECT_TRUE(emberlume::test::folderEntries(folder.path()).empty());
+    EXPECT_EQ(window.renderProgress(), -1.0);
 }
 
 // Every kind and format the window offers, exported from the window and read back by tools of
