@@ -372,3 +372,39 @@ TEST_F(RenderWindowTest, PreviewFramesStepAndCountFromOne) {
 
 }
 }
+
+namespace lumeditor::ui::test {
+namespace {
+
+// The preview button, pressed with the mouse: it asks for a preview while idle and is disabled
+// while a render runs.
+TEST_F(RenderWindowTest, ThePreviewButtonAsksOnlyWhileNothingRuns) {
+    QueuedRequests queued;
+    frame();
+    // Below the empty 15-font-size preview square, after one item spacing and one spacing.
+    const ImGuiStyle& style = ImGui::GetStyle();
+    const float left = 10.0f + style.WindowPadding.x;
+    const float top = 10.0f + ImGui::GetFontSize() + 2.0f * style.FramePadding.y + style.WindowPadding.y;
+    const ImVec2 button(left + 10.0f, top + 15.0f * ImGui::GetFontSize() + 2.0f * style.ItemSpacing.y +
+                                          ImGui::GetFrameHeight() / 2.0f);
+    struct Row {
+        const char* name;
+        double progress;
+        std::size_t requests;
+    };
+    const Row rows[] = {{"idle", -1.0, 1}, {"rendering", 0.0, 0}, {"half way", 0.5, 0}, {"idle again", -1.0, 1}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        window.renderProgress(row.progress);
+        screen.click(button, drawer());
+        queued.drain();
+        EXPECT_EQ(queued.previews.size(), row.requests);
+        if (!queued.previews.empty()) {
+            EXPECT_EQ(queued.previews.front().renderSettings, window.workingSettings());
+        }
+        queued.previews.clear();
+    }
+}
+
+}
+}
