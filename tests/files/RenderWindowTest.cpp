@@ -408,3 +408,66 @@ TEST_F(RenderWindowTest, ThePreviewButtonAsksOnlyWhileNothingRuns) {
 
 }
 }
+
+namespace lumeditor::ui::test {
+namespace {
+
+// Transparency is asked of the format the kind's own table finds for the path's extension.
+TEST_F(RenderWindowTest, TransparencyIsThatOfTheFormatTheKindResolves) {
+    struct Row {
+        const char* name;
+        int type;
+        const char* path;
+        bool transparency;
+        bool alpha;
+    };
+    const Row rows[] = {
+        {"sheet PNG", 0, "a.png", true, true},
+        {"sequence JPEG", 1, "a.jpg", false, false},
+        {"sequence upper-case PNG", 1, "a.PNG", true, true},
+        {"animated GIF", 2, "a.gif", true, false},
+        {"animated APNG", 2, "a.apng", true, true},
+        {"PNG typed for a video", 3, "a.png", false, false},
+        {"GIF typed for a sheet", 0, "a.gif", false, false},
+        {"no extension", 2, "a", false, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        window.exportType(row.type);
+        // Typed, so no extension is corrected.
+        window.exportFilepath(folder / row.path);
+        EXPECT_EQ(window.transparencySupported(), row.transparency);
+        EXPECT_EQ(window.alphaChannelSupported(), row.alpha);
+        frame();
+    }
+}
+
+// OK takes all four components of the picked colour; Cancel keeps the colour.
+TEST_F(RenderWindowTest, TheBackgroundColourChangesOnlyOnOk) {
+    window.workingSettings().backgroundEnabled = true;
+    frame();
+    struct Row {
+        const char* name;
+        glm::dvec4 picked;
+        int result;
+        glm::dvec4 expected;
+    };
+    const Row rows[] = {
+        {"ok", glm::dvec4(0.2, 0.4, 0.6, 0.5), ColorPickerDialog::resultOk, glm::dvec4(0.2, 0.4, 0.6, 0.5)},
+        {"cancel", glm::dvec4(0.9, 0.9, 0.9, 1.0), ColorPickerDialog::resultCancel, glm::dvec4(0.2, 0.4, 0.6, 0.5)},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        window.backgroundColorPicker().reset(row.picked);
+        window.backgroundColorPicker().open();
+        frame();
+        frame();
+        window.backgroundColorPicker().closeWithResult(row.result);
+        frame();
+        EXPECT_EQ(window.workingSettings().backgroundColor, row.expected);
+        EXPECT_FALSE(window.backgroundColorPicker().hasResult());
+    }
+}
+
+}
+}
