@@ -47,6 +47,13 @@ EffectExporter::EffectExporter(std::shared_ptr<emberlume::ThreadPool> threadPool
 
 EffectExporter::~EffectExporter() = default;
 
+std::uint32_t EffectExporter::frameCountFor(const emberlume::Effect& effect, double timeStep,
+                                            const emberlume::RenderSettings& settings) {
+    return ExportFrameSchedule(exportTiming(timeStep, settings.captureRate, settings.playbackSpeed, settings.delay,
+                                            settings.duration, settings.loop, countEmitters(effect)))
+        .calculateFinalFrameCount();
+}
+
 void EffectExporter::advance() {
     if (finished()) {
         return;

@@ -30,12 +30,21 @@ public:
 
     // The file of frame `number` (from 1); valid after onBegin.
     std::filesystem::path framePath(std::uint32_t number) const;
+    // The file an export to `outputPath` writes for frame `number`, named as framePath names it;
+    // throws std::runtime_error for a path the exporter refuses.
+    static std::filesystem::path sequenceFramePath(const std::filesystem::path& outputPath, std::uint32_t number);
 
 private:
+    struct Naming {
+        std::filesystem::path workingPath;
+        std::string namePattern;
+        std::string extension;
+    };
+    static Naming naming(const std::filesystem::path& outputPath);
+    static std::filesystem::path numberedPath(const Naming& naming, std::uint32_t number);
+
     std::filesystem::path outputPath;
-    std::filesystem::path workingPath;
-    std::string namePattern;
-    std::string extension;
+    Naming names;
     std::uint32_t firstFrame;
     std::uint32_t lastFrame;
     std::uint32_t frameCounter = 0;

@@ -107,7 +107,6 @@ TEST_F(StillImageExporterGlTest, ImageSequenceWritesTheFramesOfItsRange) {
          {"img_1.png", "img_2.png", "img_3.png", "img_4.png", "img_5.png", "img_6.png", "img_7.png", "img_8.png",
           "img_9.png", "img_a.png"}},
         {"upper case extension kept", "Fire%d.PNG", 10, 12, {"Fire10.PNG"}},
-        {"last below first writes nothing", "none%d.png", 4, 3, {}},
         {"a literal percent names one file", "all%%.png", 1, 0, {"all%.png"}},
     };
     for (const Row& row : rows) {
@@ -133,19 +132,26 @@ TEST_F(StillImageExporterGlTest, ImageSequenceRefusesPatternsAndFormatsItCanNotW
         const char* name;
         const char* fileName;
         const char* message;
+        std::uint32_t first = 1;
+        std::uint32_t last = 0;
     };
+    // Two frames: a capture rate of 4 over half a second. A range without frames used to finish
+    // as a success with nothing written.
     const Row rows[] = {
         {"string conversion", "frame%s.png", "Filename format error: "},
         {"float conversion", "frame%5.2f.png", "Filename format error: "},
         {"count conversion", "frame%n.png", "Filename format error: "},
         {"jpeg extension", "frame%d.jpeg", "Image file format not supported: "},
         {"animated extension", "frame.gif", "Image file format not supported: "},
+        {"last below first", "frame%d.png", "Frame range 2 to 1 holds none of the 2 frames", 2, 1},
+        {"first past the frames", "frame%d.png", "Frame range 3 to 2 holds none of the 2 frames", 3, 0},
+        {"both past the frames", "frame%d.png", "Frame range 5 to 9 holds none of the 2 frames", 5, 9},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         emberlume::test::ScratchFolder folder("sequence-refused");
         ImageSequenceEffectExporter exporter(folder.path() / row.fileName, pool, *scene->pipeline, *effect, 100,
-                                             0.25, settings(4.0, 0.5), 1, 0);
+                                             0.25, settings(4.0, 0.5), row.first, row.last);
         try {
             exporter.advance();
             FAIL() << "no error";
