@@ -1,3 +1,6 @@
+// GLEW before any other OpenGL header.
+#include "support/PreviewCacheOnGl.h"
+
 #include <benchmark/benchmark.h>
 
 #include <functional>
@@ -99,7 +102,8 @@ void BM_ComputeGraphNodeDragOf100Nodes(benchmark::State& state) {
     auto nodes = std::make_unique<lumeditor::controller::NodeController>(projectState);
 
     ImGuiFrames frames;
-    auto window = std::make_unique<lumeditor::ui::ComputeGraphWindow>();
+    lumeditor::test::PreviewCacheOnGl previews;
+    auto window = std::make_unique<lumeditor::ui::ComputeGraphWindow>(previews.cache);
     window->open();
     window->effectAsset(&projectState.project->effectAsset());
 

@@ -1,3 +1,6 @@
+// GLEW before any other OpenGL header.
+#include "support/PreviewCacheOnGl.h"
+
 #include <gtest/gtest.h>
 
 #include <GLFW/glfw3.h>

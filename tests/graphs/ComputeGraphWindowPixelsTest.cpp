@@ -1,3 +1,6 @@
+// GLEW before any other OpenGL header.
+#include "support/PreviewCacheOnGl.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -39,6 +42,8 @@ TEST(ComputeGraphWindowPixelsTest, ANodeOfACycleIsOutlinedInRedBesideTheMiniMap)
     lumeditor::test::HeadlessGlFrame screen(gl, gui, width, height);
     ScopedNodeEditorStyle style(lumeditor::test::nodeEditorTestStyle());
     ComputeGraphWindowScene scene;
+    // The scene's preview cache made a context of its own current: draw on this one.
+    glfwMakeContextCurrent(gl.window->glfwWindow());
     emberlume::ComputeGraph graph = ComputeGraphWindowScene::chainGraph();
     graph.linkNodes(emberlume::id_t(1), emberlume::id_t(2), 0, 0);
     scene.select(graph);

@@ -1,5 +1,8 @@
 #pragma once
 
+// GLEW before any other OpenGL header.
+#include "support/PreviewCacheOnGl.h"
+
 #include <functional>
 #include <memory>
 #include <string>
@@ -34,7 +37,7 @@ public:
         emberlume::ComputeGraph::nodeFactory.registerBuiltInNodes();
         propertyUpdates = std::make_unique<controller::PropertyUpdateController>(state);
         nodes = std::make_unique<controller::NodeController>(state);
-        window = std::make_unique<ComputeGraphWindow>();
+        window = std::make_unique<ComputeGraphWindow>(previews.cache);
         events::EventChannel::subscribe<ComputeGraphUpdatedEvent>(this);
         events::EventChannel::subscribe<ErrorEvent>(this);
         window->open();
@@ -143,6 +146,7 @@ public:
     }
 
     int bus;
+    lumeditor::test::PreviewCacheOnGl previews;
     project::EffectProjectState state;
     emberlume::test::ManualClock clock;
     std::unique_ptr<controller::PropertyUpdateController> propertyUpdates;

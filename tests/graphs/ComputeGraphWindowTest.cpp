@@ -1,3 +1,6 @@
+// GLEW before any other OpenGL header.
+#include "support/PreviewCacheOnGl.h"
+
 #include <gtest/gtest.h>
 
 #include <GLFW/glfw3.h>
@@ -205,7 +208,7 @@ TEST_F(ComputeGraphWindowTest, AGradientParameterTakesAMarkAddedOnItsBar) {
     ramp.addPoint(0.0, glm::dvec4(0, 0, 0, 1));
     ramp.addPoint(1.0, glm::dvec4(1, 1, 1, 1));
     auto value = emberlume::VariantParameter::Value::GradientValue(ramp);
-    ColorGradientEditor editor("gradient", 0);
+    ColorGradientEditor editor(scene.previews.cache, "gradient", 0);
     int changes = 0;
     const auto draw = [&] {
         ImGui::SetNextWindowPos(ImVec2(0, 0));

@@ -3,6 +3,9 @@
 // GLEW first: it refuses to follow the system OpenGL header.
 #include "support/GlTestContext.h"
 
+#include "editor/filebrowser/FilePreviewCache.h"
+#include "editor/settings/UserSettings.h"
+
 
 #include <algorithm>
 #include <cctype>
@@ -22,6 +25,9 @@
 #include "editor/ui/graph/MaterialEditorWindow.h"
 #include "shadergraph/ShaderLanguageFixture.h"
 #include "support/GlTestContext.h"
+
+#include "editor/filebrowser/FilePreviewCache.h"
+#include "editor/settings/UserSettings.h"
 #include "support/HeadlessGlFrame.h"
 #include "support/ManualClock.h"
 #include "support/NodeEditorTestStyle.h"
@@ -85,7 +91,9 @@ public:
     lumeditor::test::HeadlessGlFrame screen{gl, gui, 900, 600};
     rendering::GraphicsResourceCollection resources;
     emberlume::test::ManualClock clock;
-    MaterialEditorWindow window{*gl.device, resources, clock};
+    settings::UserInterfaceSettings interfaceSettings;
+    FilePreviewCache previews{*gl.device, interfaceSettings};
+    MaterialEditorWindow window{previews, *gl.device, resources, clock};
     std::vector<std::string> errors;
     std::vector<MaterialResourceUpdateEvent> applied;
 };

@@ -101,8 +101,9 @@ constexpr graphwindow::ShortcutTypes shortcutTypes = {"compute_node_number", "co
 
 }
 
-ComputeGraphWindow::ComputeGraphWindow()
-    : Window(constants::windowIdComputeGraphWindowWindow, "title_computegraph", icons::connection, 0, false) {
+ComputeGraphWindow::ComputeGraphWindow(FilePreviewCache& previewCache)
+    : Window(constants::windowIdComputeGraphWindowWindow, "title_computegraph", icons::connection, 0, false),
+      previews(previewCache) {
     for (const std::string& type : ComputeGraph::nodeFactory.registeredTypes()) {
         if (type == outputNodeType) {
             continue;
@@ -347,7 +348,7 @@ bool ComputeGraphWindow::drawParameters(id_t id, const ComputeNode& node) {
 ColorGradientEditor& ComputeGraphWindow::gradientEditor(unsigned int node, std::uint32_t parameter) {
     auto& editor = gradientEditors[{node, parameter}];
     if (!editor) {
-        editor = std::make_unique<ColorGradientEditor>("compute_graph_color_gradient_editor", gradientColorEditFlags);
+        editor = std::make_unique<ColorGradientEditor>(previews, "compute_graph_color_gradient_editor", gradientColorEditFlags);
     }
     return *editor;
 }

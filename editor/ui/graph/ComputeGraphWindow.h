@@ -50,7 +50,7 @@ public:
     static constexpr float errorOutlineThickness = 2.0f;
     static constexpr const char* outputNodeType = "compute_node_output";
 
-    ComputeGraphWindow();
+    explicit ComputeGraphWindow(FilePreviewCache& previewCache);
     ~ComputeGraphWindow() override;
     ComputeGraphWindow(const ComputeGraphWindow&) = delete;
     ComputeGraphWindow& operator=(const ComputeGraphWindow&) = delete;
@@ -107,6 +107,9 @@ protected:
     void displayContent() override;
 
 private:
+    // The colour popups of gradient parameters load palettes through it.
+    FilePreviewCache& previews;
+
     void select(const property::EffectObjectId& object, property::EffectPropertyId property, int type);
     template <typename Property>
     void takeGraphOf(const Property& property, bool animated);

@@ -65,9 +65,11 @@ bool mergeableKind(Value::Type type) {
 
 }
 
-MaterialEditorWindow::MaterialEditorWindow(graphics::GraphicsDevice& device, rendering::GraphicsResourceCollection& resources,
+MaterialEditorWindow::MaterialEditorWindow(FilePreviewCache& previewCache, graphics::GraphicsDevice& device,
+                                           rendering::GraphicsResourceCollection& resources,
                                            commands::CommandClock commandClock)
     : Window(constants::windowIdMaterialEditorWindow, "title_materialeditor", icons::checkerboard, 0, true),
+      previews(previewCache),
       clock(commandClock),
       commandStack(commandClock),
       lastBuildTime(commandClock()),
@@ -374,7 +376,7 @@ void MaterialEditorWindow::drawParameters(id_t id, const ShaderNode& node, const
 ColorGradientEditor& MaterialEditorWindow::gradientEditor(unsigned int node, std::uint32_t parameter) {
     auto& editor = gradientEditors[{node, parameter}];
     if (!editor) {
-        editor = std::make_unique<ColorGradientEditor>("material_editor_gradient_color_popup", gradientColorEditFlags);
+        editor = std::make_unique<ColorGradientEditor>(previews, "material_editor_gradient_color_popup", gradientColorEditFlags);
     }
     return *editor;
 }

@@ -56,7 +56,8 @@ public:
     static constexpr std::uint32_t previewSize = 256;
     static constexpr std::uint32_t noIndex = 0xFFFFFFFFu;
 
-    MaterialEditorWindow(graphics::GraphicsDevice& device, rendering::GraphicsResourceCollection& resources,
+    MaterialEditorWindow(FilePreviewCache& previewCache, graphics::GraphicsDevice& device,
+                         rendering::GraphicsResourceCollection& resources,
                          commands::CommandClock clock = commands::systemCommandClock());
     ~MaterialEditorWindow() override;
     MaterialEditorWindow(const MaterialEditorWindow&) = delete;
@@ -121,6 +122,9 @@ protected:
     void displayContent() override;
 
 private:
+    // The colour popups of gradient parameters load palettes through it.
+    FilePreviewCache& previews;
+
     void markChanged(bool rebuild = true);
     void drawToolBar();
     void drawNode(emberlume::id_t id, const emberlume::ShaderNode& node);
