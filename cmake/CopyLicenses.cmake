@@ -35,6 +35,8 @@ set(licenses
     LICENSE-lua.txt ${doc}/liblua5.4-dev/copyright
     LICENSE-gcc.txt ${gcc_copyright}
     LICENSE-opensans.txt ${doc}/fonts-open-sans/copyright
+    LICENSE-notocjk.txt ${doc}/fonts-noto-cjk/copyright
+    LICENSE-inconsolata.txt ${doc}/fonts-inconsolata/copyright
     LICENSE-materialdesignicons.txt ${SOURCE_DIR}/resources/fonts/LICENSE-materialdesignicons.txt)
 
 file(MAKE_DIRECTORY ${LICENSE_DIR})

@@ -69,6 +69,8 @@ const std::vector<AboutDialog::License> AboutDialog::thirdPartyLicenses{
     {"Lua", "LICENSE-lua.txt"},
     {"GCC runtime libraries (libstdc++, libgcc)", "LICENSE-gcc.txt"},
     {"Font: Open Sans", "LICENSE-opensans.txt"},
+    {"Font: Noto Sans CJK", "LICENSE-notocjk.txt"},
+    {"Font: Inconsolata", "LICENSE-inconsolata.txt"},
     {"Font: Material Design Icons", "LICENSE-materialdesignicons.txt"},
 };
 

@@ -111,7 +111,7 @@ TEST_F(AboutDialogGlTest, EveryRowNamesALicenceTheBuildCopiedAndOnlyWhatTheProgr
     };
     // What MP4 export and the interface really link.
     for (const char* used : {"FFmpeg", "x264", "libvpx", "libtheora", "libogg", "Dear ImGui", "GLFW", "Lua", "Open Sans",
-                             "Material Design Icons"}) {
+                             "Noto Sans CJK", "Inconsolata", "Material Design Icons"}) {
         SCOPED_TRACE(used);
         EXPECT_TRUE(credited(used));
     }
