@@ -23,24 +23,25 @@ UserInterface::UserInterface(platform::Window& window, graphics::GraphicsDevice&
                              const settings::UserSettings& settings, const performance::PerformanceStats& statistics)
     : window(window), settings(settings), statistics(statistics),
       sceneCameraController(settings.sceneSettings),
+      filePreviewCache(device, settings.userInterfaceSettings),
       sceneWindow(settings.sceneSettings, selectionState, sceneState, sceneCameraController, device, statistics),
       objectBrowserWindow(constants::windowIdObjectBrowserWindow, "title_objectbrowser", icons::shape),
-      timelineWindow(constants::windowIdTimelineWindow, "title_timeline", icons::chartTimeline),
-      keyframeEditorWindow(constants::windowIdKeyframeEditorWindow, "title_keyframeeditor", icons::key),
-      computeGraphWindow(constants::windowIdComputeGraphWindowWindow, "title_computegraph", icons::connection),
+      timelineWindow(settings.sceneSettings),
+      computeGraphWindow(filePreviewCache),
       effectInputsWindow(constants::windowIdEffectInputsWindow, "title_effectinputs", icons::powerPlug),
       triggerWindow(constants::windowIdTriggerWindow, "title_triggers", icons::lightningBolt),
       propertyWindow(constants::windowIdPropertyWindow, "title_properties", icons::tools),
-      imageEffectWindow(constants::windowIdImageEffectWindow, "title_imageeffects", icons::autoFix),
+      imageEffectWindow(filePreviewCache),
       toolWindows{&objectBrowserWindow,  &timelineWindow, &propertyWindow,     &keyframeEditorWindow,
                   &effectInputsWindow, &triggerWindow,  &computeGraphWindow, &imageEffectWindow},
       busyPopup("Busy") {
     sceneWindow.open();
     mainWindow.dock(sceneWindow);
-    for (ToolWindow* toolWindow : toolWindows) {
+    for (Window* toolWindow : toolWindows) {
         toolWindow->open();
         mainWindow.dock(*toolWindow);
     }
+    imageEffectWindow.palette(palette);
     replaceDialog.title("title_replace", "");
     replaceDialog.content("text_replace", "", true, false);
     replaceDialog.actions({{1, "label_replace"}, {0, "label_cancel"}});
@@ -73,6 +74,8 @@ void UserInterface::display() {
     }
     replaceDialog.display();
     replaceDialog.resetResult();
+    // Frees the previews that no panel showed this frame.
+    filePreviewCache.releaseResources();
 }
 
 void UserInterface::renderScene() {
@@ -119,11 +122,18 @@ void UserInterface::effectAsset(const emberlume::EffectAsset* asset,
     sceneFailed = false;
     sceneWindow.effectAsset(asset);
     sceneCameraController.effectAsset(asset);
+    timelineWindow.effectAsset(asset);
+    keyframeEditorWindow.effectAsset(asset);
+    computeGraphWindow.effectAsset(asset);
+    // The window reads the settings until the next hand-over: none once the project is gone.
+    imageEffectWindow.imageEffectSettings(asset != nullptr ? &asset->imageEffectSettings() : nullptr);
 }
 
 void UserInterface::effectEngine(const emberlume::EffectEngine* engine) {
     activeEngine = engine;
     sceneWindow.effectEngine(engine);
+    timelineWindow.effectEngine(engine);
+    keyframeEditorWindow.effectEngine(engine);
 }
 
 void UserInterface::effectRenderingPipeline(rendering::EffectRenderingPipeline* pipeline) {

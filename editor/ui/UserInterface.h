@@ -15,6 +15,12 @@
 #include "editor/ui/MessageDialog.h"
 #include "editor/ui/SelectionState.h"
 #include "editor/ui/ToolWindow.h"
+#include "editor/ui/graph/ComputeGraphWindow.h"
+#include "editor/ui/graph/ImageEffectWindow.h"
+#include "editor/ui/graph/KeyframeEditorWindow.h"
+#include "editor/ui/graph/TimelineWindow.h"
+#include "editor/filebrowser/FilePreviewCache.h"
+#include "editor/assets/Palette.h"
 #include "editor/ui/UserInterfaceCallbacks.h"
 #include "editor/ui/scene/SceneCameraController.h"
 #include "editor/ui/scene/SceneState.h"
@@ -89,7 +95,7 @@ public:
     bool busy() const { return busyPopup.isOpen() || busyPopup.isOpening(); }
     const MessageDialog& errorMessage() const { return errorDialog; }
     MessageDialog& savePrompt() { return saveChangesDialog; }
-    const std::vector<ToolWindow*>& dockedWindows() const { return toolWindows; }
+    const std::vector<Window*>& dockedWindows() const { return toolWindows; }
     // The preset's layout replaces the dock layout at the next frame.
     void changeLayout(settings::LayoutPreset preset) { mainWindow.changeLayout(preset); }
     MainWindow& mainHost() { return mainWindow; }
@@ -109,16 +115,19 @@ private:
     SelectionState selectionState;
     SceneState sceneState;
     SceneCameraController sceneCameraController;
+    FilePreviewCache filePreviewCache;
+    // The one palette that every colour picker shows.
+    std::shared_ptr<assets::Palette> palette = std::make_shared<assets::Palette>();
     SceneWindow sceneWindow;
     ToolWindow objectBrowserWindow;
-    ToolWindow timelineWindow;
-    ToolWindow keyframeEditorWindow;
-    ToolWindow computeGraphWindow;
+    TimelineWindow timelineWindow;
+    KeyframeEditorWindow keyframeEditorWindow;
+    ComputeGraphWindow computeGraphWindow;
     ToolWindow effectInputsWindow;
     ToolWindow triggerWindow;
     ToolWindow propertyWindow;
-    ToolWindow imageEffectWindow;
-    std::vector<ToolWindow*> toolWindows;
+    ImageEffectWindow imageEffectWindow;
+    std::vector<Window*> toolWindows;
     MainWindow mainWindow;
 
     BusyPopup busyPopup;

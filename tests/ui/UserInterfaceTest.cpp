@@ -83,7 +83,7 @@ TEST_F(UserInterfaceTest, TheLayoutMustNameTheNineDockedWindowsInTheirOrder) {
                                         "###keyframe_editor", "###effect_inputs_window", "###trigger_window",
                                         "###compute_graph_window", "###image_effects"}));
     frame();
-    for (const ToolWindow* window : root->dockedWindows()) {
+    for (const Window* window : root->dockedWindows()) {
         SCOPED_TRACE(window->id());
         EXPECT_TRUE(window->isOpen());
         EXPECT_NE(ImGui::FindWindowByName(window->name().c_str()), nullptr);
