@@ -11,6 +11,7 @@
 
 #include "support/GlTestContext.h"
 #include "support/HeadlessImGui.h"
+#include "support/ImGuiCapture.h"
 #include "support/PngFile.h"
 #include "support/MouseHarness.h"
 
@@ -49,10 +50,7 @@ public:
             ImGui_ImplOpenGL3_NewFrame();
             imgui.frame(body);
         }
-        gl.device->useFrameBuffer(target.frameBuffer);
-        gl.device->setViewport(0, 0, width, height);
-        gl.device->clearFrameBufferColor(target.frameBuffer, 0.0f, 0.0f, 0.0f, 1.0f);
-        ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+        emberlume::test::drawImGuiDrawData(gl, target, width, height);
         pixels = gl.readTexture(target.texture, width, height);
     }
 

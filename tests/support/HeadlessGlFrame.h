@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "support/GlTestContext.h"
+#include "support/ImGuiCapture.h"
 #include "support/PngFile.h"
 #include "support/HeadlessImGui.h"
 
@@ -50,10 +51,7 @@ public:
     void frame(const std::function<void()>& body) {
         ImGui_ImplOpenGL3_NewFrame();
         gui.frame(body);
-        gl.device->useFrameBuffer(target.frameBuffer);
-        gl.device->setViewport(0, 0, width, height);
-        gl.device->clearFrameBufferColor(target.frameBuffer, 0.0f, 0.0f, 0.0f, 1.0f);
-        ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+        emberlume::test::drawImGuiDrawData(gl, target, width, height);
         pixels = gl.readTexture(target.texture, static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height));
     }
 

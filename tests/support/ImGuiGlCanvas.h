@@ -2,6 +2,7 @@
 
 // GLEW before any other OpenGL header.
 #include "support/GlTestContext.h"
+#include "support/ImGuiCapture.h"
 
 #include <backends/imgui_impl_opengl3.h>
 #include <imgui.h>
@@ -37,12 +38,8 @@ public:
         ImGui::GetIO().DisplaySize = ImVec2(static_cast<float>(width), static_cast<float>(height));
         body();
         ImGui::Render();
-        glBindFramebuffer(GL_FRAMEBUFFER, target.frameBuffer);
-        glViewport(0, 0, width, height);
-        glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
-        glClear(GL_COLOR_BUFFER_BIT);
-        ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        emberlume::test::drawImGuiDrawData(gl, target, width, height);
+        gl.device->useFrameBuffer(0);
         pixels = gl.readTexture(target.texture, static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height));
         return pixels;
     }

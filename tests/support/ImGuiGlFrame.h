@@ -9,6 +9,7 @@
 
 // The context first: GLEW must come before any other OpenGL header.
 #include "support/GlTestContext.h"
+#include "support/ImGuiCapture.h"
 
 #include <backends/imgui_impl_opengl3.h>
 #include <imgui.h>
@@ -53,10 +54,7 @@ public:
         ImGui::NewFrame();
         body();
         ImGui::Render();
-        gl.device->useFrameBuffer(target.frameBuffer);
-        gl.device->setViewport(0, 0, width, height);
-        gl.device->clearFrameBufferColor(target.frameBuffer, 0.0f, 0.0f, 0.0f, 1.0f);
-        ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+        emberlume::test::drawImGuiDrawData(gl, target, width, height);
     }
 
     // Press in one frame, release in the next (input in this ImGui version is state).

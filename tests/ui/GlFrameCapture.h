@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "support/GlTestContext.h"
+#include "support/ImGuiCapture.h"
 #include "support/PngFile.h"
 
 namespace lumeditor::ui::test {
@@ -33,10 +34,7 @@ public:
     // Draws the last rendered ImGui frame over opaque black and returns its RGBA pixels, bottom
     // row first as OpenGL reads them; `at` takes top-down coordinates.
     std::vector<std::uint8_t> capture() {
-        gl.device->useFrameBuffer(target.frameBuffer);
-        gl.device->setViewport(0, 0, width, height);
-        gl.device->clearFrameBufferColor(target.frameBuffer, 0.0f, 0.0f, 0.0f, 1.0f);
-        ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+        emberlume::test::drawImGuiDrawData(gl, target, width, height);
         return gl.readTexture(target.texture, static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height));
     }
 
