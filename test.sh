@@ -26,5 +26,24 @@ export LIBGL_ALWAYS_SOFTWARE=1
 export GALLIUM_DRIVER=llvmpipe
 # Shaders from Mesa's cache on disk carry no compiler messages, and tests read those messages.
 export MESA_SHADER_CACHE_DISABLE=true
-xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp -noreset" \
-    ctest --test-dir "$build_dir" --output-on-failure -j "$(nproc)" "$@"
+run_tests() {
+    xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp -noreset" \
+        ctest --test-dir "$build_dir" --output-on-failure "$@"
+}
+
+# Now and then, under a full load, LeakSanitizer's own tracer crashes at the exit of a test
+# program that passed ("Tracer caught signal 11"), before it checks anything. When every
+# failure of the run is that crash, those tests run once more; any other failure stands.
+log="$build_dir/test-run.log"
+status=0
+run_tests -j "$(nproc)" "$@" 2>&1 | tee "$log" || status=$?
+if [ "$status" -ne 0 ]; then
+    failed=$(sed -n '/The following tests FAILED:/,$p' "$log" | grep -c ' - ' || true)
+    crashed=$(grep -c 'Tracer caught signal' "$log" || true)
+    if [ "$failed" -gt 0 ] && [ "$failed" -eq "$crashed" ]; then
+        echo "Every failure was the leak checker's tracer crashing at exit: running those tests again."
+        run_tests --rerun-failed
+        status=$?
+    fi
+fi
+exit "$status"
