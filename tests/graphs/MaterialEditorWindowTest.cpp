@@ -321,7 +321,7 @@ TEST_F(MaterialEditorWindowTest, SetCopiesOnlyTheImagesTheGraphNames) {
 }
 
 // On the screen: the preview of a red material inside the output node, and a node of a cycle
-// outlined in red after the build failed on it.
+// outlined in red after the build failed on it, beside the minimap.
 TEST_F(MaterialEditorWindowTest, ThePreviewShowsTheMaterialAndAFailingNodeIsOutlined) {
     nodeeditor::currentNodeEditorStyle() = lumeditor::test::nodeEditorTestStyle();
     window.set("glow", colourMaterial(glm::dvec4(1, 0, 0, 1)), {});
@@ -364,6 +364,26 @@ TEST_F(MaterialEditorWindowTest, ThePreviewShowsTheMaterialAndAFailingNodeIsOutl
     EXPECT_TRUE(lumeditor::test::colorNear(
         screen.at(static_cast<int>(failingCorner.x), static_cast<int>(failingCorner.y + size.y) - 5), {255, 0, 0, 255}))
         << "edge of the failing node";
+    const auto other = failing == a.value() ? b.value() : a.value();
+    const ImVec2 otherCorner = window.nodeEditor().nodeScreenPosition(other);
+    EXPECT_TRUE(lumeditor::test::colorNear(screen.at(static_cast<int>(otherCorner.x),
+                                               static_cast<int>(otherCorner.y + window.nodeEditor().nodeSize(other).y) - 5),
+                                           {128, 128, 128, 255}))
+        << "edge of the other node of the cycle";
+
+    // The minimap in the canvas's bottom-right corner, over a fifth of the canvas each way: its
+    // background at the top margin, the canvas beside it.
+    const ImVec2 origin = window.nodeEditor().canvasOrigin();
+    const ImVec2 extent = window.nodeEditor().canvasExtent();
+    const float mapMaxX = origin.x + extent.x - 4;
+    const float mapMaxY = origin.y + extent.y - 4;
+    const float mapMinX = mapMaxX - 0.2f * extent.x;
+    const float mapMinY = mapMaxY - 0.2f * extent.y;
+    EXPECT_TRUE(lumeditor::test::colorNear(
+        screen.at(static_cast<int>(0.5f * (mapMinX + mapMaxX)), static_cast<int>(mapMinY) + 3), {40, 40, 90, 255}))
+        << "minimap background";
+    EXPECT_TRUE(lumeditor::test::colorNear(screen.at(static_cast<int>(mapMinX) - 3, static_cast<int>(mapMinY) + 3), {30, 30, 30, 255}))
+        << "canvas beside the minimap";
     nodeeditor::currentNodeEditorStyle() = nodeeditor::NodeEditorStyle();
 }
 
@@ -595,6 +615,50 @@ TEST_F(MaterialEditorWindowTest, AnImageParameterImportsThroughTheDialogAndShows
         {0, 255, 0, 255}, 2))
         << "the middle of the preview";
     nodeeditor::currentNodeEditorStyle() = nodeeditor::NodeEditorStyle();
+}
+
+// Each curve parameter keeps a keyframe selection of its own: keyframes added with right-clicks
+// to one curve (the last one added is selected) never name a keyframe of the shorter curve
+// drawn after it, and the undo that takes them away leaves a selection that is dropped before
+// the curve is drawn again. A right-click on a curve is the curve's, not the node menu's.
+TEST_F(MaterialEditorWindowTest, CurveParametersKeepTheirOwnSelectionThroughEditsAndUndo) {
+    ShaderGraph curves;
+    curves.addNode("shader_node_output");
+    const id_t first = curves.addNode("shader_node_curve");
+    const id_t second = curves.addNode("shader_node_curve");
+    curves.nodePosition(id_t(0), glm::dvec2(500, 0));
+    curves.nodePosition(first, glm::dvec2(0, 0));
+    curves.nodePosition(second, glm::dvec2(0, 270));
+    window.set("curves", emberlume::MaterialResource("Curves", emberlume::BlendMode::off, emberlume::LightingMode::unlit, curves),
+               {});
+    frame();
+    frame();
+    const auto points = [&](id_t node) { return graph().node(node).parameters().at(0).valueCurve().points().size(); };
+    ASSERT_EQ(points(first), 2u);
+    ASSERT_EQ(points(second), 2u);
+
+    // The curve's frame, 15 by 10 font sizes, is the first item under the title bar.
+    const float fs = ImGui::GetFontSize();
+    const ImVec2 corner = window.nodeEditor().nodeScreenPosition(first.value());
+    const ImVec2 plot(corner.x + 8, corner.y + 8 + fs + 16);
+    lumeditor::test::SyntheticPointer input([&] { frame(); });
+    // Low in the plot, away from the line from (0, 0) to (1, 1); the second keyframe lies right
+    // of the first, so it is selected at index 2, which the second curve does not have.
+    EXPECT_NO_THROW(input.click(ImVec2(plot.x + 6.0f * fs, plot.y + 9.0f * fs), ImGuiMouseButton_Right));
+    EXPECT_NO_THROW(input.click(ImVec2(plot.x + 12.0f * fs, plot.y + 9.0f * fs), ImGuiMouseButton_Right));
+    EXPECT_NO_THROW(frame());
+    EXPECT_EQ(points(first), 4u);
+    EXPECT_EQ(points(second), 2u);
+    EXPECT_TRUE(GImGui->OpenPopupStack.empty()) << "a right-click on the curve opened a menu";
+    const auto& history = window.history().undoCommands();
+    ASSERT_EQ(history.size(), 1u) << "two additions within the merge window are one step";
+    EXPECT_EQ(history.front().name, "[" + std::to_string(first.value()) + "][0]");
+
+    EXPECT_NO_THROW(input.click(toolBarItem(8)));
+    EXPECT_EQ(points(first), 2u);
+    EXPECT_NO_THROW(frame());
+    EXPECT_NO_THROW(input.click(toolBarItem(9)));
+    EXPECT_EQ(points(first), 4u);
 }
 
 }

@@ -333,7 +333,7 @@ bool ComputeGraphWindow::drawParameters(id_t id, const ComputeNode& node) {
             edited = GraphParameterWidgets::edit(definition, value, ImVec2(15.0f * fs, 10.0f * fs), curveStates[{id.value(), i}]);
             break;
         }
-        widgetHovered = widgetHovered || ImGui::IsItemHovered();
+        widgetHovered = widgetHovered || graphwindow::widgetUnderPointer();
         if (edited) {
             computeGraph.nodeParameter(id, i, value);
             changed = true;

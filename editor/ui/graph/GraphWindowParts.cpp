@@ -4,12 +4,18 @@
 
 #include <algorithm>
 
+#include <imgui_internal.h>
+
 #include "editor/localization/LocalizedString.h"
 #include "editor/ui/Icons.h"
 
 namespace lumeditor::ui::graphwindow {
 
 using localization::LocalizedString;
+
+bool widgetUnderPointer() {
+    return GImGui->HoveredId != 0;
+}
 
 GraphPin decodePin(nodeeditor::PinId pin) {
     const auto slot = static_cast<std::uint32_t>(pin % 20);

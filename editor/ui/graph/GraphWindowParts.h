@@ -55,6 +55,11 @@ struct PinSide {
 void drawNodePins(nodeeditor::NodeEditor& editor, std::int64_t node, const NodeDisplayMetadata& display,
                   const std::string& name, const PinSide& inputs, const PinSide& outputs);
 
+// Whether an item drawn so far in this frame lies under the pointer. Some widgets (the curve
+// plot) end in another item, so asking the last item misses them; a right-click over any of
+// them is the widget's (a keyframe added), not the canvas's menus'.
+bool widgetUnderPointer();
+
 // The menus a frame's clicks asked for, opened together after the canvas (popups open in the
 // id scope where they are drawn, which is the window's, not the canvas's).
 struct MenuRequests {

@@ -432,7 +432,7 @@ void MaterialEditorWindow::drawParameters(id_t id, const ShaderNode& node, const
         } else {
             edited = GraphParameterWidgets::edit(definition, value, ImVec2(1.5f * w, w), curveStates[{id.value(), i}]);
         }
-        widgetHovered = widgetHovered || ImGui::IsItemHovered();
+        widgetHovered = widgetHovered || graphwindow::widgetUnderPointer();
         if (edited) {
             pushToCommandStack(id, i, mergeableKind(value.type()));
             materialAsset.material().shaderGraph().nodeParameter(id, i, value);
