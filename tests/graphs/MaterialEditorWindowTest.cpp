@@ -661,5 +661,54 @@ TEST_F(MaterialEditorWindowTest, CurveParametersKeepTheirOwnSelectionThroughEdit
     EXPECT_EQ(points(first), 4u);
 }
 
+// Links are made by dragging between pins; one that would close a cycle is refused with its
+// reason under the canvas, leaving the material and its history as they were.
+TEST_F(MaterialEditorWindowTest, ALinkThatWouldCloseACycleIsRefused) {
+    struct Case {
+        const char* name;
+        std::int64_t fromNode;
+        std::uint32_t fromSlot;
+        bool fromOutput;
+        std::int64_t toNode;
+        std::uint32_t toSlot;
+        bool made;
+    };
+    // The colour node 1 feeds node 2, which feeds node 3, which feeds the output node 0.
+    const Case cases[] = {
+        {"from the output of the last node back into the first", 3, 0, true, 2, 1, false},
+        {"the same, dragged from the input side", 2, 1, false, 3, 0, false},
+        {"forward into a free input", 1, 0, true, 3, 1, true},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        auto material = colourMaterial(glm::dvec4(1, 0, 0, 1));
+        ShaderGraph& chain = material.shaderGraph();
+        const id_t second = chain.addNode("shader_node_add");
+        const id_t third = chain.addNode("shader_node_add");
+        chain.linkNodes(id_t(1), second, 0, 0);
+        chain.linkNodes(second, third, 0, 0);
+        chain.linkNodes(third, id_t(0), 0, 0);
+        chain.nodePosition(second, glm::dvec2(0, 150));
+        chain.nodePosition(third, glm::dvec2(150, 300));
+        window.set("chain", material, {});
+        frame();
+        frame();
+        const std::string before = graphJson();
+        const auto pin = [&](std::int64_t node, std::uint32_t slot, bool output) {
+            const auto id = output ? graphwindow::outputPinId(node, slot) : graphwindow::inputPinId(node, slot);
+            const auto position = window.nodeEditor().pinScreenPosition(id);
+            EXPECT_TRUE(position) << "pin " << id;
+            return position.value_or(ImVec2());
+        };
+        lumeditor::test::SyntheticPointer input([&] { frame(); });
+        input.drag(pin(row.fromNode, row.fromSlot, row.fromOutput), pin(row.toNode, row.toSlot, !row.fromOutput));
+        input.moveTo(ImVec2(5, 5));
+        EXPECT_EQ(graphJson() != before, row.made);
+        EXPECT_EQ(window.history().undoCommands().size(), row.made ? 1u : 0u);
+        EXPECT_EQ(window.modified(), row.made);
+        EXPECT_EQ(window.refusal().find("would make a cycle") != std::string::npos, !row.made) << window.refusal();
+    }
+}
+
 }
 }

@@ -143,6 +143,7 @@ void MaterialEditorWindow::set(const std::string& id, const emberlume::MaterialR
     }
     rebuildIsPending = true;
     previewIsValid = false;
+    refusalMessage.clear();
     curveStates.clear();
     gradientEditors.clear();
     layoutGraph();
@@ -168,6 +169,7 @@ void MaterialEditorWindow::pushToCommandStack(const std::string& name, bool merg
 }
 
 void MaterialEditorWindow::markChanged(bool rebuild) {
+    refusalMessage.clear();
     modifiedFlag = true;
     rebuildIsPending = rebuildIsPending || rebuild;
 }
@@ -268,6 +270,20 @@ void MaterialEditorWindow::importImage(id_t node, std::uint32_t index, const std
     materialAsset.images().insert_or_assign(id, std::move(image));
     materialAsset.material().shaderGraph().nodeParameter(node, index, Value::ImageResourceValue(id));
     markChanged();
+}
+
+bool MaterialEditorWindow::closesCycle(id_t source, id_t target) const {
+    const ShaderGraph& graph = materialAsset.material().shaderGraph();
+    return graphwindow::readsFrom(source.value(), target.value(), [&](unsigned int node, std::vector<unsigned int>& sources) {
+        if (!graph.containsNode(id_t(node))) {
+            return;
+        }
+        for (const ShaderNode::Link& link : graph.node(id_t(node)).inputs()) {
+            if (link.id.valid() && link.nodeId.valid()) {
+                sources.push_back(link.nodeId.value());
+            }
+        }
+    });
 }
 
 bool MaterialEditorWindow::removeEnabled() const {
@@ -569,9 +585,16 @@ void MaterialEditorWindow::processResults(bool& openAddMenu) {
         const auto source = graphId(output.node);
         const auto target = graphId(input.node);
         if (output.output && !input.output && source && target) {
-            pushToCommandStack(id_t(), noIndex, false);
-            graph.linkNodes(*source, *target, output.slot, input.slot);
-            markChanged();
+            if (closesCycle(*source, *target)) {
+                // A cyclic graph never builds; the link is refused and said so under the canvas.
+                refusalMessage = "A link from node " + std::to_string(source->value()) + " to node " +
+                                 std::to_string(target->value()) + " would make a cycle";
+                spdlog::warn("{}", refusalMessage);
+            } else {
+                pushToCommandStack(id_t(), noIndex, false);
+                graph.linkNodes(*source, *target, output.slot, input.slot);
+                markChanged();
+            }
         }
     }
     if (const auto dropped = editor.droppedLink(false)) {
@@ -740,7 +763,10 @@ void MaterialEditorWindow::displayContent() {
     const float fs = ImGui::GetFontSize();
     widgetHovered = false;
     drawToolBar();
-    const float errorHeight = errorMessage.empty() ? 0.0f : 4.0f * fs;
+    // A refused link is the latest news; a build failure shows again once the next change
+    // has replaced the refusal.
+    const std::string& shownError = refusalMessage.empty() ? errorMessage : refusalMessage;
+    const float errorHeight = shownError.empty() ? 0.0f : 4.0f * fs;
     graphwindow::MenuRequests menus;
 
     ImGui::BeginChild("shader_graph_panel", ImVec2(0.0f, -errorHeight));
@@ -760,10 +786,10 @@ void MaterialEditorWindow::displayContent() {
     processResults(menus.addNode);
     processRightClick(menus);
     ImGui::EndChild();
-    if (!errorMessage.empty()) {
+    if (!shownError.empty()) {
         ImGui::BeginChild("shader_graph_output", ImVec2(0.0f, 0.0f), true);
         ImGui::PushStyleColor(ImGuiCol_Text, ImVec4(1.0f, 0.4f, 0.4f, 1.0f));
-        ImGui::TextWrapped("%s", errorMessage.c_str());
+        ImGui::TextWrapped("%s", shownError.c_str());
         ImGui::PopStyleColor();
         ImGui::EndChild();
     }

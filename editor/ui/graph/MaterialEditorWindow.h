@@ -123,6 +123,8 @@ public:
     std::uint32_t previewTexture() const { return texture; }
     std::uint64_t buildCount() const { return builds; }
     const std::string& errorText() const { return errorMessage; }
+    // Why the last link was refused (it would have closed a cycle); empty after the next change.
+    const std::string& refusal() const { return refusalMessage; }
     emberlume::id_t errorNode() const { return errorNodeId; }
     const nodeeditor::NodeEditor& nodeEditor() const { return editor; }
     rendering::MaterialRenderer& previewRenderer() { return *materialRenderer; }
@@ -159,6 +161,8 @@ private:
     void drawLinkMenu();
     void removeSelection();
     bool removeEnabled() const;
+    // Whether a link from the source's output into the target would close a cycle.
+    bool closesCycle(emberlume::id_t source, emberlume::id_t target) const;
     void updatePreview();
     void buildPreview();
     double secondsSinceLastBuild() const;
@@ -174,6 +178,7 @@ private:
     std::map<std::string, std::vector<std::string>> nodeTypesByCategory;
     std::chrono::system_clock::time_point lastBuildTime;
     std::string errorMessage;
+    std::string refusalMessage;
     bool rebuildIsPending = false;
     bool previewIsValid = false;
     emberlume::id_t errorNodeId;
