@@ -710,5 +710,49 @@ TEST_F(MaterialEditorWindowTest, ALinkThatWouldCloseACycleIsRefused) {
     }
 }
 
+// The output node's blend and lighting combos: each choice is one undo step under its own
+// name, and it rebuilds the preview.
+TEST_F(MaterialEditorWindowTest, BlendAndLightingChoicesAreOneUndoStepEach) {
+    window.set("glow", colourMaterial(glm::dvec4(1, 0, 0, 1)), {});
+    frame();
+    frame();
+    const float fs = ImGui::GetFontSize();
+    const ImVec2 corner = window.nodeEditor().nodeScreenPosition(0);
+    // Under the title bar (1.5 font sizes) and the preview (10 font sizes square), with the
+    // node's frame padding of 4 above and below the text.
+    const float blendTop = corner.y + 8 + 1.5f * fs + 16 + 10 * fs + ImGui::GetStyle().ItemSpacing.y;
+    const float comboHeight = fs + 8;
+    struct Case {
+        const char* name;
+        float y;
+        int entry;
+        const char* step;
+    };
+    const Case cases[] = {
+        {"additive blending", blendTop + 0.5f * comboHeight, 2, "blend_mode"},
+        {"lit", blendTop + comboHeight + ImGui::GetStyle().ItemSpacing.y + 0.5f * comboHeight, 1, "lighting_mode"},
+    };
+    lumeditor::test::SyntheticPointer input([&] { frame(); });
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        const std::size_t steps = window.history().undoCommands().size();
+        input.click(ImVec2(corner.x + 8 + 5 * fs, row.y));
+        frame();
+        ASSERT_FALSE(GImGui->OpenPopupStack.empty()) << "the combo did not open";
+        ImGuiWindow* list = GImGui->OpenPopupStack.back().Window;
+        const float rowHeight = ImGui::GetFontSize() + ImGui::GetStyle().ItemSpacing.y;
+        input.click(ImVec2(list->DC.CursorStartPos.x + 3 * fs, list->DC.CursorStartPos.y + (static_cast<float>(row.entry) + 0.5f) * rowHeight));
+        input.moveTo(ImVec2(5, 5));
+        ASSERT_EQ(window.history().undoCommands().size(), steps + 1);
+        EXPECT_EQ(window.history().undoCommands().front().name, row.step);
+        EXPECT_TRUE(window.rebuildPending());
+    }
+    EXPECT_EQ(window.material().material().blendMode(), emberlume::BlendMode::additive);
+    EXPECT_EQ(window.material().material().lightingMode(), emberlume::LightingMode::lit);
+    window.undo();
+    EXPECT_EQ(window.material().material().lightingMode(), emberlume::LightingMode::unlit);
+    EXPECT_EQ(window.material().material().blendMode(), emberlume::BlendMode::additive);
+}
+
 }
 }

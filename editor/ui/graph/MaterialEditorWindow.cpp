@@ -408,27 +408,27 @@ void MaterialEditorWindow::drawOutputNodeSettings() {
     } else {
         ImGui::Dummy(ImVec2(w, w));
     }
-    static constexpr const char* blendKeys[] = {"blend_off", "blend_normal", "blend_additive", "blend_subtractive"};
-    static constexpr const char* lightingKeys[] = {"lighting_unlit", "lighting_lit"};
-    auto combo = [&](const char* id, const char* const* keys, int count, int current, const char* entry, auto apply) {
+    auto combo = [&](const char* id, std::initializer_list<const char*> keys, std::vector<std::string> glyphs, int current,
+                     const char* entry, auto apply) {
+        std::vector<std::string> items;
+        for (const char* key : keys) {
+            items.push_back(LocalizedString(key).value());
+        }
         ImGui::SetNextItemWidth(w);
-        const std::string preview = current >= 0 && current < count ? LocalizedString(keys[current]).value() : "";
-        if (ImGui::BeginCombo(id, preview.c_str())) {
-            for (int i = 0; i < count; ++i) {
-                if (ImGui::Selectable(LocalizedString(keys[i]).c_str(), i == current) && i != current) {
-                    pushToCommandStack(entry, false);
-                    apply(i);
-                    markChanged();
-                }
-            }
-            ImGui::EndCombo();
+        int chosen = current;
+        if (ImGui::ComboWithIcons(id, &chosen, items, glyphs)) {
+            pushToCommandStack(entry, false);
+            apply(chosen);
+            markChanged();
         }
         widgetHovered = widgetHovered || ImGui::IsItemHovered();
     };
     auto& material = materialAsset.material();
-    combo("##blend_mode", blendKeys, 4, static_cast<int>(material.blendMode()), "blend_mode",
+    combo("##blend_mode", {"blend_off", "blend_normal", "blend_additive", "blend_subtractive"},
+        {icons::waterOff, icons::water, icons::plusBox, icons::minusBox}, static_cast<int>(material.blendMode()), "blend_mode",
         [&](int i) { material.blendMode(static_cast<emberlume::BlendMode>(i)); });
-    combo("##lighting_mode", lightingKeys, 2, static_cast<int>(material.lightingMode()), "lighting_mode",
+    combo("##lighting_mode", {"lighting_unlit", "lighting_lit"}, {icons::lightbulbOff, icons::lightbulbOn},
+        static_cast<int>(material.lightingMode()), "lighting_mode",
         [&](int i) { material.lightingMode(static_cast<emberlume::LightingMode>(i)); });
 }
 
@@ -504,8 +504,24 @@ ColorGradientEditor& MaterialEditorWindow::gradientEditor(unsigned int node, std
     auto& editor = gradientEditors[{node, parameter}];
     if (!editor) {
         editor = std::make_unique<ColorGradientEditor>(previews, "material_editor_gradient_color_popup", gradientColorEditFlags);
+        editor->palette(sharedPalette);
+        editor->palettePresetRepository(palettePresets);
     }
     return *editor;
+}
+
+void MaterialEditorWindow::palettePresetRepository(const PaletteRepository* repository) {
+    palettePresets = repository;
+    for (auto& [parameter, editor] : gradientEditors) {
+        editor->palettePresetRepository(repository);
+    }
+}
+
+void MaterialEditorWindow::palette(std::shared_ptr<assets::Palette> shared) {
+    sharedPalette = std::move(shared);
+    for (auto& [parameter, editor] : gradientEditors) {
+        editor->palette(sharedPalette);
+    }
 }
 
 void MaterialEditorWindow::drawNode(id_t id, const ShaderNode& node) {

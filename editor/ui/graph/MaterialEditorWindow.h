@@ -81,6 +81,10 @@ public:
              const std::unordered_map<std::string, emberlume::ImageResource>& images);
     void reset();
     void layoutGraph();
+    // The palette presets and the current palette, handed on to the gradient parameters' colour
+    // pickers.
+    void palettePresetRepository(const PaletteRepository* repository);
+    void palette(std::shared_ptr<assets::Palette> shared);
 
     // The material presets offered by the preset combo: the material files directly in the
     // folder, fewest nodes first, replacing those loaded before. The constructor loads the
@@ -208,6 +212,8 @@ private:
     std::map<std::pair<unsigned int, std::uint32_t>, GraphParameterWidgets::CurveEditState> curveStates;
     // One gradient editor per gradient parameter, so a dragged or edited mark stays with it.
     std::map<std::pair<unsigned int, std::uint32_t>, std::unique_ptr<ColorGradientEditor>> gradientEditors;
+    const PaletteRepository* palettePresets = nullptr;
+    std::shared_ptr<assets::Palette> sharedPalette;
 };
 
 }
