@@ -14,6 +14,7 @@
 #include "editor/ui/scene/DebugOverlay.h"
 #include "editor/ui/scene/FrameBorderOverlay.h"
 #include "editor/ui/scene/GizmoOverlay.h"
+#include "editor/ui/scene/MotionPathDrawOverlay.h"
 #include "editor/util/Constants.h"
 #include "engine/effect/RuntimeContext.h"
 
@@ -42,9 +43,12 @@ SceneWindow::SceneWindow(const settings::SceneSettings& sceneSettings, Selection
     createOverlay<FrameBorderOverlay>();
     createOverlay<GizmoOverlay>();
     createOverlay<DebugOverlay>(statistics);
+    createOverlay<MotionPathDrawOverlay>();
     enableOverlay<DebugOverlay>(false);
+    enableOverlay<MotionPathDrawOverlay>(false);
     // The fixed draw order of the overlays.
-    drawOrder = {overlay<GizmoOverlay>(), overlay<FrameBorderOverlay>(), overlay<DebugOverlay>()};
+    drawOrder = {overlay<MotionPathDrawOverlay>(), overlay<GizmoOverlay>(), overlay<FrameBorderOverlay>(),
+                 overlay<DebugOverlay>()};
 }
 
 SceneWindow::~SceneWindow() = default;

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <optional>
+#include <vector>
+
+#include <glm/glm.hpp>
+#include <imgui.h>
+
+#include "editor/property/EffectObjectId.h"
+#include "editor/ui/scene/DrawDomain.h"
+#include "engine/asset/EffectAsset.h"
+#include "engine/common/Curve.h"
+#include "engine/common/Transform.h"
+#include "engine/effect/RuntimeContext.h"
+
+// Geometry that the scene overlays share: where a click lands in the scene, which points a 3D
+// view may show, the spaces that paths are kept in, and the rebuilding of edited paths.
+namespace lumeditor::ui {
+
+// Editing handles work on the keyframes alone at simulation time 0, whatever the playback time.
+inline emberlume::RuntimeContext baseContext() { return emberlume::RuntimeContext(0.0, 0.0); }
+
+// A 3D point whose clip-space z lies below this is at or behind the camera: projected, it would
+// land mirrored on the screen, so it is neither drawn nor clickable.
+inline constexpr double nearClipThreshold = 0.001;
+inline bool inFrontOfCamera(const glm::dvec4& clip) { return clip.z >= nearClipThreshold; }
+
+// The scene point under a screen point: in 2D on the plane z = 0, in 3D on the view ray one
+// scene unit beyond the near plane.
+glm::dvec3 pointUnderScreen(const DrawDomain& domain, ImVec2 screen, bool is3d);
+
+// The inverse of the transform's matrix, or nothing when it has none (a scale of 0) or it is
+// not finite, so that no non-finite value reaches the effect.
+std::optional<glm::dmat4> invertedTransform(const emberlume::Transform& transform);
+glm::dvec3 transformPoint(const glm::dmat4& matrix, const glm::dvec3& point);
+
+// Whether the node or particle type that a motion path belongs to is in the asset.
+bool motionPathObjectExists(const emberlume::EffectAsset& asset, const property::EffectObjectId& object);
+// The space of a motion path's values: a node's parent's base transform at time 0 (its
+// position keyframes are in its parent's space), the identity for a particle type.
+emberlume::Transform motionPathTransform(const emberlume::EffectAsset& asset, const property::EffectObjectId& object);
+
+// Appends a keyframe 0.1 after the last one; past the end of the curve the other keyframes are
+// pressed towards 0 (by at least 1 %) and the new one takes the last one's place. The cache is
+// rebuilt once, after the change.
+void appendMotionPathKeyframe(emberlume::Curve<glm::dvec3>& curve, const glm::dvec3& value);
+
+// A linear path through the points, timed by arc length from 0 at the first to 1 at the last
+// (a step shorter than 1e-6 counts as 1e-6; a single point sits at 0). The cache is built once,
+// after all points: rebuilding it per point would make every frame of a long drag quadratic.
+emberlume::Curve<glm::dvec3> arcLengthPath(const std::vector<glm::dvec3>& points);
+
+}
