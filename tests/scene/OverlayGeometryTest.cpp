@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "editor/ui/scene/ForceFieldGeometry.h"
+#include "editor/ui/scene/GizmoOverlay.h"
 #include "editor/ui/scene/OverlayGeometry.h"
 #include "engine/common/Transform.h"
 #include "support/MouseHarness.h"
@@ -219,6 +222,45 @@ TEST(AccelerationGridTest, LinesRunThroughEveryCellBorderAndTurnWithTheBox) {
     EXPECT_NEAR(glm::length(lines[0].a - (corner - turn * glm::dvec3(1.0, 0.0, 0.0))), 0.0, 1e-12);
     EXPECT_NEAR(glm::length(lines[0].b - (corner + turn * glm::dvec3(1.0, 0.0, 0.0))), 0.0, 1e-12);
     EXPECT_NEAR(std::abs(lines[0].b.y - lines[0].a.y), 2.0, 1e-12);
+}
+
+TEST(GizmoIndexTest, PointHandlesOfNodeOverlaysNeverMeetThoseOfTheMotionPath) {
+    struct Row {
+        std::string name;
+        std::size_t points;
+    };
+    // Before, the emitter's point 993 (7 + 993) was the motion path's keyframe gizmo 1000.
+    const std::vector<Row> rows = {{"few points", 3u}, {"a thousand points", 1000u}, {"many", 100000u}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        for (std::size_t k = 0; k < row.points; k += 97) {
+            std::optional<int> collider = pointGizmoIndex(6, k);
+            std::optional<int> emitter = pointGizmoIndex(7, k);
+            ASSERT_TRUE(collider && emitter);
+            EXPECT_GE(*collider, 6);
+            EXPECT_GE(*emitter, 7);
+        }
+        for (std::size_t i = 0; i < row.points; i += 97) {
+            std::optional<int> keyframe = motionPathPointGizmoIndex(i);
+            ASSERT_TRUE(keyframe);
+            EXPECT_LT(*keyframe, 0);
+            EXPECT_NE(*keyframe, motionPathGizmo3dIndex);
+        }
+    }
+    EXPECT_EQ(pointGizmoIndex(7, static_cast<std::size_t>(std::numeric_limits<int>::max())), std::nullopt);
+    EXPECT_EQ(motionPathPointGizmoIndex(static_cast<std::size_t>(std::numeric_limits<int>::max())), std::nullopt);
+    EXPECT_EQ(motionPathPointGizmoIndex(0), -2);
+}
+
+TEST(TranslationSnapTest, OnlyAnEnabledSettingSnaps) {
+    settings::SceneSettings settings;
+    settings.snapTranslation = {true, 0.5};
+    EXPECT_EQ(translationSnap(&settings), 0.5);
+    settings.snapTranslation = {true, -3.0};
+    EXPECT_EQ(translationSnap(&settings), GizmoOverlay::minSnapTranslation);
+    settings.snapTranslation = {false, 0.5};
+    EXPECT_EQ(translationSnap(&settings), std::nullopt);
+    EXPECT_EQ(translationSnap(nullptr), std::nullopt);
 }
 
 }

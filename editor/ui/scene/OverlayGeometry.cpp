@@ -2,10 +2,27 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "editor/gizmo/GizmoMath.h"
+#include "editor/ui/scene/GizmoOverlay.h"
 
 namespace lumeditor::ui {
+
+std::optional<int> pointGizmoIndex(int first, std::size_t k) {
+    if (first < 0 || k > static_cast<std::size_t>(std::numeric_limits<int>::max() - first)) {
+        return std::nullopt;
+    }
+    return first + static_cast<int>(k);
+}
+
+std::optional<int> motionPathPointGizmoIndex(std::size_t k) {
+    constexpr int first = -2;
+    if (k > static_cast<std::size_t>(first - std::numeric_limits<int>::min())) {
+        return std::nullopt;
+    }
+    return first - static_cast<int>(k);
+}
 
 glm::dvec3 pointUnderScreen(const DrawDomain& domain, ImVec2 screen, bool is3d) {
     glm::dvec3 nearPoint = domain.screenToWorld(screen, 0.0);
@@ -19,6 +36,13 @@ glm::dvec3 pointUnderScreen(const DrawDomain& domain, ImVec2 screen, bool is3d) 
         return nearPoint;
     }
     return nearPoint + ray / length;
+}
+
+std::optional<double> translationSnap(const settings::SceneSettings* settings) {
+    if (settings == nullptr || !settings->snapTranslation.enabled) {
+        return std::nullopt;
+    }
+    return GizmoOverlay::snapDistance(*settings, GizmoType3d::translation);
 }
 
 std::optional<glm::dmat4> invertedTransform(const emberlume::Transform& transform) {

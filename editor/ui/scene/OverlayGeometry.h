@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <vector>
 
@@ -7,6 +8,7 @@
 #include <imgui.h>
 
 #include "editor/property/EffectObjectId.h"
+#include "editor/settings/SceneSettings.h"
 #include "editor/ui/scene/DrawDomain.h"
 #include "engine/asset/EffectAsset.h"
 #include "engine/common/Curve.h"
@@ -25,9 +27,22 @@ inline emberlume::RuntimeContext baseContext() { return emberlume::RuntimeContex
 inline constexpr double nearClipThreshold = 0.001;
 inline bool inFrontOfCamera(const glm::dvec4& clip) { return clip.z >= nearClipThreshold; }
 
+// Gizmo indices name one gizmo of one object across all overlays. The node overlays count
+// theirs up from 0, with a handle per collider vertex or path point without end; the motion
+// path overlay, which shows its gizmos on nodes of every kind, counts down from -1, so that no
+// number of points makes the two ranges meet.
+inline constexpr int motionPathGizmo3dIndex = -1;
+// first + k, or nothing when that is beyond the range of a gizmo index.
+std::optional<int> pointGizmoIndex(int first, std::size_t k);
+// -2 - k, or nothing beyond the range.
+std::optional<int> motionPathPointGizmoIndex(std::size_t k);
+
 // The scene point under a screen point: in 2D on the plane z = 0, in 3D on the view ray one
 // scene unit beyond the near plane.
 glm::dvec3 pointUnderScreen(const DrawDomain& domain, ImVec2 screen, bool is3d);
+
+// The translation snapping step of the scene preferences when snapping is on, else none.
+std::optional<double> translationSnap(const settings::SceneSettings* settings);
 
 // The inverse of the transform's matrix, or nothing when it has none (a scale of 0) or it is
 // not finite, so that no non-finite value reaches the effect.
