@@ -110,31 +110,6 @@ TEST(SceneClickTest, AClickLandsOnThePlaneIn2dAndOneUnitPastTheNearPlaneIn3d) {
     }
 }
 
-TEST(InvertedTransformTest, OnlyTransformsWithAnInverseHaveOne) {
-    struct Row {
-        std::string name;
-        glm::dvec3 scale;
-        bool invertible;
-    };
-    const std::vector<Row> rows = {
-        {"unit", glm::dvec3(1.0), true},
-        {"scaled", glm::dvec3(2.0, 0.5, 1.0), true},
-        {"flat in x", glm::dvec3(0.0, 1.0, 1.0), false},
-        {"infinite", glm::dvec3(INFINITY, 1.0, 1.0), false},
-    };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.name);
-        emberlume::Transform transform(glm::dvec3(1.0, 2.0, 3.0), glm::dvec3(30.0, 10.0, 0.0), row.scale);
-        std::optional<glm::dmat4> inverse = invertedTransform(transform);
-        ASSERT_EQ(inverse.has_value(), row.invertible);
-        if (inverse) {
-            glm::dvec3 point(0.3, -0.2, 0.1);
-            glm::dvec3 back = transformPoint(*inverse, transformPoint(transform.matrix(), point));
-            EXPECT_NEAR(glm::length(back - point), 0.0, 1e-12);
-        }
-    }
-}
-
 TEST(ForceFieldArrowTest, StrengthAndLengthConvertBothWaysAndStayFinite) {
     struct Row {
         std::string name;

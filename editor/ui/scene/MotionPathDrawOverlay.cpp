@@ -112,7 +112,7 @@ void MotionPathDrawOverlay::record(const DrawDomain& domain) {
 void MotionPathDrawOverlay::finish(const DrawDomain& domain) {
     // Points drawn in the scene lie in its plane z = 0; the keyframes hold them in the space of
     // the path's owner.
-    std::optional<glm::dmat4> toPath = invertedTransform(pathTransform());
+    std::optional<glm::dmat4> toPath = safeInverse(pathTransform().matrix());
     std::vector<glm::dvec3> values;
     bool finite = toPath.has_value();
     for (std::size_t i = 0; finite && i < strokePoints.size(); ++i) {

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <limits>
 
-#include "editor/gizmo/GizmoMath.h"
 #include "editor/ui/scene/GizmoOverlay.h"
 
 namespace lumeditor::ui {
@@ -22,6 +21,16 @@ std::optional<int> motionPathPointGizmoIndex(std::size_t k) {
         return std::nullopt;
     }
     return first - static_cast<int>(k);
+}
+
+emberlume::id_t selectedNodeIn(const emberlume::SceneGraph& sceneGraph, emberlume::id_t selected) {
+    return sceneGraph.contains(selected) ? selected : emberlume::id_t();
+}
+
+emberlume::Transform nodePose(const emberlume::SceneGraph& sceneGraph, emberlume::id_t id,
+                              const emberlume::EffectEngine& engine, bool base) {
+    return base ? sceneGraph.globalBaseTransform(id, baseContext())
+                : sceneGraph.globalTransform(id, engine.runtimeContext(), true);
 }
 
 glm::dvec3 pointUnderScreen(const DrawDomain& domain, ImVec2 screen, bool is3d) {
@@ -43,19 +52,6 @@ std::optional<double> translationSnap(const settings::SceneSettings* settings) {
         return std::nullopt;
     }
     return GizmoOverlay::snapDistance(*settings, GizmoType3d::translation);
-}
-
-std::optional<glm::dmat4> invertedTransform(const emberlume::Transform& transform) {
-    const glm::dmat4& matrix = transform.matrix();
-    double determinant = glm::determinant(matrix);
-    if (!gizmo::finite(matrix) || !(std::abs(determinant) > 0.0)) {
-        return std::nullopt;
-    }
-    glm::dmat4 inverse = glm::inverse(matrix);
-    if (!gizmo::finite(inverse)) {
-        return std::nullopt;
-    }
-    return inverse;
 }
 
 glm::dvec3 transformPoint(const glm::dmat4& matrix, const glm::dvec3& point) {

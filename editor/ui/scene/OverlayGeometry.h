@@ -9,18 +9,17 @@
 
 #include "editor/property/EffectObjectId.h"
 #include "editor/settings/SceneSettings.h"
+#include "editor/ui/scene/BaseTransforms.h"
 #include "editor/ui/scene/DrawDomain.h"
 #include "engine/asset/EffectAsset.h"
 #include "engine/common/Curve.h"
 #include "engine/common/Transform.h"
-#include "engine/effect/RuntimeContext.h"
+#include "engine/effect/SceneGraph.h"
+#include "engine/engine/EffectEngine.h"
 
 // Geometry that the scene overlays share: where a click lands in the scene, which points a 3D
 // view may show, the spaces that paths are kept in, and the rebuilding of edited paths.
 namespace lumeditor::ui {
-
-// Editing handles work on the keyframes alone at simulation time 0, whatever the playback time.
-inline emberlume::RuntimeContext baseContext() { return emberlume::RuntimeContext(0.0, 0.0); }
 
 // A 3D point whose clip-space z lies below this is at or behind the camera: projected, it would
 // land mirrored on the screen, so it is neither drawn nor clickable.
@@ -37,6 +36,34 @@ std::optional<int> pointGizmoIndex(int first, std::size_t k);
 // -2 - k, or nothing beyond the range.
 std::optional<int> motionPathPointGizmoIndex(std::size_t k);
 
+// The selected node when the scene holds it, else the null id, so that a stale selection
+// selects nothing.
+emberlume::id_t selectedNodeIn(const emberlume::SceneGraph& sceneGraph, emberlume::id_t selected);
+
+// The ids of the scene's nodes of a kind, in stored order. Overlays walk ids rather than nodes:
+// an edit applied at once may replace every node of the asset.
+template <typename T>
+std::vector<emberlume::id_t> nodeIdsOf(const emberlume::SceneGraph& sceneGraph) {
+    std::vector<emberlume::id_t> ids;
+    for (const auto& node : sceneGraph) {
+        if (dynamic_cast<const T*>(node.get()) != nullptr) {
+            ids.push_back(node->id());
+        }
+    }
+    return ids;
+}
+
+// The node of a kind under the id, or null.
+template <typename T>
+const T* nodeOf(const emberlume::SceneGraph& sceneGraph, emberlume::id_t id) {
+    return sceneGraph.contains(id) ? dynamic_cast<const T*>(&sceneGraph.at(id)) : nullptr;
+}
+
+// Where a node stands: its world base transform at time 0, or its world transform at the
+// simulation's present with triggers.
+emberlume::Transform nodePose(const emberlume::SceneGraph& sceneGraph, emberlume::id_t id,
+                              const emberlume::EffectEngine& engine, bool base);
+
 // The scene point under a screen point: in 2D on the plane z = 0, in 3D on the view ray one
 // scene unit beyond the near plane.
 glm::dvec3 pointUnderScreen(const DrawDomain& domain, ImVec2 screen, bool is3d);
@@ -44,9 +71,6 @@ glm::dvec3 pointUnderScreen(const DrawDomain& domain, ImVec2 screen, bool is3d);
 // The translation snapping step of the scene preferences when snapping is on, else none.
 std::optional<double> translationSnap(const settings::SceneSettings* settings);
 
-// The inverse of the transform's matrix, or nothing when it has none (a scale of 0) or it is
-// not finite, so that no non-finite value reaches the effect.
-std::optional<glm::dmat4> invertedTransform(const emberlume::Transform& transform);
 glm::dvec3 transformPoint(const glm::dmat4& matrix, const glm::dvec3& point);
 
 // Whether the node or particle type that a motion path belongs to is in the asset.
