@@ -3,6 +3,7 @@
 // GLEW before anything that includes the system OpenGL header.
 #include "tests/scene/OverlaySceneFixture.h"
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -151,6 +152,34 @@ TEST_F(MotionPathOverlayTest, ANodesKeyframesAreDraggedInItsParentsSpaceButItsFi
     EXPECT_EQ(scene.undoCount(), 1u);
     scene.driver.project().undo();
     EXPECT_EQ(scene.json(), before);
+}
+
+TEST(MotionPathOverlay3dTest, AKeyframeBehindTheCameraCannotBeClicked) {
+    emberlume::EffectAsset asset;
+    asset.effect() = emberlume::Effect(true);
+    asset.cameraSettings().position = glm::dvec3(0.0, 0.0, 2.0);
+    const glm::dvec3 front(0.3, 0.2, 0.0);
+    const glm::dvec3 behind(0.3, 0.2, 3.0);
+    emberlume::Curve<glm::dvec3> path;
+    path.addPoint(0.0, front);
+    path.addPoint(1.0, behind);
+    asset.effect().particleTypes().add().motionPath().keyframes(path);
+    OverlayScene scene(asset);
+    scene.selection.selectObject(EffectObjectId(typeId, EffectObjectType::particleType));
+    scene.selection.selectProperty(property::EffectPropertyId::particlePosition);
+    scene.driver.frame();
+    // Unclipped, the keyframe behind the camera would land here, mirrored.
+    ImVec2 mirrored = scene.domain().worldToScreen(behind);
+    ImVec2 corner = scene.window.framePosition();
+    ASSERT_GT(mirrored.x, corner.x + 20.0f);
+    ASSERT_LT(mirrored.x, corner.x + scene.window.frameSize().x - 20.0f);
+    scene.shift(true);
+    scene.driver.click(ImVec2(std::floor(mirrored.x), std::floor(mirrored.y)));
+    scene.shift(false);
+    // Nothing was there to remove: the click appended a keyframe instead.
+    const auto& points = scene.driver.asset().effect().particleTypes().at(typeId).motionPath().keyframes().points();
+    ASSERT_EQ(points.size(), 3u);
+    EXPECT_EQ(points[1].value, behind);
 }
 
 }

@@ -209,6 +209,27 @@ TEST(ForceFieldOverlayGlTest, AreasArrowsAndTheGridOfTheSelectedField) {
     }
 }
 
+TEST(ForceFieldOverlayGlTest, AnArrowHeadBehindTheCameraIsNotDrawnMirrored) {
+    emberlume::EffectAsset asset = emptyAsset(true);
+    auto& acceleration = asset.effect().sceneGraph().add<emberlume::AccelerationField>(emberlume::id_t());
+    acceleration.position().keyframes(constantAt(glm::dvec3(0.2, 0.0, 1.5)));
+    acceleration.infinite(true);
+    // Turned towards +z, past the camera at z = 2: the head lies behind it.
+    acceleration.accelerationDirection().keyframes(constantAt(glm::dvec3(0.0, 0.0, 90.0)));
+    emberlume::Curve<double> strong;
+    strong.addPoint(0.0, 100.0);
+    acceleration.strength().keyframes(strong);
+    test::OverlayScreenshot shot(asset);
+    shot.frame();
+    shot.save("force-field-3d-arrow-behind");
+    double length = ForceFieldOverlay::strengthToDistance(100.0);
+    glm::dvec3 head(0.2, 0.0, 1.5 + length);
+    ASSERT_LT(shot.domain().worldToClip(head).z, 0.0);
+    ImVec2 mirrored = shot.screen(head);
+    Pixel there = closestAround(shot, mirrored, red, 3);
+    EXPECT_LT(std::abs(static_cast<int>(there[0]) - static_cast<int>(there[1])), 10);
+}
+
 TEST(ParticleEmitterOverlayGlTest, ShapesAndPathPointsIn2dAnd3d) {
     using Shape = emberlume::ParticleEmitter::Shape;
     {
