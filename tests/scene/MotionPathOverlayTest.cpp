@@ -9,7 +9,11 @@
 
 #include "editor/events/EditorRequestEvents.h"
 #include "editor/property/EffectPropertyId.h"
+#include "editor/ui/scene/ColliderOverlay.h"
+#include "editor/ui/scene/ForceFieldOverlay.h"
+#include "editor/ui/scene/MotionPathDrawOverlay.h"
 #include "editor/ui/scene/MotionPathOverlay.h"
+#include "editor/ui/scene/ParticleEmitterOverlay.h"
 #include "editor/ui/scene/OverlayGeometry.h"
 #include "engine/effect/GroupNode.h"
 #include "engine/effect/ParticleType.h"
@@ -180,6 +184,38 @@ TEST(MotionPathOverlay3dTest, AKeyframeBehindTheCameraCannotBeClicked) {
     const auto& points = scene.driver.asset().effect().particleTypes().at(typeId).motionPath().keyframes().points();
     ASSERT_EQ(points.size(), 3u);
     EXPECT_EQ(points[1].value, behind);
+}
+
+TEST(SceneWindowOverlaysTest, TheNodeAndPathOverlaysStartAsTheWindowCreatesThem) {
+    OverlayScene scene(pathScene({0.0, 1.0}));
+    struct Row {
+        std::string name;
+        SceneOverlay* overlay;
+        bool enabled;
+    };
+    const std::vector<Row> rows = {
+        {"particle emitters", scene.window.overlay<ParticleEmitterOverlay>(), true},
+        {"force fields", scene.window.overlay<ForceFieldOverlay>(), true},
+        {"colliders", scene.window.overlay<ColliderOverlay>(), true},
+        {"motion path", scene.window.overlay<MotionPathOverlay>(), false},
+        {"motion path drawing", scene.window.overlay<MotionPathDrawOverlay>(), false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_NE(row.overlay, nullptr);
+        EXPECT_EQ(row.overlay->enabled(), row.enabled);
+        EXPECT_EQ(row.overlay->effectAsset(), &scene.driver.asset());
+    }
+}
+
+TEST_F(MotionPathOverlayTest, WhileAPathIsDrawnThePathOverlayIsLeftAlone) {
+    show(EffectObjectId(childId, EffectObjectType::node), property::EffectPropertyId::nodePosition);
+    ASSERT_TRUE(overlay().enabled());
+    scene.window.enableOverlay<MotionPathDrawOverlay>(true);
+    scene.window.overlay<MotionPathDrawOverlay>()->reset(EffectObjectId(typeId, EffectObjectType::particleType),
+                                                          emberlume::AnimatedProperty<glm::dvec3>());
+    show(EffectObjectId(childId, EffectObjectType::node), property::EffectPropertyId::nodeRotation);
+    EXPECT_TRUE(overlay().enabled());
 }
 
 }
