@@ -51,6 +51,17 @@ void MainToolBar::effectAsset(const emberlume::EffectAsset* effectAsset,
     menusEffectAsset(effectAsset);
 }
 
+std::string MainToolBar::zoomText(const emberlume::EffectAsset& asset) {
+    if (asset.effect().is3d()) {
+        return {};
+    }
+    // Printed from the rounded double: a zoom read from a file may be 0, and its infinite
+    // percentage must not pass through an integer.
+    char percentage[32];
+    std::snprintf(percentage, sizeof(percentage), "%.0f%%", std::round(100.0 * mainbar::shownZoom(asset)));
+    return percentage;
+}
+
 void MainToolBar::pushStyle() { ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f); }
 
 void MainToolBar::popStyle() { ImGui::PopStyleVar(); }
@@ -108,11 +119,7 @@ void MainToolBar::displayButtons() {
         mainbar::zoom(cameraController, *asset, -1.0);
     }
     if (projectOpen && !asset->effect().is3d()) {
-        // Printed from the rounded double: a zoom read from a file may be 0, and its infinite
-        // percentage must not pass through an integer.
-        char percentage[32];
-        std::snprintf(percentage, sizeof(percentage), "%.0f%%", std::round(100.0 * mainbar::shownZoom(*asset)));
-        ImGui::TextUnformatted(percentage);
+        ImGui::TextUnformatted(zoomText(*asset).c_str());
     }
     if (button(icons::magnifyPlus, mainbar::canZoomIn(asset))) {
         mainbar::zoom(cameraController, *asset, 1.0);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "editor/commands/CommandStack.h"
 #include "editor/ui/MainBarCommands.h"
@@ -34,6 +35,9 @@ public:
     void effectAsset(const emberlume::EffectAsset* asset, const commands::CommandStack<emberlume::EffectAsset>* history);
 
     ResolutionDialog& resolutionDialog() { return resolutionPopup; }
+
+    // The 2D zoom shown between the zoom buttons, such as "100%"; empty for a 3D effect.
+    static std::string zoomText(const emberlume::EffectAsset& asset);
 
 protected:
     void displayContent() override;

@@ -3,6 +3,8 @@
 // GLEW before anything that includes the system OpenGL header.
 #include "support/GlTestContext.h"
 
+#include <GLFW/glfw3.h>
+
 #include <map>
 #include <memory>
 #include <string>
@@ -25,8 +27,31 @@
 #include "editor/ui/scene/SceneWindow.h"
 #include "engine/asset/EffectAsset.h"
 #include "support/EditorDriver.h"
+#include "support/EffectFileTestSupport.h"
+#include "support/TestDataFiles.h"
 
 namespace lumeditor::ui::test {
+
+// The projects the bars are tried with: none, the 2D file with the triggers "Start" (1) and
+// "Stop" (2), and the 3D file (256 x 256 preview, no triggers).
+enum class Project { none, flat, spatial };
+
+inline const char* projectName(Project project) {
+    switch (project) {
+    case Project::none:
+        return "no project";
+    case Project::flat:
+        return "2D project";
+    default:
+        return "3D project";
+    }
+}
+
+inline emberlume::EffectAsset effectFor(Project project) {
+    lumeditor::test::loadEffectCatalogues();
+    const char* file = project == Project::spatial ? "valid/particles_resources_3d.emfx" : "valid/scene_all_nodes.emfx";
+    return emberlume::deserializeEffectAsset(emberlume::test::readTestDataFile(file));
+}
 
 // Where an item of a menu or bar was found under the pointer.
 struct ItemSpot {
@@ -150,10 +175,13 @@ public:
         return scan(ImVec2(bar->Pos.x + 1.0f, y), ImVec2(untilX, y), 3.0f);
     }
 
-    // The items of the innermost open menu, from top to bottom near its left edge.
-    ItemSpots scanMenu() {
+    // The items of the innermost open menu, from top to bottom near its left edge (or that
+    // far into it).
+    // Submenus that open on the way stay open; `scannedMenu` is the menu the items belong to.
+    ItemSpots scanMenu(float intoMenu = 12.0f) {
         ImGuiWindow* menu = topPopup();
-        const float x = menu->Pos.x + 12.0f;
+        scannedMenu = menu;
+        const float x = menu->Pos.x + intoMenu;
         return scan(ImVec2(x, menu->Pos.y + 1.0f), ImVec2(x, menu->Pos.y + menu->Size.y - 1.0f), 3.0f);
     }
 
@@ -188,10 +216,41 @@ public:
         return topPopup() != menu;
     }
 
+    // Types into a drag field: Ctrl+click turns it into a text field with its text selected,
+    // the typed text replaces it and Enter confirms.
+    void typeInto(ImVec2 field, const std::string& text) {
+        ImGuiIO& io = ImGui::GetIO();
+        io.KeyMap[ImGuiKey_Enter] = GLFW_KEY_ENTER;
+        io.KeyCtrl = true;
+        click(field);
+        io.KeyCtrl = false;
+        frame();
+        io.AddInputCharactersUTF8(text.c_str());
+        frame();
+        io.KeysDown[GLFW_KEY_ENTER] = true;
+        frame();
+        io.KeysDown[GLFW_KEY_ENTER] = false;
+        frame();
+    }
+
+    // Clicks button `index` of an action dialog's last line (each button has an id scope of its
+    // own); false when it is not there.
+    bool pressDialogButton(ImGuiWindow* dialog, const std::string& label, int index) {
+        const ImGuiStyle& style = ImGui::GetStyle();
+        const float y = dialog->Pos.y + dialog->Size.y - style.WindowPadding.y - ImGui::GetFrameHeight() * 0.5f;
+        ItemSpots spots = scan(ImVec2(dialog->Pos.x + 1.0f, y), ImVec2(dialog->Pos.x + dialog->Size.x - 1.0f, y), 3.0f);
+        auto found = spots.find(itemId(dialog, label, false, &index));
+        if (found == spots.end()) {
+            return false;
+        }
+        click(found->second.centre());
+        return true;
+    }
+
     // Clicks an item of the innermost menu; false when it is not there.
     bool clickMenuItem(const std::string& label, const int* pushed = nullptr) {
         ItemSpots spots = scanMenu();
-        auto found = spots.find(itemId(topPopup(), label, false, pushed));
+        auto found = spots.find(itemId(scannedMenu, label, false, pushed));
         if (found == spots.end()) {
             return false;
         }
@@ -209,7 +268,7 @@ public:
     // Whether the menu's row of that item carries a check mark: with the pointer off the
     // items, shapes other than text inside the row (the window's own frame lies on its edges).
     bool ticked(const ItemSpot& spot) {
-        ImGuiWindow* menu = topPopup();
+        ImGuiWindow* menu = scannedMenu;
         moveTo(ImVec2(menu->Pos.x + menu->Size.x - 2.0f, menu->Pos.y + 2.0f));
         const ImVec2 white = ImGui::GetIO().Fonts->TexUvWhitePixel;
         int shapes = 0;
@@ -237,6 +296,8 @@ public:
     MainTitleBar titleBar{driver.userSettings, *gl.window, selection, cameraController, previews, sceneWindow,
                           *gl.device,          resources,  driver.presets};
     MainToolBar toolBar{selection, cameraController, *gl.device, resources, driver.presets};
+
+    ImGuiWindow* scannedMenu = nullptr;
 
 private:
     std::map<std::string, ItemSpots> barSpots;
