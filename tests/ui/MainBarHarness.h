@@ -53,6 +53,23 @@ inline emberlume::EffectAsset effectFor(Project project) {
     return emberlume::deserializeEffectAsset(emberlume::test::readTestDataFile(file));
 }
 
+// The two answers of an action dialog: the button's label and index, and the number of
+// events an answer leads to.
+struct DialogAnswer {
+    std::string name;
+    std::string button;
+    int index;
+    std::size_t sent;
+};
+
+inline const std::vector<DialogAnswer>& okAndCancel() {
+    static const std::vector<DialogAnswer> answers = {
+        {"OK", "label_ok", 0, 1},
+        {"Cancel", "label_cancel", 1, 0},
+    };
+    return answers;
+}
+
 // Where an item of a menu or bar was found under the pointer.
 struct ItemSpot {
     ImVec2 min{1e9f, 1e9f};

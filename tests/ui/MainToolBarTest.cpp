@@ -213,17 +213,7 @@ TEST_F(MainToolBarTest, EachButtonSendsItsOneEvent) {
 }
 
 TEST_F(MainToolBarTest, TheResolutionPopupSendsExactlyOneResolutionOnOk) {
-    struct Row {
-        std::string name;
-        std::string button;
-        int index;
-        std::size_t sent;
-    };
-    const std::vector<Row> rows = {
-        {"OK", "label_ok", 0, 1},
-        {"Cancel", "label_cancel", 1, 0},
-    };
-    for (const Row& row : rows) {
+    for (const test::DialogAnswer& row : test::okAndCancel()) {
         SCOPED_TRACE(row.name);
         open(Project::spatial);
         ToolBarEvents log;
