@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -721,6 +723,66 @@ TEST_F(MainTitleBarTest, HelpOpensAboutAndReportsADocumentationLinkThatCannotOpe
     EXPECT_EQ(log.of<ErrorEvent>()[0].title, "Failed to open link");
     EXPECT_NE(log.of<ErrorEvent>()[0].message.find("xdg-open"), std::string::npos);
     EXPECT_EQ(log.total(), 1u);
+}
+
+TEST_F(MainTitleBarTest, CameraFieldsSendTheCameraWithTheEditedValueClamped) {
+    struct Row {
+        std::string name;
+        Project project;
+        std::string field;
+        std::string typed;
+        std::function<bool(TitleBarEvents&, const emberlume::CameraSettings&)> sent;
+    };
+    const std::vector<Row> rows = {
+        {"yaw above the range", Project::spatial, "##camera_yaw", "500",
+         [](TitleBarEvents& log, const emberlume::CameraSettings& before) {
+             auto& events = log.of<CameraPanEvent>();
+             return events.size() == 1 && events[0].yaw == 180.0 && events[0].pitch == before.pitch &&
+                    events[0].position == before.position;
+         }},
+        {"pitch below the range", Project::spatial, "##camera_pitch", "-120",
+         [](TitleBarEvents& log, const emberlume::CameraSettings& before) {
+             auto& events = log.of<CameraPanEvent>();
+             return events.size() == 1 && events[0].pitch == -89.0 && events[0].yaw == before.yaw &&
+                    events[0].position == before.position;
+         }},
+        {"field of view below the range", Project::spatial, "##camera_fov", "0",
+         [](TitleBarEvents& log, const emberlume::CameraSettings&) {
+             auto& events = log.of<CameraFieldOfViewEvent>();
+             return events.size() == 1 && events[0].fieldOfView == 1.0;
+         }},
+        {"field of view not a number", Project::spatial, "##camera_fov", "nan",
+         [](TitleBarEvents&, const emberlume::CameraSettings&) { return true; }},
+        {"2D zoom below the range", Project::flat, "##camera_zoom", "5",
+         [](TitleBarEvents& log, const emberlume::CameraSettings&) {
+             auto& events = log.of<CameraZoomEvent>();
+             return events.size() == 1 && std::fabs(events[0].zoom - 10.0) < 1e-9;
+         }},
+        {"2D zoom inside the range", Project::flat, "##camera_zoom", "250",
+         [](TitleBarEvents& log, const emberlume::CameraSettings&) {
+             auto& events = log.of<CameraZoomEvent>();
+             return events.size() == 1 && std::fabs(events[0].zoom - 0.4) < 1e-9;
+         }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        open(row.project);
+        const emberlume::CameraSettings before = h().driver.asset().cameraSettings();
+        TitleBarEvents log;
+        ASSERT_TRUE(h().openBarMenu(titleBarName, "label_view"));
+        ASSERT_TRUE(h().openSubmenu("label_camera"));
+        ImGuiWindow* menu = test::MainBarHarness::topPopup();
+        ItemSpots spots = h().scanMenu(ImGui::GetStyle().WindowPadding.x + 9.0f * ImGui::GetFontSize());
+        auto found = spots.find(itemId(menu, row.field));
+        ASSERT_NE(found, spots.end());
+        h().typeInto(found->second.centre(), row.typed);
+        log.drain();
+        EXPECT_TRUE(row.sent(log, before));
+        EXPECT_LE(log.total(), 1u);
+        if (row.typed == "nan") {
+            EXPECT_EQ(log.total(), 0u);
+        }
+    }
 }
 
 }
