@@ -6,6 +6,7 @@
 #include <GLFW/glfw3.h>
 
 #include <map>
+#include <optional>
 #include <memory>
 #include <string>
 #include <tuple>
@@ -200,6 +201,18 @@ public:
         scannedMenu = menu;
         const float x = menu->Pos.x + intoMenu;
         return scan(ImVec2(x, menu->Pos.y + 1.0f), ImVec2(x, menu->Pos.y + menu->Size.y - 1.0f), 3.0f);
+    }
+
+    // Where a field of the innermost menu's form rows is: the fields stand six font sizes in
+    // and are six wide, so the pointer goes down through their middle.
+    std::optional<ImVec2> menuField(const std::string& id) {
+        ImGuiWindow* menu = topPopup();
+        ItemSpots spots = scanMenu(ImGui::GetStyle().WindowPadding.x + 9.0f * ImGui::GetFontSize());
+        auto found = spots.find(itemId(menu, id));
+        if (found == spots.end()) {
+            return std::nullopt;
+        }
+        return found->second.centre();
     }
 
     // Opens a menu of a bar by clicking its title; false when the title is not there.

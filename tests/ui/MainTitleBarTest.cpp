@@ -404,12 +404,9 @@ TEST_F(MainTitleBarTest, DurationAndSpeedFieldsKeepTheirRanges) {
         SCOPED_TRACE(row.name);
         TitleBarEvents log;
         ASSERT_TRUE(h().openBarMenu(titleBarName, "label_simulation"));
-        ImGuiWindow* menu = test::MainBarHarness::topPopup();
-        // The fields stand six font sizes in; the pointer goes down through their middle.
-        ItemSpots spots = h().scanMenu(ImGui::GetStyle().WindowPadding.x + 9.0f * ImGui::GetFontSize());
-        auto found = spots.find(itemId(menu, row.field));
-        ASSERT_NE(found, spots.end());
-        h().typeInto(found->second.centre(), row.typed);
+        auto field = h().menuField(row.field);
+        ASSERT_TRUE(field.has_value());
+        h().typeInto(*field, row.typed);
         log.drain();
         std::vector<double> sent;
         for (const auto& event : log.of<ScenePlaybackDurationEvent>()) {
@@ -510,10 +507,9 @@ TEST_F(MainTitleBarTest, TheResolutionSubmenuForgetsUnappliedEditsWhenItCloses) 
         ASSERT_TRUE(h().openBarMenu(titleBarName, "label_view"));
         ASSERT_TRUE(h().openSubmenu("label_resolution"));
         ImGuiWindow* menu = test::MainBarHarness::topPopup();
-        ItemSpots spots = h().scanMenu(ImGui::GetStyle().WindowPadding.x + 9.0f * ImGui::GetFontSize());
-        auto combo = spots.find(itemId(menu, "##resolution_preset"));
-        ASSERT_NE(combo, spots.end());
-        h().click(combo->second.centre());
+        auto combo = h().menuField("##resolution_preset");
+        ASSERT_TRUE(combo.has_value());
+        h().click(*combo);
         // A new popup takes a frame to find its size.
         h().frames(2);
         ASSERT_NE(test::MainBarHarness::topPopup(), menu);
@@ -561,11 +557,9 @@ TEST_F(MainTitleBarTest, TheBackgroundColourDialogSendsOneEventOnOkAndNoneOnCanc
         TitleBarEvents log;
         ASSERT_TRUE(h().openBarMenu(titleBarName, "label_view"));
         ASSERT_TRUE(h().openSubmenu("label_background"));
-        ImGuiWindow* menu = test::MainBarHarness::topPopup();
-        ItemSpots spots = h().scanMenu(ImGui::GetStyle().WindowPadding.x + 9.0f * ImGui::GetFontSize());
-        auto button = spots.find(itemId(menu, "##background_color"));
-        ASSERT_NE(button, spots.end());
-        h().click(button->second.centre());
+        auto button = h().menuField("##background_color");
+        ASSERT_TRUE(button.has_value());
+        h().click(*button);
         h().frames(2);
         ImGuiWindow* dialog = test::MainBarHarness::topPopup();
         ASSERT_NE(dialog, nullptr);
@@ -771,11 +765,9 @@ TEST_F(MainTitleBarTest, CameraFieldsSendTheCameraWithTheEditedValueClamped) {
         TitleBarEvents log;
         ASSERT_TRUE(h().openBarMenu(titleBarName, "label_view"));
         ASSERT_TRUE(h().openSubmenu("label_camera"));
-        ImGuiWindow* menu = test::MainBarHarness::topPopup();
-        ItemSpots spots = h().scanMenu(ImGui::GetStyle().WindowPadding.x + 9.0f * ImGui::GetFontSize());
-        auto found = spots.find(itemId(menu, row.field));
-        ASSERT_NE(found, spots.end());
-        h().typeInto(found->second.centre(), row.typed);
+        auto field = h().menuField(row.field);
+        ASSERT_TRUE(field.has_value());
+        h().typeInto(*field, row.typed);
         log.drain();
         EXPECT_TRUE(row.sent(log, before));
         EXPECT_LE(log.total(), 1u);
