@@ -222,7 +222,10 @@ struct MenuProbe {
     }
     // The submenu that a hovered menu entry opened (the topmost popup).
     static ImGuiWindow* openSubmenu(EditorDriver& driver, ImGuiWindow* menu, const std::string& label) {
-        if (!find(driver, menu, labelId(menu, label))) {
+        return openSubmenu(driver, menu, labelId(menu, label));
+    }
+    static ImGuiWindow* openSubmenu(EditorDriver& driver, ImGuiWindow* menu, ImGuiID id) {
+        if (!find(driver, menu, id)) {
             return nullptr;
         }
         driver.frame();
