@@ -3,7 +3,10 @@
 // GLEW comes before any header that includes gl.h.
 #include "ui/GlFrameCapture.h"
 
+#include <algorithm>
 #include <cstring>
+#include <map>
+#include <vector>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -170,6 +173,25 @@ struct RowLayout {
         ImGuiWindow* list = child("/particle_list_");
         ImVec2 centre = particleRow(row);
         return ImVec2(list->InnerRect.Max.x - 1.5f * ImGui::GetFontSize(), centre.y);
+    }
+    // The id stack of a row drawn under PushID(object id + 1) inside a table of the window.
+    static ImGuiID tableRowSeed(ImGuiWindow* window, const char* table, unsigned int objectId) {
+        int rowId = static_cast<int>(objectId + 1u);
+        return ImHashData(&rowId, sizeof(rowId), ImHashStr(table, 0, window->ID));
+    }
+    // Where the pointer, moving down the column at x, first hovers each of the ids; ids never
+    // hovered are left out.
+    static std::map<ImGuiID, float> scanColumn(EditorDriver& driver, ImGuiWindow* window, float x,
+                                               const std::vector<ImGuiID>& ids) {
+        std::map<ImGuiID, float> found;
+        for (float y = window->InnerRect.Min.y + 1.0f; y < window->InnerRect.Max.y; y += 2.0f) {
+            driver.moveTo(ImVec2(x, y));
+            ImGuiID hovered = GImGui->HoveredId;
+            if (std::find(ids.begin(), ids.end(), hovered) != ids.end() && !found.contains(hovered)) {
+                found[hovered] = y;
+            }
+        }
+        return found;
     }
     // The open popup at the top of the stack, or null.
     static ImGuiWindow* topPopup() {
