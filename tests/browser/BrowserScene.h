@@ -85,6 +85,18 @@ inline std::string assetJson(const emberlume::EffectAsset& asset) {
 
 inline std::filesystem::path shippedData() { return EMBERLUME_SHIPPED_DATA_DIR; }
 
+// The index under which the add menu draws a preset category: categories come by name.
+inline int categoryIndex(const assets::EffectPresetPathRepository& repository, const std::string& category) {
+    std::vector<std::string> categories;
+    for (const auto& [name, paths] : repository.presetPaths()) {
+        if (name != ".") {
+            categories.push_back(name);
+        }
+    }
+    std::sort(categories.begin(), categories.end());
+    return static_cast<int>(std::find(categories.begin(), categories.end(), category) - categories.begin());
+}
+
 // The windows of the object browser's area over a real project on a real OpenGL context (the
 // preset tooltip renders with it): the process-wide catalogues the application loads at
 // start-up, the built-in materials and shared resources, the editor's language table, and the

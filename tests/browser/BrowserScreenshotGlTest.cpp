@@ -147,14 +147,7 @@ TEST_F(BrowserScreenshotGlTest, TheRowMenuAndTheAddMenuWithAPresetPreview) {
     // The 2D effect preset "Campfire2D" in the category "Fire" plays in its tooltip.
     ImGuiWindow* presets = MenuProbe::openSubmenu(scenePointer->driver, menu, MenuProbe::text("label_addeffectpreset"));
     ASSERT_NE(presets, nullptr);
-    std::vector<std::string> categories;
-    for (const auto& [category, paths] : effects2d.presetPaths()) {
-        if (category != ".") {
-            categories.push_back(category);
-        }
-    }
-    std::sort(categories.begin(), categories.end());
-    int fireIndex = static_cast<int>(std::find(categories.begin(), categories.end(), "Fire") - categories.begin());
+    const int fireIndex = test::categoryIndex(effects2d, "Fire");
     ImGuiWindow* fire = MenuProbe::openSubmenu(scenePointer->driver, presets, MenuProbe::indexedId(presets, fireIndex, "Fire"));
     ASSERT_NE(fire, nullptr);
     ASSERT_TRUE(MenuProbe::find(scenePointer->driver, fire, MenuProbe::indexedId(fire, 0, "Campfire2D")));

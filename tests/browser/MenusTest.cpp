@@ -178,15 +178,7 @@ TEST(NodeAddMenuTest, PresetsFromTheDataFoldersAreOfferedWithTheirPreview) {
     ImGuiWindow* popup = host.open(content);
     ImGuiWindow* presets = MenuProbe::openSubmenu(host.driver(), popup, text("label_addeffectpreset"));
     ASSERT_NE(presets, nullptr);
-    // Categories come by name, each under its index.
-    std::vector<std::string> categories;
-    for (const auto& [category, paths] : effects2d.presetPaths()) {
-        if (category != ".") {
-            categories.push_back(category);
-        }
-    }
-    std::sort(categories.begin(), categories.end());
-    int fireIndex = static_cast<int>(std::find(categories.begin(), categories.end(), "Fire") - categories.begin());
+    const int fireIndex = test::categoryIndex(effects2d, "Fire");
     ImGuiWindow* fire = MenuProbe::openSubmenu(host.driver(), presets, MenuProbe::indexedId(presets, fireIndex, "Fire"));
     ASSERT_NE(fire, nullptr);
     const auto& firePaths = effects2d.presetPaths().at("Fire");
