@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -9,6 +10,7 @@
 
 #include "editor/assets/CachedAssetLoader.h"
 #include "editor/controller/ColliderController.h"
+#include "editor/controller/EffectInputController.h"
 #include "editor/controller/EventHandler.h"
 #include "editor/controller/ForceFieldController.h"
 #include "editor/controller/LightSourceController.h"
@@ -17,6 +19,7 @@
 #include "editor/controller/ParticleTypeController.h"
 #include "editor/controller/PropertyUpdateController.h"
 #include "editor/controller/SceneController.h"
+#include "editor/controller/TriggerController.h"
 #include "editor/events/ErrorEvent.h"
 #include "editor/events/EventChannel.h"
 #include "editor/events/EventQueueRegistry.h"
@@ -24,6 +27,7 @@
 #include "editor/settings/UserSettings.h"
 #include "engine/asset/EffectAsset.h"
 #include "engine/engine/ThreadPool.h"
+#include "support/GlfwKeyMap.h"
 #include "support/HeadlessImGui.h"
 #include "support/ManualClock.h"
 #include "support/MouseHarness.h"
@@ -70,6 +74,9 @@ public:
         controllers.push_back(std::make_unique<controller::LightSourceController>(state));
         controllers.push_back(std::make_unique<controller::ParticleTypeController>(state));
         controllers.push_back(std::make_unique<controller::PropertyUpdateController>(state));
+        controllers.push_back(std::make_unique<controller::EffectInputController>(state));
+        controllers.push_back(std::make_unique<controller::TriggerController>(state));
+        lumeditor::test::mapGlfwKeys();
     }
 
     ~EditorDriver() {
@@ -90,7 +97,9 @@ public:
     void show(W& window, ImVec2 size) {
         window.open();
         window.effectAsset(&asset());
-        window.effectEngine(&engine());
+        if constexpr (requires { window.effectEngine(&engine()); }) {
+            window.effectEngine(&engine());
+        }
         draw([&window, size] {
             ImGui::SetNextWindowPos(ImVec2(0.0f, 0.0f));
             ImGui::SetNextWindowSize(size);
@@ -109,6 +118,32 @@ public:
         if (userSettings.sceneSettings.playing && state.runtime) {
             state.runtime->advance(userSettings.sceneSettings.simulationTimeStep);
         }
+    }
+
+    // A key held for that many frames (ImGui repeats held keys after a while), then released
+    // in a frame of its own; Ctrl held with it when asked.
+    void key(int glfwKey, bool ctrl = false, int heldFrames = 1) {
+        ImGuiIO& io = ImGui::GetIO();
+        io.KeyCtrl = ctrl;
+        io.KeysDown[glfwKey] = true;
+        for (int i = 0; i < heldFrames; ++i) {
+            frame();
+        }
+        io.KeysDown[glfwKey] = false;
+        io.KeyCtrl = false;
+        frame();
+    }
+    // Typed characters arrive together in one frame, as a paste does.
+    void type(const std::string& text) {
+        ImGui::GetIO().AddInputCharactersUTF8(text.c_str());
+        frame();
+    }
+    void doubleClick(ImVec2 position) {
+        click(position);
+        ImGui::GetIO().MouseDown[0] = true;
+        frame();
+        ImGui::GetIO().MouseDown[0] = false;
+        frame();
     }
 
     void onEvent(const ErrorEvent& event) { errors.push_back(event); }
