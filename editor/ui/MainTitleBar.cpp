@@ -205,7 +205,8 @@ void MainTitleBar::displayFileMenu() {
             const std::string name = recent[index].filename().generic_string();
             const std::string folder = recent[index].parent_path().generic_string();
             if (ImGui::MenuItem(name.c_str(), folder.c_str(), false, true)) {
-                events::EventChannel::queue(ProjectOpenEvent{recent[index], true});
+                // The interface root asks first when the open project has unsaved changes.
+                broadcast(RecentProjectOpenEvent{recent[index]});
             }
             ImGui::PopID();
         }

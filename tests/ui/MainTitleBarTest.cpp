@@ -92,7 +92,7 @@ TEST_F(MainTitleBarTest, TheMenusOfTheBarAreEnabledWhenTheyHaveSomethingToDo) {
 using TitleBarEvents =
     test::EventLog<NewProjectDialogOpenEvent, OpenProjectDialogOpenEvent, SaveProjectDialogOpenEvent,
                    RenderWindowOpenEvent, ConversionToolWindowOpenEvent, PreferenceDialogOpenEvent, CloseEvent,
-                   ProjectOpenEvent, UndoEvent, RedoEvent, Effect3DEvent, ScenePlayEvent, SceneRestartEvent,
+                   RecentProjectOpenEvent, UndoEvent, RedoEvent, Effect3DEvent, ScenePlayEvent, SceneRestartEvent,
                    TriggerActivateEvent, ScenePlaybackDurationEvent, ScenePlaybackSpeedEvent, CameraResetEvent,
                    CameraAutoCropEvent, CameraZoomEvent, CameraPanEvent, CameraFieldOfViewEvent,
                    SceneResolutionEvent, SceneBackgroundColorEvent, SceneBackgroundEvent, SceneImageEffectsEvent,
@@ -205,9 +205,9 @@ TEST_F(MainTitleBarTest, ARecentProjectIsOpenedFromItsFileNameUnderItsFolder) {
     ASSERT_TRUE(h().clickMenuItem("fire.emfx", &second));
     h().frame();
     log.drain();
-    ASSERT_EQ(log.of<ProjectOpenEvent>().size(), 1u);
-    EXPECT_EQ(log.of<ProjectOpenEvent>()[0].filePath, std::filesystem::path("/effects/b/fire.emfx"));
-    EXPECT_TRUE(log.of<ProjectOpenEvent>()[0].openProject);
+    // A request to the interface root, which asks first when work is unsaved.
+    ASSERT_EQ(log.of<RecentProjectOpenEvent>().size(), 1u);
+    EXPECT_EQ(log.of<RecentProjectOpenEvent>()[0].filePath, std::filesystem::path("/effects/b/fire.emfx"));
     EXPECT_EQ(log.total(), 1u);
 }
 
