@@ -61,6 +61,22 @@ NodeOverlay::NodeOverlay(SceneState& sceneState, SelectionState& selectionState,
       rotationGizmo3d(sceneState, 1, GizmoType3d::rotation), scalingGizmo3d(sceneState, 2, GizmoType3d::scaling),
       translationGizmo2d(sceneState, 3), widthGizmo2d(sceneState, 4), heightGizmo2d(sceneState, 5) {}
 
+NodeOverlay::NodePose NodeOverlay::nodePose(const emberlume::Node& node, bool base) const {
+    emberlume::Transform transform =
+        base ? sceneGraph().globalBaseTransform(node.id(), baseContext())
+             : sceneGraph().globalTransform(node.id(), effectEngine()->runtimeContext(), true);
+    NodePose pose;
+    pose.position = transform.position();
+    pose.rotation = rotationOf(transform.matrix(), glm::dvec3(1.0)).value_or(glm::dvec3(0.0));
+    pose.scale = transform.scale();
+    return pose;
+}
+
+emberlume::id_t NodeOverlay::shownSelectedNode() const {
+    emberlume::id_t selected = selectionState.selectedNode();
+    return sceneGraph().contains(selected) ? selected : emberlume::id_t();
+}
+
 const emberlume::SceneGraph& NodeOverlay::sceneGraph() const { return effectAsset()->effect().sceneGraph(); }
 
 std::optional<double> NodeOverlay::snapDistance(GizmoType3d kind) const {

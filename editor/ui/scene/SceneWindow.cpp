@@ -14,6 +14,8 @@
 #include "editor/ui/scene/DebugOverlay.h"
 #include "editor/ui/scene/FrameBorderOverlay.h"
 #include "editor/ui/scene/GizmoOverlay.h"
+#include "editor/ui/scene/GroupNodeOverlay.h"
+#include "editor/ui/scene/LightSourceOverlay.h"
 #include "editor/util/Constants.h"
 #include "engine/effect/RuntimeContext.h"
 
@@ -42,9 +44,12 @@ SceneWindow::SceneWindow(const settings::SceneSettings& sceneSettings, Selection
     createOverlay<FrameBorderOverlay>();
     createOverlay<GizmoOverlay>();
     createOverlay<DebugOverlay>(statistics);
+    createOverlay<GroupNodeOverlay>();
+    createOverlay<LightSourceOverlay>();
     enableOverlay<DebugOverlay>(false);
     // The fixed draw order of the overlays.
-    drawOrder = {overlay<GizmoOverlay>(), overlay<FrameBorderOverlay>(), overlay<DebugOverlay>()};
+    drawOrder = {overlay<LightSourceOverlay>(), overlay<GizmoOverlay>(), overlay<FrameBorderOverlay>(),
+                 overlay<DebugOverlay>(), overlay<GroupNodeOverlay>()};
 }
 
 SceneWindow::~SceneWindow() = default;
