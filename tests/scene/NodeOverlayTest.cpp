@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "editor/ui/scene/BaseTransforms.h"
 #include "engine/effect/GroupNode.h"
 #include "tests/scene/NodeOverlayFixture.h"
 
@@ -183,6 +184,27 @@ TEST(NodeOverlay2dTest, SizeHandlesGrowTheFirstScaleKeyframeByTwiceTheDragAndNev
     }
 }
 
+TEST(NodeOverlay2dTest, HoldingASizeHandleStillRaisesASizeBelowATenthAndSendsEveryFrame) {
+    emberlume::EffectAsset asset = family(false, glm::dvec3(1.0), Property(0.0, glm::dvec3(0.0)));
+    asset.effect().sceneGraph().atIndex(1).scale() = Property(0.0, glm::dvec3(0.05, 1.0, 1.0));
+    NodeOverlayHarness h(asset);
+    const Family node = ids(h);
+    h.show([&](ProbeNodeOverlay& overlay, const DrawDomain& domain) {
+        overlay.widthGizmo2d.size(6.0, false);
+        overlay.displayWidthControlGizmo2d(h.node(node.child), domain, false);
+    });
+    h.driver.frame();
+    const ImVec2 grip = h.screen(glm::dvec3(0.025, 0.0, 0.0));
+    h.driver.press(grip);
+    for (int frame = 0; frame < 3; ++frame) {
+        h.driver.moveTo(grip);
+    }
+    EXPECT_EQ(h.scales.events.size(), 3u);
+    EXPECT_NEAR(values(h.node(node.child).scale())[0].x, 0.1, 1e-2);
+    h.driver.release();
+    EXPECT_EQ(h.driver.undoNames().size(), 1u);
+}
+
 TEST(NodeOverlay2dTest, NothingIsSentForANodeUnderACollapsedParent) {
     NodeOverlayHarness h(family(false, glm::dvec3(0.0, 1.0, 1.0), Property(0.0, glm::dvec3(0.0))));
     const Family node = ids(h);
@@ -262,6 +284,29 @@ TEST(NodeOverlay3dTest, AScaleDragKeepsAMirroredNodeMirroredAndChangesOnlyTheFir
     for (const glm::dvec3& angles : rotation) {
         EXPECT_NEAR(glm::length(angles), 0.0, 1e-9) << "the scale gizmo turns nothing";
     }
+}
+
+TEST(NodeOverlay3dTest, AScaleDraggedOntoTheOriginStaysAboveTheFloor) {
+    NodeOverlayHarness h(family(true, glm::dvec3(1.0), Property(0.0, glm::dvec3(0.0))));
+    const Family node = ids(h);
+    h.driver.userSettings.sceneSettings.snapScaling = {false, 0.1};
+    h.show([&](ProbeNodeOverlay& overlay, const DrawDomain& domain) {
+        overlay.displayScalingGizmo3d(h.node(node.child), domain);
+    });
+    h.driver.frame();
+    const ImVec2 origin = h.screen(glm::dvec3(0.0));
+    // Halfway, then exactly onto the origin: a scale of 0 along x.
+    h.driver.drag(ImVec2(origin.x + 30.0f, origin.y), {ImVec2(origin.x + 15.0f, origin.y), origin});
+    h.driver.frame();
+    const glm::dvec3 scale = values(h.node(node.child).scale())[0];
+    EXPECT_GE(scale.x, minimumGizmoScale) << "never 0, which no child could be placed under";
+    EXPECT_LT(scale.x, 0.05);
+    EXPECT_EQ(scale.y, 1.0);
+    for (const auto& event : h.scales.events) {
+        const glm::dvec3 sent = event.property.keyframes().points().front().value;
+        EXPECT_GE(sent.x, minimumGizmoScale);
+    }
+    EXPECT_TRUE(h.driver.errors.empty());
 }
 
 TEST(NodeOverlay3dTest, ARotationDragWritesTheFirstKeyframeFromTheMatrix) {

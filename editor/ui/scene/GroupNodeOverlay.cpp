@@ -43,18 +43,22 @@ void GroupNodeOverlay::draw(ImVec2 position, ImVec2 size) {
 
 void GroupNodeOverlay::drawNode(const DrawDomain& domain, const emberlume::GroupNode& node, bool base,
                                 bool selected) const {
-    const NodePose pose = nodePose(node, base);
+    const glm::dvec3 position = nodePosition(node, base);
     const ImU32 color = selected ? selectedColor : unselectedColor;
     if (effectAsset()->effect().is3d()) {
         PrimitiveRenderer(domain, true)
-            .drawSphereOutline(pose.position, glm::dvec3(2.0 * selectionSize), glm::dvec3(0.0), glm::dvec3(0.0), color,
+            .drawSphereOutline(position, glm::dvec3(2.0 * selectionSize), glm::dvec3(0.0), glm::dvec3(0.0), color,
                                circleSegmentCount, lineThickness);
         return;
     }
-    const ImVec2 centre = domain.worldToScreen(pose.position);
-    const float radius = 0.25f * (domain.worldToScreen(pose.position + glm::dvec3(selectionSize)).x - centre.x);
+    const ImVec2 centre = domain.worldToScreen(position);
+    const float radius = 0.25f * (domain.worldToScreen(position + glm::dvec3(selectionSize)).x - centre.x);
     if (std::isfinite(radius) && std::isfinite(centre.x) && std::isfinite(centre.y)) {
-        ImGui::DrawCircle(domain.drawList(), centre, radius, color, circleSegmentCount);
+        // A disc of a few pixels shows no more of 64 segments than of the few that ImGui's own
+        // tessellation gives it (0: by radius, from a table), and a scene of a thousand groups
+        // draws a thousand of them each frame.
+        const int segments = std::abs(radius) < 16.0f ? 0 : circleSegmentCount;
+        ImGui::DrawCircle(domain.drawList(), centre, radius, color, segments);
     }
 }
 

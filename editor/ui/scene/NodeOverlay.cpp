@@ -72,6 +72,12 @@ NodeOverlay::NodePose NodeOverlay::nodePose(const emberlume::Node& node, bool ba
     return pose;
 }
 
+glm::dvec3 NodeOverlay::nodePosition(const emberlume::Node& node, bool base) const {
+    return (base ? sceneGraph().globalBaseTransform(node.id(), baseContext())
+                 : sceneGraph().globalTransform(node.id(), effectEngine()->runtimeContext(), true))
+        .position();
+}
+
 emberlume::id_t NodeOverlay::shownSelectedNode() const {
     emberlume::id_t selected = selectionState.selectedNode();
     return sceneGraph().contains(selected) ? selected : emberlume::id_t();
@@ -97,11 +103,12 @@ std::optional<double> NodeOverlay::snapDistance(GizmoType3d kind) const {
 void NodeOverlay::displayTranslationGizmo2d(const emberlume::Node& node, const DrawDomain& domain) {
     const emberlume::id_t nodeId = node.id();
     translationGizmo2d.showActive(selectionState.selectedNode() == nodeId);
-    glm::dvec3 base = sceneGraph().localBaseTransform(nodeId, baseContext()).position();
     glm::dvec3 p = translationGizmo2d.display(domain, sceneGraph(), nodeId);
     if (!translationGizmo2d.modified()) {
         return;
     }
+    // Read only in frames of a drag: in 2D every node of a big scene shows this handle.
+    glm::dvec3 base = sceneGraph().localBaseTransform(nodeId, baseContext()).position();
     if (selectionState.selectedNode() != nodeId) {
         selectionState.selectNode(nodeId);
     }

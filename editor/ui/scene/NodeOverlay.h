@@ -50,6 +50,8 @@ protected:
         glm::dvec3 scale{1.0};
     };
     NodePose nodePose(const emberlume::Node& node, bool base) const;
+    // The position alone, without reading angles back.
+    glm::dvec3 nodePosition(const emberlume::Node& node, bool base) const;
     // The selected node when the shown asset holds it, else the null id.
     emberlume::id_t shownSelectedNode() const;
     // Of the shown asset; requires one.
