@@ -259,16 +259,21 @@ TEST(NodeOverlay3dTest, AMoveDragSnapsFromItsStartSendsNothingWhileHeldStillAndU
     EXPECT_TRUE(h.driver.errors.empty());
 }
 
+// The 3D scaling gizmo of the node without snapping, laid out by one frame.
+void showFreeScaling(NodeOverlayHarness& h, id_t id) {
+    h.driver.userSettings.sceneSettings.snapScaling = {false, 0.1};
+    h.show([&h, id](ProbeNodeOverlay& overlay, const DrawDomain& domain) {
+        overlay.displayScalingGizmo3d(h.node(id), domain);
+    });
+    h.driver.frame();
+}
+
 TEST(NodeOverlay3dTest, AScaleDragKeepsAMirroredNodeMirroredAndChangesOnlyTheFirstKeyframe) {
     emberlume::EffectAsset asset = family(true, glm::dvec3(1.0), Property(0.0, glm::dvec3(0.0)));
     asset.effect().sceneGraph().atIndex(1).scale() = keyframed({{0.0, {-1.0, 1.0, 1.0}}, {1.0, {3.0, 3.0, 3.0}}});
     NodeOverlayHarness h(asset);
     const Family node = ids(h);
-    h.driver.userSettings.sceneSettings.snapScaling = {false, 0.1};
-    h.show([&](ProbeNodeOverlay& overlay, const DrawDomain& domain) {
-        overlay.displayScalingGizmo3d(h.node(node.child), domain);
-    });
-    h.driver.frame();
+    showFreeScaling(h, node.child);
     const ImVec2 origin = h.screen(glm::dvec3(0.0));
     // The node's mirrored x axis points left; its y grip is dragged up to twice its distance.
     const ImVec2 grip(origin.x, origin.y - 24.0f);
@@ -289,11 +294,7 @@ TEST(NodeOverlay3dTest, AScaleDragKeepsAMirroredNodeMirroredAndChangesOnlyTheFir
 TEST(NodeOverlay3dTest, AScaleDraggedOntoTheOriginStaysAboveTheFloor) {
     NodeOverlayHarness h(family(true, glm::dvec3(1.0), Property(0.0, glm::dvec3(0.0))));
     const Family node = ids(h);
-    h.driver.userSettings.sceneSettings.snapScaling = {false, 0.1};
-    h.show([&](ProbeNodeOverlay& overlay, const DrawDomain& domain) {
-        overlay.displayScalingGizmo3d(h.node(node.child), domain);
-    });
-    h.driver.frame();
+    showFreeScaling(h, node.child);
     const ImVec2 origin = h.screen(glm::dvec3(0.0));
     // Halfway, then exactly onto the origin: a scale of 0 along x.
     h.driver.drag(ImVec2(origin.x + 30.0f, origin.y), {ImVec2(origin.x + 15.0f, origin.y), origin});
