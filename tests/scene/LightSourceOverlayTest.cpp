@@ -178,5 +178,37 @@ TEST(LightSourceOverlayTest, TheGizmoFollowsTheKindOfLightAndScalesOnlyTheRange)
     }
 }
 
+TEST(LightSourceOverlayTest, ALightWithACollapsedAxisIsDrawnWithoutNonFinitePoints) {
+    struct Row {
+        std::string name;
+        LightSourceType kind;
+        glm::dvec3 scale;
+    };
+    const std::vector<Row> rows = {
+        {"spot light of length 0", LightSourceType::spot, {0.0, 1.0, 1.0}},
+        {"spot light flat along y", LightSourceType::spot, {1.0, 0.0, 1.0}},
+        {"directional light flat along z", LightSourceType::directional, {1.0, 1.0, 0.0}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        emberlume::EffectAsset asset = oneLight(row.kind, 1.0);
+        auto& light = asset.effect().sceneGraph().atIndex(0);
+        light.scale() = Property(0.0, row.scale);
+        light.rotation() = Property(0.0, glm::dvec3(30.0, 20.0, 10.0));
+        Harness h(asset);
+        h.selection.selectNode(h.nodeAt(0).id());
+        h.sceneState.gizmoType(GizmoType3d::rotation);
+        h.driver.frame();
+        ImGuiWindow* window = ImGui::FindWindowByName("widget");
+        ASSERT_NE(window, nullptr);
+        int nonFinite = 0;
+        for (const ImDrawVert& vertex : window->DrawList->VtxBuffer) {
+            nonFinite += std::isfinite(vertex.pos.x) && std::isfinite(vertex.pos.y) ? 0 : 1;
+        }
+        EXPECT_EQ(nonFinite, 0);
+        EXPECT_FALSE(h.drawnIn(LightSourceOverlay::selectedColor).empty());
+    }
+}
+
 }
 }
