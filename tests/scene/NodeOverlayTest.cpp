@@ -184,6 +184,58 @@ TEST(NodeOverlay2dTest, SizeHandlesGrowTheFirstScaleKeyframeByTwiceTheDragAndNev
     }
 }
 
+// Whether ImGui showed a tooltip in the frame that just ended.
+bool tooltipShown() {
+    ImGuiWindow* tooltip = ImGui::FindWindowByName("##Tooltip_00");
+    return tooltip != nullptr && tooltip->Active;
+}
+
+TEST(NodeOverlayTooltipTest, A2dMoveShowsItsTooltipInFramesOfTheDragA3dGizmoWhileInUse) {
+    struct Row {
+        std::string name;
+        bool is3d;
+        ImVec2 grip;
+        std::vector<ImVec2> moves;
+        // Per frame: pointer arrives, press, the moves, release.
+        std::vector<bool> shown;
+    };
+    const std::vector<Row> rows = {
+        {"2D move: from the first frame of the drag, also held still", false, {0.0f, 0.0f},
+         {{0.0f, 0.0f}, {40.0f, -20.0f}, {40.0f, -20.0f}}, {false, false, true, true, true, false}},
+        {"3D rotation: from the press on, also held still", true, {48.0f, 0.0f},
+         {{0.0f, -48.0f}, {0.0f, -48.0f}}, {false, true, true, true, false}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        NodeOverlayHarness h(family(row.is3d, glm::dvec3(2.0, 2.0, 1.0), Property(0.0, glm::dvec3(0.0))));
+        const Family node = ids(h);
+        h.show([&](ProbeNodeOverlay& overlay, const DrawDomain& domain) {
+            if (!row.is3d) {
+                overlay.translationGizmo2d.size(8.0, false);
+                overlay.displayTranslationGizmo2d(h.node(node.child), domain);
+            } else {
+                overlay.rotationGizmo3d.enableAxes(false, false, true);
+                overlay.displayRotationGizmo3d(h.node(node.child), domain);
+            }
+        });
+        h.driver.frame();
+        const ImVec2 origin = h.screen(glm::dvec3(0.0));
+        std::vector<bool> shown;
+        h.driver.moveTo(ImVec2(origin.x + row.grip.x, origin.y + row.grip.y));
+        shown.push_back(tooltipShown());
+        ImGui::GetIO().MouseDown[0] = true;
+        h.driver.frame();
+        shown.push_back(tooltipShown());
+        for (ImVec2 move : row.moves) {
+            h.driver.moveTo(ImVec2(origin.x + move.x, origin.y + move.y));
+            shown.push_back(tooltipShown());
+        }
+        h.driver.release();
+        shown.push_back(tooltipShown());
+        EXPECT_EQ(shown, row.shown);
+    }
+}
+
 TEST(NodeOverlay2dTest, HoldingASizeHandleStillRaisesASizeBelowATenthAndSendsEveryFrame) {
     emberlume::EffectAsset asset = family(false, glm::dvec3(1.0), Property(0.0, glm::dvec3(0.0)));
     asset.effect().sceneGraph().atIndex(1).scale() = Property(0.0, glm::dvec3(0.05, 1.0, 1.0));
