@@ -16,6 +16,8 @@
 #include "editor/ui/scene/ForceFieldOverlay.h"
 #include "editor/ui/scene/FrameBorderOverlay.h"
 #include "editor/ui/scene/GizmoOverlay.h"
+#include "editor/ui/scene/GroupNodeOverlay.h"
+#include "editor/ui/scene/LightSourceOverlay.h"
 #include "editor/ui/scene/MotionPathDrawOverlay.h"
 #include "editor/ui/scene/MotionPathOverlay.h"
 #include "editor/ui/scene/ParticleEmitterOverlay.h"
@@ -47,18 +49,21 @@ SceneWindow::SceneWindow(const settings::SceneSettings& sceneSettings, Selection
     createOverlay<FrameBorderOverlay>();
     createOverlay<GizmoOverlay>();
     createOverlay<DebugOverlay>(statistics);
+    createOverlay<GroupNodeOverlay>();
     createOverlay<ParticleEmitterOverlay>();
     createOverlay<ForceFieldOverlay>();
     createOverlay<ColliderOverlay>();
+    createOverlay<LightSourceOverlay>();
     createOverlay<MotionPathOverlay>();
     createOverlay<MotionPathDrawOverlay>();
     enableOverlay<DebugOverlay>(false);
     enableOverlay<MotionPathOverlay>(false);
     enableOverlay<MotionPathDrawOverlay>(false);
     // The fixed draw order of the overlays.
-    drawOrder = {overlay<ColliderOverlay>(),    overlay<MotionPathDrawOverlay>(), overlay<GizmoOverlay>(),
-                 overlay<ParticleEmitterOverlay>(), overlay<FrameBorderOverlay>(), overlay<MotionPathOverlay>(),
-                 overlay<DebugOverlay>(),       overlay<ForceFieldOverlay>()};
+    drawOrder = {overlay<LightSourceOverlay>(),     overlay<ColliderOverlay>(),    overlay<MotionPathDrawOverlay>(),
+                 overlay<GizmoOverlay>(),           overlay<ParticleEmitterOverlay>(), overlay<FrameBorderOverlay>(),
+                 overlay<MotionPathOverlay>(),      overlay<DebugOverlay>(),       overlay<ForceFieldOverlay>(),
+                 overlay<GroupNodeOverlay>()};
 }
 
 SceneWindow::~SceneWindow() = default;
