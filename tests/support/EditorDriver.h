@@ -17,11 +17,13 @@
 #include "editor/controller/ParticleTypeController.h"
 #include "editor/controller/PropertyUpdateController.h"
 #include "editor/controller/SceneController.h"
+#include "editor/events/ApplicationEvents.h"
 #include "editor/events/ErrorEvent.h"
 #include "editor/events/EventChannel.h"
 #include "editor/events/EventQueueRegistry.h"
 #include "editor/project/EffectProjectState.h"
 #include "editor/settings/UserSettings.h"
+#include "editor/ui/SelectionState.h"
 #include "engine/asset/EffectAsset.h"
 #include "engine/engine/ThreadPool.h"
 #include "support/HeadlessImGui.h"
@@ -46,9 +48,12 @@ public:
 
 // The editor's frame without a window system: a headless ImGui context drawing the windows
 // under test over a real project, with the controllers that apply the project's edits on the
-// event bus. One frame begins an ImGui frame, draws, renders, lets every controller deliver
-// what was queued, moves the manual clock on by the frame time and, while the preview plays,
-// advances the scene runtime. Undo merging follows the manual clock.
+// event bus and the editor-wide selection. One frame begins an ImGui frame, drops a selection
+// the effect no longer holds, draws, renders, lets every controller deliver what was queued,
+// delivers the property refresh requests, reacts to the project's flags as the application
+// does (a property change queues a refresh for the next frame), moves the manual clock on by
+// the frame time and, while the preview plays, advances the scene runtime. Undo merging
+// follows the manual clock.
 class EditorDriver : public MouseScript {
 public:
     static constexpr double frameTime = 1.0 / 60.0;
@@ -90,7 +95,9 @@ public:
     void show(W& window, ImVec2 size) {
         window.open();
         window.effectAsset(&asset());
-        window.effectEngine(&engine());
+        if constexpr (requires { window.effectEngine(&engine()); }) {
+            window.effectEngine(&engine());
+        }
         draw([&window, size] {
             ImGui::SetNextWindowPos(ImVec2(0.0f, 0.0f));
             ImGui::SetNextWindowSize(size);
@@ -101,9 +108,20 @@ public:
     }
 
     void frame() {
-        imgui.frame(body);
+        imgui.frame([this] {
+            selection.validate(state.project ? &state.project->effectAsset() : nullptr);
+            body();
+        });
         for (auto& controller : controllers) {
             controller->dispatch();
+        }
+        events::EventChannel::dispatch<PropertyRefreshEvent>();
+        if (state.project) {
+            if (state.project->propertyUpdateNeeded()) {
+                state.project->effectAsset().effect().applyInputs();
+                events::EventChannel::queue(PropertyRefreshEvent{});
+            }
+            state.project->resetModificationFlags();
         }
         clock.advance(frameTime);
         if (userSettings.sceneSettings.playing && state.runtime) {
@@ -126,6 +144,7 @@ public:
 
     lumeditor::test::HeadlessImGui imgui;
     settings::UserSettings userSettings;
+    SelectionState selection;
     emberlume::test::ManualClock clock;
     std::shared_ptr<emberlume::ThreadPool> threadPool = std::make_shared<emberlume::ThreadPool>(1);
     project::EffectProjectState state;
