@@ -5,11 +5,14 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
-#include <map>
+#include <gtest/gtest.h>
+
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "editor/ui/Icons.h"
 #include "editor/ui/property/PropertyWindow.h"
 #include "engine/asset/EffectAsset.h"
 #include "engine/effect/GroupNode.h"
@@ -65,6 +68,15 @@ inline emberlume::EffectAsset propertyTestAsset(bool is3d) {
     asset.effect().triggers()[emberlume::id_t(5u)] = emberlume::Trigger("b");
     asset.effect().triggers()[emberlume::id_t(2u)] = emberlume::Trigger("a");
     return asset;
+}
+
+// Whether each of the four tabs has a page for the selected object.
+inline std::vector<bool> availableTabs(const PropertyWindow& window) {
+    std::vector<bool> result;
+    for (int tab = 0; tab < PropertyWindow::tabCount; ++tab) {
+        result.push_back(window.tabAvailable(static_cast<PropertyWindow::Tab>(tab)));
+    }
+    return result;
 }
 
 inline std::string assetJson(const emberlume::EffectAsset& asset) { return emberlume::serializeEffectAsset(asset, -1); }
@@ -123,13 +135,30 @@ public:
 
     // Where the pointer hovers the item: a scan over the window, three pixels a step, along
     // vertical lines through the window.
+    // The columns where inputs begin come first; small buttons after an input are found by a
+    // finer pass.
     std::optional<ImVec2> find(ImGuiID id) {
-        ImGuiWindow* shown = imguiWindow();
+        if (auto found = findIn(imguiWindow(), id, {190.0f, 250.0f, 330.0f, 75.0f, 20.0f})) {
+            return found;
+        }
+        std::vector<float> columns;
+        for (float x = 400.0f; x < width; x += 7.0f) {
+            columns.push_back(x);
+        }
+        return findIn(imguiWindow(), id, columns, 6.0f);
+    }
+
+    // The same over another window (a popup), along lines at these distances from its left.
+    std::optional<ImVec2> findIn(ImGuiWindow* shown, ImGuiID id, const std::vector<float>& columns,
+                                 float step = 3.0f) {
         if (shown == nullptr) {
             return std::nullopt;
         }
-        for (float x : {190.0f, 250.0f, 330.0f, 420.0f, 520.0f, 75.0f, 20.0f}) {
-            for (float y = shown->Pos.y + 2.0f; y < shown->Pos.y + shown->Size.y; y += 3.0f) {
+        const ImVec2 origin = shown->Pos;
+        const ImVec2 size = shown->Size;
+        for (float column : columns) {
+            const float x = origin.x + column;
+            for (float y = origin.y + 2.0f; y < origin.y + size.y; y += step) {
                 ImGui::GetIO().MousePos = ImVec2(x, y);
                 driver.frame();
                 if (GImGui->HoveredId == id) {
@@ -166,6 +195,56 @@ public:
     }
 
     std::string json() { return assetJson(driver.asset()); }
+
+    // A click on the tab's button in the tab column.
+    void selectTab(PropertyWindow::Tab tab) {
+        static constexpr const char* tabIcons[] = {icons::tune, icons::palette, icons::motion, icons::windPower};
+        std::optional<ImVec2> at = findIn(imguiWindow(), ImHashStr(tabIcons[static_cast<int>(tab)], 0, imguiWindow()->ID),
+                                          {20.0f});
+        ASSERT_TRUE(at.has_value());
+        pause();
+        driver.click(*at);
+        driver.frame();
+    }
+
+    // The child window of the page's list box `index`, counted from the top (list boxes are
+    // named by their id only).
+    static ImGuiWindow* listBox(std::size_t index) {
+        std::vector<ImGuiWindow*> lists;
+        for (ImGuiWindow* candidate : GImGui->Windows) {
+            if (candidate->Active && candidate->ParentWindow == imguiWindow() &&
+                (candidate->Flags & ImGuiWindowFlags_ChildWindow) != 0) {
+                lists.push_back(candidate);
+            }
+        }
+        std::sort(lists.begin(), lists.end(), [](ImGuiWindow* a, ImGuiWindow* b) { return a->Pos.y < b->Pos.y; });
+        return index < lists.size() ? lists[index] : nullptr;
+    }
+
+    // The innermost open popup or menu.
+    static ImGuiWindow* topPopup() {
+        return GImGui->OpenPopupStack.empty() ? nullptr : GImGui->OpenPopupStack.back().Window;
+    }
+
+    // Row `index` of the open popup's plain list (combo entries).
+    static ImVec2 popupRow(int index) {
+        ImGuiWindow* popup = topPopup();
+        const float line = ImGui::GetTextLineHeightWithSpacing();
+        return ImVec2(popup->Pos.x + 30.0f, popup->DC.CursorStartPos.y + line * (static_cast<float>(index) + 0.5f));
+    }
+
+    // Opens a combo of the page and picks its entry `index`.
+    void pick(ImGuiID combo, int index) {
+        std::optional<ImVec2> at = find(combo);
+        ASSERT_TRUE(at.has_value());
+        pause();
+        driver.click(*at);
+        driver.frame();
+        ASSERT_NE(topPopup(), nullptr);
+        pause();
+        driver.click(popupRow(index));
+        driver.frame();
+    }
 
     lumeditor::test::PreviewCacheOnGl previews;
     EditorDriver driver;

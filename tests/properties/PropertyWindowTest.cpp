@@ -17,24 +17,16 @@ namespace {
 using property::EffectPropertyId;
 using Tab = PropertyWindow::Tab;
 
-std::vector<bool> availableTabs(const PropertyWindow& window) {
-    std::vector<bool> result;
-    for (int tab = 0; tab < PropertyWindow::tabCount; ++tab) {
-        result.push_back(window.tabAvailable(static_cast<Tab>(tab)));
-    }
-    return result;
-}
-
 using test::EventRecorder;
 
 TEST(PropertyWindowTest, NothingSelectedShowsNoPageAndDisabledTabs) {
     test::PropertyWindowFixture fixture(test::propertyTestAsset(false));
-    EXPECT_EQ(availableTabs(fixture.window), (std::vector<bool>{false, false, false, false}));
+    EXPECT_EQ(test::availableTabs(fixture.window), (std::vector<bool>{false, false, false, false}));
     EXPECT_EQ(fixture.window.currentTab(), std::nullopt);
     EXPECT_EQ(ImGui::TableFindByID(test::PropertyWindowFixture::tableId("##general")), nullptr);
 
     fixture.selectNode(test::groupId);
-    EXPECT_EQ(availableTabs(fixture.window), (std::vector<bool>{true, false, false, false}));
+    EXPECT_EQ(test::availableTabs(fixture.window), (std::vector<bool>{true, false, false, false}));
     EXPECT_EQ(fixture.window.currentTab(), Tab::general);
     ImGuiTable* table = ImGui::TableFindByID(test::PropertyWindowFixture::tableId("##general"));
     ASSERT_NE(table, nullptr);
@@ -52,7 +44,7 @@ TEST(PropertyWindowTest, WithoutAProjectOnlyTheDisabledTabsAreDrawn) {
     fixture.selectNode(test::groupId);
     fixture.window.effectAsset(nullptr);
     fixture.driver.imgui.frame([&] { fixture.window.display(); });
-    EXPECT_EQ(availableTabs(fixture.window), (std::vector<bool>{false, false, false, false}));
+    EXPECT_EQ(test::availableTabs(fixture.window), (std::vector<bool>{false, false, false, false}));
     EXPECT_EQ(fixture.window.currentTab(), Tab::general) << "the current tab stays toggled";
     ImGuiTable* table = ImGui::TableFindByID(test::PropertyWindowFixture::tableId("##general"));
     ASSERT_NE(table, nullptr);

@@ -11,7 +11,13 @@
 #include "editor/ui/Icons.h"
 #include "editor/ui/ImGuiWidgetUtil.h"
 #include "editor/ui/SelectionState.h"
+#include "editor/ui/property/ColliderGeneralPropertyPage.h"
+#include "editor/ui/property/ColliderPhysicsPropertyPage.h"
 #include "editor/ui/property/GroupNodeGeneralPropertyPage.h"
+#include "editor/ui/property/ParticleEmitterGeneralPropertyPage.h"
+#include "editor/ui/property/ParticleTypeGeneralPropertyPage.h"
+#include "editor/ui/property/ParticleTypeMotionPropertyPage.h"
+#include "editor/ui/property/ParticleTypePhysicsPropertyPage.h"
 #include "engine/asset/EffectAsset.h"
 #include "engine/effect/Collider.h"
 #include "engine/effect/ForceField.h"
@@ -64,6 +70,15 @@ PropertyWindow::PropertyWindow(SelectionState& selection, const settings::UserSe
     // visual pages and the particle type visual page (the file preview cache goes to the force
     // field physics, light source visual and particle type visual pages).
     page(ObjectKind::groupNode, Tab::general, std::make_unique<GroupNodeGeneralPropertyPage>(selection, settings));
+    page(ObjectKind::particleEmitter, Tab::general,
+         std::make_unique<ParticleEmitterGeneralPropertyPage>(selection, settings));
+    page(ObjectKind::collider, Tab::general, std::make_unique<ColliderGeneralPropertyPage>(selection, settings));
+    page(ObjectKind::collider, Tab::physics, std::make_unique<ColliderPhysicsPropertyPage>(selection, settings));
+    page(ObjectKind::particleType, Tab::general,
+         std::make_unique<ParticleTypeGeneralPropertyPage>(selection, settings));
+    page(ObjectKind::particleType, Tab::motion, std::make_unique<ParticleTypeMotionPropertyPage>(selection, settings));
+    page(ObjectKind::particleType, Tab::physics,
+         std::make_unique<ParticleTypePhysicsPropertyPage>(selection, settings));
     events::EventChannel::subscribe<KeyframesUpdatedEvent>(this);
     events::EventChannel::subscribe<PropertyRefreshEvent>(this);
 }
