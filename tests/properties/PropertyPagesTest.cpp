@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "editor/events/ColliderEvents.h"
+#include "editor/events/EditorRequestEvents.h"
 #include "editor/events/EventChannel.h"
 #include "editor/events/ParticleEmitterEvents.h"
 #include "editor/events/ParticleTypeEvents.h"
@@ -321,6 +322,134 @@ TEST(PropertyPagesTest, ChangingTheRotationModeDeselectsTheProperty) {
         EXPECT_EQ(sent.events.size(), row.deselected ? 1u : 0u);
         EXPECT_EQ(fixture.driver.asset().effect().particleTypes().at(test::sparksId).rotationMode(), row.expected);
     }
+}
+
+}
+}
+
+namespace lumeditor::ui {
+namespace {
+
+// The drawing button of the 2D position and motion path rows asks for a new path, or with
+// Shift held for the existing one to be continued.
+TEST(PropertyPagesTest, TheDrawingButtonAsksForAPathInTwoDimensions) {
+    struct Row {
+        std::string name;
+        bool particleType;
+        bool shift;
+    };
+    const std::vector<Row> rows = {
+        {"node, new path", false, false},
+        {"node, continued", false, true},
+        {"particle type, new path", true, false},
+        {"particle type, continued", true, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        PropertyWindowFixture fixture(test::propertyTestAsset(false));
+        if (row.particleType) {
+            fixture.selectParticleType(test::sparksId);
+        } else {
+            fixture.selectNode(test::groupId);
+        }
+        test::EventRecorder<MotionPathDrawEvent> requests;
+        std::optional<ImVec2> button =
+            fixture.find(ImHashStr(icons::brush, 0, PropertyWindowFixture::tableId("##general")));
+        ASSERT_TRUE(button.has_value());
+        fixture.pause();
+        ImGui::GetIO().KeyShift = row.shift;
+        fixture.driver.click(*button);
+        ImGui::GetIO().KeyShift = false;
+        ASSERT_EQ(requests.events.size(), 1u);
+        const MotionPathDrawEvent& request = requests.events.front();
+        EXPECT_EQ(request.objectType,
+                  row.particleType ? property::EffectObjectType::particleType : property::EffectObjectType::node);
+        EXPECT_EQ(request.objectId, row.particleType ? test::sparksId : test::groupId);
+        EXPECT_EQ(request.clearPath, !row.shift);
+    }
+    PropertyWindowFixture fixture(test::propertyTestAsset(true));
+    fixture.selectNode(test::groupId);
+    EXPECT_FALSE(fixture.find(ImHashStr(icons::brush, 0, PropertyWindowFixture::tableId("##general"))).has_value())
+        << "no drawing in a 3D effect";
+}
+
+TEST(PropertyPagesTest, AttachingPositionsToTheEmitterSendsOneEventPerClick) {
+    PropertyWindowFixture fixture(test::propertyTestAsset(true));
+    fixture.selectParticleType(test::sparksId);
+    test::EventRecorder<ParticleTypePositionRelativeEvent> sent;
+    std::optional<ImVec2> settings =
+        fixture.find(ImHashStr(icons::tune, 0, PropertyWindowFixture::tableId("##general")));
+    ASSERT_TRUE(settings.has_value());
+    for (bool expected : {true, false}) {
+        fixture.pause();
+        fixture.driver.click(*settings);
+        fixture.driver.frame();
+        ImGuiWindow* popup = PropertyWindowFixture::topPopup();
+        ASSERT_NE(popup, nullptr);
+        fixture.pause();
+        fixture.driver.click(ImVec2(popup->DC.CursorStartPos.x + 6.0f,
+                                    popup->DC.CursorStartPos.y + ImGui::GetFrameHeight() * 0.5f));
+        fixture.driver.frame();
+        EXPECT_EQ(fixture.driver.asset().effect().particleTypes().at(test::sparksId).positionRelative(), expected);
+        // Closes the popup for the next round.
+        fixture.pause();
+        fixture.driver.click(ImVec2(PropertyWindowFixture::width - 20.0f, PropertyWindowFixture::height - 20.0f));
+    }
+    EXPECT_EQ(sent.events.size(), 2u);
+}
+
+// A new direction mode goes out with the direction stored in the effect.
+TEST(PropertyPagesTest, TheDirectionModeIsSentWithTheStoredDirection) {
+    emberlume::EffectAsset asset = test::propertyTestAsset(true);
+    dynamic_cast<ParticleEmitter&>(asset.effect().sceneGraph().at(test::emitterId)).direction() =
+        emberlume::AnimatedProperty<glm::dvec3>(glm::dvec3(10.0, 20.0, 30.0));
+    PropertyWindowFixture fixture(asset);
+    fixture.selectNode(test::emitterId);
+    test::EventRecorder<ParticleEmitterDirectionEvent> sent;
+    fixture.pick(PropertyWindowFixture::inTable("##general", {"##direction_mode"}), 2);
+    ASSERT_EQ(sent.events.size(), 1u);
+    EXPECT_EQ(sent.events.front().directionMode, ParticleEmitter::DirectionMode::inwards);
+    EXPECT_EQ(sent.events.front().direction.keyframes().points().front().value, glm::dvec3(10.0, 20.0, 30.0));
+    EXPECT_EQ(emitter(fixture).directionMode(), ParticleEmitter::DirectionMode::inwards);
+}
+
+// The exclusion menu adds a type from its submenu and removes the type right-clicked; a
+// right click on empty list space offers adding only.
+TEST(PropertyPagesTest, TheExclusionListAddsAndRemovesParticleTypes) {
+    PropertyWindowFixture fixture(test::propertyTestAsset(false));
+    fixture.selectNode(test::lineColliderId);
+    test::EventRecorder<ColliderExclusionListEvent> sent;
+    const float lineHeight = ImGui::GetTextLineHeightWithSpacing();
+    auto openMenu = [&](float y) {
+        ImGuiWindow* list = PropertyWindowFixture::listBox(0);
+        ASSERT_NE(list, nullptr);
+        fixture.pause();
+        fixture.driver.click(ImVec2(list->InnerRect.Min.x + 10.0f, list->DC.CursorStartPos.y + y), 1);
+        fixture.driver.frame();
+        ASSERT_NE(PropertyWindowFixture::topPopup(), nullptr);
+    };
+    // Empty space: the add submenu is the first entry; its second entry is Smoke.
+    openMenu(4.5f * lineHeight);
+    ImGuiWindow* menu = PropertyWindowFixture::topPopup();
+    fixture.driver.moveTo(ImVec2(menu->Pos.x + 30.0f, menu->DC.CursorStartPos.y + 0.5f * lineHeight));
+    fixture.driver.frame();
+    fixture.driver.frame();
+    ImGuiWindow* submenu = PropertyWindowFixture::topPopup();
+    ASSERT_NE(submenu, menu);
+    fixture.driver.moveTo(ImVec2(submenu->Pos.x + 30.0f, submenu->DC.CursorStartPos.y + 1.5f * lineHeight));
+    fixture.driver.click(ImVec2(submenu->Pos.x + 30.0f, submenu->DC.CursorStartPos.y + 1.5f * lineHeight));
+    fixture.driver.frame();
+    EXPECT_EQ(line(fixture).exclusionSet(), (std::set<emberlume::id_t>{test::smokeId}));
+
+    // A right click on the excluded type: its removal comes first.
+    openMenu(0.5f * lineHeight);
+    menu = PropertyWindowFixture::topPopup();
+    fixture.pause();
+    fixture.driver.click(ImVec2(menu->Pos.x + 30.0f, menu->DC.CursorStartPos.y + 0.5f * lineHeight));
+    fixture.driver.frame();
+    EXPECT_TRUE(line(fixture).exclusionSet().empty());
+    EXPECT_EQ(sent.events.size(), 2u);
+    EXPECT_EQ(fixture.driver.undoNames().size(), 2u) << "exclusion edits never merge";
 }
 
 }

@@ -7,13 +7,17 @@
 #include <string>
 #include <vector>
 
+#include "engine/effect/Collider.h"
 #include "engine/effect/Node.h"
+#include "engine/effect/ParticleEmitter.h"
+#include "engine/effect/ParticleType.h"
 
 namespace lumeditor::ui {
 namespace {
 
 using emberlume::Effect;
 using test::PropertyWindowFixture;
+using Tab = PropertyWindow::Tab;
 
 // One edit through the property window, from the gesture to the project: what the JSON holds
 // afterwards, the undo entry's name, and that undo puts the JSON back exactly.
@@ -34,6 +38,34 @@ struct Row {
 const emberlume::Node& node(const Effect& effect, emberlume::id_t id) { return effect.sceneGraph().at(id); }
 
 void selectGroup(PropertyWindowFixture& fixture) { fixture.selectNode(test::groupId); }
+
+std::function<void(PropertyWindowFixture&)> selectParticleType(PropertyWindow::Tab tab) {
+    return [tab](PropertyWindowFixture& fixture) {
+        fixture.selectParticleType(test::sparksId);
+        if (tab != PropertyWindow::Tab::general) {
+            fixture.selectTab(tab);
+        }
+    };
+}
+
+std::function<void(PropertyWindowFixture&)> selectNode(emberlume::id_t id, PropertyWindow::Tab tab) {
+    return [id, tab](PropertyWindowFixture& fixture) {
+        fixture.selectNode(id);
+        if (tab != PropertyWindow::Tab::general) {
+            fixture.selectTab(tab);
+        }
+    };
+}
+
+const emberlume::ParticleType& sparks(const Effect& effect) { return effect.particleTypes().at(test::sparksId); }
+
+const emberlume::ParticleEmitter& emitter(const Effect& effect) {
+    return dynamic_cast<const emberlume::ParticleEmitter&>(node(effect, test::emitterId));
+}
+
+const emberlume::Collider& collider(const Effect& effect) {
+    return dynamic_cast<const emberlume::Collider&>(node(effect, test::lineColliderId));
+}
 
 std::vector<Row> rows() {
     using F = PropertyWindowFixture;
@@ -113,6 +145,61 @@ std::vector<Row> rows() {
              EXPECT_EQ(first.y, -0.25);
          },
          "property_node_position"},
+        // Static rows edit the base value; a compute output keeps applying to it.
+        {"static variance under a multiplying graph", false, selectParticleType(Tab::general),
+         [] { return F::valueInput("##general", "property_particle_lifespan_variance"); }, "4",
+         [](const Effect& effect) {
+             EXPECT_EQ(sparks(effect).lifespanVariance().baseValue(), 4.0);
+             EXPECT_EQ(sparks(effect).lifespanVariance().result(), 12.0);
+             EXPECT_FALSE(sparks(effect).lifespanVariance().computeGraph().empty());
+         },
+         "property_particle_lifespan_variance"},
+        {"static variance dragged", false, selectParticleType(Tab::general),
+         [] { return F::valueInput("##general", "property_particle_lifespan_variance"); }, std::nullopt,
+         [](const Effect& effect) {
+             EXPECT_GT(sparks(effect).lifespanVariance().baseValue(), 2.0);
+             EXPECT_EQ(sparks(effect).lifespanVariance().result(), 3.0 * sparks(effect).lifespanVariance().baseValue());
+         },
+         "property_particle_lifespan_variance"},
+        {"static pivot shows three components in 2D", false, selectParticleType(Tab::motion),
+         [] { return F::valueInput("##motion", "property_particle_pivot", 2); }, "20",
+         [](const Effect& effect) { EXPECT_EQ(sparks(effect).pivot().baseValue(), glm::dvec3(0.0, 0.0, 10.0)); },
+         "property_particle_pivot"},
+        {"particle rotation angle", true, selectParticleType(Tab::motion),
+         [] { return F::valueInput("##motion", "property_particle_rotation", 1); }, "90",
+         [](const Effect& effect) {
+             EXPECT_EQ(sparks(effect).rotation().keyframes().points()[0].value, glm::dvec3(0.0, 90.0, 0.0));
+         },
+         "property_particle_rotation"},
+        {"particle weight dragged", false, selectParticleType(Tab::physics),
+         [] { return F::valueInput("##physics", "property_particle_weight"); }, std::nullopt,
+         [](const Effect& effect) { EXPECT_GT(sparks(effect).weight().keyframes().points()[0].value, 1.0); },
+         "property_particle_weight"},
+        {"particle number typed", false, selectParticleType(Tab::general),
+         [] { return F::valueInput("##general", "property_particle_number"); }, "250",
+         [](const Effect& effect) { EXPECT_EQ(sparks(effect).count().keyframes().points()[0].value, 250.0); },
+         "property_particle_number"},
+        {"emitter spread, first of three keyframes", false, selectNode(test::emitterId, Tab::general),
+         [] { return F::valueInput("##general", "property_emitter_spread"); }, "45",
+         [](const Effect& effect) {
+             const auto& points = emitter(effect).spread().keyframes().points();
+             ASSERT_EQ(points.size(), 3u);
+             EXPECT_EQ(points[0].value, 45.0);
+             EXPECT_EQ(points[2].value, 90.0);
+         },
+         "property_emitter_spread"},
+        {"emitter direction dragged", false, selectNode(test::emitterId, Tab::general),
+         [] { return F::valueInput("##general", "property_emitter_direction", 0); }, std::nullopt,
+         [](const Effect& effect) { EXPECT_GT(emitter(effect).direction().keyframes().points()[0].value.x, 0.0); },
+         "property_emitter_direction"},
+        {"collider bounce dragged", false, selectNode(test::lineColliderId, Tab::physics),
+         [] { return F::valueInput("##physics", "property_collider_bounce"); }, std::nullopt,
+         [](const Effect& effect) { EXPECT_GT(collider(effect).bounce().keyframes().points()[0].value, 0.5); },
+         "property_collider_bounce"},
+        {"collider friction typed below zero", false, selectNode(test::lineColliderId, Tab::physics),
+         [] { return F::valueInput("##physics", "property_collider_friction"); }, "-1",
+         [](const Effect& effect) { EXPECT_EQ(collider(effect).friction().keyframes().points()[0].value, 0.0); },
+         "property_collider_friction"},
         // A curve without keyframes shows one disabled field.
         {"empty rotation curve is disabled", true, [](F& fixture) { fixture.selectNode(test::emptyGroupId); },
          [] { return F::valueInput("##general", "property_node_rotation"); }, std::nullopt,

@@ -20,6 +20,7 @@
 #include "engine/effect/ParticleEmitter.h"
 #include "engine/effect/PlaneCollider.h"
 #include "support/EditorDriver.h"
+#include "tests/computegraph/PropertyTestSupport.h"
 #include "tests/properties/TypedFieldInput.h"
 
 namespace lumeditor::ui::test {
@@ -63,10 +64,17 @@ inline emberlume::EffectAsset propertyTestAsset(bool is3d) {
     auto& empty = scene.add<emberlume::GroupNode>(emberlume::id_t());
     empty.name("Empty");
     empty.rotation() = emberlume::AnimatedProperty<glm::dvec3>();
-    asset.effect().particleTypes().add().name("Sparks");
+    auto& sparks = asset.effect().particleTypes().add();
+    sparks.name("Sparks");
+    // A variance of 2 multiplied by the effect input 7, which holds 3.
+    sparks.lifespanVariance() = emberlume::StaticProperty<double>(2.0, emberlume::test::graphReadingInput(),
+                                                                  emberlume::ComputeOutputOperation::multiply);
+    asset.effect().inputs()[emberlume::id_t(emberlume::test::drivingInput)] =
+        emberlume::EffectInput("strength", emberlume::VariantValue::Float(3.0));
     asset.effect().particleTypes().add().name("Smoke");
     asset.effect().triggers()[emberlume::id_t(5u)] = emberlume::Trigger("b");
     asset.effect().triggers()[emberlume::id_t(2u)] = emberlume::Trigger("a");
+    asset.effect().applyInputs();
     return asset;
 }
 
