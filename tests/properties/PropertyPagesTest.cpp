@@ -8,6 +8,7 @@
 
 #include "editor/events/ColliderEvents.h"
 #include "editor/events/EditorRequestEvents.h"
+#include "editor/events/NodeEvents.h"
 #include "editor/events/EventChannel.h"
 #include "editor/events/ParticleEmitterEvents.h"
 #include "editor/events/ParticleTypeEvents.h"
@@ -450,6 +451,46 @@ TEST(PropertyPagesTest, TheExclusionListAddsAndRemovesParticleTypes) {
     EXPECT_TRUE(line(fixture).exclusionSet().empty());
     EXPECT_EQ(sent.events.size(), 2u);
     EXPECT_EQ(fixture.driver.undoNames().size(), 2u) << "exclusion edits never merge";
+}
+
+}
+}
+
+namespace lumeditor::ui {
+namespace {
+
+// Lifetime edits carry the node's other lifetime values as stored: a drag of the start one
+// event per frame in which the shown value (tenths of a second) changes, with the duration and
+// repeat flag unchanged; the repeat box one event.
+TEST(PropertyPagesTest, LifetimeEventsKeepTheOtherLifetimeValues) {
+    PropertyWindowFixture fixture(test::propertyTestAsset(false));
+    fixture.selectNode(test::groupId);
+    test::EventRecorder<NodeLifetimeEvent> sent;
+    std::optional<ImVec2> start =
+        fixture.find(PropertyWindowFixture::inTable("##general", {"property_node_lifetime", "##input_start"}));
+    ASSERT_TRUE(start.has_value());
+    fixture.drag(*start, 40.0f, 10);
+    ASSERT_GE(sent.events.size(), 2u);
+    for (const NodeLifetimeEvent& event : sent.events) {
+        EXPECT_EQ(event.nodeId, test::groupId);
+        EXPECT_EQ(event.duration, 4.0);
+        EXPECT_TRUE(event.repeat);
+    }
+    EXPECT_EQ(fixture.driver.undoNames().size(), 1u);
+    const double dragged = fixture.driver.asset().effect().sceneGraph().at(test::groupId).start();
+    EXPECT_GT(dragged, 1.0);
+
+    sent.events.clear();
+    std::optional<ImVec2> repeat = fixture.find(PropertyWindowFixture::inTable("##general", {"label_repeat"}));
+    ASSERT_TRUE(repeat.has_value());
+    fixture.pause();
+    fixture.driver.click(*repeat);
+    fixture.driver.frame();
+    ASSERT_EQ(sent.events.size(), 1u);
+    EXPECT_EQ(sent.events.front().start, dragged);
+    EXPECT_EQ(sent.events.front().duration, 4.0);
+    EXPECT_FALSE(sent.events.front().repeat);
+    EXPECT_FALSE(fixture.driver.asset().effect().sceneGraph().at(test::groupId).repeat());
 }
 
 }

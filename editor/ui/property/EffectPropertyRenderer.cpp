@@ -192,7 +192,7 @@ std::string EffectPropertyRenderer::infiniteFormat() {
     return escaped;
 }
 
-void EffectPropertyRenderer::ImGuiTableNextColumn() { ImGui::TableNextColumn(); }
+void EffectPropertyRenderer::nextColumn() { ImGui::TableNextColumn(); }
 
 bool EffectPropertyRenderer::is3d() const {
     return effectAssetPointer != nullptr && effectAssetPointer->effect().is3d();

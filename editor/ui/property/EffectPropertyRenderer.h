@@ -60,9 +60,9 @@ public:
     // A whole row of the page's two-column table: the name, then the input.
     template <typename P>
     bool PropertyTableRow(property::EffectPropertyId id, P& property) const {
-        ImGuiTableNextColumn();
+        nextColumn();
         PropertyName(id, property);
-        ImGuiTableNextColumn();
+        nextColumn();
         return PropertyInput(id, property);
     }
     bool TimePropertyTableRow(property::EffectPropertyId id, double& start, double& duration) const;
@@ -74,7 +74,7 @@ public:
 
 private:
     // Kept out of line so that this header needs no ImGui.
-    static void ImGuiTableNextColumn();
+    static void nextColumn();
     bool is3d() const;
     template <typename P>
     bool selectableName(property::EffectPropertyId id, const P& property) const;
