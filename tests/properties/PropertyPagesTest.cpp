@@ -226,6 +226,16 @@ TEST(PropertyPagesTest, VerticesAreAddedAndRemovedByTheMenu) {
     }
 }
 
+// Only line colliders have vertices: a plane collider's page has the exclusion list alone.
+TEST(PropertyPagesTest, OnlyLineCollidersShowVertices) {
+    PropertyWindowFixture fixture(test::propertyTestAsset(true));
+    fixture.selectNode(test::planeColliderId);
+    EXPECT_NE(PropertyWindowFixture::listBox(0), nullptr);
+    EXPECT_EQ(PropertyWindowFixture::listBox(1), nullptr);
+    fixture.selectNode(test::lineColliderId);
+    EXPECT_NE(PropertyWindowFixture::listBox(1), nullptr);
+}
+
 // A vertex takes finite values within the single-precision range only: an infinity would be
 // written as null and the effect file could not be read again.
 TEST(PropertyPagesTest, VertexFieldsRefuseNonFiniteValuesAndStayInTheFloatRange) {
