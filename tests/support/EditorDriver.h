@@ -20,11 +20,13 @@
 #include "editor/controller/PropertyUpdateController.h"
 #include "editor/controller/SceneController.h"
 #include "editor/controller/TriggerController.h"
+#include "editor/events/ApplicationEvents.h"
 #include "editor/events/ErrorEvent.h"
 #include "editor/events/EventChannel.h"
 #include "editor/events/EventQueueRegistry.h"
 #include "editor/project/EffectProjectState.h"
 #include "editor/settings/UserSettings.h"
+#include "editor/ui/SelectionState.h"
 #include "engine/asset/EffectAsset.h"
 #include "engine/engine/ThreadPool.h"
 #include "support/GlfwKeyMap.h"
@@ -50,9 +52,12 @@ public:
 
 // The editor's frame without a window system: a headless ImGui context drawing the windows
 // under test over a real project, with the controllers that apply the project's edits on the
-// event bus. One frame begins an ImGui frame, draws, renders, lets every controller deliver
-// what was queued, moves the manual clock on by the frame time and, while the preview plays,
-// advances the scene runtime. Undo merging follows the manual clock.
+// event bus and the editor-wide selection. One frame begins an ImGui frame, drops a selection
+// the effect no longer holds, draws, renders, lets every controller deliver what was queued,
+// delivers the property refresh requests, reacts to the project's flags as the application
+// does (a property change queues a refresh for the next frame), moves the manual clock on by
+// the frame time and, while the preview plays, advances the scene runtime. Undo merging
+// follows the manual clock.
 class EditorDriver : public MouseScript {
 public:
     static constexpr double frameTime = 1.0 / 60.0;
@@ -110,9 +115,20 @@ public:
     }
 
     void frame() {
-        imgui.frame(body);
+        imgui.frame([this] {
+            selection.validate(state.project ? &state.project->effectAsset() : nullptr);
+            body();
+        });
         for (auto& controller : controllers) {
             controller->dispatch();
+        }
+        events::EventChannel::dispatch<PropertyRefreshEvent>();
+        if (state.project) {
+            if (state.project->propertyUpdateNeeded()) {
+                state.project->effectAsset().effect().applyInputs();
+                events::EventChannel::queue(PropertyRefreshEvent{});
+            }
+            state.project->resetModificationFlags();
         }
         clock.advance(frameTime);
         if (userSettings.sceneSettings.playing && state.runtime) {
@@ -161,6 +177,7 @@ public:
 
     lumeditor::test::HeadlessImGui imgui;
     settings::UserSettings userSettings;
+    SelectionState selection;
     emberlume::test::ManualClock clock;
     std::shared_ptr<emberlume::ThreadPool> threadPool = std::make_shared<emberlume::ThreadPool>(1);
     project::EffectProjectState state;
