@@ -68,7 +68,7 @@ UserInterface::UserInterface(platform::Window& window, graphics::GraphicsDevice&
       sceneWindow(settings.sceneSettings, selectionState, sceneState, sceneCameraController, device, statistics),
       timelineWindow(settings.sceneSettings),
       computeGraphWindow(filePreviewCache),
-      propertyWindow(constants::windowIdPropertyWindow, "title_properties", icons::tools),
+      propertyWindow(selectionState, settings, filePreviewCache),
       imageEffectWindow(filePreviewCache),
       materialEditorWindow(filePreviewCache, device, resources),
       renderWindow(device, filePreviewCache),
@@ -90,6 +90,8 @@ UserInterface::UserInterface(platform::Window& window, graphics::GraphicsDevice&
     lastSaveDirectory = lastOpenDirectory;
     discoverPresets(applicationDirectory.empty() ? executableDirectory() : applicationDirectory);
 
+    propertyWindow.palette(palette);
+    propertyWindow.palettePresetRepository(palettePresetRepository.get());
     imageEffectWindow.palette(palette);
     imageEffectWindow.palettePresetRepository(palettePresetRepository.get());
     materialEditorWindow.palette(palette);
@@ -510,6 +512,7 @@ void UserInterface::effectAsset(const emberlume::EffectAsset* asset,
     sceneWindow.effectAsset(asset);
     timelineWindow.effectAsset(asset);
     objectBrowserWindow.effectAsset(asset);
+    propertyWindow.effectAsset(asset);
     renderWindow.effectAsset(asset);
     effectInputsWindow.effectAsset(asset);
     triggerWindow.effectAsset(asset);
@@ -537,9 +540,13 @@ void UserInterface::effectEngine(const emberlume::EffectEngine* engine) {
 void UserInterface::effectRenderingPipeline(rendering::EffectRenderingPipeline* pipeline) {
     renderingPipeline = pipeline;
     sceneWindow.effectRenderingPipeline(pipeline);
+    propertyWindow.effectRenderingPipeline(pipeline);
 }
 
-void UserInterface::refreshProperty() { selectionState.validate(activeEffectAsset); }
+void UserInterface::refreshProperty() {
+    selectionState.validate(activeEffectAsset);
+    propertyWindow.refreshProperty();
+}
 
 void UserInterface::deselectProperty() { selectionState.deselectProperty(); }
 

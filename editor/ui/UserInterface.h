@@ -33,13 +33,13 @@
 #include "editor/ui/ObjectBrowserWindow.h"
 #include "editor/ui/PreferenceDialog.h"
 #include "editor/ui/SelectionState.h"
-#include "editor/ui/ToolWindow.h"
 #include "editor/ui/TriggerWindow.h"
 #include "editor/ui/UserInterfaceCallbacks.h"
 #include "editor/ui/files/AdvancedRenderSettingsDialog.h"
 #include "editor/ui/files/ConversionToolWindow.h"
 #include "editor/ui/files/RenderWindow.h"
 #include "editor/ui/graph/ComputeGraphWindow.h"
+#include "editor/ui/property/PropertyWindow.h"
 #include "editor/ui/graph/ImageEffectWindow.h"
 #include "editor/ui/graph/KeyframeEditorWindow.h"
 #include "editor/ui/graph/MaterialEditorWindow.h"
@@ -226,7 +226,7 @@ private:
     ComputeGraphWindow computeGraphWindow;
     EffectInputsWindow effectInputsWindow;
     TriggerWindow triggerWindow;
-    ToolWindow propertyWindow;
+    PropertyWindow propertyWindow;
     ImageEffectWindow imageEffectWindow;
     MaterialEditorWindow materialEditorWindow;
     ScriptEditorWindow scriptEditorWindow;

@@ -27,7 +27,7 @@ emberlume::id_t selectedNodeIn(const emberlume::SceneGraph& sceneGraph, emberlum
     return sceneGraph.contains(selected) ? selected : emberlume::id_t();
 }
 
-emberlume::Transform nodePose(const emberlume::SceneGraph& sceneGraph, emberlume::id_t id,
+emberlume::Transform nodeTransform(const emberlume::SceneGraph& sceneGraph, emberlume::id_t id,
                               const emberlume::EffectEngine& engine, bool base) {
     return base ? sceneGraph.globalBaseTransform(id, baseContext())
                 : sceneGraph.globalTransform(id, engine.runtimeContext(), true);

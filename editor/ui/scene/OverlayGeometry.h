@@ -61,7 +61,7 @@ const T* nodeOf(const emberlume::SceneGraph& sceneGraph, emberlume::id_t id) {
 
 // Where a node stands: its world base transform at time 0, or its world transform at the
 // simulation's present with triggers.
-emberlume::Transform nodePose(const emberlume::SceneGraph& sceneGraph, emberlume::id_t id,
+emberlume::Transform nodeTransform(const emberlume::SceneGraph& sceneGraph, emberlume::id_t id,
                               const emberlume::EffectEngine& engine, bool base);
 
 // The scene point under a screen point: in 2D on the plane z = 0, in 3D on the view ray one
