@@ -17,7 +17,7 @@
 #include "editor/project/ResourceHash.h"
 #include "editor/rendering/BuiltInMaterialRepository.h"
 #include "engine/shadergraph/ShaderGraph.h"
-#include "shadergraph/ShaderLanguageFixture.h"
+#include "properties/MaterialTestAssets.h"
 #include "support/EditorDriver.h"
 #include "support/TestDataFiles.h"
 
@@ -26,38 +26,9 @@ namespace {
 
 using emberlume::id_t;
 using Value = emberlume::VariantParameter::Value;
-
-constexpr id_t typeId = 0;
-const std::string customMaterialId = "glow-material";
-
-// A custom material whose graph exposes, in node id order: a number named "GlowStrength", an
-// image named "MainImage", an unnamed bool, a colour named "Tint" and a second number named
-// "Fade". Node 0 is the output, which exposes nothing.
-emberlume::MaterialResource customMaterial() {
-    emberlume::ShaderGraph graph;
-    graph.addNode("shader_node_output");
-    const auto exposed = [&graph](const char* type, const char* name) {
-        const id_t node = graph.addNode(type);
-        graph.nodeName(node, name);
-        graph.nodeParameterNode(node, true);
-    };
-    exposed("shader_node_number", "GlowStrength");
-    exposed("shader_node_texture_image", "MainImage");
-    exposed("shader_node_bool", "");
-    exposed("shader_node_color", "Tint");
-    exposed("shader_node_number", "Fade");
-    return emberlume::MaterialResource("Glow", emberlume::BlendMode::additive, emberlume::LightingMode::unlit, graph);
-}
-
-emberlume::EffectAsset assetWith(const emberlume::MaterialInstance& instance) {
-    emberlume::test::loadCompiledLanguage();
-    emberlume::EffectAsset asset;
-    asset.effect().resources().materials().emplace(customMaterialId, customMaterial());
-    emberlume::ParticleType& type = asset.effect().particleTypes().add();
-    type.name("Sparks");
-    type.materialInstance() = instance;
-    return asset;
-}
+using lumeditor::test::assetWith;
+using lumeditor::test::customMaterialId;
+using lumeditor::test::typeId;
 
 // The panel in a popup of its owner page: reset when opened, displayed every frame, its whole
 // map sent when it reports a change, closed when its material has gone.
