@@ -83,7 +83,7 @@ Application::Application(platform::Window& window, graphics::GraphicsDevice& dev
 
     uiContext = std::make_unique<ui::Context>(window, graphicsDevice);
     ui = std::make_unique<ui::UserInterface>(window, graphicsDevice, graphicsResources, effectAssetLoader,
-                                             settingsCopy, performanceTimer.stats());
+                                             settingsCopy, performanceTimer.stats(), appDirectory);
     ui->effectRenderingPipeline(renderingPipeline.get());
     uiContext->loadLayout(appDirectory / constants::filenameLayout, ui->requiredWindowIds());
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <filesystem>
+
 #include "editor/settings/LayoutPreset.h"
 
 // Requests to open dialogs and tool windows, and to rebuild the dock layout. All are handled
@@ -28,6 +30,12 @@ struct RenderSettingsDialogOpenEvent {};
 struct RenderWindowOpenEvent {};
 
 struct ConversionToolWindowOpenEvent {};
+
+// A file of the recent projects list to open as the project; the interface asks first when
+// the open project has unsaved changes.
+struct RecentProjectOpenEvent {
+    std::filesystem::path filePath;
+};
 
 struct LayoutPresetEvent {
     settings::LayoutPreset preset = settings::LayoutPreset::twoColumns;

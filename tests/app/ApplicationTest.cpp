@@ -228,6 +228,49 @@ TEST_F(ApplicationTest, UnsavedChangesWithdrawACloseAndAskExceptForAForcedOne) {
     EXPECT_TRUE(application->quitConfirmed());
 }
 
+TEST_F(ApplicationTest, YesToTheSavePromptClosesOnlyAfterTheSaveSucceeded) {
+    // A folder replaced by a plain file can not be written into, whoever runs the test.
+    std::filesystem::create_directories(folder / "work");
+    std::filesystem::copy_file(std::filesystem::path(EMBERLUME_TEST_DATA_DIR) / "valid" / "minimal.emfx",
+                               folder / "work" / "sparks.emfx");
+    start(folder / "work" / "sparks.emfx");
+    ASSERT_TRUE(runUntil([&] { return window->title() == "Emberlume - sparks.emfx"; }));
+    events::EventChannel::queue(ui::NodeAddEvent{0});
+    ASSERT_TRUE(runUntil([&] { return window->title() == "Emberlume - sparks.emfx *"; }));
+    std::filesystem::rename(folder / "work", folder / "work-aside");
+    platform::writeTextFile(folder / "work", "a file where the folder was");
+
+    auto answerYes = [&] {
+        window->close(true);
+        frame();
+        ASSERT_TRUE(application->userInterface().savePrompt().isOpen());
+        application->userInterface().savePrompt().closeWithResult(ui::UserInterface::saveAnswerYes);
+    };
+    answerYes();
+    ASSERT_TRUE(runUntil([&] { return application->userInterface().errorMessage().isOpen(); }));
+    for (int i = 0; i < 10; ++i) {
+        frame();
+    }
+    EXPECT_FALSE(window->shouldClose()) << "closed over a failed save";
+    EXPECT_FALSE(application->quitConfirmed());
+    EXPECT_EQ(window->title(), "Emberlume - sparks.emfx *");
+    EXPECT_TRUE(application->projectState().project->effectCommandStack().hasUnsavedChanges());
+
+    // With the folder back the same answer saves, and the editor closes after it.
+    std::filesystem::remove(folder / "work");
+    std::filesystem::rename(folder / "work-aside", folder / "work");
+    const_cast<ui::MessageDialog&>(application->userInterface().errorMessage()).close();
+    frame();
+    answerYes();
+    ASSERT_TRUE(runUntil([&] { return window->shouldClose(); }));
+    EXPECT_TRUE(application->quitConfirmed());
+    EXPECT_FALSE(application->projectState().project->effectCommandStack().hasUnsavedChanges());
+    EXPECT_NE(platform::readTextFile(folder / "work" / "sparks.emfx", platform::maxReadFileSize),
+              platform::readTextFile(std::filesystem::path(EMBERLUME_TEST_DATA_DIR) / "valid" / "minimal.emfx",
+                                     platform::maxReadFileSize))
+        << "the added node was not written";
+}
+
 TEST_F(ApplicationTest, TheSceneAdvancesOnlyWhilePlayingFocusedAndFreeOfTasks) {
     start();
     newProject();

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -10,9 +11,13 @@
 
 #include "editor/events/ApplicationEvents.h"
 #include "editor/events/ErrorEvent.h"
+#include "editor/events/DialogEvents.h"
 #include "editor/events/EventChannel.h"
+#include "editor/events/EventHandlerQueue.h"
 #include "editor/events/EventQueueRegistry.h"
 #include "editor/events/ProjectEvents.h"
+#include "editor/events/SceneEvents.h"
+#include "editor/events/TriggerEvents.h"
 #include "editor/rendering/EffectRenderingPipeline.h"
 #include "editor/rendering/GraphicsResourceCollection.h"
 #include "editor/ui/Context.h"
@@ -20,6 +25,8 @@
 #include "engine/engine/SingleThreadedEffectEngine.h"
 #include "support/GlTestContext.h"
 #include "ui/RootInterface.h"
+
+#include <GLFW/glfw3.h>
 
 namespace lumeditor::ui {
 namespace {
@@ -32,7 +39,12 @@ struct QueuedRequests {
         seen.push_back("open " + event.filePath.string() + (event.openProject ? " as project" : " added"));
     }
     void onEvent(const CloseEvent& event) { seen.push_back(event.force ? "close forced" : "close"); }
+    void onEvent(const NewProjectEvent& event) {
+        seen.push_back(std::string("new ") + (event.is3d ? "3D " : "2D ") + std::to_string(event.frameWidth) + " x " +
+                       std::to_string(event.frameHeight));
+    }
     void drain() {
+        events::EventChannel::dispatch<NewProjectEvent>();
         events::EventChannel::dispatch<ProjectSaveEvent>();
         events::EventChannel::dispatch<ProjectOpenEvent>();
         events::EventChannel::dispatch<CloseEvent>();
@@ -64,6 +76,7 @@ protected:
         events::EventChannel::subscribe<ProjectSaveEvent>(&requests);
         events::EventChannel::subscribe<ProjectOpenEvent>(&requests);
         events::EventChannel::subscribe<CloseEvent>(&requests);
+        events::EventChannel::subscribe<NewProjectEvent>(&requests);
     }
 
     void frame() { ui.frame(); }
@@ -117,16 +130,16 @@ TEST_F(UserInterfaceTest, AnErrorDuringTheBusyLockWaitsUntilTheLockEnds) {
     EXPECT_TRUE(root->errorMessage().details().empty());
 }
 
-TEST_F(UserInterfaceTest, TheSavePromptsAnswersQueueTheSaveAndTheForcedClose) {
+TEST_F(UserInterfaceTest, TheSavePromptsAnswersQueueTheSaveOrTheForcedClose) {
     struct Case {
         const char* name;
         std::filesystem::path activeProject;
         int answer;
         std::vector<std::string> queued;
     };
+    // "Yes" only saves: the close waits until the save has succeeded.
     const Case cases[] = {
-        {"yes with a file", "/projects/sparks.emfx", UserInterface::saveAnswerYes,
-         {"save /projects/sparks.emfx", "close forced"}},
+        {"yes with a file", "/projects/sparks.emfx", UserInterface::saveAnswerYes, {"save /projects/sparks.emfx"}},
         {"no", "/projects/sparks.emfx", UserInterface::saveAnswerNo, {"close forced"}},
         {"cancel", "/projects/sparks.emfx", 0, {}},
     };
@@ -143,6 +156,253 @@ TEST_F(UserInterfaceTest, TheSavePromptsAnswersQueueTheSaveAndTheForcedClose) {
         requests.drain();
         EXPECT_EQ(requests.seen, row.queued);
     }
+}
+
+TEST_F(UserInterfaceTest, AClosingSaveClosesTheEditorOnlyOnceTheProjectIsSaved) {
+    commands::CommandStack<emberlume::EffectAsset> history;
+    history.markSaved();
+    history.add("action_addnode", asset, false);
+    root->effectAsset(&asset, &history);
+    settings.projectSettings.active = "/projects/sparks.emfx";
+    auto answerYes = [&] {
+        root->askToSave();
+        frame();
+        root->savePrompt().closeWithResult(UserInterface::saveAnswerYes);
+        frame();
+        requests.drain();
+        EXPECT_EQ(requests.seen, std::vector<std::string>{"save /projects/sparks.emfx"});
+        requests.seen.clear();
+    };
+
+    // The write fails: the project controller reports it and unlocks with the changes unsaved.
+    answerYes();
+    EXPECT_EQ(root->afterSave(), UserInterface::AfterSave::close);
+    root->lock("Saving project...");
+    root->unlock();
+    frame();
+    requests.drain();
+    EXPECT_TRUE(requests.seen.empty()) << "the editor closed over a failed save";
+    EXPECT_EQ(root->afterSave(), UserInterface::AfterSave::nothing);
+    // A later job of any kind does not bring the abandoned close back.
+    root->lock("Loading project...");
+    history.markSaved();
+    root->unlock();
+    requests.drain();
+    EXPECT_TRUE(requests.seen.empty());
+
+    // The save succeeds: the close follows.
+    history.add("action_addnode", asset, false);
+    answerYes();
+    root->lock("Saving project...");
+    history.markSaved();
+    root->unlock();
+    requests.drain();
+    EXPECT_EQ(requests.seen, std::vector<std::string>{"close forced"});
+    requests.seen.clear();
+
+    // A save that nobody took (the project went away) drops the close for good.
+    history.add("action_addnode", asset, false);
+    answerYes();
+    frame();
+    frame();
+    root->lock("Saving project...");
+    history.markSaved();
+    root->unlock();
+    requests.drain();
+    EXPECT_TRUE(requests.seen.empty());
+}
+
+TEST_F(UserInterfaceTest, UnsavedWorkIsAskedForBeforeAnotherProjectReplacesIt) {
+    commands::CommandStack<emberlume::EffectAsset> history;
+    history.markSaved();
+    root->effectAsset(&asset, &history);
+    settings.projectSettings.active = "/projects/sparks.emfx";
+    platform::WindowEvent drop;
+    drop.type = platform::WindowEvent::Type::fileDrop;
+    drop.setDroppedPath("/effects/dropped.emfx");
+
+    struct Source {
+        const char* name;
+        std::function<void()> request;
+        std::string queued;
+    };
+    const Source sources[] = {
+        {"recent file",
+         [] {
+             events::EventHandlerQueue<RecentProjectOpenEvent>::instance().broadcast(
+                 RecentProjectOpenEvent{"/effects/recent.emfx"});
+         },
+         "open /effects/recent.emfx as project"},
+        {"dropped file", [&] { root->onEvent(drop); }, "open /effects/dropped.emfx as project"},
+        {"new project",
+         [&] {
+             events::EventHandlerQueue<NewProjectDialogOpenEvent>::instance().broadcast(NewProjectDialogOpenEvent{});
+             frame();
+             ASSERT_TRUE(root->newProject().isOpen());
+             root->newProject().closeWithResult(1);
+         },
+         "new 2D 1024 x 1024"},
+    };
+    struct Answer {
+        const char* name;
+        int code;
+    };
+    for (const auto& source : sources) {
+        SCOPED_TRACE(source.name);
+        // Nothing unsaved: no question.
+        requests.seen.clear();
+        source.request();
+        frame();
+        requests.drain();
+        EXPECT_FALSE(root->savePrompt().isOpen());
+        EXPECT_EQ(requests.seen, std::vector<std::string>{source.queued});
+
+        for (const Answer answer : {Answer{"cancel", 0}, Answer{"no", UserInterface::saveAnswerNo},
+                                    Answer{"yes", UserInterface::saveAnswerYes}}) {
+            SCOPED_TRACE(answer.name);
+            history.add("action_addnode", asset, false);
+            requests.seen.clear();
+            source.request();
+            frame();
+            frame();
+            requests.drain();
+            EXPECT_TRUE(requests.seen.empty()) << "replaced before the answer";
+            ASSERT_TRUE(root->savePrompt().isOpen());
+            root->savePrompt().closeWithResult(answer.code);
+            frame();
+            requests.drain();
+            if (answer.code == 0) {
+                EXPECT_TRUE(requests.seen.empty());
+            } else if (answer.code == UserInterface::saveAnswerNo) {
+                EXPECT_EQ(requests.seen, std::vector<std::string>{source.queued});
+            } else {
+                EXPECT_EQ(requests.seen, std::vector<std::string>{"save /projects/sparks.emfx"});
+                requests.seen.clear();
+                root->lock("Saving project...");
+                history.markSaved();
+                root->unlock();
+                requests.drain();
+                EXPECT_EQ(requests.seen, std::vector<std::string>{source.queued}) << "not replaced after the save";
+            }
+            history.markSaved();
+        }
+    }
+}
+
+// The commands that keyboard shortcuts queue, written down in order.
+struct QueuedCommands {
+    std::vector<std::string> seen;
+    void onEvent(const UndoEvent&) { seen.push_back("undo"); }
+    void onEvent(const RedoEvent&) { seen.push_back("redo"); }
+    void onEvent(const ScenePlayEvent& event) { seen.push_back(event.playing ? "play" : "pause"); }
+    void onEvent(const SceneRestartEvent&) { seen.push_back("restart"); }
+    void onEvent(const TriggerActivateEvent& event) { seen.push_back("trigger " + std::to_string(event.triggerId.value())); }
+    void onEvent(const ProjectSaveEvent& event) { seen.push_back("save " + event.filePath.string()); }
+    void onEvent(const CloseEvent& event) { seen.push_back(event.force ? "close forced" : "close"); }
+    void drain() {
+        events::EventChannel::dispatch<UndoEvent>();
+        events::EventChannel::dispatch<RedoEvent>();
+        events::EventChannel::dispatch<ScenePlayEvent>();
+        events::EventChannel::dispatch<SceneRestartEvent>();
+        events::EventChannel::dispatch<TriggerActivateEvent>();
+        events::EventChannel::dispatch<ProjectSaveEvent>();
+        events::EventChannel::dispatch<CloseEvent>();
+    }
+};
+
+TEST_F(UserInterfaceTest, ShortcutsActOnlyWithAProjectAndNeverBehindAModalDialog) {
+    QueuedCommands commands;
+    events::EventChannel::subscribe<UndoEvent>(&commands);
+    events::EventChannel::subscribe<RedoEvent>(&commands);
+    events::EventChannel::subscribe<ScenePlayEvent>(&commands);
+    events::EventChannel::subscribe<SceneRestartEvent>(&commands);
+    events::EventChannel::subscribe<TriggerActivateEvent>(&commands);
+    events::EventChannel::withdraw<ProjectSaveEvent>(&requests);
+    events::EventChannel::withdraw<CloseEvent>(&requests);
+    events::EventChannel::subscribe<ProjectSaveEvent>(&commands);
+    events::EventChannel::subscribe<CloseEvent>(&commands);
+    settings.projectSettings.active = "/projects/sparks.emfx";
+    settings.sceneSettings.playing = true;
+    // Keys as the window's back end records them, held for one frame and released.
+    auto press = [&](std::vector<int> keys) {
+        ImGuiIO& io = ImGui::GetIO();
+        for (int key : keys) {
+            io.KeysDown[key] = true;
+        }
+        io.KeyCtrl = io.KeysDown[GLFW_KEY_LEFT_CONTROL];
+        io.KeyShift = io.KeysDown[GLFW_KEY_LEFT_SHIFT];
+        frame();
+        for (int key : keys) {
+            io.KeysDown[key] = false;
+        }
+        io.KeyCtrl = false;
+        io.KeyShift = false;
+        frame();
+    };
+    enum class State { noProject, project, errorDialogOpen, busy };
+    struct Case {
+        const char* name;
+        State state;
+        std::vector<int> keys;
+        std::vector<std::string> queued;
+    };
+    const int ctrl = GLFW_KEY_LEFT_CONTROL;
+    const int shift = GLFW_KEY_LEFT_SHIFT;
+    const Case cases[] = {
+        {"undo without a project", State::noProject, {ctrl, GLFW_KEY_Z}, {}},
+        {"play without a project", State::noProject, {GLFW_KEY_SPACE}, {}},
+        {"quit without a project", State::noProject, {ctrl, GLFW_KEY_Q}, {"close"}},
+        {"undo", State::project, {ctrl, GLFW_KEY_Z}, {"undo"}},
+        {"redo", State::project, {ctrl, GLFW_KEY_Y}, {"redo"}},
+        {"play toggles the saved flag", State::project, {GLFW_KEY_SPACE}, {"pause"}},
+        {"restart", State::project, {shift, GLFW_KEY_SPACE}, {"restart"}},
+        {"save to the project's file", State::project, {ctrl, GLFW_KEY_S}, {"save /projects/sparks.emfx"}},
+        {"T held and 3", State::project, {GLFW_KEY_T, GLFW_KEY_3}, {"trigger 3"}},
+        {"3 alone", State::project, {GLFW_KEY_3}, {}},
+        {"undo behind the error dialog", State::errorDialogOpen, {ctrl, GLFW_KEY_Z}, {}},
+        {"play behind the error dialog", State::errorDialogOpen, {GLFW_KEY_SPACE}, {}},
+        {"quit while busy", State::busy, {ctrl, GLFW_KEY_Q}, {}},
+        {"save while busy", State::busy, {ctrl, GLFW_KEY_S}, {}},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        root->effectAsset(row.state == State::noProject ? nullptr : &asset, nullptr);
+        if (row.state == State::errorDialogOpen) {
+            raiseError("Failed to save project", "");
+        } else if (row.state == State::busy) {
+            root->lock("Saving project...");
+        }
+        frame();
+        frame();
+        commands.seen.clear();
+        press(row.keys);
+        commands.drain();
+        EXPECT_EQ(commands.seen, row.queued);
+        root->unlock();
+        const_cast<MessageDialog&>(root->errorMessage()).close();
+        frame();
+        frame();
+    }
+
+    // Ctrl+O opens the file dialog at any time, only not behind another modal.
+    root->effectAsset(nullptr, nullptr);
+    root->lock("Loading project...");
+    frame();
+    press({ctrl, GLFW_KEY_O});
+    EXPECT_FALSE(root->openDialog().isOpen() || root->openDialog().isOpening());
+    root->unlock();
+    frame();
+    frame();
+    press({ctrl, GLFW_KEY_O});
+    EXPECT_TRUE(root->openDialog().isOpen());
+    EXPECT_EQ(root->openDialog().type(), FilePanel::Type::fileOpen);
+    events::EventChannel::withdraw<ProjectSaveEvent>(&commands);
+    events::EventChannel::withdraw<CloseEvent>(&commands);
+    events::EventChannel::withdraw<UndoEvent>(&commands);
+    events::EventChannel::withdraw<RedoEvent>(&commands);
+    events::EventChannel::withdraw<ScenePlayEvent>(&commands);
+    events::EventChannel::withdraw<SceneRestartEvent>(&commands);
+    events::EventChannel::withdraw<TriggerActivateEvent>(&commands);
 }
 
 TEST_F(UserInterfaceTest, WindowEventsCountOnlyWhileAProjectIsOpen) {
@@ -176,13 +436,19 @@ TEST_F(UserInterfaceTest, WindowEventsCountOnlyWhileAProjectIsOpen) {
 TEST_F(UserInterfaceTest, TheFirstScaleLoadsTheFontsAndTheSameScaleAgainDoesNothing) {
     root->changeScale(0);
     ImFontAtlas* atlas = ImGui::GetIO().Fonts;
-    ASSERT_EQ(atlas->Fonts.Size, 1);
+    // The interface font first, then the script editor's code font at the same size and the
+    // new project dialog's icons at twice it.
+    ASSERT_EQ(atlas->Fonts.Size, 3);
     EXPECT_FLOAT_EQ(atlas->Fonts[0]->FontSize, 16.0f);
+    EXPECT_FLOAT_EQ(atlas->Fonts[1]->FontSize, 16.0f);
+    EXPECT_FLOAT_EQ(atlas->Fonts[2]->FontSize, 32.0f);
     ImTextureID texture = atlas->TexID;
     root->changeScale(0);
     EXPECT_EQ(atlas->TexID, texture);
     root->changeScale(3);
+    ASSERT_EQ(atlas->Fonts.Size, 3) << "fonts of the earlier scale are kept";
     EXPECT_FLOAT_EQ(atlas->Fonts[0]->FontSize, 22.0f);
+    EXPECT_FLOAT_EQ(atlas->Fonts[1]->FontSize, 22.0f);
     frame();
 }
 
