@@ -39,6 +39,7 @@ public:
                const rendering::GraphicsResourceCollection* graphics);
 
     ParameterValues& materialParameters() { return values; }
+    const ParameterValues& materialParameters() const { return values; }
     // Set only by the artist's edits in the last display. Values that the instance lacked are
     // filled in with their defaults without counting as a change, so opening the panel never
     // records an undo step; the filled-in values go out with the first real edit.
