@@ -207,9 +207,9 @@ void Application::reactToProjectChanges() {
         return;
     }
     project::EffectProject& project = *state.project;
-    if (project.effectAssetModified()) {
-        updateWindowTitle();
-    }
+    // A save changes neither the asset nor its flags, yet ends the unsaved state: the title
+    // follows the state itself.
+    updateWindowTitle();
     if (project.propertyUpdateNeeded()) {
         project.effectAsset().effect().applyInputs();
         events::EventChannel::queue(ui::PropertyRefreshEvent{});
@@ -248,7 +248,10 @@ std::string Application::windowTitle(bool projectOpen, const std::filesystem::pa
 void Application::updateWindowTitle() {
     bool open = static_cast<bool>(state.project);
     bool unsaved = open && state.project->effectCommandStack().hasUnsavedChanges();
-    window.title(windowTitle(open, settingsCopy.projectSettings.active, unsaved));
+    std::string title = windowTitle(open, settingsCopy.projectSettings.active, unsaved);
+    if (title != window.title()) {
+        window.title(title);
+    }
 }
 
 emberlume::RenderSettings Application::sceneRenderSettings(const emberlume::RenderSettings& preview,

@@ -93,6 +93,17 @@ void ForceFieldController::onEvent(const ui::ForceFieldAccelerationDirectionEven
                                        +CommandFlag::merge, &AccelerationField::accelerationDirection, event.property);
 }
 
+void ForceFieldController::onEvent(const ui::ForceFieldAccelerationArrowEvent& event) {
+    editNodeProperty<AccelerationField>(
+        projectState, event.objectId, EffectPropertyId::forceAccelerationDirection, +CommandFlag::merge,
+        [&](AccelerationField& field) {
+            requireFinite(propertyName(EffectPropertyId::forceAccelerationDirection), event.direction);
+            requireFinite(propertyName(EffectPropertyId::forceStrength), event.strength);
+            field.accelerationDirection() = event.direction;
+            field.strength() = event.strength;
+        });
+}
+
 void ForceFieldController::onEvent(const ui::ForceFieldAccelerationDirectionVarianceEvent& event) {
     setNodeProperty<AccelerationField>(
         projectState, event.objectId, EffectPropertyId::forceAccelerationDirectionVariance, +CommandFlag::merge,

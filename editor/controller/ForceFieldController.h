@@ -18,7 +18,7 @@ public:
 
     using Events = EventTypeList<
         ui::ForceFieldAddEvent, ui::ForceFieldTypeEvent, ui::ForceFieldInfiniteEvent, ui::ForceFieldExclusionListEvent,
-        ui::ForceFieldStrengthEvent, ui::ForceFieldAccelerationDirectionEvent,
+        ui::ForceFieldStrengthEvent, ui::ForceFieldAccelerationDirectionEvent, ui::ForceFieldAccelerationArrowEvent,
         ui::ForceFieldAccelerationDirectionVarianceEvent, ui::ForceFieldAccelerationStrengthVarianceEvent,
         ui::ForceFieldAccelerationGridEvent, ui::ForceFieldVectorFieldResourceEvent,
         ui::ForceFieldVectorFieldFilterEvent, ui::ForceFieldVectorFieldTightnessEvent, ui::ForceFieldNoiseOctavesEvent,
@@ -38,6 +38,7 @@ public:
     void onEvent(const ui::ForceFieldExclusionListEvent& event);
     void onEvent(const ui::ForceFieldStrengthEvent& event);
     void onEvent(const ui::ForceFieldAccelerationDirectionEvent& event);
+    void onEvent(const ui::ForceFieldAccelerationArrowEvent& event);
     void onEvent(const ui::ForceFieldAccelerationDirectionVarianceEvent& event);
     void onEvent(const ui::ForceFieldAccelerationStrengthVarianceEvent& event);
     void onEvent(const ui::ForceFieldAccelerationGridEvent& event);

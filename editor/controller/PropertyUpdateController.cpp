@@ -1,35 +1,19 @@
 #include "editor/controller/PropertyUpdateController.h"
 
 #include <exception>
-#include <functional>
 #include <stdexcept>
+#include <string>
+#include <type_traits>
 #include <variant>
-#include <vector>
 
-#include "editor/events/ColliderEvents.h"
+#include "editor/controller/EffectPropertyTable.h"
 #include "editor/events/ErrorEvent.h"
 #include "editor/events/EventChannel.h"
-#include "editor/events/ForceFieldEvents.h"
-#include "editor/events/LightSourceEvents.h"
-#include "editor/events/NodeEvents.h"
-#include "editor/events/ParticleEmitterEvents.h"
-#include "editor/events/ParticleTypePropertyEvents.h"
 #include "editor/events/PropertyUpdateTable.h"
-#include "engine/effect/AccelerationField.h"
-#include "engine/effect/Collider.h"
-#include "engine/effect/DragField.h"
-#include "engine/effect/ForceField.h"
-#include "engine/effect/LightSource.h"
-#include "engine/effect/NoiseField.h"
-#include "engine/effect/ParticleEmitter.h"
-#include "engine/effect/SpotLightSource.h"
-#include "engine/effect/VectorField.h"
 
 namespace lumeditor::controller {
 
 using emberlume::AnimatedProperty;
-using emberlume::Effect;
-using emberlume::ParticleType;
 using emberlume::StaticProperty;
 using property::EffectObjectType;
 using property::EffectPropertyId;
@@ -61,106 +45,15 @@ AnimatedProperty<T> rebuilt(const AnimatedProperty<T>& property, const Edit& edi
     return PropertyUpdateController::withKeyframes(property, std::get<emberlume::Curve<T>>(edit.keys->curve));
 }
 
-struct Row {
-    EffectObjectType kind;
-    std::uint32_t key;
-    std::function<void(const Effect&, emberlume::id_t, const Edit&)> queue;
-};
-
-// A node of another class than the row's fails like a missing node.
-template <typename NodeClass, typename Event, typename Getter>
-Row nodeRow(std::uint32_t key, Getter getter) {
-    return Row{EffectObjectType::node, key, [getter](const Effect& effect, emberlume::id_t id, const Edit& edit) {
-                   const auto& node = dynamic_cast<const NodeClass&>(effect.sceneGraph().at(id));
-                   events::EventChannel::queue(Event{id, rebuilt(getter(node), edit)});
-               }};
-}
-
-// Applying the direction also sets the direction mode, so the event carries the current one.
-Row directionRow() {
-    return Row{EffectObjectType::node, 11, [](const Effect& effect, emberlume::id_t id, const Edit& edit) {
-                   const auto& emitter = dynamic_cast<const emberlume::ParticleEmitter&>(effect.sceneGraph().at(id));
-                   events::EventChannel::queue(
-                       ui::ParticleEmitterDirectionEvent{id, emitter.directionMode(), rebuilt(emitter.direction(), edit)});
-               }};
-}
-
-template <typename Event, typename Getter>
-Row particleTypeRow(std::uint32_t key, Getter getter) {
-    return Row{EffectObjectType::particleType, key, [getter](const Effect& effect, emberlume::id_t id, const Edit& edit) {
-                   events::EventChannel::queue(Event{id, rebuilt(getter(effect.particleTypes().at(id)), edit)});
-               }};
-}
-
-const std::vector<Row>& rows() {
-    static const std::vector<Row> table = {
-        nodeRow<emberlume::Node, ui::NodePositionEvent>(3, [](const emberlume::Node& n) -> const auto& { return n.position(); }),
-        nodeRow<emberlume::Node, ui::NodeRotationEvent>(4, [](const emberlume::Node& n) -> const auto& { return n.rotation(); }),
-        nodeRow<emberlume::Node, ui::NodeScaleEvent>(5, [](const emberlume::Node& n) -> const auto& { return n.scale(); }),
-        directionRow(),
-        nodeRow<emberlume::ParticleEmitter, ui::ParticleEmitterSpreadEvent>(12, [](const emberlume::ParticleEmitter& n) -> const auto& { return n.spread(); }),
-        nodeRow<emberlume::ForceField, ui::ForceFieldStrengthEvent>(15, [](const emberlume::ForceField& n) -> const auto& { return n.strength(); }),
-        nodeRow<emberlume::AccelerationField, ui::ForceFieldAccelerationDirectionEvent>(16, [](const emberlume::AccelerationField& n) -> const auto& { return n.accelerationDirection(); }),
-        nodeRow<emberlume::AccelerationField, ui::ForceFieldAccelerationDirectionVarianceEvent>(17, [](const emberlume::AccelerationField& n) -> const auto& { return n.accelerationDirectionVariance(); }),
-        nodeRow<emberlume::AccelerationField, ui::ForceFieldAccelerationStrengthVarianceEvent>(18, [](const emberlume::AccelerationField& n) -> const auto& { return n.accelerationStrengthVariance(); }),
-        nodeRow<emberlume::VectorField, ui::ForceFieldVectorFieldTightnessEvent>(22, [](const emberlume::VectorField& n) -> const auto& { return n.tightness(); }),
-        nodeRow<emberlume::NoiseField, ui::ForceFieldNoiseOctavesEvent>(23, [](const emberlume::NoiseField& n) -> const auto& { return n.noiseOctaves(); }),
-        nodeRow<emberlume::NoiseField, ui::ForceFieldNoiseFrequencyEvent>(24, [](const emberlume::NoiseField& n) -> const auto& { return n.noiseFrequency(); }),
-        nodeRow<emberlume::NoiseField, ui::ForceFieldNoisePersistenceEvent>(25, [](const emberlume::NoiseField& n) -> const auto& { return n.noisePersistence(); }),
-        nodeRow<emberlume::NoiseField, ui::ForceFieldNoiseLacunarityEvent>(26, [](const emberlume::NoiseField& n) -> const auto& { return n.noiseLacunarity(); }),
-        nodeRow<emberlume::NoiseField, ui::ForceFieldNoiseAnimationTimeScaleEvent>(28, [](const emberlume::NoiseField& n) -> const auto& { return n.noiseAnimationTimeScale(); }),
-        nodeRow<emberlume::NoiseField, ui::ForceFieldNoiseAnimationTimeBaseEvent>(29, [](const emberlume::NoiseField& n) -> const auto& { return n.noiseAnimationTimeBase(); }),
-        nodeRow<emberlume::DragField, ui::ForceFieldDragVelocityInfluenceEvent>(30, [](const emberlume::DragField& n) -> const auto& { return n.velocityInfluence(); }),
-        nodeRow<emberlume::DragField, ui::ForceFieldDragSizeInfluenceEvent>(31, [](const emberlume::DragField& n) -> const auto& { return n.sizeInfluence(); }),
-        nodeRow<emberlume::Collider, ui::ColliderKillOnContactEvent>(33, [](const emberlume::Collider& n) -> const auto& { return n.killOnContact(); }),
-        nodeRow<emberlume::Collider, ui::ColliderBounceEvent>(34, [](const emberlume::Collider& n) -> const auto& { return n.bounce(); }),
-        nodeRow<emberlume::Collider, ui::ColliderFrictionEvent>(35, [](const emberlume::Collider& n) -> const auto& { return n.friction(); }),
-        nodeRow<emberlume::LightSource, ui::LightSourceAttenuationEvent>(37, [](const emberlume::LightSource& n) -> const auto& { return n.attenuation(); }),
-        nodeRow<emberlume::SpotLightSource, ui::LightSourceSpotAngleEvent>(38, [](const emberlume::SpotLightSource& n) -> const auto& { return n.spotAngle(); }),
-        nodeRow<emberlume::SpotLightSource, ui::LightSourceSpotAngleAttenuationEvent>(39, [](const emberlume::SpotLightSource& n) -> const auto& { return n.spotAngleAttenuation(); }),
-        nodeRow<emberlume::LightSource, ui::LightSourceColorEvent>(40, [](const emberlume::LightSource& n) -> const auto& { return n.color(); }),
-        nodeRow<emberlume::LightSource, ui::LightSourceIntensityEvent>(41, [](const emberlume::LightSource& n) -> const auto& { return n.intensity(); }),
-        particleTypeRow<ui::ParticleTypeMotionPathEvent>(42, [](const ParticleType& t) -> const auto& { return t.motionPath(); }),
-        particleTypeRow<ui::ParticleTypeMotionPathForceEvent>(43, [](const ParticleType& t) -> const auto& { return t.motionPathForce(); }),
-        particleTypeRow<ui::ParticleTypeParticleNumberEvent>(44, [](const ParticleType& t) -> const auto& { return t.count(); }),
-        particleTypeRow<ui::ParticleTypeLifespanEvent>(45, [](const ParticleType& t) -> const auto& { return t.lifespan(); }),
-        particleTypeRow<ui::ParticleTypeLifespanVarianceEvent>(46, [](const ParticleType& t) -> const auto& { return t.lifespanVariance(); }),
-        particleTypeRow<ui::ParticleTypeInitialVelocityEvent>(47, [](const ParticleType& t) -> const auto& { return t.initialVelocity(); }),
-        particleTypeRow<ui::ParticleTypeInheritedVelocityEvent>(48, [](const ParticleType& t) -> const auto& { return t.inheritedVelocity(); }),
-        particleTypeRow<ui::ParticleTypeVelocityVarianceEvent>(49, [](const ParticleType& t) -> const auto& { return t.velocityVariance(); }),
-        particleTypeRow<ui::ParticleTypeAccelerationEvent>(50, [](const ParticleType& t) -> const auto& { return t.acceleration(); }),
-        particleTypeRow<ui::ParticleTypeRadialAccelerationEvent>(51, [](const ParticleType& t) -> const auto& { return t.radialAcceleration(); }),
-        particleTypeRow<ui::ParticleTypeInitialRotationEvent>(54, [](const ParticleType& t) -> const auto& { return t.initialRotation(); }),
-        particleTypeRow<ui::ParticleTypeRotationEvent>(55, [](const ParticleType& t) -> const auto& { return t.rotation(); }),
-        particleTypeRow<ui::ParticleTypeRotationEvent>(56, [](const ParticleType& t) -> const auto& { return t.rotation(); }),
-        particleTypeRow<ui::ParticleTypeRotationBySpeedEvent>(57, [](const ParticleType& t) -> const auto& { return t.rotationBySpeed(); }),
-        particleTypeRow<ui::ParticleTypeRotationVarianceEvent>(58, [](const ParticleType& t) -> const auto& { return t.rotationVariance(); }),
-        particleTypeRow<ui::ParticleTypeAngularVelocityVarianceEvent>(59, [](const ParticleType& t) -> const auto& { return t.angularVelocityVariance(); }),
-        particleTypeRow<ui::ParticleTypePivotEvent>(60, [](const ParticleType& t) -> const auto& { return t.pivot(); }),
-        particleTypeRow<ui::ParticleTypePhysicalSizeEvent>(61, [](const ParticleType& t) -> const auto& { return t.physicalSize(); }),
-        particleTypeRow<ui::ParticleTypeWeightEvent>(62, [](const ParticleType& t) -> const auto& { return t.weight(); }),
-        particleTypeRow<ui::ParticleTypeBounceEvent>(63, [](const ParticleType& t) -> const auto& { return t.bounce(); }),
-        particleTypeRow<ui::ParticleTypeFrictionEvent>(64, [](const ParticleType& t) -> const auto& { return t.friction(); }),
-        particleTypeRow<ui::ParticleTypeInitialSizeEvent>(69, [](const ParticleType& t) -> const auto& { return t.initialSize(); }),
-        particleTypeRow<ui::ParticleTypeSizeEvent>(70, [](const ParticleType& t) -> const auto& { return t.size(); }),
-        particleTypeRow<ui::ParticleTypeSizeVarianceEvent>(71, [](const ParticleType& t) -> const auto& { return t.sizeVariance(); }),
-        particleTypeRow<ui::ParticleTypeStretchEvent>(72, [](const ParticleType& t) -> const auto& { return t.stretch(); }),
-        particleTypeRow<ui::ParticleTypeColorEvent>(73, [](const ParticleType& t) -> const auto& { return t.color(); }),
-        particleTypeRow<ui::ParticleTypeColorVarianceEvent>(74, [](const ParticleType& t) -> const auto& { return t.colorVariance(); }),
-        particleTypeRow<ui::ParticleTypeInitialOpacityEvent>(75, [](const ParticleType& t) -> const auto& { return t.initialOpacity(); }),
-        particleTypeRow<ui::ParticleTypeOpacityEvent>(76, [](const ParticleType& t) -> const auto& { return t.opacity(); }),
-        particleTypeRow<ui::ParticleTypeOpacityVarianceEvent>(77, [](const ParticleType& t) -> const auto& { return t.opacityVariance(); }),
-    };
-    return table;
-}
-
-const Row* findRow(EffectObjectType kind, EffectPropertyId propertyId) {
-    for (const auto& row : rows()) {
-        if (row.kind == kind && row.key == static_cast<std::uint32_t>(propertyId)) {
-            return &row;
-        }
-    }
-    return nullptr;
+// The edited copy, in the alternative of the property it was made from.
+PropertyCopy rebuiltCopy(const PropertyCopy& property, const Edit& edit) {
+    return std::visit(
+        [&](const auto& typed) {
+            using Variant = std::decay_t<decltype(typed)>;
+            return std::visit([&](const auto& current) { return PropertyCopy(Variant(rebuilt(current, edit))); },
+                              typed);
+        },
+        property);
 }
 
 }
@@ -191,9 +84,17 @@ void queueTypedEvent(const project::EffectProjectState& state, const property::E
             ui::findPropertyUpdateRoute(object, propertyId, notification) == nullptr) {
             return;
         }
-        if (const Row* row = findRow(*object.type, propertyId)) {
-            row->queue(state.project->effectAsset().effect(), object.id, edit);
+        const EffectPropertyAccess* row = findEffectPropertyAccess(*object.type, propertyId);
+        if (row == nullptr) {
+            return;
         }
+        const emberlume::Effect& effect = state.project->effectAsset().effect();
+        std::optional<PropertyCopy> current = row->read(effect, object.id);
+        if (!current) {
+            throw std::out_of_range("Object " + std::to_string(object.id.value()) + " has no property " +
+                                    std::to_string(static_cast<std::uint32_t>(propertyId)));
+        }
+        row->queue(effect, object.id, rebuiltCopy(*current, edit));
     } catch (const std::exception& failure) {
         ui::raiseError(PropertyUpdateController::failureTitle, failure.what());
     }

@@ -77,6 +77,14 @@ struct ForceFieldAccelerationDirectionEvent {
     emberlume::AnimatedProperty<glm::dvec3> property;
 };
 
+// The arrow of an acceleration field dragged in the scene view: direction and strength change
+// together, as one undoable edit, so that a drag merges into one undo entry.
+struct ForceFieldAccelerationArrowEvent {
+    emberlume::id_t objectId;
+    emberlume::AnimatedProperty<glm::dvec3> direction;
+    emberlume::AnimatedProperty<double> strength;
+};
+
 struct ForceFieldAccelerationDirectionVarianceEvent {
     emberlume::id_t objectId;
     emberlume::AnimatedProperty<double> property;

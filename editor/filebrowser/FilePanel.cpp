@@ -99,6 +99,9 @@ void FilePanel::saveFile(const std::string& filter, const std::filesystem::path&
 void FilePanel::start(const std::string& filter, const std::filesystem::path& startDirectory) {
     clear();
     results.clear();
+    // A name or a whole path can be typed as soon as the panel shows. A popup's first frame
+    // only measures its content, and focus asked for there is lost: it is asked twice.
+    focusFileNameFrames = 2;
     if (std::optional<std::filesystem::path> home = homeDirectory()) {
         roots.push_back(std::make_shared<FileTreeNode>(*home));
         for (const char* folder : {"Desktop", "Documents", "Downloads", "Pictures", "Videos", "Music"}) {
@@ -698,6 +701,10 @@ void FilePanel::displayBottomRow() {
     ImGui::TextUnformatted(LocalizedString("label_filename").c_str());
     ImGui::SameLine();
     ImGui::SetNextItemWidth(taskType == Type::directoryOpen ? -1.0f : -16.0f * fontSize);
+    if (focusFileNameFrames > 0) {
+        ImGui::SetKeyboardFocusHere();
+        --focusFileNameFrames;
+    }
     if (ImGui::InputText("##filename_input", &fileName, ImGuiInputTextFlags_EnterReturnsTrue)) {
         finalize(fileName);
     }

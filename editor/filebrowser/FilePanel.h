@@ -138,6 +138,7 @@ private:
     Type taskType = Type::fileOpen;
     bool multipleSelection = false;
     bool selectedFlag = false;
+    int focusFileNameFrames = 0;
     bool hiddenShown = false;
     float zoomLevel = 1.0f;
     std::vector<FileFilter> fileFilters;

@@ -227,8 +227,11 @@ void DrawDraggableRectangle(ImDrawList* drawList, ImVec2 min, ImVec2 max, ImU32 
 
 void DrawDraggableCircle(ImDrawList* drawList, ImVec2 centre, float radius, ImU32 color, ImGuiMouseCursor cursor,
                          bool& clicked, bool& dragging) {
-    drawList->AddCircle(add(centre, handleShadowOffset), radius, shadowColor(color), handleSegments, handleThickness);
-    drawList->AddCircle(centre, radius, color, handleSegments, handleThickness);
+    // Segments by radius (ImGui's tessellation within its maximum error, from a table without
+    // trigonometry): a 2D scene shows a move handle for every node, a thousand small circles a
+    // frame, where a fixed 48 segments each cost more than the rest of the scene view.
+    drawList->AddCircle(add(centre, handleShadowOffset), radius, shadowColor(color), 0, handleThickness);
+    drawList->AddCircle(centre, radius, color, 0, handleThickness);
     bool hovered =
         hoveredRectangle(ImVec2(centre.x - radius, centre.y - radius), ImVec2(centre.x + radius, centre.y + radius));
     handleInteraction(hovered, cursor, clicked, dragging);

@@ -387,6 +387,13 @@ bool DragDouble(const char* label, double& value, double speed, double minimum, 
     return finiteDrag(label, value, speed, minimum, maximum, format, flags);
 }
 
+bool DragDoubleN(const char* label, double* values, int components, double speed, double minimum, double maximum,
+                 const char* format, ImGuiSliderFlags flags) {
+    return dragComponents(label, components, [&](int index) {
+        return finiteDrag("", values[index], speed, minimum, maximum, format, flags);
+    });
+}
+
 bool DragPercentage(const char* label, double& fraction, double speed, double minimum, double maximum,
                     ImGuiSliderFlags flags) {
     double shown = fraction * 100.0;

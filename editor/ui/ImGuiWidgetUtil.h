@@ -71,6 +71,9 @@ bool TabButton(const char* label, bool selected, bool enabled = true);
 // A drag field on a double; with AlwaysClamp typed values are clamped too.
 bool DragDouble(const char* label, double& value, double speed, double minimum, double maximum,
                 const char* format = "%.3f", ImGuiSliderFlags flags = 0);
+// N drag fields side by side, each refusing a non-finite value as DragDouble does.
+bool DragDoubleN(const char* label, double* values, int components, double speed, double minimum, double maximum,
+                 const char* format = "%.3f", ImGuiSliderFlags flags = 0);
 // Shows and edits a fraction as a percentage.
 bool DragPercentage(const char* label, double& fraction, double speed, double minimum, double maximum,
                     ImGuiSliderFlags flags = 0);

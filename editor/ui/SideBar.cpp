@@ -43,9 +43,13 @@ void SideBar::display() {
     }
     ImGui::SetNextWindowPos(position);
     ImGui::SetNextWindowSize(extent);
+    // A bar one frame high is thinner than the style's smallest window; grown to that, it would
+    // reach over the strip below it that it has just handed on.
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowMinSize, ImVec2(0.0f, 0.0f));
     bool visible = ImGui::Begin(barId.c_str(), nullptr,
                                 flags | ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize |
                                     ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings);
+    ImGui::PopStyleVar();
     popStyle();
     if (visible) {
         displayContent();

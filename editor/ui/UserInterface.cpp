@@ -23,9 +23,12 @@
 #include "editor/platform/Window.h"
 #include "editor/rendering/EffectRenderingPipeline.h"
 #include "editor/ui/Context.h"
+#include "editor/ui/EffectObjectMenus.h"
 #include "editor/ui/Icons.h"
 #include "editor/ui/ImGuiStyleUtil.h"
 #include "editor/ui/Shortcut.h"
+#include "editor/ui/scene/MotionPathDrawOverlay.h"
+#include "editor/ui/scene/MotionPathOverlay.h"
 #include "editor/util/Constants.h"
 
 namespace lumeditor::ui {
@@ -61,17 +64,19 @@ UserInterface::UserInterface(platform::Window& window, graphics::GraphicsDevice&
     : window(window), settings(settings), statistics(statistics),
       sceneCameraController(settings.sceneSettings),
       filePreviewCache(device, settings.userInterfaceSettings),
-      objectBrowserWindow(constants::windowIdObjectBrowserWindow, "title_objectbrowser", icons::shape),
+      objectBrowserWindow(selectionState, device, resources, effectPresetLoader),
       sceneWindow(settings.sceneSettings, selectionState, sceneState, sceneCameraController, device, statistics),
       timelineWindow(settings.sceneSettings),
       computeGraphWindow(filePreviewCache),
-      effectInputsWindow(constants::windowIdEffectInputsWindow, "title_effectinputs", icons::powerPlug),
-      triggerWindow(constants::windowIdTriggerWindow, "title_triggers", icons::lightningBolt),
       propertyWindow(constants::windowIdPropertyWindow, "title_properties", icons::tools),
       imageEffectWindow(filePreviewCache),
       materialEditorWindow(filePreviewCache, device, resources),
       renderWindow(device, filePreviewCache),
       conversionToolWindow(filePreviewCache),
+      mainTitleBar(settings, window, selectionState, sceneCameraController, filePreviewCache, sceneWindow, device,
+                   resources, effectPresetLoader, EffectObjectMenus::factory()),
+      mainToolBar(selectionState, sceneCameraController, device, resources, effectPresetLoader,
+                  EffectObjectMenus::factory()),
       toolWindows{&objectBrowserWindow,  &timelineWindow, &propertyWindow,     &keyframeEditorWindow,
                   &effectInputsWindow, &triggerWindow,  &computeGraphWindow, &imageEffectWindow},
       busyPopup("Busy"),
@@ -87,8 +92,12 @@ UserInterface::UserInterface(platform::Window& window, graphics::GraphicsDevice&
 
     imageEffectWindow.palette(palette);
     imageEffectWindow.palettePresetRepository(palettePresetRepository.get());
+    materialEditorWindow.palette(palette);
+    materialEditorWindow.palettePresetRepository(palettePresetRepository.get());
     renderWindow.palette(palette);
     renderWindow.palettePresetRepository(palettePresetRepository.get());
+    mainTitleBar.palette(palette);
+    mainTitleBar.palettePresetRepository(palettePresetRepository.get());
 
     mainWindow.open();
     sceneWindow.open();
@@ -122,6 +131,16 @@ void UserInterface::discoverPresets(const std::filesystem::path& applicationDire
         log::logWarnings(repository->warnings());
     }
     log::logWarnings(palettePresetRepository->warnings());
+    objectBrowserWindow.effectPreset2dRepository(&effectPreset2dRepository);
+    objectBrowserWindow.effectPreset3dRepository(&effectPreset3dRepository);
+    objectBrowserWindow.emitterPreset2dRepository(&emitterPreset2dRepository);
+    objectBrowserWindow.emitterPreset3dRepository(&emitterPreset3dRepository);
+    for (ObjectMenuHost* bar : std::array<ObjectMenuHost*, 2>{&mainTitleBar, &mainToolBar}) {
+        bar->effectPreset2dRepository(&effectPreset2dRepository);
+        bar->effectPreset3dRepository(&effectPreset3dRepository);
+        bar->emitterPreset2dRepository(&emitterPreset2dRepository);
+        bar->emitterPreset3dRepository(&emitterPreset3dRepository);
+    }
     newProjectDialog.effectPreset2dRepository(&effectPreset2dRepository);
     newProjectDialog.effectPreset3dRepository(&effectPreset3dRepository);
 }
@@ -130,6 +149,7 @@ void UserInterface::subscribe() {
     events::EventChannel::subscribe<platform::WindowEvent>(this);
     events::EventChannel::subscribe<ErrorEvent>(this);
     events::EventChannel::subscribe<MotionPathSelectionEvent>(this);
+    events::EventChannel::subscribe<MotionPathDrawEvent>(this);
     events::EventChannel::subscribe<MaterialEditRequestEvent>(this);
     events::EventChannel::subscribe<ScriptEditorOpenEvent>(this);
     events::EventChannel::subscribe<RenderWindowOpenEvent>(this);
@@ -150,6 +170,7 @@ void UserInterface::withdraw() {
     events::EventChannel::withdraw<platform::WindowEvent>(this);
     events::EventChannel::withdraw<ErrorEvent>(this);
     events::EventChannel::withdraw<MotionPathSelectionEvent>(this);
+    events::EventChannel::withdraw<MotionPathDrawEvent>(this);
     events::EventChannel::withdraw<MaterialEditRequestEvent>(this);
     events::EventChannel::withdraw<ScriptEditorOpenEvent>(this);
     events::EventChannel::withdraw<RenderWindowOpenEvent>(this);
@@ -179,7 +200,9 @@ void UserInterface::display() {
     if (sceneRendering) {
         renderScene();
     }
-    mainWindow.offset(0.0f);
+    mainTitleBar.display();
+    mainToolBar.display();
+    mainWindow.offset(mainTitleBar.size() + mainToolBar.size());
     selectionState.validate(activeEffectAsset);
     // The tool windows are drawn by the dock space, as tabs of its leaves.
     mainWindow.display();
@@ -482,9 +505,14 @@ void UserInterface::effectAsset(const emberlume::EffectAsset* asset,
     activeCommandStack = history;
     sceneFailed = false;
     sceneCameraController.effectAsset(asset);
+    mainTitleBar.effectAsset(asset, history);
+    mainToolBar.effectAsset(asset, history);
     sceneWindow.effectAsset(asset);
     timelineWindow.effectAsset(asset);
+    objectBrowserWindow.effectAsset(asset);
     renderWindow.effectAsset(asset);
+    effectInputsWindow.effectAsset(asset);
+    triggerWindow.effectAsset(asset);
     keyframeEditorWindow.effectAsset(asset);
     computeGraphWindow.effectAsset(asset);
     // It edits a material of the previous project.
@@ -503,6 +531,7 @@ void UserInterface::effectEngine(const emberlume::EffectEngine* engine) {
     sceneWindow.effectEngine(engine);
     timelineWindow.effectEngine(engine);
     keyframeEditorWindow.effectEngine(engine);
+    triggerWindow.effectEngine(engine);
 }
 
 void UserInterface::effectRenderingPipeline(rendering::EffectRenderingPipeline* pipeline) {
@@ -610,6 +639,45 @@ void UserInterface::onEvent(const MotionPathSelectionEvent& event) {
     const auto& selected = selectionState.selectedProperty();
     if (selected && (*selected == nodePositionProperty || *selected == particleTypeMotionPathProperty)) {
         keyframeEditorWindow.selectKeyframe(static_cast<std::size_t>(event.pointIndex));
+    }
+}
+
+void UserInterface::onEvent(const MotionPathDrawEvent& event) {
+    if (!projectOpen()) {
+        return;
+    }
+    const emberlume::Effect& effect = activeEffectAsset->effect();
+    const bool isNode = event.objectType == property::EffectObjectType::node;
+    if (isNode ? !effect.sceneGraph().contains(event.objectId) : !effect.particleTypes().contains(event.objectId)) {
+        return;
+    }
+    const emberlume::AnimatedProperty<glm::dvec3>& currentPath =
+        isNode ? effect.sceneGraph().at(event.objectId).position() : effect.particleTypes().at(event.objectId).motionPath();
+    const property::EffectPropertyId pathProperty = isNode ? nodePositionProperty : particleTypeMotionPathProperty;
+    const property::EffectObjectId object(event.objectId, event.objectType);
+    if (selectionState.selectedObject() != object) {
+        selectionState.selectObject(object);
+    }
+    if (selectionState.selectedProperty() != pathProperty) {
+        selectionState.selectAnimatedProperty(pathProperty, currentPath);
+    }
+    auto* drawing = sceneWindow.overlay<MotionPathDrawOverlay>();
+    auto* paths = sceneWindow.overlay<MotionPathOverlay>();
+    if (drawing != nullptr && drawing->enabled()) {
+        drawing->enable(false);
+        if (paths != nullptr) {
+            paths->enable(true);
+            paths->reset(object);
+        }
+        return;
+    }
+    emberlume::AnimatedProperty<glm::dvec3> initialPath;
+    if (!event.clearPath) {
+        initialPath = currentPath;
+    }
+    if (drawing != nullptr) {
+        drawing->enable(true);
+        drawing->reset(object, initialPath);
     }
 }
 

@@ -24,12 +24,17 @@
 #include "editor/settings/UserSettings.h"
 #include "editor/ui/AboutDialog.h"
 #include "editor/ui/BusyPopup.h"
+#include "editor/ui/EffectInputsWindow.h"
+#include "editor/ui/MainTitleBar.h"
+#include "editor/ui/MainToolBar.h"
 #include "editor/ui/MainWindow.h"
 #include "editor/ui/MessageDialog.h"
 #include "editor/ui/NewProjectDialog.h"
+#include "editor/ui/ObjectBrowserWindow.h"
 #include "editor/ui/PreferenceDialog.h"
 #include "editor/ui/SelectionState.h"
 #include "editor/ui/ToolWindow.h"
+#include "editor/ui/TriggerWindow.h"
 #include "editor/ui/UserInterfaceCallbacks.h"
 #include "editor/ui/files/AdvancedRenderSettingsDialog.h"
 #include "editor/ui/files/ConversionToolWindow.h"
@@ -120,6 +125,7 @@ public:
     void onEvent(const platform::WindowEvent& event);
     void onEvent(const ErrorEvent& event);
     void onEvent(const MotionPathSelectionEvent& event);
+    void onEvent(const MotionPathDrawEvent& event);
     void onEvent(const MaterialEditRequestEvent& event);
     void onEvent(const ScriptEditorOpenEvent& event);
     void onEvent(const RenderWindowOpenEvent& event);
@@ -151,6 +157,8 @@ public:
     ScriptEditorWindow& scriptEditor() { return scriptEditorWindow; }
     KeyframeEditorWindow& keyframeEditor() { return keyframeEditorWindow; }
     SceneWindow& scene() { return sceneWindow; }
+    MainTitleBar& titleBar() { return mainTitleBar; }
+    MainToolBar& toolBar() { return mainToolBar; }
     SelectionState& selection() { return selectionState; }
     AfterSave afterSave() const { return afterSaveAction; }
     const std::filesystem::path& openDirectory() const { return lastOpenDirectory; }
@@ -211,19 +219,21 @@ private:
     SceneCameraController sceneCameraController;
     FilePreviewCache filePreviewCache;
     MainWindow mainWindow;
-    ToolWindow objectBrowserWindow;
+    ObjectBrowserWindow objectBrowserWindow;
     SceneWindow sceneWindow;
     TimelineWindow timelineWindow;
     KeyframeEditorWindow keyframeEditorWindow;
     ComputeGraphWindow computeGraphWindow;
-    ToolWindow effectInputsWindow;
-    ToolWindow triggerWindow;
+    EffectInputsWindow effectInputsWindow;
+    TriggerWindow triggerWindow;
     ToolWindow propertyWindow;
     ImageEffectWindow imageEffectWindow;
     MaterialEditorWindow materialEditorWindow;
     ScriptEditorWindow scriptEditorWindow;
     RenderWindow renderWindow;
     ConversionToolWindow conversionToolWindow;
+    MainTitleBar mainTitleBar;
+    MainToolBar mainToolBar;
     // The windows docked into the main window's dock space, which draws them as tabs.
     std::vector<Window*> toolWindows;
 

@@ -16,216 +16,23 @@
 
 #include "editor/platform/FileUtilities.h"
 #include "support/PngFile.h"
+#include "support/EditorProgram.h"
 #include "support/ProcessRunner.h"
 #include "support/ScratchFolder.h"
 
-// Last: the X headers define short macros (None, Status, True) that others may use as names.
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-
-extern char** environ;
 
 namespace lumeditor {
 namespace {
 
 using namespace std::chrono_literals;
+using test::EditorProgram;
+using test::indexOf;
+using test::logLines;
 
 const std::vector<std::string> dockedWindowIds = {
     "###scene_view",         "###timeline",       "###object_browser",       "###property_window",
     "###keyframe_editor",    "###effect_inputs_window", "###trigger_window", "###compute_graph_window",
     "###image_effects"};
-
-// The built editor started from a folder of its own, as a person starts it: the executable
-// with the languages table and the data folders beside it, where it also writes its log,
-// preferences and layout. Driven through the X server: xdotool finds its window and reads its
-// title, Xlib asks it to close the way a window manager does and takes a screenshot.
-class EditorProgram {
-public:
-    explicit EditorProgram(const std::filesystem::path& folder) : folder(folder) {}
-    ~EditorProgram() {
-        if (pid > 0) {
-            kill(pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
-        }
-        if (display != nullptr) {
-            XCloseDisplay(display);
-        }
-    }
-
-    void start(const std::vector<std::string>& arguments, bool withDisplay = true) {
-        std::vector<std::string> argv = {(folder / "lumeditor").string()};
-        argv.insert(argv.end(), arguments.begin(), arguments.end());
-        std::vector<char*> argumentPointers;
-        for (auto& argument : argv) {
-            argumentPointers.push_back(argument.data());
-        }
-        argumentPointers.push_back(nullptr);
-        std::vector<std::string> environment;
-        for (char** entry = environ; *entry != nullptr; ++entry) {
-            std::string variable = *entry;
-            if (withDisplay || variable.rfind("DISPLAY=", 0) != 0) {
-                environment.push_back(variable);
-            }
-        }
-        std::vector<char*> environmentPointers;
-        for (auto& variable : environment) {
-            environmentPointers.push_back(variable.data());
-        }
-        environmentPointers.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        std::string output = (folder / "output.txt").string();
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-        int spawned = posix_spawn(&pid, argv[0].c_str(), &actions, nullptr, argumentPointers.data(),
-                                  environmentPointers.data());
-        posix_spawn_file_actions_destroy(&actions);
-        ASSERT_EQ(spawned, 0);
-    }
-
-    // The editor's main window, found by its process id and its title.
-    bool waitForWindow() {
-        auto deadline = std::chrono::steady_clock::now() + 90s;
-        while (std::chrono::steady_clock::now() < deadline) {
-            auto search = emberlume::test::runProcess(
-                {"xdotool", "search", "--onlyvisible", "--pid", std::to_string(pid), "--name", "^Emberlume"});
-            if (search.exitCode == 0 && !search.output.empty()) {
-                windowId = std::stoul(search.output.substr(0, search.output.find('\n')));
-                return true;
-            }
-            if (exited()) {
-                return false;
-            }
-            std::this_thread::sleep_for(100ms);
-        }
-        return false;
-    }
-
-    std::string title() const {
-        auto name = emberlume::test::runProcess({"xdotool", "getwindowname", std::to_string(windowId)});
-        return name.output.substr(0, name.output.find('\n'));
-    }
-
-    bool waitForTitle(const std::string& expected) {
-        auto deadline = std::chrono::steady_clock::now() + 60s;
-        while (std::chrono::steady_clock::now() < deadline) {
-            if (title() == expected) {
-                return true;
-            }
-            std::this_thread::sleep_for(100ms);
-        }
-        return false;
-    }
-
-    // What a window manager sends when the user clicks the close button.
-    void requestClose() {
-        Display* x = connection();
-        XEvent event{};
-        event.xclient.type = ClientMessage;
-        event.xclient.window = windowId;
-        event.xclient.message_type = XInternAtom(x, "WM_PROTOCOLS", False);
-        event.xclient.format = 32;
-        event.xclient.data.l[0] = static_cast<long>(XInternAtom(x, "WM_DELETE_WINDOW", False));
-        event.xclient.data.l[1] = CurrentTime;
-        XSendEvent(x, windowId, False, NoEventMask, &event);
-        XFlush(x);
-    }
-
-    // The window's pixels, top row first.
-    std::vector<std::uint8_t> screenshot(int& width, int& height) {
-        Display* x = connection();
-        XWindowAttributes attributes{};
-        XGetWindowAttributes(x, windowId, &attributes);
-        width = attributes.width;
-        height = attributes.height;
-        XImage* image = XGetImage(x, windowId, 0, 0, width, height, AllPlanes, ZPixmap);
-        std::vector<std::uint8_t> pixels;
-        if (image == nullptr) {
-            return pixels;
-        }
-        pixels.reserve(static_cast<std::size_t>(width) * height * 4);
-        for (int row = 0; row < height; ++row) {
-            for (int column = 0; column < width; ++column) {
-                unsigned long pixel = XGetPixel(image, column, row);
-                pixels.push_back(static_cast<std::uint8_t>((pixel & image->red_mask) >> 16));
-                pixels.push_back(static_cast<std::uint8_t>((pixel & image->green_mask) >> 8));
-                pixels.push_back(static_cast<std::uint8_t>(pixel & image->blue_mask));
-                pixels.push_back(255);
-            }
-        }
-        XDestroyImage(image);
-        return pixels;
-    }
-
-    bool exited() {
-        if (pid <= 0) {
-            return true;
-        }
-        int status = 0;
-        if (waitpid(pid, &status, WNOHANG) == pid) {
-            finish(status);
-            return true;
-        }
-        return false;
-    }
-
-    // The exit status, or -1 when the program did not end in time or ended by a signal.
-    int waitForExit() {
-        auto deadline = std::chrono::steady_clock::now() + 60s;
-        while (std::chrono::steady_clock::now() < deadline) {
-            if (exited()) {
-                return exitStatus;
-            }
-            std::this_thread::sleep_for(50ms);
-        }
-        return -1;
-    }
-
-    std::string log() const { return platform::readTextFile(folder / "emberlume.log", platform::maxReadFileSize); }
-    std::string output() const { return platform::readTextFile(folder / "output.txt", platform::maxReadFileSize); }
-
-private:
-    Display* connection() {
-        if (display == nullptr) {
-            display = XOpenDisplay(nullptr);
-        }
-        return display;
-    }
-
-    void finish(int status) {
-        exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        pid = -1;
-    }
-
-    std::filesystem::path folder;
-    pid_t pid = -1;
-    int exitStatus = -1;
-    Window windowId = 0;
-    Display* display = nullptr;
-};
-
-// Lines of the log without their time stamps: "[level] message".
-std::vector<std::string> logLines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        std::size_t end = text.find('\n', start);
-        std::string line = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
-        std::size_t level = line.find("] [");
-        lines.push_back(level == std::string::npos ? line : line.substr(level + 2));
-        start = end == std::string::npos ? text.size() : end + 1;
-    }
-    return lines;
-}
-
-std::size_t indexOf(const std::vector<std::string>& lines, const std::string& prefix, std::size_t from = 0) {
-    for (std::size_t index = from; index < lines.size(); ++index) {
-        if (lines[index].rfind(prefix, 0) == 0) {
-            return index;
-        }
-    }
-    return lines.size();
-}
 
 class EditorProgramTest : public ::testing::Test {
 protected:

@@ -59,7 +59,7 @@ TEST_F(ControllerFrameTest, EveryControllerJoinsEachOfItsQueuesOnceAndLeavesThem
         {"emitter", [this] { return std::make_unique<ParticleEmitterController>(state, presets); },
          [] { return subscriberCounts<ParticleEmitterController>(); }, 9},
         {"force field", [this] { return std::make_unique<ForceFieldController>(state); },
-         [] { return subscriberCounts<ForceFieldController>(); }, 21},
+         [] { return subscriberCounts<ForceFieldController>(); }, 22},
         {"collider", [this] { return std::make_unique<ColliderController>(state); },
          [] { return subscriberCounts<ColliderController>(); }, 7},
         {"light source", [this] { return std::make_unique<LightSourceController>(state); },

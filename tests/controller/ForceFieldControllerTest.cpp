@@ -80,6 +80,16 @@ TEST_F(ForceFieldControllerTest, EveryEventOfTheTableBecomesOneUndoableCommand) 
              EXPECT_EQ(nodeAs<AccelerationField>(a, test::acceleration).accelerationDirection().at(0.0),
                        glm::dvec3(0, 0, -1));
          }},
+        {"acceleration arrow: direction and strength as one edit",
+         post(ui::ForceFieldAccelerationArrowEvent{test::acceleration,
+                                                   AnimatedProperty<glm::dvec3>(glm::dvec3(45, 0, 0)),
+                                                   AnimatedProperty<double>(7.0)}),
+         setName("property_force_acceleration_direction", test::acceleration), true,
+         [](const EffectAsset& a) {
+             const auto& field = nodeAs<AccelerationField>(a, test::acceleration);
+             EXPECT_EQ(field.accelerationDirection().at(0.0), glm::dvec3(45, 0, 0));
+             EXPECT_EQ(field.strength().at(0.0), 7.0);
+         }},
         {"acceleration direction variance",
          post(ui::ForceFieldAccelerationDirectionVarianceEvent{test::acceleration, half}),
          setName("property_force_acceleration_direction_variance", test::acceleration), true,

@@ -150,6 +150,30 @@ TEST_F(ComputeGraphWindowEditingTest, RightClicksOpenTheMenuOfWhatIsUnderThePoin
     }
 }
 
+// A right-click on a curve parameter's plot adds a keyframe there; it is the curve's, so no
+// node menu opens over it.
+TEST_F(ComputeGraphWindowEditingTest, ARightClickOnACurveAddsAKeyframeAndOpensNoMenu) {
+    emberlume::ComputeGraph graph = ComputeGraphWindowScene::outputOnlyGraph();
+    const id_t curve = graph.addNode("compute_node_curve");
+    graph.nodePosition(curve, glm::dvec2(0, 0));
+    scene.select(graph);
+    input.frame();
+    input.frame();
+    const auto points = [&] { return this->graph().node(curve).parameterValues().at(0).valueCurve().points().size(); };
+    const std::size_t before = points();
+    // The plot, 15 by 10 font sizes, is the first item under the title bar; low in its middle
+    // lies away from any keyframe of a curve between 0 and 1.
+    const float fs = ImGui::GetFontSize();
+    const ImVec2 corner = scene.window->nodeEditor().nodeScreenPosition(curve.value());
+    input.click(ImVec2(corner.x + 8 + 8 * fs, corner.y + 8 + fs + 16 + 9.5f * fs), ImGuiMouseButton_Right);
+    EXPECT_EQ(points(), before + 1);
+    ASSERT_FALSE(scene.updates.empty());
+    EXPECT_EQ(scene.updates.back().computeGraph.node(curve).parameterValues().at(0).valueCurve().points().size(), before + 1);
+    for (const char* popup : {"graph_menu", "node_menu", "link_menu"}) {
+        EXPECT_FALSE(scene.popupOpen(popup)) << popup;
+    }
+}
+
 TEST_F(ComputeGraphWindowEditingTest, EffectInputsOfTheSameNameAreBothShown) {
     scene.reopen("speed");
     scene.select(ComputeGraphWindowScene::chainGraph());

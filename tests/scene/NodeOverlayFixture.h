@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "editor/events/ApplicationEvents.h"
 #include "editor/events/EventChannel.h"
 #include "editor/events/NodeEvents.h"
+#include "editor/rendering/Camera.h"
 #include "editor/ui/SelectionState.h"
 #include "editor/ui/scene/NodeOverlay.h"
 #include "editor/ui/scene/SceneState.h"
@@ -33,7 +35,8 @@ inline void repeatMoving(emberlume::Node& node) {
 // A node overlay whose frame is whatever the test asks of it, with its gizmos in reach.
 class ProbeNodeOverlay final : public NodeOverlay {
 public:
-    using NodeOverlay::NodeOverlay;
+    ProbeNodeOverlay(SceneState& sceneState, SelectionState& selectionState)
+        : NodeOverlay(sceneState, selectionState, "icon") {}
     using NodeOverlay::heightGizmo2d;
     using NodeOverlay::rotationGizmo3d;
     using NodeOverlay::scalingGizmo3d;
@@ -45,23 +48,22 @@ public:
         if (effectAsset() == nullptr) {
             return;
         }
-        domain = createDrawDomain(position, size);
-        body(*this, domain);
+        body(*this, createDrawDomain(position, size));
     }
 
     std::function<void(ProbeNodeOverlay&, const DrawDomain&)> body = [](ProbeNodeOverlay&, const DrawDomain&) {};
-    DrawDomain domain;
 };
 
 // One overlay drawn over a square scene frame at the origin, the way the scene window draws
 // its overlays: the manipulator is pointed at the frame first, and the gizmo requests are
 // resolved after, favouring the selected object. Under it the real project, node controller
 // and event bus (the editor driver).
-class NodeOverlayHarness {
+template <typename Overlay>
+class OverlayHarness {
 public:
     static constexpr float frameSide = 400.0f;
 
-    explicit NodeOverlayHarness(const emberlume::EffectAsset& asset) : driver(asset) {
+    explicit OverlayHarness(const emberlume::EffectAsset& asset) : driver(asset) {
         overlay.effectAsset(&driver.asset());
         overlay.effectEngine(&driver.engine());
         overlay.sceneSettings(&driver.userSettings.sceneSettings);
@@ -86,23 +88,53 @@ public:
             [&selected](const property::EffectObjectId& object, int) { return object == selected ? 1 : 0; });
     }
 
-    void show(std::function<void(ProbeNodeOverlay&, const DrawDomain&)> body) { overlay.body = std::move(body); }
     const emberlume::Node& node(emberlume::id_t id) { return driver.asset().effect().sceneGraph().at(id); }
-    ImVec2 screen(const glm::dvec3& world) const { return overlay.domain.worldToScreen(world); }
+    const emberlume::Node& nodeAt(std::uint32_t index) { return driver.asset().effect().sceneGraph().atIndex(index); }
+    // The overlays' mapping for the asset's camera.
+    DrawDomain domain() {
+        const emberlume::EffectAsset& asset = driver.asset();
+        rendering::Camera camera(asset.cameraSettings(), 1.0, asset.effect().is3d());
+        return DrawDomain(nullptr, ImVec2(0.0f, 0.0f), ImVec2(frameSide, frameSide), camera.viewMatrix(),
+                          camera.projectionMatrix());
+    }
+    ImVec2 screen(const glm::dvec3& world) { return domain().worldToScreen(world); }
     std::string json() {
         nlohmann::ordered_json j;
         to_json(j, driver.asset());
         return j.dump();
     }
+    // Points of the last frame's overlay drawing in exactly that colour (anti-aliasing fringes
+    // have other alphas).
+    std::vector<ImVec2> drawnIn(ImU32 color) const {
+        std::vector<ImVec2> points;
+        ImGuiWindow* window = ImGui::FindWindowByName("widget");
+        if (window == nullptr) {
+            return points;
+        }
+        for (const ImDrawVert& vertex : window->DrawList->VtxBuffer) {
+            if (vertex.col == color) {
+                points.push_back(vertex.pos);
+            }
+        }
+        return points;
+    }
+    std::size_t eventCount() const {
+        return positions.events.size() + rotations.events.size() + scales.events.size();
+    }
 
     EditorDriver driver;
     SceneState sceneState;
     SelectionState selection;
-    ProbeNodeOverlay overlay{sceneState, selection, "icon"};
+    Overlay overlay{sceneState, selection};
     EventRecorder<NodePositionEvent> positions;
     EventRecorder<NodeRotationEvent> rotations;
     EventRecorder<NodeScaleEvent> scales;
     EventRecorder<PropertyRefreshEvent> refreshes;
 };
 
+class NodeOverlayHarness : public OverlayHarness<ProbeNodeOverlay> {
+public:
+    using OverlayHarness::OverlayHarness;
+    void show(std::function<void(ProbeNodeOverlay&, const DrawDomain&)> body) { overlay.body = std::move(body); }
+};
 }

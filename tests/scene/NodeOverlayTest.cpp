@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "editor/ui/scene/BaseTransforms.h"
 #include "engine/effect/GroupNode.h"
 #include "tests/scene/NodeOverlayFixture.h"
 
@@ -183,6 +184,79 @@ TEST(NodeOverlay2dTest, SizeHandlesGrowTheFirstScaleKeyframeByTwiceTheDragAndNev
     }
 }
 
+// Whether ImGui showed a tooltip in the frame that just ended.
+bool tooltipShown() {
+    ImGuiWindow* tooltip = ImGui::FindWindowByName("##Tooltip_00");
+    return tooltip != nullptr && tooltip->Active;
+}
+
+TEST(NodeOverlayTooltipTest, A2dMoveShowsItsTooltipInFramesOfTheDragA3dGizmoWhileInUse) {
+    struct Row {
+        std::string name;
+        bool is3d;
+        ImVec2 grip;
+        std::vector<ImVec2> moves;
+        // Per frame: pointer arrives, press, the moves, release.
+        std::vector<bool> shown;
+    };
+    const std::vector<Row> rows = {
+        {"2D move: from the first frame of the drag, also held still", false, {0.0f, 0.0f},
+         {{0.0f, 0.0f}, {40.0f, -20.0f}, {40.0f, -20.0f}}, {false, false, true, true, true, false}},
+        {"3D rotation: from the press on, also held still", true, {48.0f, 0.0f},
+         {{0.0f, -48.0f}, {0.0f, -48.0f}}, {false, true, true, true, false}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        NodeOverlayHarness h(family(row.is3d, glm::dvec3(2.0, 2.0, 1.0), Property(0.0, glm::dvec3(0.0))));
+        const Family node = ids(h);
+        h.show([&](ProbeNodeOverlay& overlay, const DrawDomain& domain) {
+            if (!row.is3d) {
+                overlay.translationGizmo2d.size(8.0, false);
+                overlay.displayTranslationGizmo2d(h.node(node.child), domain);
+            } else {
+                overlay.rotationGizmo3d.enableAxes(false, false, true);
+                overlay.displayRotationGizmo3d(h.node(node.child), domain);
+            }
+        });
+        h.driver.frame();
+        const ImVec2 origin = h.screen(glm::dvec3(0.0));
+        std::vector<bool> shown;
+        h.driver.moveTo(ImVec2(origin.x + row.grip.x, origin.y + row.grip.y));
+        shown.push_back(tooltipShown());
+        ImGui::GetIO().MouseDown[0] = true;
+        h.driver.frame();
+        shown.push_back(tooltipShown());
+        for (ImVec2 move : row.moves) {
+            h.driver.moveTo(ImVec2(origin.x + move.x, origin.y + move.y));
+            shown.push_back(tooltipShown());
+        }
+        h.driver.release();
+        shown.push_back(tooltipShown());
+        EXPECT_EQ(shown, row.shown);
+    }
+}
+
+TEST(NodeOverlay2dTest, HoldingASizeHandleStillRaisesASizeBelowATenthAndSendsEveryFrame) {
+    emberlume::EffectAsset asset = family(false, glm::dvec3(1.0), Property(0.0, glm::dvec3(0.0)));
+    asset.effect().sceneGraph().atIndex(1).scale() = Property(0.0, glm::dvec3(0.05, 1.0, 1.0));
+    NodeOverlayHarness h(asset);
+    const Family node = ids(h);
+    h.show([&](ProbeNodeOverlay& overlay, const DrawDomain& domain) {
+        overlay.widthGizmo2d.size(6.0, false);
+        overlay.displayWidthControlGizmo2d(h.node(node.child), domain, false);
+    });
+    h.driver.frame();
+    const ImVec2 grip = h.screen(glm::dvec3(0.025, 0.0, 0.0));
+    h.driver.press(grip);
+    for (int frame = 0; frame < 3; ++frame) {
+        h.driver.moveTo(grip);
+    }
+    EXPECT_EQ(h.scales.events.size(), 3u);
+    EXPECT_NEAR(values(h.node(node.child).scale())[0].x, 0.1, 1e-2);
+    h.driver.release();
+    EXPECT_EQ(h.driver.undoNames().size(), 1u);
+}
+
 TEST(NodeOverlay2dTest, NothingIsSentForANodeUnderACollapsedParent) {
     NodeOverlayHarness h(family(false, glm::dvec3(0.0, 1.0, 1.0), Property(0.0, glm::dvec3(0.0))));
     const Family node = ids(h);
@@ -237,16 +311,21 @@ TEST(NodeOverlay3dTest, AMoveDragSnapsFromItsStartSendsNothingWhileHeldStillAndU
     EXPECT_TRUE(h.driver.errors.empty());
 }
 
+// The 3D scaling gizmo of the node without snapping, laid out by one frame.
+void showFreeScaling(NodeOverlayHarness& h, id_t id) {
+    h.driver.userSettings.sceneSettings.snapScaling = {false, 0.1};
+    h.show([&h, id](ProbeNodeOverlay& overlay, const DrawDomain& domain) {
+        overlay.displayScalingGizmo3d(h.node(id), domain);
+    });
+    h.driver.frame();
+}
+
 TEST(NodeOverlay3dTest, AScaleDragKeepsAMirroredNodeMirroredAndChangesOnlyTheFirstKeyframe) {
     emberlume::EffectAsset asset = family(true, glm::dvec3(1.0), Property(0.0, glm::dvec3(0.0)));
     asset.effect().sceneGraph().atIndex(1).scale() = keyframed({{0.0, {-1.0, 1.0, 1.0}}, {1.0, {3.0, 3.0, 3.0}}});
     NodeOverlayHarness h(asset);
     const Family node = ids(h);
-    h.driver.userSettings.sceneSettings.snapScaling = {false, 0.1};
-    h.show([&](ProbeNodeOverlay& overlay, const DrawDomain& domain) {
-        overlay.displayScalingGizmo3d(h.node(node.child), domain);
-    });
-    h.driver.frame();
+    showFreeScaling(h, node.child);
     const ImVec2 origin = h.screen(glm::dvec3(0.0));
     // The node's mirrored x axis points left; its y grip is dragged up to twice its distance.
     const ImVec2 grip(origin.x, origin.y - 24.0f);
@@ -262,6 +341,25 @@ TEST(NodeOverlay3dTest, AScaleDragKeepsAMirroredNodeMirroredAndChangesOnlyTheFir
     for (const glm::dvec3& angles : rotation) {
         EXPECT_NEAR(glm::length(angles), 0.0, 1e-9) << "the scale gizmo turns nothing";
     }
+}
+
+TEST(NodeOverlay3dTest, AScaleDraggedOntoTheOriginStaysAboveTheFloor) {
+    NodeOverlayHarness h(family(true, glm::dvec3(1.0), Property(0.0, glm::dvec3(0.0))));
+    const Family node = ids(h);
+    showFreeScaling(h, node.child);
+    const ImVec2 origin = h.screen(glm::dvec3(0.0));
+    // Halfway, then exactly onto the origin: a scale of 0 along x.
+    h.driver.drag(ImVec2(origin.x + 30.0f, origin.y), {ImVec2(origin.x + 15.0f, origin.y), origin});
+    h.driver.frame();
+    const glm::dvec3 scale = values(h.node(node.child).scale())[0];
+    EXPECT_GE(scale.x, minimumGizmoScale) << "never 0, which no child could be placed under";
+    EXPECT_LT(scale.x, 0.05);
+    EXPECT_EQ(scale.y, 1.0);
+    for (const auto& event : h.scales.events) {
+        const glm::dvec3 sent = event.property.keyframes().points().front().value;
+        EXPECT_GE(sent.x, minimumGizmoScale);
+    }
+    EXPECT_TRUE(h.driver.errors.empty());
 }
 
 TEST(NodeOverlay3dTest, ARotationDragWritesTheFirstKeyframeFromTheMatrix) {

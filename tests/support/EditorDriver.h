@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -9,6 +10,7 @@
 
 #include "editor/assets/CachedAssetLoader.h"
 #include "editor/controller/ColliderController.h"
+#include "editor/controller/EffectInputController.h"
 #include "editor/controller/EventHandler.h"
 #include "editor/controller/ForceFieldController.h"
 #include "editor/controller/LightSourceController.h"
@@ -17,13 +19,17 @@
 #include "editor/controller/ParticleTypeController.h"
 #include "editor/controller/PropertyUpdateController.h"
 #include "editor/controller/SceneController.h"
+#include "editor/controller/TriggerController.h"
+#include "editor/events/ApplicationEvents.h"
 #include "editor/events/ErrorEvent.h"
 #include "editor/events/EventChannel.h"
 #include "editor/events/EventQueueRegistry.h"
 #include "editor/project/EffectProjectState.h"
 #include "editor/settings/UserSettings.h"
+#include "editor/ui/SelectionState.h"
 #include "engine/asset/EffectAsset.h"
 #include "engine/engine/ThreadPool.h"
+#include "support/GlfwKeyMap.h"
 #include "support/HeadlessImGui.h"
 #include "support/ManualClock.h"
 #include "support/MouseHarness.h"
@@ -46,9 +52,12 @@ public:
 
 // The editor's frame without a window system: a headless ImGui context drawing the windows
 // under test over a real project, with the controllers that apply the project's edits on the
-// event bus. One frame begins an ImGui frame, draws, renders, lets every controller deliver
-// what was queued, moves the manual clock on by the frame time and, while the preview plays,
-// advances the scene runtime. Undo merging follows the manual clock.
+// event bus and the editor-wide selection. One frame begins an ImGui frame, drops a selection
+// the effect no longer holds, draws, renders, lets every controller deliver what was queued,
+// delivers the property refresh requests, reacts to the project's flags as the application
+// does (a property change queues a refresh for the next frame), moves the manual clock on by
+// the frame time and, while the preview plays, advances the scene runtime. Undo merging
+// follows the manual clock.
 class EditorDriver : public MouseScript {
 public:
     static constexpr double frameTime = 1.0 / 60.0;
@@ -70,6 +79,9 @@ public:
         controllers.push_back(std::make_unique<controller::LightSourceController>(state));
         controllers.push_back(std::make_unique<controller::ParticleTypeController>(state));
         controllers.push_back(std::make_unique<controller::PropertyUpdateController>(state));
+        controllers.push_back(std::make_unique<controller::EffectInputController>(state));
+        controllers.push_back(std::make_unique<controller::TriggerController>(state));
+        lumeditor::test::mapGlfwKeys();
     }
 
     ~EditorDriver() {
@@ -90,7 +102,9 @@ public:
     void show(W& window, ImVec2 size) {
         window.open();
         window.effectAsset(&asset());
-        window.effectEngine(&engine());
+        if constexpr (requires { window.effectEngine(&engine()); }) {
+            window.effectEngine(&engine());
+        }
         draw([&window, size] {
             ImGui::SetNextWindowPos(ImVec2(0.0f, 0.0f));
             ImGui::SetNextWindowSize(size);
@@ -101,14 +115,51 @@ public:
     }
 
     void frame() {
-        imgui.frame(body);
+        imgui.frame([this] {
+            selection.validate(state.project ? &state.project->effectAsset() : nullptr);
+            body();
+        });
         for (auto& controller : controllers) {
             controller->dispatch();
+        }
+        events::EventChannel::dispatch<PropertyRefreshEvent>();
+        if (state.project) {
+            if (state.project->propertyUpdateNeeded()) {
+                state.project->effectAsset().effect().applyInputs();
+                events::EventChannel::queue(PropertyRefreshEvent{});
+            }
+            state.project->resetModificationFlags();
         }
         clock.advance(frameTime);
         if (userSettings.sceneSettings.playing && state.runtime) {
             state.runtime->advance(userSettings.sceneSettings.simulationTimeStep);
         }
+    }
+
+    // A key held for that many frames (ImGui repeats held keys after a while), then released
+    // in a frame of its own; Ctrl held with it when asked.
+    void key(int glfwKey, bool ctrl = false, int heldFrames = 1) {
+        ImGuiIO& io = ImGui::GetIO();
+        io.KeyCtrl = ctrl;
+        io.KeysDown[glfwKey] = true;
+        for (int i = 0; i < heldFrames; ++i) {
+            frame();
+        }
+        io.KeysDown[glfwKey] = false;
+        io.KeyCtrl = false;
+        frame();
+    }
+    // Typed characters arrive together in one frame, as a paste does.
+    void type(const std::string& text) {
+        ImGui::GetIO().AddInputCharactersUTF8(text.c_str());
+        frame();
+    }
+    void doubleClick(ImVec2 position) {
+        click(position);
+        ImGui::GetIO().MouseDown[0] = true;
+        frame();
+        ImGui::GetIO().MouseDown[0] = false;
+        frame();
     }
 
     void onEvent(const ErrorEvent& event) { errors.push_back(event); }
@@ -126,6 +177,7 @@ public:
 
     lumeditor::test::HeadlessImGui imgui;
     settings::UserSettings userSettings;
+    SelectionState selection;
     emberlume::test::ManualClock clock;
     std::shared_ptr<emberlume::ThreadPool> threadPool = std::make_shared<emberlume::ThreadPool>(1);
     project::EffectProjectState state;

@@ -13,6 +13,7 @@
 #include "WidgetHarness.h"
 #include "shadergraph/ShaderLanguageFixture.h"
 #include "support/GlTestContext.h"
+#include "support/InterfaceCatalogues.h"
 
 namespace lumeditor::ui::test {
 
@@ -27,11 +28,7 @@ public:
     static constexpr int height = 480;
 
     GlInterfaceScene() : gl(64, 64) {
-        emberlume::test::loadCompiledLanguage();
-        emberlume::ComputeGraph::nodeFactory.registerBuiltInNodes();
-        if (emberlume::ImageEffectSettings::effectCollection.effectTypes().empty()) {
-            emberlume::ImageEffectSettings::loadEffectCollection();
-        }
+        lumeditor::test::loadInterfaceCatalogues();
         builtInMaterials = std::make_unique<rendering::BuiltInMaterialRepository>();
         resources = std::make_unique<rendering::GraphicsResourceCollection>();
         capture = std::make_unique<GlFrameCapture>(gl, width, height);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "support/GlfwKeyMap.h"
 #include "support/HeadlessImGui.h"
 
 namespace lumeditor::ui::test {
@@ -21,16 +22,7 @@ public:
     using Body = std::function<void()>;
 
     WidgetHarness() {
-        ImGuiIO& io = ImGui::GetIO();
-        io.KeyMap[ImGuiKey_Enter] = GLFW_KEY_ENTER;
-        io.KeyMap[ImGuiKey_KeyPadEnter] = GLFW_KEY_KP_ENTER;
-        io.KeyMap[ImGuiKey_Escape] = GLFW_KEY_ESCAPE;
-        io.KeyMap[ImGuiKey_Backspace] = GLFW_KEY_BACKSPACE;
-        io.KeyMap[ImGuiKey_Delete] = GLFW_KEY_DELETE;
-        io.KeyMap[ImGuiKey_End] = GLFW_KEY_END;
-        io.KeyMap[ImGuiKey_Home] = GLFW_KEY_HOME;
-        io.KeyMap[ImGuiKey_A] = GLFW_KEY_A;
-        io.KeyMap[ImGuiKey_Tab] = GLFW_KEY_TAB;
+        lumeditor::test::mapGlfwKeys();
         ImGui::GetStyle().AntiAliasedFill = false;
         ImGui::GetStyle().AntiAliasedLines = false;
         ImGui::GetStyle().AntiAliasedLinesUseTex = false;

@@ -378,6 +378,11 @@ TEST_F(WindowBasesTest, SideBarsTakeTheirThicknessOffTheWorkArea) {
     ASSERT_NE(leftWindow, nullptr);
     EXPECT_FLOAT_EQ(leftWindow->Pos.y, frameHeight);
     EXPECT_FLOAT_EQ(leftWindow->Size.x, 50.0f);
+    // No thicker than the strip it took, though thinner than the style's smallest window.
+    ImGuiWindow* topWindow = test::HeadlessImGui::findWindow("top_bar");
+    ASSERT_NE(topWindow, nullptr);
+    ASSERT_LT(frameHeight, ImGui::GetStyle().WindowMinSize.y);
+    EXPECT_FLOAT_EQ(topWindow->Size.y, frameHeight);
     EXPECT_EQ(top.contentCalls, 2);
 }
 

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <unordered_set>
 
 #include <GLFW/glfw3.h>
 #include <spdlog/spdlog.h>
@@ -60,27 +59,18 @@ std::string label(const char* icon, const char* key) {
 }
 
 // Whether the source node already reads, through its own inputs, from the target: a link from
-// the source into the target would then close a cycle. Walks the inputs with an explicit
-// stack, so a deep graph cannot exhaust the call stack.
+// the source into the target would then close a cycle.
 bool reachesThroughInputs(const ComputeGraph& graph, id_t from, id_t target) {
-    std::vector<id_t> pending{from};
-    std::unordered_set<unsigned int> visited;
-    while (!pending.empty()) {
-        const id_t current = pending.back();
-        pending.pop_back();
-        if (current == target) {
-            return true;
+    return graphwindow::readsFrom(from.value(), target.value(), [&](unsigned int node, std::vector<unsigned int>& sources) {
+        if (!graph.containsNode(id_t(node))) {
+            return;
         }
-        if (!visited.insert(current.value()).second || !graph.containsNode(current)) {
-            continue;
-        }
-        for (const ComputeNode::Link& link : graph.node(current).inputLinks()) {
+        for (const ComputeNode::Link& link : graph.node(id_t(node)).inputLinks()) {
             if (link.id.valid() && link.node.valid()) {
-                pending.push_back(link.node);
+                sources.push_back(link.node.value());
             }
         }
-    }
-    return false;
+    });
 }
 
 // A graph read from an older file may already hold a cycle, which the editor never makes.
@@ -333,7 +323,7 @@ bool ComputeGraphWindow::drawParameters(id_t id, const ComputeNode& node) {
             edited = GraphParameterWidgets::edit(definition, value, ImVec2(15.0f * fs, 10.0f * fs), curveStates[{id.value(), i}]);
             break;
         }
-        widgetHovered = widgetHovered || ImGui::IsItemHovered();
+        widgetHovered = widgetHovered || graphwindow::widgetUnderPointer();
         if (edited) {
             computeGraph.nodeParameter(id, i, value);
             changed = true;

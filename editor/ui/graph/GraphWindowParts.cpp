@@ -3,6 +3,9 @@
 #include <GLFW/glfw3.h>
 
 #include <algorithm>
+#include <unordered_set>
+
+#include <imgui_internal.h>
 
 #include "editor/localization/LocalizedString.h"
 #include "editor/ui/Icons.h"
@@ -10,6 +13,27 @@
 namespace lumeditor::ui::graphwindow {
 
 using localization::LocalizedString;
+
+bool readsFrom(unsigned int from, unsigned int target,
+               const std::function<void(unsigned int node, std::vector<unsigned int>& sources)>& sources) {
+    std::vector<unsigned int> pending{from};
+    std::unordered_set<unsigned int> visited;
+    while (!pending.empty()) {
+        const unsigned int current = pending.back();
+        pending.pop_back();
+        if (current == target) {
+            return true;
+        }
+        if (visited.insert(current).second) {
+            sources(current, pending);
+        }
+    }
+    return false;
+}
+
+bool widgetUnderPointer() {
+    return GImGui->HoveredId != 0;
+}
 
 GraphPin decodePin(nodeeditor::PinId pin) {
     const auto slot = static_cast<std::uint32_t>(pin % 20);

@@ -55,6 +55,18 @@ struct PinSide {
 void drawNodePins(nodeeditor::NodeEditor& editor, std::int64_t node, const NodeDisplayMetadata& display,
                   const std::string& name, const PinSide& inputs, const PinSide& outputs);
 
+// Whether node `from` already reads from node `target` through its inputs, which `sources`
+// appends for a node (the ids of the nodes its linked inputs come from; nothing for a node
+// that does not exist): a link from `from` into `target` would then close a cycle. Walks with
+// an explicit stack, so a deep graph cannot exhaust the call stack.
+bool readsFrom(unsigned int from, unsigned int target,
+               const std::function<void(unsigned int node, std::vector<unsigned int>& sources)>& sources);
+
+// Whether an item drawn so far in this frame lies under the pointer. Some widgets (the curve
+// plot) end in another item, so asking the last item misses them; a right-click over any of
+// them is the widget's (a keyframe added), not the canvas's menus'.
+bool widgetUnderPointer();
+
 // The menus a frame's clicks asked for, opened together after the canvas (popups open in the
 // id scope where they are drawn, which is the window's, not the canvas's).
 struct MenuRequests {

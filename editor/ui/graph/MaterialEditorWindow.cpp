@@ -10,14 +10,18 @@
 #include "editor/assets/ImageImport.h"
 #include "editor/assets/MaterialExport.h"
 #include "editor/assets/MaterialImport.h"
+#include "editor/assets/PresetRepositories.h"
 #include "editor/events/ErrorEvent.h"
 #include "editor/events/EventChannel.h"
 #include "editor/events/ResourceEvents.h"
 #include "editor/graphics/GraphicsDevice.h"
 #include "editor/localization/LocalizedString.h"
+#include "editor/log/LogWarnings.h"
+#include "editor/platform/SystemPaths.h"
 #include "editor/project/DefaultMaterialGraphs.h"
 #include "editor/project/ResourceHash.h"
 #include "editor/ui/Icons.h"
+#include "editor/ui/ImGuiWidgetUtil.h"
 #include "editor/ui/Shortcut.h"
 #include "editor/ui/graph/GraphParameterWidgets.h"
 #include "editor/ui/graph/GraphWindowParts.h"
@@ -73,11 +77,42 @@ MaterialEditorWindow::MaterialEditorWindow(FilePreviewCache& previewCache, graph
       clock(commandClock),
       commandStack(commandClock),
       lastBuildTime(commandClock()),
-      materialRenderer(std::make_unique<rendering::MaterialRenderer>(device, resources, previewSize, previewSize)) {
+      presetRepository(assets::makeMaterialRepository()),
+      materialRenderer(std::make_unique<rendering::MaterialRenderer>(device, resources, previewSize, previewSize)),
+      fileDialog(previewCache),
+      imageImportDialog(previewCache) {
     materialAsset.material() = emberlume::MaterialResource("unknown", emberlume::BlendMode::normal,
                                                            emberlume::LightingMode::unlit, ShaderGraph());
     commandStack.maxSize(maxUndoSteps);
     commandStack.mergeTime(undoMergeSeconds);
+    const std::filesystem::path executable = platform::executablePath();
+    if (!executable.empty()) {
+        loadPresets(executable.parent_path() / "materials");
+    }
+}
+
+void MaterialEditorWindow::loadPresets(const std::filesystem::path& folder) {
+    presetRepository = assets::makeMaterialRepository();
+    presetRepository.load(folder);
+    log::logWarnings(presetRepository.warnings());
+    auto& entries = presetRepository.assets();
+    std::stable_sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) {
+        return a.second.material().shaderGraph().nodes().size() < b.second.material().shaderGraph().nodes().size();
+    });
+    presetNames.clear();
+    for (const auto& [path, preset] : entries) {
+        presetNames.push_back(path.stem().generic_string());
+    }
+}
+
+void MaterialEditorWindow::choosePreset(std::size_t index) {
+    if (index >= presetRepository.assets().size()) {
+        return;
+    }
+    pushToCommandStack(id_t(), noIndex, false);
+    materialAsset = presetRepository.assets()[index].second;
+    markChanged();
+    layoutGraph();
 }
 
 MaterialEditorWindow::~MaterialEditorWindow() = default;
@@ -108,6 +143,7 @@ void MaterialEditorWindow::set(const std::string& id, const emberlume::MaterialR
     }
     rebuildIsPending = true;
     previewIsValid = false;
+    refusalMessage.clear();
     curveStates.clear();
     gradientEditors.clear();
     layoutGraph();
@@ -133,6 +169,7 @@ void MaterialEditorWindow::pushToCommandStack(const std::string& name, bool merg
 }
 
 void MaterialEditorWindow::markChanged(bool rebuild) {
+    refusalMessage.clear();
     modifiedFlag = true;
     rebuildIsPending = rebuildIsPending || rebuild;
 }
@@ -215,6 +252,12 @@ void MaterialEditorWindow::saveMaterialFile(const std::filesystem::path& path) {
 }
 
 void MaterialEditorWindow::importImage(id_t node, std::uint32_t index, const std::filesystem::path& path, bool srgb) {
+    // The graph may have been replaced (an undo, a preset) while the dialog was open.
+    const ShaderGraph& graph = materialAsset.material().shaderGraph();
+    if (!graph.containsNode(node) || index >= graph.node(node).parameters().size() ||
+        graph.node(node).parameters()[index].type() != Value::type_resource_image) {
+        return;
+    }
     pushToCommandStack(node, index, false);
     emberlume::ImageResource image;
     try {
@@ -227,6 +270,20 @@ void MaterialEditorWindow::importImage(id_t node, std::uint32_t index, const std
     materialAsset.images().insert_or_assign(id, std::move(image));
     materialAsset.material().shaderGraph().nodeParameter(node, index, Value::ImageResourceValue(id));
     markChanged();
+}
+
+bool MaterialEditorWindow::closesCycle(id_t source, id_t target) const {
+    const ShaderGraph& graph = materialAsset.material().shaderGraph();
+    return graphwindow::readsFrom(source.value(), target.value(), [&](unsigned int node, std::vector<unsigned int>& sources) {
+        if (!graph.containsNode(id_t(node))) {
+            return;
+        }
+        for (const ShaderNode::Link& link : graph.node(id_t(node)).inputs()) {
+            if (link.id.valid() && link.nodeId.valid()) {
+                sources.push_back(link.nodeId.value());
+            }
+        }
+    });
 }
 
 bool MaterialEditorWindow::removeEnabled() const {
@@ -268,11 +325,39 @@ void MaterialEditorWindow::drawToolBar() {
         markChanged();
         layoutGraph();
     }
+    // Only the combo's arrow, right beside New; no entry is ever shown as chosen.
+    ImGui::SameLine(0.0f, 0.0f);
+    if (ImGui::BeginCombo("##material_preset", nullptr, ImGuiComboFlags_NoPreview)) {
+        for (std::size_t index = 0; index < presetNames.size(); ++index) {
+            ImGui::PushID(static_cast<int>(index));
+            const bool chosen = ImGui::Selectable(presetNames[index].c_str(), false);
+            ImGui::PopID();
+            if (chosen) {
+                choosePreset(index);
+            }
+        }
+        ImGui::EndCombo();
+    }
     ImGui::SameLine();
     if (ImGui::Button(toolLabel(icons::closeThick, "label_delete").c_str())) {
         modifiedFlag = false;
         close();
         events::EventChannel::queue(MaterialResourceRemoveEvent{resourceId});
+    }
+    for (const bool saving : {false, true}) {
+        ImGui::SameLine();
+        if (ImGui::Button(saving ? toolLabel(icons::contentSave, "label_save").c_str()
+                                 : toolLabel(icons::folderOpen, "label_load").c_str())) {
+            parameterNodeId = id_t();
+            parameterIndex = 0;
+            fileDialog.title(saving ? "label_savetofile" : "label_loadfromfile", icons::checkerboard);
+            if (saving) {
+                fileDialog.saveFile(FileUse::materials, lastDirectory);
+            } else {
+                fileDialog.openFile(FileUse::materials, lastDirectory);
+            }
+            fileDialog.open();
+        }
     }
     ImGui::SameLine();
     if (ImGui::Button(toolLabel(icons::plusThick, "label_add").c_str())) {
@@ -323,27 +408,27 @@ void MaterialEditorWindow::drawOutputNodeSettings() {
     } else {
         ImGui::Dummy(ImVec2(w, w));
     }
-    static constexpr const char* blendKeys[] = {"blend_off", "blend_normal", "blend_additive", "blend_subtractive"};
-    static constexpr const char* lightingKeys[] = {"lighting_unlit", "lighting_lit"};
-    auto combo = [&](const char* id, const char* const* keys, int count, int current, const char* entry, auto apply) {
+    auto combo = [&](const char* id, std::initializer_list<const char*> keys, std::vector<std::string> glyphs, int current,
+                     const char* entry, auto apply) {
+        std::vector<std::string> items;
+        for (const char* key : keys) {
+            items.push_back(LocalizedString(key).value());
+        }
         ImGui::SetNextItemWidth(w);
-        const std::string preview = current >= 0 && current < count ? LocalizedString(keys[current]).value() : "";
-        if (ImGui::BeginCombo(id, preview.c_str())) {
-            for (int i = 0; i < count; ++i) {
-                if (ImGui::Selectable(LocalizedString(keys[i]).c_str(), i == current) && i != current) {
-                    pushToCommandStack(entry, false);
-                    apply(i);
-                    markChanged();
-                }
-            }
-            ImGui::EndCombo();
+        int chosen = current;
+        if (ImGui::ComboWithIcons(id, &chosen, items, glyphs)) {
+            pushToCommandStack(entry, false);
+            apply(chosen);
+            markChanged();
         }
         widgetHovered = widgetHovered || ImGui::IsItemHovered();
     };
     auto& material = materialAsset.material();
-    combo("##blend_mode", blendKeys, 4, static_cast<int>(material.blendMode()), "blend_mode",
+    combo("##blend_mode", {"blend_off", "blend_normal", "blend_additive", "blend_subtractive"},
+        {icons::waterOff, icons::water, icons::plusBox, icons::minusBox}, static_cast<int>(material.blendMode()), "blend_mode",
         [&](int i) { material.blendMode(static_cast<emberlume::BlendMode>(i)); });
-    combo("##lighting_mode", lightingKeys, 2, static_cast<int>(material.lightingMode()), "lighting_mode",
+    combo("##lighting_mode", {"lighting_unlit", "lighting_lit"}, {icons::lightbulbOff, icons::lightbulbOn},
+        static_cast<int>(material.lightingMode()), "lighting_mode",
         [&](int i) { material.lightingMode(static_cast<emberlume::LightingMode>(i)); });
 }
 
@@ -359,11 +444,11 @@ void MaterialEditorWindow::drawParameters(id_t id, const ShaderNode& node, const
         if (value.type() == Value::type_gradient) {
             edited = GraphParameterWidgets::gradient(gradientEditor(id.value(), i), value, w);
         } else if (value.type() == Value::type_resource_image) {
-            ImGui::TextDisabled("%s", LocalizedString(definition.name()).c_str());
+            drawImageParameter(id, i, definition, value);
         } else {
             edited = GraphParameterWidgets::edit(definition, value, ImVec2(1.5f * w, w), curveStates[{id.value(), i}]);
         }
-        widgetHovered = widgetHovered || ImGui::IsItemHovered();
+        widgetHovered = widgetHovered || graphwindow::widgetUnderPointer();
         if (edited) {
             pushToCommandStack(id, i, mergeableKind(value.type()));
             materialAsset.material().shaderGraph().nodeParameter(id, i, value);
@@ -373,12 +458,70 @@ void MaterialEditorWindow::drawParameters(id_t id, const ShaderNode& node, const
     }
 }
 
+void MaterialEditorWindow::drawImageParameter(id_t id, std::uint32_t index, const VariantParameter& definition,
+                                              const Value& value) {
+    const float side = 4.0f * ImGui::GetFontSize();
+    ImGui::TextDisabled("%s", LocalizedString(definition.name()).c_str());
+    // The renderer holds the image's texture once a preview was built with it.
+    const std::uint32_t handle =
+        materialRenderer->graphicsResources().deviceHandle(rendering::MaterialRenderer::texturePrefix + value.valueResourceId());
+    const ImTextureID image = materialRenderer->graphicsDevice().getInternalTextureId(handle);
+    const ImVec4 border = ImGui::GetStyleColorVec4(ImGuiCol_Border);
+    if (image != nullptr) {
+        ImGui::ImageOnCheckerboard(image, ImVec2(side, side), ImVec2(0.0f, 1.0f), ImVec2(1.0f, 0.0f), border, 8.0f);
+    } else {
+        const ImVec2 corner = ImGui::GetCursorScreenPos();
+        ImGui::Dummy(ImVec2(side, side));
+        ImGui::GetWindowDrawList()->AddRect(corner, ImVec2(corner.x + side, corner.y + side), ImGui::GetColorU32(border));
+    }
+    widgetHovered = widgetHovered || ImGui::IsItemHovered();
+    if (ImGui::Button(LocalizedString("label_loadfromfile").c_str())) {
+        parameterNodeId = id;
+        parameterIndex = index;
+        imageImportDialog.reset();
+        imageImportDialog.open();
+    }
+}
+
+void MaterialEditorWindow::drawMeshModeToggles() {
+    using MeshMode = rendering::MaterialRenderer::MeshMode;
+    const float side = 1.5f * ImGui::GetFontSize();
+    const MeshMode mode = materialRenderer->meshMode();
+    ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(0.0f, ImGui::GetStyle().ItemSpacing.y));
+    if (ImGui::ToggleButton(icons::squareRoundedOutline, mode == MeshMode::sprite, mode != MeshMode::sprite, ImVec2(side, side))) {
+        materialRenderer->meshMode(MeshMode::sprite);
+    }
+    widgetHovered = widgetHovered || ImGui::IsItemHovered();
+    ImGui::SameLine();
+    if (ImGui::ToggleButton(icons::sphere, mode == MeshMode::sphere, mode != MeshMode::sphere, ImVec2(side, side))) {
+        materialRenderer->meshMode(MeshMode::sphere);
+    }
+    widgetHovered = widgetHovered || ImGui::IsItemHovered();
+    ImGui::PopStyleVar();
+}
+
 ColorGradientEditor& MaterialEditorWindow::gradientEditor(unsigned int node, std::uint32_t parameter) {
     auto& editor = gradientEditors[{node, parameter}];
     if (!editor) {
         editor = std::make_unique<ColorGradientEditor>(previews, "material_editor_gradient_color_popup", gradientColorEditFlags);
+        editor->palette(sharedPalette);
+        editor->palettePresetRepository(palettePresets);
     }
     return *editor;
+}
+
+void MaterialEditorWindow::palettePresetRepository(const PaletteRepository* repository) {
+    palettePresets = repository;
+    for (auto& [parameter, editor] : gradientEditors) {
+        editor->palettePresetRepository(repository);
+    }
+}
+
+void MaterialEditorWindow::palette(std::shared_ptr<assets::Palette> shared) {
+    sharedPalette = std::move(shared);
+    for (auto& [parameter, editor] : gradientEditors) {
+        editor->palette(sharedPalette);
+    }
 }
 
 void MaterialEditorWindow::drawNode(id_t id, const ShaderNode& node) {
@@ -390,12 +533,21 @@ void MaterialEditorWindow::drawNode(id_t id, const ShaderNode& node) {
     editor.beginNode(id.value());
     if (display.displayMethod == NodeDisplayMetadata::DisplayMethod::full) {
         editor.beginNodeTitleBar();
+        const float titleStart = ImGui::GetCursorScreenPos().x;
         const char* icon = node.parameterNode() ? icons::tuneVariant : display.icon;
         if (icon != nullptr) {
             ImGui::TextUnformatted(icon);
             ImGui::SameLine(0.0f, ImGui::GetStyle().ItemInnerSpacing.x);
         }
         ImGui::TextUnformatted(nodeLabel(node).c_str());
+        if (id.value() == 0) {
+            // The preview's mesh toggles end at the preview's right edge, after a long name.
+            ImGui::SameLine(0.0f, 0.0f);
+            const float fs = ImGui::GetFontSize();
+            const ImVec2 cursor = ImGui::GetCursorScreenPos();
+            ImGui::SetCursorScreenPos(ImVec2(std::max(cursor.x, titleStart + 10.0f * fs - 3.0f * fs), cursor.y));
+            drawMeshModeToggles();
+        }
         editor.endNodeTitleBar();
     }
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(8.0f, 8.0f));
@@ -449,9 +601,16 @@ void MaterialEditorWindow::processResults(bool& openAddMenu) {
         const auto source = graphId(output.node);
         const auto target = graphId(input.node);
         if (output.output && !input.output && source && target) {
-            pushToCommandStack(id_t(), noIndex, false);
-            graph.linkNodes(*source, *target, output.slot, input.slot);
-            markChanged();
+            if (closesCycle(*source, *target)) {
+                // A cyclic graph never builds; the link is refused and said so under the canvas.
+                refusalMessage = "A link from node " + std::to_string(source->value()) + " to node " +
+                                 std::to_string(target->value()) + " would make a cycle";
+                spdlog::warn("{}", refusalMessage);
+            } else {
+                pushToCommandStack(id_t(), noIndex, false);
+                graph.linkNodes(*source, *target, output.slot, input.slot);
+                markChanged();
+            }
         }
     }
     if (const auto dropped = editor.droppedLink(false)) {
@@ -620,7 +779,10 @@ void MaterialEditorWindow::displayContent() {
     const float fs = ImGui::GetFontSize();
     widgetHovered = false;
     drawToolBar();
-    const float errorHeight = errorMessage.empty() ? 0.0f : 4.0f * fs;
+    // A refused link is the latest news; a build failure shows again once the next change
+    // has replaced the refusal.
+    const std::string& shownError = refusalMessage.empty() ? errorMessage : refusalMessage;
+    const float errorHeight = shownError.empty() ? 0.0f : 4.0f * fs;
     graphwindow::MenuRequests menus;
 
     ImGui::BeginChild("shader_graph_panel", ImVec2(0.0f, -errorHeight));
@@ -640,10 +802,10 @@ void MaterialEditorWindow::displayContent() {
     processResults(menus.addNode);
     processRightClick(menus);
     ImGui::EndChild();
-    if (!errorMessage.empty()) {
+    if (!shownError.empty()) {
         ImGui::BeginChild("shader_graph_output", ImVec2(0.0f, 0.0f), true);
         ImGui::PushStyleColor(ImGuiCol_Text, ImVec4(1.0f, 0.4f, 0.4f, 1.0f));
-        ImGui::TextWrapped("%s", errorMessage.c_str());
+        ImGui::TextWrapped("%s", shownError.c_str());
         ImGui::PopStyleColor();
         ImGui::EndChild();
     }
@@ -654,7 +816,39 @@ void MaterialEditorWindow::displayContent() {
     }
     drawNodeMenu();
     drawLinkMenu();
+    displayFileDialog();
+    displayImageImportDialog();
     updatePreview();
+}
+
+void MaterialEditorWindow::displayFileDialog() {
+    fileDialog.display();
+    if (!fileDialog.hasResult()) {
+        return;
+    }
+    if (fileDialog.result() == 1) {
+        // An empty path (nothing usable chosen) empties the folder, and the read or write
+        // below then fails with its message.
+        const std::filesystem::path path = fileDialog.filepath();
+        lastDirectory = path.parent_path();
+        if (fileDialog.type() == FilePanel::Type::fileSave) {
+            saveMaterialFile(path);
+        } else {
+            loadMaterialFile(path);
+        }
+    }
+    fileDialog.resetResult();
+}
+
+void MaterialEditorWindow::displayImageImportDialog() {
+    imageImportDialog.display();
+    if (!imageImportDialog.hasResult()) {
+        return;
+    }
+    if (imageImportDialog.result() == 1) {
+        importImage(parameterNodeId, parameterIndex, imageImportDialog.filepath(), imageImportDialog.srgb());
+    }
+    imageImportDialog.resetResult();
 }
 
 }

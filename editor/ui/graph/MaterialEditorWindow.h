@@ -12,11 +12,14 @@
 
 #include <imgui.h>
 
+#include "editor/assets/AssetRepository.h"
 #include "editor/commands/CommandClock.h"
 #include "editor/commands/CommandStack.h"
+#include "editor/filebrowser/FileDialog.h"
 #include "editor/nodeeditor/NodeEditor.h"
 #include "editor/rendering/MaterialRenderer.h"
 #include "editor/ui/Window.h"
+#include "editor/ui/files/ImageImportDialog.h"
 #include "editor/ui/graph/GraphParameterWidgets.h"
 #include "editor/ui/property/ColorGradientEditor.h"
 #include "editor/ui/graph/GraphWindowParts.h"
@@ -78,6 +81,20 @@ public:
              const std::unordered_map<std::string, emberlume::ImageResource>& images);
     void reset();
     void layoutGraph();
+    // The palette presets and the current palette, handed on to the gradient parameters' colour
+    // pickers.
+    void palettePresetRepository(const PaletteRepository* repository);
+    void palette(std::shared_ptr<assets::Palette> shared);
+
+    // The material presets offered by the preset combo: the material files directly in the
+    // folder, fewest nodes first, replacing those loaded before. The constructor loads the
+    // "materials" folder beside the executable; a file that fails to load is skipped with a
+    // warning, a missing folder gives no presets.
+    void loadPresets(const std::filesystem::path& folder);
+    const std::vector<std::string>& presets() const { return presetNames; }
+    // The preset combo's choice: the preset's material (its name included) and images replace
+    // the edited ones as one undo step.
+    void choosePreset(std::size_t index);
 
     // The file dialogs' confirmations. A failed read keeps the material as it was (the undo
     // entry recorded before the attempt stays) and reports "Failed to load material"; a failed
@@ -110,9 +127,15 @@ public:
     std::uint32_t previewTexture() const { return texture; }
     std::uint64_t buildCount() const { return builds; }
     const std::string& errorText() const { return errorMessage; }
+    // Why the last link was refused (it would have closed a cycle); empty after the next change.
+    const std::string& refusal() const { return refusalMessage; }
     emberlume::id_t errorNode() const { return errorNodeId; }
     const nodeeditor::NodeEditor& nodeEditor() const { return editor; }
     rendering::MaterialRenderer& previewRenderer() { return *materialRenderer; }
+    // The dialogs the tool bar and the image parameters open, for the owner's tests to answer.
+    FileDialog& materialFileDialog() { return fileDialog; }
+    ImageImportDialog& imageDialog() { return imageImportDialog; }
+    const std::filesystem::path& materialFileFolder() const { return lastDirectory; }
 
     // Undo and redo of the window's own history, as the tool bar and Ctrl+Z, Ctrl+Y do them.
     void undo();
@@ -129,6 +152,11 @@ private:
     void drawToolBar();
     void drawNode(emberlume::id_t id, const emberlume::ShaderNode& node);
     void drawOutputNodeSettings();
+    void drawMeshModeToggles();
+    void drawImageParameter(emberlume::id_t id, std::uint32_t index, const emberlume::VariantParameter& definition,
+                            const emberlume::VariantParameter::Value& value);
+    void displayFileDialog();
+    void displayImageImportDialog();
     void drawParameters(emberlume::id_t id, const emberlume::ShaderNode& node, const emberlume::ShaderNodeType& type);
     void drawLinks();
     void processResults(bool& openAddMenu);
@@ -137,6 +165,8 @@ private:
     void drawLinkMenu();
     void removeSelection();
     bool removeEnabled() const;
+    // Whether a link from the source's output into the target would close a cycle.
+    bool closesCycle(emberlume::id_t source, emberlume::id_t target) const;
     void updatePreview();
     void buildPreview();
     double secondsSinceLastBuild() const;
@@ -152,14 +182,23 @@ private:
     std::map<std::string, std::vector<std::string>> nodeTypesByCategory;
     std::chrono::system_clock::time_point lastBuildTime;
     std::string errorMessage;
+    std::string refusalMessage;
     bool rebuildIsPending = false;
     bool previewIsValid = false;
     emberlume::id_t errorNodeId;
+    assets::AssetRepository<emberlume::MaterialAsset> presetRepository;
+    std::vector<std::string> presetNames;
     std::unique_ptr<rendering::MaterialRenderer> materialRenderer;
     std::uint32_t texture = noIndex;
     std::uint64_t builds = 0;
     nodeeditor::NodeEditor editor;
     ImGuiTextFilter nodeFilter;
+    FileDialog fileDialog;
+    ImageImportDialog imageImportDialog;
+    // The parameter the image import dialog was opened for.
+    emberlume::id_t parameterNodeId;
+    std::uint32_t parameterIndex = 0;
+    std::filesystem::path lastDirectory;
     std::vector<nodeeditor::NodeId> selectedNodes;
     std::vector<nodeeditor::LinkId> selectedLinks;
     emberlume::id_t contextNodeId;
@@ -173,6 +212,8 @@ private:
     std::map<std::pair<unsigned int, std::uint32_t>, GraphParameterWidgets::CurveEditState> curveStates;
     // One gradient editor per gradient parameter, so a dragged or edited mark stays with it.
     std::map<std::pair<unsigned int, std::uint32_t>, std::unique_ptr<ColorGradientEditor>> gradientEditors;
+    const PaletteRepository* palettePresets = nullptr;
+    std::shared_ptr<assets::Palette> sharedPalette;
 };
 
 }

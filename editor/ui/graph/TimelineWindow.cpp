@@ -14,6 +14,7 @@
 #include "editor/localization/LocalizedString.h"
 #include "editor/property/EffectPropertyMetadata.h"
 #include "editor/ui/Icons.h"
+#include "editor/ui/NodeTypeEntries.h"
 #include "editor/ui/graph/CustomItem.h"
 #include "editor/ui/graph/KeyframeGraph.h"
 #include "editor/util/Constants.h"
@@ -74,22 +75,6 @@ void verticalLine(ImDrawList* drawList, float x, const ImRect& rect, ImU32 color
 void diamond(ImDrawList* drawList, ImVec2 centre, float halfSize, ImU32 color) {
     drawList->AddQuadFilled(ImVec2(centre.x, centre.y - halfSize), ImVec2(centre.x + halfSize, centre.y),
                             ImVec2(centre.x, centre.y + halfSize), ImVec2(centre.x - halfSize, centre.y), color);
-}
-
-const char* nodeIcon(const emberlume::Node& node) {
-    if (dynamic_cast<const emberlume::ParticleEmitter*>(&node) != nullptr) {
-        return icons::accessPoint;
-    }
-    if (dynamic_cast<const emberlume::ForceField*>(&node) != nullptr) {
-        return icons::windPower;
-    }
-    if (dynamic_cast<const emberlume::Collider*>(&node) != nullptr) {
-        return icons::vectorPolygonVariant;
-    }
-    if (dynamic_cast<const emberlume::LightSource*>(&node) != nullptr) {
-        return icons::lightbulbOn;
-    }
-    return icons::group;
 }
 
 // A tree node of frame height whose header stays transparent, so the strips beside it read
@@ -429,7 +414,7 @@ void TimelineWindow::displayNode(const emberlume::Node& node) {
     using property::EffectObjectType;
     using Id = property::EffectPropertyId;
     ImGui::PushID(static_cast<int>(node.id().value()));
-    bool open = objectTreeNode(nodeIcon(node), node.name());
+    bool open = objectTreeNode(nodeKindIcon(node), node.name());
     ImGui::SameLine();
     ImGui::SetCursorScreenPos(ImVec2(trackStartX, ImGui::GetCursorScreenPos().y));
     double start = node.start();

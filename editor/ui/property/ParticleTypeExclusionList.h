@@ -11,25 +11,19 @@ class Effect;
 
 namespace lumeditor::ui {
 
-// The particle types a force field or a collider ignores: a list box of their names with a
-// context menu that removes the clicked type or adds one of the types not yet excluded. It
-// edits nothing itself: the caller sends the whole new set. Ids of types that no longer exist
-// stay in the set unseen and go out with it.
+// The list of particle types that a collider or force field ignores, with a context menu that
+// removes the clicked type or adds one the set does not hold yet. The owning page sends the
+// whole new set in its own event.
 class ParticleTypeExclusionList {
 public:
-    // Draws the list under the ImGui id "##exclusion_list" and its menu "exclusion_menu". Returns
-    // the whole new set in the frame in which the artist changed it.
+    // Draws the list box "##exclusion_list" and its menu "exclusion_menu"; the new set when an
+    // entry was removed or added in this frame. Ids of particle types that no longer exist are
+    // not shown and stay in the set.
     std::optional<std::set<emberlume::id_t>> display(const emberlume::Effect& effect,
                                                      const std::set<emberlume::id_t>& excluded);
 
-    // The type the menu was opened on; null while the menu is closed or was opened on no type.
-    emberlume::id_t contextParticleType() const { return contextParticleTypeId; }
-
 private:
-    bool displayList(const emberlume::Effect& effect, const std::set<emberlume::id_t>& excluded);
-    std::optional<std::set<emberlume::id_t>> displayMenu(const emberlume::Effect& effect,
-                                                         const std::set<emberlume::id_t>& excluded);
-
+    // The type that the list highlights and its menu refers to; null while the menu is closed.
     emberlume::id_t contextParticleTypeId;
 };
 

@@ -61,6 +61,28 @@ NodeOverlay::NodeOverlay(SceneState& sceneState, SelectionState& selectionState,
       rotationGizmo3d(sceneState, 1, GizmoType3d::rotation), scalingGizmo3d(sceneState, 2, GizmoType3d::scaling),
       translationGizmo2d(sceneState, 3), widthGizmo2d(sceneState, 4), heightGizmo2d(sceneState, 5) {}
 
+NodeOverlay::NodePose NodeOverlay::nodePose(const emberlume::Node& node, bool base) const {
+    emberlume::Transform transform =
+        base ? sceneGraph().globalBaseTransform(node.id(), baseContext())
+             : sceneGraph().globalTransform(node.id(), effectEngine()->runtimeContext(), true);
+    NodePose pose;
+    pose.position = transform.position();
+    pose.rotation = rotationOf(transform.matrix(), glm::dvec3(1.0)).value_or(glm::dvec3(0.0));
+    pose.scale = transform.scale();
+    return pose;
+}
+
+glm::dvec3 NodeOverlay::nodePosition(const emberlume::Node& node, bool base) const {
+    return (base ? sceneGraph().globalBaseTransform(node.id(), baseContext())
+                 : sceneGraph().globalTransform(node.id(), effectEngine()->runtimeContext(), true))
+        .position();
+}
+
+emberlume::id_t NodeOverlay::shownSelectedNode() const {
+    emberlume::id_t selected = selectionState.selectedNode();
+    return sceneGraph().contains(selected) ? selected : emberlume::id_t();
+}
+
 const emberlume::SceneGraph& NodeOverlay::sceneGraph() const { return effectAsset()->effect().sceneGraph(); }
 
 std::optional<double> NodeOverlay::snapDistance(GizmoType3d kind) const {
@@ -81,11 +103,12 @@ std::optional<double> NodeOverlay::snapDistance(GizmoType3d kind) const {
 void NodeOverlay::displayTranslationGizmo2d(const emberlume::Node& node, const DrawDomain& domain) {
     const emberlume::id_t nodeId = node.id();
     translationGizmo2d.showActive(selectionState.selectedNode() == nodeId);
-    glm::dvec3 base = sceneGraph().localBaseTransform(nodeId, baseContext()).position();
     glm::dvec3 p = translationGizmo2d.display(domain, sceneGraph(), nodeId);
     if (!translationGizmo2d.modified()) {
         return;
     }
+    // Read only in frames of a drag: in 2D every node of a big scene shows this handle.
+    glm::dvec3 base = sceneGraph().localBaseTransform(nodeId, baseContext()).position();
     if (selectionState.selectedNode() != nodeId) {
         selectionState.selectNode(nodeId);
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 #include <glm/glm.hpp>
 
 #include "editor/ui/scene/DrawDomain.h"
@@ -42,6 +44,21 @@ public:
     void displayScalingGizmo3d(const emberlume::Node& node, const DrawDomain& domain);
 
 protected:
+    // Where a node stands in the world: its time-0 pose, or its simulated one (which needs
+    // the engine). A collapsed axis has no angles and reads as unturned.
+    struct NodePose {
+        glm::dvec3 position{0.0};
+        glm::dvec3 rotation{0.0};
+        glm::dvec3 scale{1.0};
+    };
+    NodePose nodePose(const emberlume::Node& node, bool base) const;
+    // The position alone, without reading angles back.
+    glm::dvec3 nodePosition(const emberlume::Node& node, bool base) const;
+    // The selected node when the shown asset holds it, else the null id.
+    emberlume::id_t shownSelectedNode() const;
+    // Of the shown asset; requires one.
+    const emberlume::SceneGraph& sceneGraph() const;
+
     const char* icon;
     TransformationGizmo3d translationGizmo3d;
     TransformationGizmo3d rotationGizmo3d;
@@ -56,7 +73,6 @@ private:
     void displaySizeGizmo2d(const emberlume::Node& node, const DrawDomain& domain, bool swapAxes, SizeEdit edit);
     // The snap step of a 3D gizmo kind from the scene preferences; none without them.
     std::optional<double> snapDistance(GizmoType3d kind) const;
-    const emberlume::SceneGraph& sceneGraph() const;
 };
 
 }

@@ -11,9 +11,16 @@
 #include "editor/localization/LocalizedString.h"
 #include "editor/ui/Icons.h"
 #include "editor/ui/SelectionState.h"
+#include "editor/ui/scene/ColliderOverlay.h"
 #include "editor/ui/scene/DebugOverlay.h"
+#include "editor/ui/scene/ForceFieldOverlay.h"
 #include "editor/ui/scene/FrameBorderOverlay.h"
 #include "editor/ui/scene/GizmoOverlay.h"
+#include "editor/ui/scene/GroupNodeOverlay.h"
+#include "editor/ui/scene/LightSourceOverlay.h"
+#include "editor/ui/scene/MotionPathDrawOverlay.h"
+#include "editor/ui/scene/MotionPathOverlay.h"
+#include "editor/ui/scene/ParticleEmitterOverlay.h"
 #include "editor/util/Constants.h"
 #include "engine/effect/RuntimeContext.h"
 
@@ -42,9 +49,21 @@ SceneWindow::SceneWindow(const settings::SceneSettings& sceneSettings, Selection
     createOverlay<FrameBorderOverlay>();
     createOverlay<GizmoOverlay>();
     createOverlay<DebugOverlay>(statistics);
+    createOverlay<GroupNodeOverlay>();
+    createOverlay<ParticleEmitterOverlay>();
+    createOverlay<ForceFieldOverlay>();
+    createOverlay<ColliderOverlay>();
+    createOverlay<LightSourceOverlay>();
+    createOverlay<MotionPathOverlay>();
+    createOverlay<MotionPathDrawOverlay>();
     enableOverlay<DebugOverlay>(false);
+    enableOverlay<MotionPathOverlay>(false);
+    enableOverlay<MotionPathDrawOverlay>(false);
     // The fixed draw order of the overlays.
-    drawOrder = {overlay<GizmoOverlay>(), overlay<FrameBorderOverlay>(), overlay<DebugOverlay>()};
+    drawOrder = {overlay<LightSourceOverlay>(),     overlay<ColliderOverlay>(),    overlay<MotionPathDrawOverlay>(),
+                 overlay<GizmoOverlay>(),           overlay<ParticleEmitterOverlay>(), overlay<FrameBorderOverlay>(),
+                 overlay<MotionPathOverlay>(),      overlay<DebugOverlay>(),       overlay<ForceFieldOverlay>(),
+                 overlay<GroupNodeOverlay>()};
 }
 
 SceneWindow::~SceneWindow() = default;
@@ -129,6 +148,7 @@ void SceneWindow::displayContent() {
         sceneState.manipulator().beginFrame(
             ImGui::GetWindowDrawList(),
             gizmo::Viewport{glm::dvec2(lastFramePosition.x, lastFramePosition.y), glm::dvec2(crop.side, crop.side)});
+        followSelectedPath();
         for (SceneOverlay* sceneOverlay : drawOrder) {
             sceneOverlay->draw(lastFramePosition, lastFrameSize);
         }
@@ -138,6 +158,24 @@ void SceneWindow::displayContent() {
     const property::EffectObjectId& selected = selectionState.selectedObject();
     sceneState.resolveGizmoSelection(
         [&selected](const property::EffectObjectId& object, int) { return object == selected ? 1 : 0; });
+}
+
+void SceneWindow::followSelectedPath() {
+    // While a path is being drawn, the drawing owns the view's clicks.
+    if (MotionPathDrawOverlay* drawing = overlay<MotionPathDrawOverlay>(); drawing != nullptr && drawing->enabled()) {
+        return;
+    }
+    MotionPathOverlay* path = overlay<MotionPathOverlay>();
+    if (path == nullptr) {
+        return;
+    }
+    const auto& property = selectionState.selectedProperty();
+    bool shown = property == property::EffectPropertyId::nodePosition ||
+                 property == property::EffectPropertyId::particlePosition;
+    path->enable(shown);
+    if (shown) {
+        path->reset(selectionState.selectedObject());
+    }
 }
 
 void SceneWindow::displayNoProject(float height) {

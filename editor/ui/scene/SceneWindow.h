@@ -84,6 +84,8 @@ private:
     }
     void displayNoProject(float height);
     void handleCameraInput();
+    // Shows the motion path of the selected node position or particle motion path property.
+    void followSelectedPath();
 
     const settings::SceneSettings& sceneSettings;
     SelectionState& selectionState;

@@ -1,0 +1,289 @@
+#pragma once
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "editor/platform/FileUtilities.h"
+#include "support/PngFile.h"
+#include "support/ProcessRunner.h"
+
+// Last: the X headers define short macros (None, Status, True) that others may use as names.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+extern char** environ;
+
+namespace lumeditor::test {
+
+using namespace std::chrono_literals;
+
+// The built editor started from a folder of its own, as a person starts it: the executable
+// with the languages table and the data folders beside it, where it also writes its log,
+// preferences and layout. Driven through the X server: xdotool finds its window and reads its
+// title, Xlib asks it to close the way a window manager does and takes a screenshot.
+class EditorProgram {
+public:
+    explicit EditorProgram(const std::filesystem::path& folder) : folder(folder) {}
+    ~EditorProgram() {
+        if (pid > 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+        if (display != nullptr) {
+            XCloseDisplay(display);
+        }
+    }
+
+    void start(const std::vector<std::string>& arguments, bool withDisplay = true) {
+        std::vector<std::string> argv = {(folder / "lumeditor").string()};
+        argv.insert(argv.end(), arguments.begin(), arguments.end());
+        std::vector<char*> argumentPointers;
+        for (auto& argument : argv) {
+            argumentPointers.push_back(argument.data());
+        }
+        argumentPointers.push_back(nullptr);
+        std::vector<std::string> environment;
+        for (char** entry = environ; *entry != nullptr; ++entry) {
+            std::string variable = *entry;
+            if (withDisplay || variable.rfind("DISPLAY=", 0) != 0) {
+                environment.push_back(variable);
+            }
+        }
+        std::vector<char*> environmentPointers;
+        for (auto& variable : environment) {
+            environmentPointers.push_back(variable.data());
+        }
+        environmentPointers.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        std::string output = (folder / "output.txt").string();
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+        int spawned = posix_spawn(&pid, argv[0].c_str(), &actions, nullptr, argumentPointers.data(),
+                                  environmentPointers.data());
+        posix_spawn_file_actions_destroy(&actions);
+        ASSERT_EQ(spawned, 0);
+    }
+
+    // The editor's main window, found by its process id and its title.
+    bool waitForWindow() {
+        auto deadline = std::chrono::steady_clock::now() + 90s;
+        while (std::chrono::steady_clock::now() < deadline) {
+            auto search = emberlume::test::runProcess(
+                {"xdotool", "search", "--onlyvisible", "--pid", std::to_string(pid), "--name", "^Emberlume"});
+            if (search.exitCode == 0 && !search.output.empty()) {
+                windowId = std::stoul(search.output.substr(0, search.output.find('\n')));
+                return true;
+            }
+            if (exited()) {
+                return false;
+            }
+            std::this_thread::sleep_for(100ms);
+        }
+        return false;
+    }
+
+    std::string title() const {
+        auto name = emberlume::test::runProcess({"xdotool", "getwindowname", std::to_string(windowId)});
+        return name.output.substr(0, name.output.find('\n'));
+    }
+
+    bool waitForTitle(const std::string& expected) {
+        auto deadline = std::chrono::steady_clock::now() + 60s;
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (title() == expected) {
+                return true;
+            }
+            std::this_thread::sleep_for(100ms);
+        }
+        return false;
+    }
+
+    // What a window manager sends when the user clicks the close button.
+    void requestClose() {
+        Display* x = connection();
+        XEvent event{};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = windowId;
+        event.xclient.message_type = XInternAtom(x, "WM_PROTOCOLS", False);
+        event.xclient.format = 32;
+        event.xclient.data.l[0] = static_cast<long>(XInternAtom(x, "WM_DELETE_WINDOW", False));
+        event.xclient.data.l[1] = CurrentTime;
+        XSendEvent(x, windowId, False, NoEventMask, &event);
+        XFlush(x);
+    }
+
+    // The window's pixels, top row first.
+    std::vector<std::uint8_t> screenshot(int& width, int& height) {
+        Display* x = connection();
+        XWindowAttributes attributes{};
+        XGetWindowAttributes(x, windowId, &attributes);
+        width = attributes.width;
+        height = attributes.height;
+        XImage* image = XGetImage(x, windowId, 0, 0, width, height, AllPlanes, ZPixmap);
+        std::vector<std::uint8_t> pixels;
+        if (image == nullptr) {
+            return pixels;
+        }
+        pixels.reserve(static_cast<std::size_t>(width) * height * 4);
+        for (int row = 0; row < height; ++row) {
+            for (int column = 0; column < width; ++column) {
+                unsigned long pixel = XGetPixel(image, column, row);
+                pixels.push_back(static_cast<std::uint8_t>((pixel & image->red_mask) >> 16));
+                pixels.push_back(static_cast<std::uint8_t>((pixel & image->green_mask) >> 8));
+                pixels.push_back(static_cast<std::uint8_t>(pixel & image->blue_mask));
+                pixels.push_back(255);
+            }
+        }
+        XDestroyImage(image);
+        return pixels;
+    }
+
+    bool exited() {
+        if (pid <= 0) {
+            return true;
+        }
+        int status = 0;
+        if (waitpid(pid, &status, WNOHANG) == pid) {
+            finish(status);
+            return true;
+        }
+        return false;
+    }
+
+    // The exit status, or -1 when the program did not end in time or ended by a signal.
+    int waitForExit() {
+        auto deadline = std::chrono::steady_clock::now() + 60s;
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (exited()) {
+                return exitStatus;
+            }
+            std::this_thread::sleep_for(50ms);
+        }
+        return -1;
+    }
+
+    // Keys and text go to the window under the pointer, as a person's typing reaches the
+    // window they point at: the pointer is moved into the editor first.
+    // The chord is held for a while: the interface reads the keys held at the start of each
+    // frame, and a slow frame would miss a press and release that both fall inside it.
+    bool key(const std::string& chord) {
+        pointAt(640, 360);
+        bool pressed = emberlume::test::runProcess({"xdotool", "keydown", chord}).exitCode == 0;
+        std::this_thread::sleep_for(1s);
+        bool released = emberlume::test::runProcess({"xdotool", "keyup", chord}).exitCode == 0;
+        std::this_thread::sleep_for(100ms);
+        return pressed && released;
+    }
+    bool type(const std::string& text) {
+        pointAt(640, 360);
+        return emberlume::test::runProcess({"xdotool", "type", "--delay", "40", text}).exitCode == 0;
+    }
+    bool click(int x, int y) {
+        pointAt(x, y);
+        std::this_thread::sleep_for(300ms);
+        // Held like a key, for the same reason.
+        bool pressed = emberlume::test::runProcess({"xdotool", "mousedown", "1"}).exitCode == 0;
+        std::this_thread::sleep_for(1s);
+        bool released = emberlume::test::runProcess({"xdotool", "mouseup", "1"}).exitCode == 0;
+        return pressed && released;
+    }
+    void pointAt(int x, int y) {
+        emberlume::test::runProcess(
+            {"xdotool", "mousemove", "--window", std::to_string(windowId), std::to_string(x), std::to_string(y)});
+    }
+
+    // The window shows before its first frame is drawn: waits until the interface is there
+    // (light text in the top rows), as long as a slow start under the sanitizers may take.
+    bool waitForInterface() {
+        auto deadline = std::chrono::steady_clock::now() + 90s;
+        while (std::chrono::steady_clock::now() < deadline) {
+            int width = 0;
+            int height = 0;
+            std::vector<std::uint8_t> pixels = screenshot(width, height);
+            int light = 0;
+            for (int y = 0; y < std::min(height, 20); ++y) {
+                for (int x = 0; x < width; ++x) {
+                    light += pixels[(static_cast<std::size_t>(y) * width + x) * 4] > 180 ? 1 : 0;
+                }
+            }
+            if (light > 100) {
+                return true;
+            }
+            std::this_thread::sleep_for(200ms);
+        }
+        return false;
+    }
+
+    // The window's pixels written as a PNG for a person to look at.
+    void savePng(const std::filesystem::path& path) {
+        int width = 0;
+        int height = 0;
+        std::vector<std::uint8_t> pixels = screenshot(width, height);
+        std::vector<std::uint8_t> bottomFirst;
+        for (int row = height - 1; row >= 0; --row) {
+            auto begin = pixels.begin() + static_cast<std::ptrdiff_t>(row) * width * 4;
+            bottomFirst.insert(bottomFirst.end(), begin, begin + width * 4);
+        }
+        std::filesystem::create_directories(path.parent_path());
+        emberlume::test::writeRgbaPng(path.string(), width, height, bottomFirst);
+    }
+
+    std::string log() const { return platform::readTextFile(folder / "emberlume.log", platform::maxReadFileSize); }
+    std::string output() const { return platform::readTextFile(folder / "output.txt", platform::maxReadFileSize); }
+
+private:
+    Display* connection() {
+        if (display == nullptr) {
+            display = XOpenDisplay(nullptr);
+        }
+        return display;
+    }
+
+    void finish(int status) {
+        exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        pid = -1;
+    }
+
+    std::filesystem::path folder;
+    pid_t pid = -1;
+    int exitStatus = -1;
+    Window windowId = 0;
+    Display* display = nullptr;
+};
+
+// Lines of the log without their time stamps: "[level] message".
+inline std::vector<std::string> logLines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        std::string line = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        std::size_t level = line.find("] [");
+        lines.push_back(level == std::string::npos ? line : line.substr(level + 2));
+        start = end == std::string::npos ? text.size() : end + 1;
+    }
+    return lines;
+}
+
+inline std::size_t indexOf(const std::vector<std::string>& lines, const std::string& prefix, std::size_t from = 0) {
+    for (std::size_t index = from; index < lines.size(); ++index) {
+        if (lines[index].rfind(prefix, 0) == 0) {
+            return index;
+        }
+    }
+    return lines.size();
+}
+
+}
