@@ -19,7 +19,7 @@ ColliderOverlay::ColliderOverlay(SceneState& sceneState, SelectionState& selecti
 bool ColliderOverlay::is3d() const { return effectAsset()->effect().is3d(); }
 
 emberlume::Transform ColliderOverlay::pose(const emberlume::Node& node, bool base) const {
-    return nodePose(effectAsset()->effect().sceneGraph(), node.id(), *effectEngine(), base);
+    return ui::nodePose(effectAsset()->effect().sceneGraph(), node.id(), *effectEngine(), base);
 }
 
 void ColliderOverlay::draw(ImVec2 position, ImVec2 size) {

@@ -96,7 +96,7 @@ void ForceFieldOverlay::drawForceField(const DrawDomain& domain, const emberlume
                                        bool selected) const {
     const auto& scene = effectAsset()->effect().sceneGraph();
     emberlume::RuntimeContext context = effectEngine()->runtimeContext();
-    emberlume::Transform transform = nodePose(scene, field.id(), *effectEngine(), base);
+    emberlume::Transform transform = ui::nodePose(scene, field.id(), *effectEngine(), base);
     Area area{transform.position(), transform.scale(), transform.rotation()};
     switch (field.forceFieldType()) {
     case Kind::attraction:

@@ -68,7 +68,7 @@ void ParticleEmitterOverlay::draw(ImVec2 position, ImVec2 size) {
 
 void ParticleEmitterOverlay::drawParticleEmitter(const DrawDomain& domain, const emberlume::ParticleEmitter& emitter,
                                                  bool base, bool selected) const {
-    emberlume::Transform transform = nodePose(effectAsset()->effect().sceneGraph(), emitter.id(), *effectEngine(), base);
+    emberlume::Transform transform = ui::nodePose(effectAsset()->effect().sceneGraph(), emitter.id(), *effectEngine(), base);
     glm::dvec3 position = transform.position();
     glm::dvec3 rotation = transform.rotation();
     glm::dvec3 scale = transform.scale();
