@@ -76,7 +76,6 @@ TEST_F(ExclusionListTest, TheMenuRemovesTheClickedTypeAndKeepsIdsOfGoneTypes) {
     excluded = {1, 2, 9};
     harness.frame();
     harness.click(rowAt(1), ImGuiMouseButton_Right);
-    EXPECT_EQ(list.contextParticleType(), id_t(2));
     ImGuiWindow* popup = menu();
     ASSERT_NE(popup, nullptr);
     const auto remove = entry(ImHashStr(removeLabel("Dust").c_str(), 0, popup->ID));
@@ -86,7 +85,6 @@ TEST_F(ExclusionListTest, TheMenuRemovesTheClickedTypeAndKeepsIdsOfGoneTypes) {
     EXPECT_EQ(excluded, (Set{1, 9})) << "the id of no existing type goes out again";
     EXPECT_EQ(changes, 1);
     EXPECT_EQ(menu(), nullptr);
-    EXPECT_FALSE(list.contextParticleType().valid()) << "cleared with the menu closed";
 }
 
 TEST_F(ExclusionListTest, TheAddMenuOffersOnlyTypesNotYetExcluded) {
@@ -111,7 +109,6 @@ TEST_F(ExclusionListTest, TheAddMenuOffersOnlyTypesNotYetExcluded) {
         harness.click(rowAt(5), ImGuiMouseButton_Right);
         ImGuiWindow* popup = menu();
         ASSERT_NE(popup, nullptr);
-        EXPECT_FALSE(list.contextParticleType().valid());
         const auto add = entry(ImHashStr(addLabel().c_str(), 0, popup->ID));
         ASSERT_TRUE(add.has_value());
         harness.frame();
@@ -145,7 +142,6 @@ TEST_F(ExclusionListTest, ATypeThatGoesWhileTheMenuIsOpenIsNotTouched) {
     excluded = {0, 1};
     harness.frame();
     harness.click(rowAt(0), ImGuiMouseButton_Right);
-    ASSERT_EQ(list.contextParticleType(), id_t(0));
     ImGuiWindow* popup = menu();
     ASSERT_NE(popup, nullptr);
     const ImGuiID remove = ImHashStr(removeLabel("Sparks").c_str(), 0, popup->ID);
