@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <imgui_internal.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -144,6 +145,34 @@ TEST_F(ColorGradientEditorTest, DraggedMarksStopAtTheEndsAndAreFollowedThroughTh
     EXPECT_EQ(owned.points()[1].position, 1.0);
     EXPECT_EQ(owned.points()[1].value, red);
     EXPECT_EQ(editor.draggedMark(), -1) << "released";
+}
+
+TEST_F(ColorGradientEditorTest, OnlyRealChangesAreReported) {
+    struct Row {
+        const char* name;
+        std::function<void()> act;
+    };
+    const Row rows[] = {
+        {"a click on a mark", [this] { click(at(0.0), ImGuiMouseButton_Left); }},
+        {"a press and release on a mark without moving",
+         [this] { drag(at(1.0), at(1.0)); }},
+        {"a mark pulled against the end it sits on",
+         [this] { drag(at(1.0), ImVec2(left + width + 100.0f, top + 10.0f)); }},
+        {"a double click that opens the picker", [this] { doubleClick(at(0.0)); }},
+        {"a right click on the only mark", [this] {
+             owned = gradientOf({{0.5, red}});
+             editor.maxPoints(1);
+             click(at(0.5), ImGuiMouseButton_Right);
+             editor.maxPoints(64);
+         }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        owned = gradientOf({{0.0, red}, {1.0, blue}});
+        changes = 0;
+        row.act();
+        EXPECT_EQ(changes, 0);
+    }
 }
 
 TEST_F(ColorGradientEditorTest, DoubleClickingAMarkOpensThePickerOnItsColour) {

@@ -33,11 +33,11 @@ const emberlume::LineCollider& line(PropertyWindowFixture& fixture) {
 }
 
 // The tabs of each kind, and the switch to general when the new object has no page for the tab
-// shown (the visual pages and those of force fields and lights are not part of this window yet).
+// shown.
 TEST(PropertyPagesTest, TabsSwitchWithTheKindOfTheSelectedObject) {
     PropertyWindowFixture fixture(test::propertyTestAsset(false));
     fixture.selectParticleType(test::sparksId);
-    EXPECT_EQ(test::availableTabs(fixture.window), (std::vector<bool>{true, false, true, true}));
+    EXPECT_EQ(test::availableTabs(fixture.window), (std::vector<bool>{true, true, true, true}));
     fixture.selectTab(Tab::motion);
     EXPECT_EQ(fixture.window.currentTab(), Tab::motion);
     EXPECT_NE(ImGui::TableFindByID(PropertyWindowFixture::tableId("##motion")), nullptr);

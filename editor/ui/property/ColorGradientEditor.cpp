@@ -84,6 +84,8 @@ void ColorGradientEditor::displayElement(unsigned int itemId, ImVec2 min, ImVec2
             if (dx != 0.0 && std::isfinite(dx)) {
                 auto& point = curve.points()[static_cast<std::size_t>(dragged)];
                 const double position = std::clamp(point.position + dx, 0.0, 1.0);
+                // A mark held against an end does not move: no change to record.
+                wasModified = wasModified || position != point.position;
                 point.position = position;
                 curve.updateCache();
                 // The points are sorted again: follow the dragged one by its position.
@@ -97,7 +99,6 @@ void ColorGradientEditor::displayElement(unsigned int itemId, ImVec2 min, ImVec2
                     }
                 }
                 dragged = nearest;
-                wasModified = true;
             }
         }
     }

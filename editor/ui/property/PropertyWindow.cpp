@@ -13,10 +13,15 @@
 #include "editor/ui/SelectionState.h"
 #include "editor/ui/property/ColliderGeneralPropertyPage.h"
 #include "editor/ui/property/ColliderPhysicsPropertyPage.h"
+#include "editor/ui/property/ForceFieldGeneralPropertyPage.h"
+#include "editor/ui/property/ForceFieldPhysicsPropertyPage.h"
 #include "editor/ui/property/GroupNodeGeneralPropertyPage.h"
+#include "editor/ui/property/LightSourceGeneralPropertyPage.h"
+#include "editor/ui/property/LightSourceVisualPropertyPage.h"
 #include "editor/ui/property/ParticleEmitterGeneralPropertyPage.h"
 #include "editor/ui/property/ParticleTypeGeneralPropertyPage.h"
 #include "editor/ui/property/ParticleTypeMotionPropertyPage.h"
+#include "editor/ui/property/ParticleTypeVisualPropertyPage.h"
 #include "editor/ui/property/ParticleTypePhysicsPropertyPage.h"
 #include "engine/asset/EffectAsset.h"
 #include "engine/effect/Collider.h"
@@ -63,13 +68,18 @@ PropertyWindow::ObjectKind propertyPageKind(const emberlume::Node& node) {
 }
 
 PropertyWindow::PropertyWindow(SelectionState& selection, const settings::UserSettings& settings,
-                               FilePreviewCache&)
+                               FilePreviewCache& filePreviewCache)
     : Window("property_window", "title_properties", icons::tools, 0, false), selection(selection) {
     // The pages of the table; a cell without a page leaves its tab disabled for that kind.
-    // Still to come: the force field general and physics pages, the light source general and
-    // visual pages and the particle type visual page (the file preview cache goes to the force
-    // field physics, light source visual and particle type visual pages).
     page(ObjectKind::groupNode, Tab::general, std::make_unique<GroupNodeGeneralPropertyPage>(selection, settings));
+    page(ObjectKind::forceField, Tab::general, std::make_unique<ForceFieldGeneralPropertyPage>(selection, settings));
+    page(ObjectKind::forceField, Tab::physics,
+         std::make_unique<ForceFieldPhysicsPropertyPage>(selection, settings, filePreviewCache));
+    page(ObjectKind::lightSource, Tab::general, std::make_unique<LightSourceGeneralPropertyPage>(selection, settings));
+    page(ObjectKind::lightSource, Tab::visual,
+         std::make_unique<LightSourceVisualPropertyPage>(selection, settings, filePreviewCache));
+    page(ObjectKind::particleType, Tab::visual,
+         std::make_unique<ParticleTypeVisualPropertyPage>(selection, settings, filePreviewCache));
     page(ObjectKind::particleEmitter, Tab::general,
          std::make_unique<ParticleEmitterGeneralPropertyPage>(selection, settings));
     page(ObjectKind::collider, Tab::general, std::make_unique<ColliderGeneralPropertyPage>(selection, settings));
