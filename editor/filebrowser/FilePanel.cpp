@@ -701,11 +701,19 @@ void FilePanel::displayBottomRow() {
     ImGui::TextUnformatted(LocalizedString("label_filename").c_str());
     ImGui::SameLine();
     ImGui::SetNextItemWidth(taskType == Type::directoryOpen ? -1.0f : -16.0f * fontSize);
+    // A field being edited keeps its own copy of the text: a name set from outside meanwhile
+    // (a picked file, the owner) is shown by leaving the field and entering it again.
+    if (fileName != shownFileName && ImGui::GetActiveID() == ImGui::GetID("##filename_input")) {
+        ImGui::ClearActiveID();
+        focusFileNameFrames = std::max(focusFileNameFrames, 1);
+    }
     if (focusFileNameFrames > 0) {
         ImGui::SetKeyboardFocusHere();
         --focusFileNameFrames;
     }
-    if (ImGui::InputText("##filename_input", &fileName, ImGuiInputTextFlags_EnterReturnsTrue)) {
+    const bool entered = ImGui::InputText("##filename_input", &fileName, ImGuiInputTextFlags_EnterReturnsTrue);
+    shownFileName = fileName;
+    if (entered) {
         finalize(fileName);
     }
     if (taskType == Type::directoryOpen) {

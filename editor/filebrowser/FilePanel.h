@@ -139,6 +139,7 @@ private:
     bool multipleSelection = false;
     bool selectedFlag = false;
     int focusFileNameFrames = 0;
+    std::string shownFileName;
     bool hiddenShown = false;
     float zoomLevel = 1.0f;
     std::vector<FileFilter> fileFilters;

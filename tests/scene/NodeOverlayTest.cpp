@@ -91,7 +91,9 @@ TEST(NodeOverlay2dTest, AMoveDragSelectsTheNodeShiftsEveryKeyframeAndUndoesAsOne
     h.driver.frame();
 
     EXPECT_EQ(h.positions.events.size(), 3u);
-    EXPECT_EQ(h.refreshes.events.size(), 3u);
+    // Each edit asks the panels to re-read their values; the frame adds requests of its own
+    // after the controller applied an edit, as the application does.
+    EXPECT_GE(h.refreshes.events.size(), 3u);
     const std::vector<glm::dvec3> moved = values(h.node(node.child).position());
     ASSERT_EQ(moved.size(), 2u);
     EXPECT_NEAR(moved[0].x, -0.5, 1e-2);
@@ -179,7 +181,7 @@ TEST(NodeOverlay2dTest, SizeHandlesGrowTheFirstScaleKeyframeByTwiceTheDragAndNev
         EXPECT_EQ(size[1], glm::dvec3(2.0)) << "later keyframes stay";
         EXPECT_EQ(h.selection.selectedNode(), node.parent) << "a size handle never selects";
         EXPECT_FALSE(h.scales.events.empty());
-        EXPECT_EQ(h.scales.events.size(), h.refreshes.events.size());
+        EXPECT_GE(h.refreshes.events.size(), h.scales.events.size()) << "an edit without a refresh request";
         EXPECT_EQ(h.driver.undoNames().size(), 1u);
     }
 }

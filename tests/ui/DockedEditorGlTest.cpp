@@ -90,7 +90,10 @@ struct DockedEditor : test::RootInterface {
     dock::DockTree& tree() { return root->mainHost().dockSpace().tree(); }
     dock::DockTree presetTree(settings::LayoutPreset preset) const {
         dock::DockTree tree;
-        buildDockLayout(tree, root->mainHost().dockSpaceId(), preset, ImGui::GetIO().DisplaySize);
+        // The dock space fills the display below the title bar and the tool bar.
+        const ImVec2 display = ImGui::GetIO().DisplaySize;
+        buildDockLayout(tree, root->mainHost().dockSpaceId(), preset,
+                        ImVec2(display.x, display.y - root->mainHost().offset()));
         return tree;
     }
 };
@@ -153,7 +156,7 @@ TEST(DockedEditorGlTest, BothLayoutsInEveryThemeShowWindowBackgroundsAndSplitter
     };
     const Layout layouts[] = {
         {"three-columns", settings::LayoutPreset::threeColumns, ImVec2(1000, 200), ImVec2(191, 500)},
-        {"two-columns", settings::LayoutPreset::twoColumns, ImVec2(1000, 200), ImVec2(300, 404)},
+        {"two-columns", settings::LayoutPreset::twoColumns, ImVec2(1000, 200), ImVec2(300, 424)},
     };
     struct Theme {
         const char* name;
