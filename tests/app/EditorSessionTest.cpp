@@ -165,7 +165,6 @@ TEST_F(EditorSessionTest, OpenEditUndoSaveAndCloseWithoutSavingTheLastChange) {
     ASSERT_EQ(buttons.size(), 3u) << "no row of three answers in the prompt at " << dialog.left << ", " << dialog.top
                                   << " - " << dialog.right << ", " << dialog.bottom;
     ASSERT_TRUE(editor.click(buttons[1], row + 4));
-    step(editor, "7-answered");
     EXPECT_EQ(editor.waitForExit(), 0) << editor.output();
     EXPECT_TRUE(backgroundEnabledIn(folder / "sparks.emfx")) << "the unsaved change was written";
     std::vector<std::string> lines = test::logLines(editor.log());

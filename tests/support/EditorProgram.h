@@ -247,6 +247,9 @@ private:
     Display* connection() {
         if (display == nullptr) {
             display = XOpenDisplay(nullptr);
+            // The editor's window may be gone by the time it is asked about (it was told to
+            // close): Xlib's default handler would end the test program for that.
+            XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
         }
         return display;
     }
