@@ -292,7 +292,7 @@ void UserInterface::displayScriptFileDialog() {
     }
     scriptFileDialog.display();
     if (scriptFileDialog.hasResult()) {
-        if (scriptFileDialog.result() == 1) {
+        if (scriptFileDialog.result() == 1 && !scriptFileDialog.filepath().empty()) {
             if (scriptFileDialog.type() == FilePanel::Type::fileSave) {
                 scriptEditorWindow.saveScript(scriptFileDialog.filepath());
             } else {
@@ -420,8 +420,13 @@ void UserInterface::runAfterSave() {
     }
 }
 
+// The dialog accepts with an empty path when nothing usable was chosen (a typed name that
+// does not exist): that opens nothing.
 void UserInterface::handleAcceptedOpen() {
     const std::filesystem::path chosen = openFileDialog.filepath();
+    if (chosen.empty()) {
+        return;
+    }
     lastOpenDirectory = chosen.parent_path();
     if (!openReplacesProject) {
         // Adding to the open project loses nothing.
@@ -438,6 +443,12 @@ void UserInterface::handleAcceptedOpen() {
 // save goes ahead without a second question.
 void UserInterface::handleAcceptedSave() {
     const std::filesystem::path chosen = saveFileDialog.filepath();
+    if (chosen.empty()) {
+        // Nothing saved: a close or replacement waiting for this save is given up.
+        afterSaveAction = AfterSave::nothing;
+        pendingReplacement = nullptr;
+        return;
+    }
     lastSaveDirectory = chosen.parent_path();
     queueSave(chosen);
 }

@@ -182,7 +182,18 @@ public:
         pointAt(640, 360);
         bool pressed = emberlume::test::runProcess({"xdotool", "keydown", chord}).exitCode == 0;
         std::this_thread::sleep_for(1s);
-        bool released = emberlume::test::runProcess({"xdotool", "keyup", chord}).exitCode == 0;
+        // The key goes up before its modifiers, one at a time, as a person's would: the other
+        // way round the server's key repeat can type the bare key in between ("o" after Ctrl+O).
+        std::vector<std::string> keys;
+        for (std::size_t begin = 0; begin <= chord.size();) {
+            std::size_t plus = std::min(chord.find('+', begin), chord.size());
+            keys.push_back(chord.substr(begin, plus - begin));
+            begin = plus + 1;
+        }
+        bool released = true;
+        for (auto key = keys.rbegin(); key != keys.rend(); ++key) {
+            released = emberlume::test::runProcess({"xdotool", "keyup", *key}).exitCode == 0 && released;
+        }
         std::this_thread::sleep_for(100ms);
         return pressed && released;
     }

@@ -18,12 +18,14 @@
 #include "editor/events/ProjectEvents.h"
 #include "editor/events/SceneEvents.h"
 #include "editor/events/TriggerEvents.h"
+#include "editor/platform/FileUtilities.h"
 #include "editor/rendering/EffectRenderingPipeline.h"
 #include "editor/rendering/GraphicsResourceCollection.h"
 #include "editor/ui/Context.h"
 #include "editor/ui/UserInterface.h"
 #include "engine/engine/SingleThreadedEffectEngine.h"
 #include "support/GlTestContext.h"
+#include "support/ScratchFolder.h"
 #include "ui/RootInterface.h"
 
 #include <GLFW/glfw3.h>
@@ -153,6 +155,49 @@ TEST_F(UserInterfaceTest, TheSavePromptsAnswersQueueTheSaveOrTheForcedClose) {
         root->savePrompt().closeWithResult(row.answer);
         frame();
         EXPECT_FALSE(root->savePrompt().hasResult()) << "the answer was not taken";
+        requests.drain();
+        EXPECT_EQ(requests.seen, row.queued);
+    }
+}
+
+// A typed name that does not exist is accepted by the dialogs as an empty path: nothing is
+// opened or saved, and no error follows from a read of "".
+TEST_F(UserInterfaceTest, AFileDialogAcceptedWithNothingUsableOpensAndSavesNothing) {
+    emberlume::test::ScratchFolder folder{"ui-root-dialogs"};
+    platform::writeTextFile(folder / "sparks.emfx", "{}");
+    commands::CommandStack<emberlume::EffectAsset> history;
+    history.markSaved();
+    root->effectAsset(&asset, &history);
+    struct Case {
+        const char* name;
+        bool save;
+        std::string typed;
+        std::vector<std::string> queued;
+    };
+    const Case cases[] = {
+        {"open of a file that exists", false, "sparks.emfx",
+         {"open " + (folder / "sparks.emfx").string() + " as project"}},
+        {"open of a missing file", false, "missing.emfx", {}},
+        {"open of nothing typed", false, "", {}},
+        {"save under a name", true, "copy.emfx", {"save " + (folder / "copy.emfx").string()}},
+        {"save of nothing typed", true, "", {}},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        requests.seen.clear();
+        if (row.save) {
+            events::EventHandlerQueue<SaveProjectDialogOpenEvent>::instance().broadcast(SaveProjectDialogOpenEvent{true});
+        } else {
+            events::EventHandlerQueue<OpenProjectDialogOpenEvent>::instance().broadcast(OpenProjectDialogOpenEvent{true});
+        }
+        frame();
+        FileDialog& dialog = row.save ? root->saveDialog() : root->openDialog();
+        ASSERT_TRUE(dialog.isOpen() || dialog.isOpening());
+        dialog.panel().switchDirectory(folder.path(), false);
+        dialog.panel().fileNameInput(row.typed);
+        dialog.closeWithResult(1);
+        frame();
+        frame();
         requests.drain();
         EXPECT_EQ(requests.seen, row.queued);
     }
