@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include "editor/events/EventChannel.h"
+#include "editor/platform/SelectionReader.h"
 #include "editor/platform/WindowEvent.h"
 
 namespace lumeditor::platform {
@@ -317,12 +318,21 @@ GLFWwindow* Window::glfwWindow() const {
 }
 
 std::string Window::clipboardString() {
+    // Another program's text is asked for with a deadline; the editor's own comes from GLFW,
+    // which keeps it in memory.
+    SelectionReader* reader = SelectionReader::ofWindowSystem();
+    if (reader != nullptr && !reader->ownedBySelf()) {
+        return reader->read(clipboardTimeout);
+    }
     const char* text = glfwGetClipboardString(nullptr);
     return text != nullptr ? std::string(text) : std::string();
 }
 
 void Window::clipboardString(const std::string& text) {
     glfwSetClipboardString(nullptr, text.c_str());
+    if (SelectionReader* reader = SelectionReader::ofWindowSystem()) {
+        reader->noteOwnOwner();
+    }
 }
 
 std::string Window::keyName(std::uint32_t key) {

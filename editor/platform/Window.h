@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -107,7 +108,10 @@ public:
 
     GLFWwindow* glfwWindow() const;
 
-    // Empty when the clipboard holds no text.
+    // How long another program may take to hand over its clipboard text.
+    static constexpr std::chrono::milliseconds clipboardTimeout{250};
+
+    // Empty when the clipboard holds no text, or when its owner does not hand it over in time.
     static std::string clipboardString();
     static void clipboardString(const std::string& text);
     // The layout-specific printable name; empty when the key has none.

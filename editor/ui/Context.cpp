@@ -47,6 +47,14 @@ Context::Context(platform::Window& window, graphics::GraphicsDevice& device) : w
     io.LogFilename = nullptr;
     ImGui_ImplGlfw_InitForOpenGL(window.glfwWindow(), true);
     ImGui_ImplOpenGL3_Init("#version 330");
+    // Text fields and the code editor go through the window's clipboard, which never waits
+    // without end for another program's text.
+    io.SetClipboardTextFn = [](void*, const char* text) { platform::Window::clipboardString(text); };
+    io.GetClipboardTextFn = [](void*) -> const char* {
+        static std::string text;
+        text = platform::Window::clipboardString();
+        return text.c_str();
+    };
 }
 
 Context::~Context() {
