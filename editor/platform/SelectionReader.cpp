@@ -108,7 +108,8 @@ unsigned long SelectionReader::owner() const {
 }
 
 std::string SelectionReader::read(std::chrono::milliseconds timeout) {
-    if (display == nullptr || owner() == None) {
+    const unsigned long current = owner();
+    if (current == None || (current == silentOwner && std::chrono::steady_clock::now() < silentUntil)) {
         return {};
     }
     const auto deadline = std::chrono::steady_clock::now() + timeout;
@@ -119,6 +120,8 @@ std::string SelectionReader::read(std::chrono::milliseconds timeout) {
         XFlush(display);
         if (!awaitConversion(target, deadline)) {
             if (std::chrono::steady_clock::now() >= deadline) {
+                silentOwner = current;
+                silentUntil = std::chrono::steady_clock::now() + quietPeriod;
                 return {};
             }
             continue;

@@ -43,8 +43,12 @@ public:
     // The window owning the clipboard, 0 when none does.
     unsigned long owner() const;
     // The clipboard's text as UTF-8; empty when it holds no text, when the owner does not
-    // answer before the timeout, or when the text is larger than maxTextSize.
+    // answer before the timeout, or when the text is larger than maxTextSize. An owner that
+    // let a read time out is not asked again for quietPeriod: callers that look every frame
+    // would otherwise wait the timeout in every frame.
     std::string read(std::chrono::milliseconds timeout);
+
+    static constexpr std::chrono::seconds quietPeriod{2};
 
 private:
     struct Atoms;
@@ -62,6 +66,8 @@ private:
     ::_XDisplay* display = nullptr;
     unsigned long requestor = 0;
     unsigned long ownOwner = 0;
+    unsigned long silentOwner = 0;
+    std::chrono::steady_clock::time_point silentUntil;
     std::unique_ptr<Atoms> atoms;
 };
 

@@ -24,7 +24,7 @@ using namespace std::chrono_literals;
 // way it is told to: at once, in pieces, only as Latin-1, or never.
 class ClipboardOwner {
 public:
-    enum class Manner { utf8, latin1Only, pieces, silent };
+    enum class Manner { utf8, latin1Only, pieces, silent, silentOnce };
 
     ClipboardOwner(std::string text, Manner manner) : text(std::move(text)), manner(manner) {
         display = XOpenDisplay(nullptr);
@@ -53,7 +53,9 @@ private:
             }
             XEvent event;
             XNextEvent(display, &event);
-            if (event.type == SelectionRequest && manner != Manner::silent) {
+            if (event.type == SelectionRequest && manner == Manner::silentOnce && !ignoredOne) {
+                ignoredOne = true;
+            } else if (event.type == SelectionRequest && manner != Manner::silent) {
                 answer(event.xselectionrequest);
             } else if (event.type == PropertyNotify && event.xproperty.state == PropertyDelete && sending) {
                 sendPiece(event.xproperty.window, event.xproperty.atom);
@@ -107,6 +109,7 @@ private:
     Atom utf8 = None;
     Atom incremental = None;
     bool sending = false;
+    bool ignoredOne = false;
     std::size_t sent = 0;
     std::atomic<bool> stop = false;
     std::thread server;
@@ -152,6 +155,17 @@ TEST_F(ClipboardTest, AnOwnerThatNeverAnswersReadsAsEmptyAndTheEditorsOwnTextSti
         auto start = std::chrono::steady_clock::now();
         EXPECT_EQ(Window::clipboardString(), "");
         EXPECT_LT(std::chrono::steady_clock::now() - start, 10s) << "the read waited for the silent owner";
+    }
+    // The server hands the next program the same window ids again: its owner would be taken
+    // for the silent one until the quiet period is over.
+    std::this_thread::sleep_for(SelectionReader::quietPeriod + 100ms);
+    {
+        // Not asked again at once, in the next frames; after a while it is.
+        ClipboardOwner owner("late", ClipboardOwner::Manner::silentOnce);
+        EXPECT_EQ(Window::clipboardString(), "");
+        EXPECT_EQ(Window::clipboardString(), "") << "asked again within the quiet period";
+        std::this_thread::sleep_for(SelectionReader::quietPeriod + 100ms);
+        EXPECT_EQ(Window::clipboardString(), "late");
     }
     // The owner is gone: there is no clipboard text at all.
     EXPECT_EQ(Window::clipboardString(), "");
