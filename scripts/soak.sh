@@ -13,7 +13,8 @@
 # unless DISPLAY is set. Environment: SOAK_BUILD_DIR (default build/test), SOAK_EFFECT (the
 # effect file to work on), SOAK_WARMUP_MINUTES (default: a fifth of the run, at most 5),
 # SOAK_MAX_SLOPE_KIB_PER_MIN (default 1024), SOAK_SEED (the random actions' seed),
-# SOAK_KEEP=1 keeps the work folder.
+# SOAK_ACTIONS (a comma-separated subset of edit, undo, redo, save, play, restart, trigger and
+# camera, to narrow a failure down; default all), SOAK_KEEP=1 keeps the work folder.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -32,6 +33,7 @@ build_dir=${SOAK_BUILD_DIR:-build/test}
 effect=${SOAK_EFFECT:-data/effects/Fire/Sparks3D.emfx}
 max_slope=${SOAK_MAX_SLOPE_KIB_PER_MIN:-1024}
 seed=${SOAK_SEED:-$$}
+actions=${SOAK_ACTIONS:-}
 warmup=${SOAK_WARMUP_MINUTES:-$(python3 -c "print(min(5.0, $minutes / 5.0))")}
 program="$build_dir/editor/lumeditor"
 for tool in xdotool python3; do
@@ -72,7 +74,17 @@ cleanup() {
 }
 trap cleanup EXIT
 
-"$work/lumeditor" "$work/soak.emfx" > "$output" 2>&1 &
+# Mesa unloads its driver when the editor closes its display, before LeakSanitizer looks:
+# the driver's own leaks then come from an unknown module, which the suppressions by library
+# cannot name. Loaded up front, the driver stays until the end and its leaks are suppressed as
+# the suppressions intend (the sanitizer's runtime has to come first).
+preload=""
+asan_runtime=$(ldd "$program" | awk '/libasan/ { print $3 }')
+driver=$(ls /usr/lib/*/dri/swrast_dri.so /usr/lib/dri/swrast_dri.so 2> /dev/null | head -n 1 || true)
+if [ -n "$asan_runtime" ] && [ -n "$driver" ]; then
+    preload="$asan_runtime $driver"
+fi
+LD_PRELOAD="$preload" "$work/lumeditor" "$work/soak.emfx" > "$output" 2>&1 &
 pid=$!
 
 window=""
@@ -139,32 +151,29 @@ while [ "$(date +%s)" -lt "$end" ]; do
         next_sample=$(($(date +%s) + 5))
     fi
     roll=$((RANDOM % 100))
-    if [ $roll -lt 30 ]; then
-        # Edits: the preview's background and image effects, each an undoable change.
-        action=edit
-        if [ $((RANDOM % 2)) -eq 0 ]; then press shift+b; else press shift+p; fi
-    elif [ $roll -lt 55 ]; then
-        action=undo
-        press ctrl+z
-    elif [ $roll -lt 70 ]; then
-        action=redo
-        press ctrl+y
-    elif [ $roll -lt 80 ]; then
-        action=save
-        press ctrl+s
-    elif [ $roll -lt 87 ]; then
-        action=play
-        press space
-    elif [ $roll -lt 91 ]; then
-        action=restart
-        press shift+space
-    elif [ $roll -lt 95 ]; then
-        action=trigger
-        trigger $((RANDOM % 10))
-    else
-        action=camera
-        if [ $((RANDOM % 2)) -eq 0 ]; then press ctrl+r; else press ctrl+f; fi
+    if [ $roll -lt 30 ]; then action=edit
+    elif [ $roll -lt 55 ]; then action=undo
+    elif [ $roll -lt 70 ]; then action=redo
+    elif [ $roll -lt 80 ]; then action=save
+    elif [ $roll -lt 87 ]; then action=play
+    elif [ $roll -lt 91 ]; then action=restart
+    elif [ $roll -lt 95 ]; then action=trigger
+    else action=camera
     fi
+    if [ -n "$actions" ] && [[ ",$actions," != *",$action,"* ]]; then
+        continue
+    fi
+    case $action in
+        # The preview's background and image effects, each an undoable change.
+        edit) if [ $((RANDOM % 2)) -eq 0 ]; then press shift+b; else press shift+p; fi ;;
+        undo) press ctrl+z ;;
+        redo) press ctrl+y ;;
+        save) press ctrl+s ;;
+        play) press space ;;
+        restart) press shift+space ;;
+        trigger) trigger $((RANDOM % 10)) ;;
+        camera) if [ $((RANDOM % 2)) -eq 0 ]; then press ctrl+r; else press ctrl+f; fi ;;
+    esac
     counts[$action]=$((${counts[$action]:-0} + 1))
 done
 alive=0
