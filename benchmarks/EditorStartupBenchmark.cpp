@@ -1,7 +1,6 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <memory>
 
@@ -11,6 +10,7 @@
 #include "editor/app/Application.h"
 #include "editor/graphics/GraphicsDeviceGL3.h"
 #include "editor/platform/Window.h"
+#include "EditorBenchmarkSupport.h"
 
 // The editor's start-up and its idle frame on the real window and OpenGL context, as `main`
 // runs them. They need an X server: benchmarks/editor-startup.sh starts one with Mesa's
@@ -24,31 +24,10 @@ double secondsSince(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-bool haveDisplay(benchmark::State& state) {
-    if (std::getenv("DISPLAY") == nullptr) {
-        state.SkipWithError("needs an X server (benchmarks/editor-startup.sh starts one)");
-        return false;
-    }
-    return true;
-}
+using lumeditor::benchmarks::haveDisplay;
 
-// A copy of the editor's languages table and data folders in a folder of its own: the
-// application writes its preferences and layout where it reads them, and the editor built
-// beside the benchmarks keeps the user's own.
 const std::filesystem::path& editorFolder() {
-    static const std::filesystem::path folder = [] {
-        std::filesystem::path copy = std::filesystem::temp_directory_path() / "emberlume-startup-benchmark";
-        std::filesystem::remove_all(copy);
-        std::filesystem::create_directories(copy);
-        std::filesystem::path built = EMBERLUME_EDITOR_BUILD_DIR;
-        for (const auto& entry : std::filesystem::directory_iterator(built)) {
-            if (entry.is_directory() || entry.path().filename() == "languages.csv") {
-                std::filesystem::copy(entry.path(), copy / entry.path().filename(),
-                                      std::filesystem::copy_options::recursive);
-            }
-        }
-        return copy;
-    }();
+    static const std::filesystem::path folder = lumeditor::benchmarks::copyEditorFolder("emberlume-startup-benchmark");
     return folder;
 }
 

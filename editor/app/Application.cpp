@@ -61,10 +61,11 @@ std::filesystem::path defaultApplicationDirectory() { return platform::executabl
 
 Application::Application(platform::Window& window, graphics::GraphicsDevice& device,
                          const settings::UserSettings& settings, const std::filesystem::path& projectPath,
-                         std::filesystem::path applicationDirectory)
+                         std::filesystem::path applicationDirectory, std::size_t workerCount)
     : window(window), graphicsDevice(device),
       appDirectory(applicationDirectory.empty() ? defaultApplicationDirectory() : std::move(applicationDirectory)),
-      threadPool(std::make_shared<emberlume::ThreadPool>(std::thread::hardware_concurrency())),
+      threadPool(std::make_shared<emberlume::ThreadPool>(workerCount == 0 ? std::thread::hardware_concurrency()
+                                                                          : workerCount)),
       settingsCopy(settings), effectAssetLoader(assets::loadEffectAssetLoggingWarnings) {
     spdlog::info("Initializing application...");
     emberlume::ComputeGraph::nodeFactory.registerBuiltInNodes();
@@ -118,6 +119,8 @@ Application::~Application() {
     state.runtime.reset();
     state.project.reset();
 }
+
+rendering::EffectRenderingPipeline& Application::effectRenderingPipeline() { return *renderingPipeline; }
 
 void Application::waitForProjectJobs() {
     while (!asyncTaskQueue.empty()) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -51,9 +52,11 @@ class Application {
 public:
     // The editor's own files (languages, layout, preferences, data folders) are read from and
     // written to `applicationDirectory`; empty means the folder of the running executable.
-    // Throws "OpenGL 3.3 not supported" on an older device.
+    // Throws "OpenGL 3.3 not supported" on an older device. The thread pool of the simulation and
+    // of the particle sort has `workerCount` workers; 0 means one per processor.
     Application(platform::Window& window, graphics::GraphicsDevice& device, const settings::UserSettings& settings,
-                const std::filesystem::path& projectPath, std::filesystem::path applicationDirectory = {});
+                const std::filesystem::path& projectPath, std::filesystem::path applicationDirectory = {},
+                std::size_t workerCount = 0);
     ~Application();
     Application(const Application&) = delete;
     Application& operator=(const Application&) = delete;
@@ -80,6 +83,7 @@ public:
     ui::UserInterface& userInterface() { return *ui; }
     task::SyncTaskQueue& syncTasks() { return syncTaskQueue; }
     const performance::PerformanceStats& performanceStats() const { return performanceTimer.stats(); }
+    rendering::EffectRenderingPipeline& effectRenderingPipeline();
     bool quitConfirmed() const { return quitIsConfirmed; }
 
 private:
