@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -27,6 +28,52 @@ extern char** environ;
 namespace lumeditor::test {
 
 using namespace std::chrono_literals;
+
+// The built editor with what it reads beside it, copied into `folder`: the executable, the
+// languages table and the data folders.
+inline void copyEditorInto(const std::filesystem::path& folder) {
+    std::filesystem::path built = EMBERLUME_EDITOR_BINARY_DIR;
+    std::filesystem::copy_file(built / "lumeditor", folder / "lumeditor");
+    std::filesystem::copy_file(built / "languages.csv", folder / "languages.csv");
+    std::filesystem::copy(EMBERLUME_EDITOR_DATA_DIR, folder, std::filesystem::copy_options::recursive);
+}
+
+// A place in the editor's window, in pixels from its top left corner.
+struct Point {
+    int x;
+    int y;
+};
+
+// One screenshot of the editor's window, top row first.
+struct Screen {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> pixels;
+
+    bool empty() const { return pixels.empty(); }
+    // 0xRRGGBB of a pixel.
+    std::uint32_t rgb(int x, int y) const {
+        const std::uint8_t* p = pixels.data() + (static_cast<std::size_t>(y) * width + x) * 4;
+        return (std::uint32_t{p[0]} << 16) | (std::uint32_t{p[1]} << 8) | p[2];
+    }
+    int channel(int x, int y, int index) const {
+        return pixels[(static_cast<std::size_t>(y) * width + x) * 4 + static_cast<std::size_t>(index)];
+    }
+    // Whether any pixel of the rectangle differs from the same pixel of `other`.
+    bool differsIn(const Screen& other, int left, int top, int right, int bottom) const {
+        if (other.width != width || other.height != height) {
+            return true;
+        }
+        for (int y = top; y < bottom; ++y) {
+            for (int x = left; x < right; ++x) {
+                if (rgb(x, y) != other.rgb(x, y)) {
+                    return true;
+                }
+            }
+        }
+        return false;
+    }
+};
 
 // The built editor started from a folder of its own, as a person starts it: the executable
 // with the languages table and the data folders beside it, where it also writes its log,
@@ -110,6 +157,26 @@ public:
         return false;
     }
 
+    // A chord that edits the project, pressed again until the title shows the change. The title
+    // names the file as soon as it is read, but a busy popup may still hold the interface for
+    // a few frames (a large sprite going to the graphics card), and a modal swallows shortcuts:
+    // a press it swallowed is lost, never handled late, so pressing again toggles nothing twice.
+    bool keyUntilTitle(const std::string& chord, const std::string& expected) {
+        for (int attempt = 0; attempt < 4; ++attempt) {
+            if (!key(chord)) {
+                return false;
+            }
+            auto deadline = std::chrono::steady_clock::now() + 20s;
+            while (std::chrono::steady_clock::now() < deadline) {
+                if (title() == expected) {
+                    return true;
+                }
+                std::this_thread::sleep_for(100ms);
+            }
+        }
+        return false;
+    }
+
     // What a window manager sends when the user clicks the close button.
     void requestClose() {
         Display* x = connection();
@@ -148,6 +215,53 @@ public:
         }
         XDestroyImage(image);
         return pixels;
+    }
+
+    Screen capture() {
+        Screen shot;
+        shot.pixels = screenshot(shot.width, shot.height);
+        return shot;
+    }
+
+    // Screenshots until one meets the condition: a frame of the editor may take long on a
+    // loaded machine, so what a step changes is awaited, never assumed after a pause.
+    bool waitForScreen(const std::function<bool(const Screen&)>& condition,
+                       std::chrono::steady_clock::duration timeout = 60s) {
+        auto deadline = std::chrono::steady_clock::now() + timeout;
+        while (std::chrono::steady_clock::now() < deadline) {
+            Screen shot = capture();
+            if (!shot.empty() && condition(shot)) {
+                return true;
+            }
+            if (exited()) {
+                return false;
+            }
+            std::this_thread::sleep_for(200ms);
+        }
+        return false;
+    }
+
+    // Waits until the rectangle shows something else than it does in `before`.
+    bool waitForChange(const Screen& before, int left, int top, int right, int bottom) {
+        return waitForScreen([&](const Screen& now) { return now.differsIn(before, left, top, right, bottom); });
+    }
+
+    // A click on a menu or widget, hovered first so that a slow frame sees the pointer on it
+    // before the press, then the wait until the rectangle it changes has changed.
+    bool clickAndAwait(Point at, int left, int top, int right, int bottom) {
+        Screen before = capture();
+        pointAt(at.x, at.y);
+        std::this_thread::sleep_for(500ms);
+        return click(at.x, at.y) && waitForChange(before, left, top, right, bottom);
+    }
+
+    // Ends the program at once, as a crash or a power cut would: no handler of its own runs.
+    // Safe to call from another thread while this one drives the window.
+    void killNow() {
+        pid_t running = pid;
+        if (running > 0) {
+            kill(running, SIGKILL);
+        }
     }
 
     bool exited() {
