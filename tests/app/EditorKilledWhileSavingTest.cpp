@@ -73,7 +73,10 @@ class EditorKilledWhileSavingTest : public ::testing::TestWithParam<KillCase> {
 protected:
     static void SetUpTestSuite() { test::loadEffectCatalogues(); }
 
-    EditorKilledWhileSavingTest() { folder.write("big.emfx", old); }
+    EditorKilledWhileSavingTest() {
+        test::copyEditorInto(folder.path());
+        folder.write("big.emfx", old);
+    }
 
     // The effect before the save, made once for every case.
     static std::string bigEffect() {
@@ -112,7 +115,8 @@ TEST_P(EditorKilledWhileSavingTest, TheFileOnDiskIsAlwaysTheOldOrTheNewWholeFile
     EditorProgram editor(folder.path());
     editor.start({target.string()});
     ASSERT_TRUE(editor.waitForWindow()) << editor.output();
-    ASSERT_TRUE(editor.waitForTitle("Emberlume - big.emfx")) << editor.title() << "\n" << editor.log();
+    ASSERT_TRUE(editor.waitForTitle("Emberlume - big.emfx", test::slowStart))
+        << editor.title() << "\n" << editor.log();
     // The edit that the save writes: the preview's background is switched on.
     ASSERT_TRUE(editor.keyUntilTitle("shift+b", "Emberlume - big.emfx *")) << editor.title();
 

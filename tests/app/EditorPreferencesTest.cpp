@@ -171,7 +171,8 @@ TEST_F(EditorPreferencesTest, ThemeScaleAndLayoutChosenInTheEditorAreKeptAfterAR
     EditorProgram again(folder.path());
     again.start({});
     ASSERT_TRUE(again.waitForWindow()) << again.output();
-    ASSERT_TRUE(again.waitForScreen([](const Screen& now) { return brightness(now, windowBackground) > 200; }))
+    ASSERT_TRUE(again.waitForScreen([](const Screen& now) { return brightness(now, windowBackground) > 200; },
+                                    test::slowStart))
         << "the light theme was not kept";
     // The window is drawn whole only once the docked windows have found their places.
     ASSERT_TRUE(again.waitForScreen(spansTheLeftPart)) << "the two columns were not kept";

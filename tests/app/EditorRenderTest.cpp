@@ -97,7 +97,8 @@ protected:
 void openRenderWindow(EditorProgram& editor, const std::filesystem::path& effect) {
     editor.start({effect.string()});
     ASSERT_TRUE(editor.waitForWindow()) << editor.output();
-    ASSERT_TRUE(editor.waitForTitle("Emberlume - effect.emfx")) << editor.title() << "\n" << editor.log();
+    ASSERT_TRUE(editor.waitForTitle("Emberlume - effect.emfx", test::slowStart))
+        << editor.title() << "\n" << editor.log();
     // A busy popup may still swallow the first Ctrl+E while the effect goes to the graphics card.
     bool opened = false;
     for (int attempt = 0; attempt < 4 && !opened; ++attempt) {

@@ -29,6 +29,10 @@ namespace lumeditor::test {
 
 using namespace std::chrono_literals;
 
+// How long a start of the editor under the sanitizers may take on a loaded machine, up to its
+// first frame or its first file opened.
+inline constexpr std::chrono::seconds slowStart{180};
+
 // The built editor with what it reads beside it, copied into `folder`: the executable, the
 // languages table and the data folders.
 inline void copyEditorInto(const std::filesystem::path& folder) {
@@ -125,7 +129,7 @@ public:
 
     // The editor's main window, found by its process id and its title.
     bool waitForWindow() {
-        auto deadline = std::chrono::steady_clock::now() + 90s;
+        auto deadline = std::chrono::steady_clock::now() + slowStart;
         while (std::chrono::steady_clock::now() < deadline) {
             auto search = emberlume::test::runProcess(
                 {"xdotool", "search", "--onlyvisible", "--pid", std::to_string(pid), "--name", "^Emberlume"});
@@ -146,8 +150,8 @@ public:
         return name.output.substr(0, name.output.find('\n'));
     }
 
-    bool waitForTitle(const std::string& expected) {
-        auto deadline = std::chrono::steady_clock::now() + 60s;
+    bool waitForTitle(const std::string& expected, std::chrono::steady_clock::duration timeout = 60s) {
+        auto deadline = std::chrono::steady_clock::now() + timeout;
         while (std::chrono::steady_clock::now() < deadline) {
             if (title() == expected) {
                 return true;
@@ -226,7 +230,7 @@ public:
     // Screenshots until one meets the condition: a frame of the editor may take long on a
     // loaded machine, so what a step changes is awaited, never assumed after a pause.
     bool waitForScreen(const std::function<bool(const Screen&)>& condition,
-                       std::chrono::steady_clock::duration timeout = 60s) {
+                       std::chrono::steady_clock::duration timeout = 120s) {
         auto deadline = std::chrono::steady_clock::now() + timeout;
         while (std::chrono::steady_clock::now() < deadline) {
             Screen shot = capture();
@@ -278,7 +282,7 @@ public:
 
     // The exit status, or -1 when the program did not end in time or ended by a signal.
     int waitForExit() {
-        auto deadline = std::chrono::steady_clock::now() + 60s;
+        auto deadline = std::chrono::steady_clock::now() + 120s;
         while (std::chrono::steady_clock::now() < deadline) {
             if (exited()) {
                 return exitStatus;
@@ -332,7 +336,7 @@ public:
     // The window shows before its first frame is drawn: waits until the interface is there
     // (light text in the top rows), as long as a slow start under the sanitizers may take.
     bool waitForInterface() {
-        auto deadline = std::chrono::steady_clock::now() + 90s;
+        auto deadline = std::chrono::steady_clock::now() + slowStart;
         while (std::chrono::steady_clock::now() < deadline) {
             int width = 0;
             int height = 0;
