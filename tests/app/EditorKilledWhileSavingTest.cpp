@@ -44,6 +44,9 @@ struct KillCase {
     std::chrono::milliseconds delay{0};
 };
 
+// Names the case in test listings instead of its bytes, which hold an address.
+void PrintTo(const KillCase& row, std::ostream* stream) { *stream << row.name; }
+
 const KillCase killCases[] = {
     {"AtOnce", Moment::afterDelay, 0ms},
     {"After300Milliseconds", Moment::afterDelay, 300ms},
