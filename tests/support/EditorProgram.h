@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -27,6 +28,56 @@ extern char** environ;
 namespace lumeditor::test {
 
 using namespace std::chrono_literals;
+
+// How long a start of the editor under the sanitizers may take on a loaded machine, up to its
+// first frame or its first file opened.
+inline constexpr std::chrono::seconds slowStart{180};
+
+// The built editor with what it reads beside it, copied into `folder`: the executable, the
+// languages table and the data folders.
+inline void copyEditorInto(const std::filesystem::path& folder) {
+    std::filesystem::path built = EMBERLUME_EDITOR_BINARY_DIR;
+    std::filesystem::copy_file(built / "lumeditor", folder / "lumeditor");
+    std::filesystem::copy_file(built / "languages.csv", folder / "languages.csv");
+    std::filesystem::copy(EMBERLUME_EDITOR_DATA_DIR, folder, std::filesystem::copy_options::recursive);
+}
+
+// A place in the editor's window, in pixels from its top left corner.
+struct Point {
+    int x;
+    int y;
+};
+
+// One screenshot of the editor's window, top row first.
+struct Screen {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> pixels;
+
+    bool empty() const { return pixels.empty(); }
+    // 0xRRGGBB of a pixel.
+    std::uint32_t rgb(int x, int y) const {
+        const std::uint8_t* p = pixels.data() + (static_cast<std::size_t>(y) * width + x) * 4;
+        return (std::uint32_t{p[0]} << 16) | (std::uint32_t{p[1]} << 8) | p[2];
+    }
+    int channel(int x, int y, int index) const {
+        return pixels[(static_cast<std::size_t>(y) * width + x) * 4 + static_cast<std::size_t>(index)];
+    }
+    // Whether any pixel of the rectangle differs from the same pixel of `other`.
+    bool differsIn(const Screen& other, int left, int top, int right, int bottom) const {
+        if (other.width != width || other.height != height) {
+            return true;
+        }
+        for (int y = top; y < bottom; ++y) {
+            for (int x = left; x < right; ++x) {
+                if (rgb(x, y) != other.rgb(x, y)) {
+                    return true;
+                }
+            }
+        }
+        return false;
+    }
+};
 
 // The built editor started from a folder of its own, as a person starts it: the executable
 // with the languages table and the data folders beside it, where it also writes its log,
@@ -78,7 +129,7 @@ public:
 
     // The editor's main window, found by its process id and its title.
     bool waitForWindow() {
-        auto deadline = std::chrono::steady_clock::now() + 90s;
+        auto deadline = std::chrono::steady_clock::now() + slowStart;
         while (std::chrono::steady_clock::now() < deadline) {
             auto search = emberlume::test::runProcess(
                 {"xdotool", "search", "--onlyvisible", "--pid", std::to_string(pid), "--name", "^Emberlume"});
@@ -99,13 +150,33 @@ public:
         return name.output.substr(0, name.output.find('\n'));
     }
 
-    bool waitForTitle(const std::string& expected) {
-        auto deadline = std::chrono::steady_clock::now() + 60s;
+    bool waitForTitle(const std::string& expected, std::chrono::steady_clock::duration timeout = 60s) {
+        auto deadline = std::chrono::steady_clock::now() + timeout;
         while (std::chrono::steady_clock::now() < deadline) {
             if (title() == expected) {
                 return true;
             }
             std::this_thread::sleep_for(100ms);
+        }
+        return false;
+    }
+
+    // A chord that edits the project, pressed again until the title shows the change. The title
+    // names the file as soon as it is read, but a busy popup may still hold the interface for
+    // a few frames (a large sprite going to the graphics card), and a modal swallows shortcuts:
+    // a press it swallowed is lost, never handled late, so pressing again toggles nothing twice.
+    bool keyUntilTitle(const std::string& chord, const std::string& expected) {
+        for (int attempt = 0; attempt < 4; ++attempt) {
+            if (!key(chord)) {
+                return false;
+            }
+            auto deadline = std::chrono::steady_clock::now() + 20s;
+            while (std::chrono::steady_clock::now() < deadline) {
+                if (title() == expected) {
+                    return true;
+                }
+                std::this_thread::sleep_for(100ms);
+            }
         }
         return false;
     }
@@ -150,6 +221,53 @@ public:
         return pixels;
     }
 
+    Screen capture() {
+        Screen shot;
+        shot.pixels = screenshot(shot.width, shot.height);
+        return shot;
+    }
+
+    // Screenshots until one meets the condition: a frame of the editor may take long on a
+    // loaded machine, so what a step changes is awaited, never assumed after a pause.
+    bool waitForScreen(const std::function<bool(const Screen&)>& condition,
+                       std::chrono::steady_clock::duration timeout = 120s) {
+        auto deadline = std::chrono::steady_clock::now() + timeout;
+        while (std::chrono::steady_clock::now() < deadline) {
+            Screen shot = capture();
+            if (!shot.empty() && condition(shot)) {
+                return true;
+            }
+            if (exited()) {
+                return false;
+            }
+            std::this_thread::sleep_for(200ms);
+        }
+        return false;
+    }
+
+    // Waits until the rectangle shows something else than it does in `before`.
+    bool waitForChange(const Screen& before, int left, int top, int right, int bottom) {
+        return waitForScreen([&](const Screen& now) { return now.differsIn(before, left, top, right, bottom); });
+    }
+
+    // A click on a menu or widget, hovered first so that a slow frame sees the pointer on it
+    // before the press, then the wait until the rectangle it changes has changed.
+    bool clickAndAwait(Point at, int left, int top, int right, int bottom) {
+        Screen before = capture();
+        pointAt(at.x, at.y);
+        std::this_thread::sleep_for(500ms);
+        return click(at.x, at.y) && waitForChange(before, left, top, right, bottom);
+    }
+
+    // Ends the program at once, as a crash or a power cut would: no handler of its own runs.
+    // Safe to call from another thread while this one drives the window.
+    void killNow() {
+        pid_t running = pid;
+        if (running > 0) {
+            kill(running, SIGKILL);
+        }
+    }
+
     bool exited() {
         if (pid <= 0) {
             return true;
@@ -164,7 +282,7 @@ public:
 
     // The exit status, or -1 when the program did not end in time or ended by a signal.
     int waitForExit() {
-        auto deadline = std::chrono::steady_clock::now() + 60s;
+        auto deadline = std::chrono::steady_clock::now() + 120s;
         while (std::chrono::steady_clock::now() < deadline) {
             if (exited()) {
                 return exitStatus;
@@ -218,7 +336,7 @@ public:
     // The window shows before its first frame is drawn: waits until the interface is there
     // (light text in the top rows), as long as a slow start under the sanitizers may take.
     bool waitForInterface() {
-        auto deadline = std::chrono::steady_clock::now() + 90s;
+        auto deadline = std::chrono::steady_clock::now() + slowStart;
         while (std::chrono::steady_clock::now() < deadline) {
             int width = 0;
             int height = 0;
