@@ -286,8 +286,7 @@ bool KeyframeEditorWindow::displayKeyframeStepping(double lowerBound, double upp
     }
     ImGui::SameLine();
     ImGui::SetNextItemWidth(6.0f * fontSize);
-    if (selected && *selected < count) {
-        std::size_t k = *selected;
+    if (const std::size_t k = selected.value_or(count); k < count) {
         changed = std::visit(
             [&](auto& curve) {
                 auto value = curve.points()[k].value;

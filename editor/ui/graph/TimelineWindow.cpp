@@ -518,7 +518,10 @@ void TimelineWindow::displayProperty(const property::EffectObjectId& object, pro
     ImGui::SetCursorScreenPos(ImVec2(trackStartX, ImGui::GetCursorScreenPos().y));
     ImGui::PushID(static_cast<int>(propertyId));
     emberlume::Curve<T> curve = property.keyframes();
-    std::optional<double> time = particleType ? std::nullopt : std::optional<double>(currentTime);
+    std::optional<double> time;
+    if (!particleType) {
+        time = currentTime;
+    }
     if (displayPropertyTimeline("property_timeline", curve, timeScale(), time, start, duration, repeat,
                                 ImGui::GetFontSize())) {
         events::EventHandlerQueue<KeyframesUpdatedEvent>::instance().broadcast(
@@ -634,8 +637,8 @@ bool TimelineWindow::displayPropertyTimeline(const char* id, emberlume::Curve<T>
     if (marker >= 0.0) {
         verticalLine(drawList, strip.x(marker), rect, textColor);
     }
-    if (time && *time >= 0.0) {
-        verticalLine(drawList, strip.x(*time), rect, red);
+    if (const double shownTime = time.value_or(-1.0); shownTime >= 0.0) {
+        verticalLine(drawList, strip.x(shownTime), rect, red);
     }
     drawList->PopClipRect();
     return changed;
