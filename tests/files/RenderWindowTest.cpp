@@ -12,6 +12,8 @@
 #include "engine/effect/ParticleEmitter.h"
 #include "support/HeadlessImGui.h"
 
+#include <imgui_internal.h>
+
 namespace lumeditor::ui::test {
 namespace {
 
@@ -368,6 +370,26 @@ TEST_F(RenderWindowTest, PreviewFramesStepAndCountFromOne) {
     window.renderPreview(nullptr);
     EXPECT_EQ(window.previewTexture(), graphics::invalidHandle);
     EXPECT_EQ(window.previewCounterText(), "");
+}
+
+// Fitted to its contents, the window gave the fields of its property tables no room at all.
+TEST_F(RenderWindowTest, WithoutASavedSizeTheWindowOpensWithRoomForItsFields) {
+    float width = 0.0f;
+    float fieldsWidth = 0.0f;
+    for (int index = 0; index < 3; ++index) {
+        screen.frame([&] {
+            window.display();
+            cache.releaseResources();
+            const float fontSize = ImGui::GetFontSize();
+            const ImGuiStyle& style = ImGui::GetStyle();
+            // Preview, labels, two resolution numbers with their frames, the auto-crop button.
+            fieldsWidth = 15.0f * fontSize + 6.0f * fontSize + 2.0f * (ImGui::CalcTextSize("4096 px").x +
+                                                                       2.0f * style.FramePadding.x) +
+                          2.0f * fontSize;
+            width = ImGui::FindWindowByName(window.name().c_str())->Size.x;
+        });
+    }
+    EXPECT_GE(width, fieldsWidth);
 }
 
 }

@@ -38,6 +38,9 @@ public:
     // The path field's capacity, its terminating zero included.
     static constexpr std::size_t filepathInputCapacity = 4096;
     static constexpr std::uint32_t maxFrameNumber = 100000;
+    // The width, in font sizes, that the window opens with when no size of it was saved: the
+    // preview, the labels and fields wide enough for two resolution numbers and a button.
+    static constexpr float openingWidth = 36.0f;
 
     static const std::array<std::uint32_t, 11> bitrates;
     static const std::array<std::string, 11> bitrateNames;
