@@ -38,11 +38,12 @@ emberlume::EffectAsset editorAsset() {
     return asset;
 }
 
-// The keyframe editor at the origin, 700 x 420, over a real project, with the editor-wide
-// selection. GLFW is started (through a hidden window) for the system clipboard.
+// The keyframe editor at the origin, 700 x 420 unless told otherwise, over a real project,
+// with the editor-wide selection. GLFW is started (through a hidden window) for the system
+// clipboard.
 class KeyframeEditorFixture {
 public:
-    KeyframeEditorFixture() { driver.show(window, ImVec2(700.0f, 420.0f)); }
+    explicit KeyframeEditorFixture(ImVec2 size = ImVec2(700.0f, 420.0f)) { driver.show(window, size); }
 
     void selectEmitterPosition() {
         selection.selectNode(test::emitterId);
@@ -401,6 +402,34 @@ TEST(KeyframeEditorWindowTest, TheMenuOpensTheScriptEditorWithTheComponentCount)
     ImGuiWindow* popup = GImGui->OpenPopupStack[0].Window;
     ASSERT_NE(popup, nullptr);
     // The last entry of the menu.
+    float lastEntry = popup->DC.CursorMaxPos.y - 0.5f * KeyframeEditorFixture::fontSize();
+    editor.driver.click(ImVec2(popup->Pos.x + 20.0f, lastEntry));
+    ASSERT_EQ(recorder.events.size(), 1u);
+    EXPECT_EQ(recorder.events[0].componentCount, 3u);
+}
+
+// In a column narrower than the tool bar, the tools that do not fit go on the next lines:
+// the menu, the only way to the script editor, stays in the window.
+TEST(KeyframeEditorWindowTest, InANarrowWindowTheToolBarWrapsAndKeepsTheMenu) {
+    KeyframeEditorFixture editor(ImVec2(260.0f, 420.0f));
+    test::EventRecorder<ScriptEditorOpenEvent> recorder;
+    editor.selectEmitterPosition();
+    ImGuiWindow* window = editor.imguiWindow();
+    const ImGuiID menuId = ImHashStr(icons::menu, 0, window->ID);
+    const float menuX = window->ContentRegionRect.Max.x - 1.5f * KeyframeEditorFixture::fontSize();
+    std::optional<float> menuY;
+    for (float y = editor.toolBarY(); y < window->InnerClipRect.Max.y && !menuY; y += 2.0f) {
+        editor.driver.moveTo(ImVec2(menuX, y));
+        if (GImGui->HoveredId == menuId) {
+            menuY = y;
+        }
+    }
+    ASSERT_TRUE(menuY) << "the menu button is not in the window";
+    EXPECT_GT(*menuY, editor.toolBarY() + ImGui::GetFrameHeight()) << "the tool bar did not wrap";
+    editor.driver.click(ImVec2(menuX, *menuY));
+    ASSERT_EQ(GImGui->OpenPopupStack.Size, 1);
+    ImGuiWindow* popup = GImGui->OpenPopupStack[0].Window;
+    ASSERT_NE(popup, nullptr);
     float lastEntry = popup->DC.CursorMaxPos.y - 0.5f * KeyframeEditorFixture::fontSize();
     editor.driver.click(ImVec2(popup->Pos.x + 20.0f, lastEntry));
     ASSERT_EQ(recorder.events.size(), 1u);

@@ -3,6 +3,7 @@
 #include <GLFW/glfw3.h>
 
 #include <algorithm>
+#include <initializer_list>
 #include <array>
 #include <cmath>
 #include <exception>
@@ -66,10 +67,32 @@ std::array<const char*, 4> componentLabels(property::EffectPropertyDisplayType t
     }
 }
 
-void verticalSeparator() {
+// The width of a button showing one icon.
+float iconButtonWidth(const char* icon) { return ImGui::CalcTextSize(icon).x + 2.0f * ImGui::GetStyle().FramePadding.x; }
+
+// The width of a row of icon buttons with the spacing between them.
+float iconRowWidth(std::initializer_list<const char*> icons) {
+    float width = 0.0f;
+    for (const char* icon : icons) {
+        width += iconButtonWidth(icon);
+    }
+    return width + static_cast<float>(icons.size() - 1) * ImGui::GetStyle().ItemSpacing.x;
+}
+
+// Starts the next group of tools beside the previous one, after a vertical separator when
+// asked, or on the next line when the group would not fit: in a narrow column the tool bar
+// would otherwise run out of the window, and the menu with it.
+void nextToolGroup(float width, bool separated) {
     ImGui::SameLine();
-    ImGui::SeparatorEx(ImGuiSeparatorFlags_Vertical);
-    ImGui::SameLine();
+    const float separator = separated ? 1.0f + ImGui::GetStyle().ItemSpacing.x : 0.0f;
+    if (ImGui::GetCursorPosX() + separator + width > ImGui::GetWindowContentRegionMax().x) {
+        ImGui::NewLine();
+        return;
+    }
+    if (separated) {
+        ImGui::SeparatorEx(ImGuiSeparatorFlags_Vertical);
+        ImGui::SameLine();
+    }
 }
 
 bool enabledButton(const char* label, bool enabled, ImVec2 size = ImVec2(0.0f, 0.0f)) {
@@ -263,7 +286,7 @@ bool KeyframeEditorWindow::displayToolBar(double lowerBound, double upperBound) 
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImGui::GetStyle().ItemInnerSpacing);
     bool changed = displayKeyframeStepping(lowerBound, upperBound);
     ImGui::PopStyleVar();
-    ImGui::SameLine();
+    nextToolGroup(3.0f * fontSize, false);
     ImGui::BeginDisabled(componentCount == 0);
     changed = displayCurveTools() || changed;
     ImGui::EndDisabled();
@@ -343,7 +366,7 @@ bool KeyframeEditorWindow::displayCurveTools() {
         }
         ImGui::EndCombo();
     }
-    verticalSeparator();
+    nextToolGroup(iconRowWidth({icons::keyPlus, icons::keyMinus, icons::eraserVariant}), true);
     std::size_t count = keyframeCount();
     if (enabledButton(icons::keyPlus, !selectedKeyframeIndex)) {
         changed = addKeyframe() || changed;
@@ -358,7 +381,7 @@ bool KeyframeEditorWindow::displayCurveTools() {
     if (ImGui::Button(icons::eraserVariant)) {
         changed = resetCurve() || changed;
     }
-    verticalSeparator();
+    nextToolGroup(iconRowWidth({icons::contentCopy, icons::contentPaste}), true);
     if (ImGui::Button(icons::contentCopy) ||
         (canCopy() && shortcut(KeyChord{GLFW_KEY_C, modifierCtrl}, ShortcutRoute::focused))) {
         copy();
@@ -370,12 +393,13 @@ bool KeyframeEditorWindow::displayCurveTools() {
         // A refused paste changed nothing, so it must not record an edit either.
         changed = paste() || changed;
     }
-    verticalSeparator();
+    nextToolGroup(iconRowWidth({icons::arrowAll, icons::magnifyPlus}), true);
     dragButton(icons::arrowAll, panButtonHeld);
     ImGui::SameLine();
     dragButton(icons::magnifyPlus, zoomButtonHeld);
     if (graphCount > 1) {
-        verticalSeparator();
+        const float toggles = static_cast<float>(graphCount) * (1.5f * fontSize + ImGui::GetStyle().ItemSpacing.x);
+        nextToolGroup(toggles + iconButtonWidth(icons::lock), true);
         displayComponentToggles();
     }
     displayMenu();
@@ -403,7 +427,7 @@ void KeyframeEditorWindow::displayComponentToggles() {
 
 void KeyframeEditorWindow::displayMenu() {
     float fontSize = ImGui::GetFontSize();
-    ImGui::SameLine();
+    nextToolGroup(2.0f * fontSize, false);
     ImGui::SetCursorPosX(std::max(ImGui::GetCursorPosX(), ImGui::GetWindowContentRegionMax().x - 2.5f * fontSize));
     if (ImGui::Button(icons::menu, ImVec2(2.0f * fontSize, 0.0f))) {
         ImGui::OpenPopup("keyframes_context_menu");
