@@ -392,18 +392,22 @@ TEST(KeyframeEditorWindowTest, APastedCurveWithoutKeyframesLeavesNoSelection) {
     EXPECT_EQ(editor.window.selectedKeyframe(), std::nullopt);
 }
 
+// Opens the menu by a click on its button and clicks its last entry, the script editor's.
+void clickLastMenuEntry(KeyframeEditorFixture& editor, ImVec2 menuButton) {
+    editor.driver.click(menuButton);
+    ASSERT_EQ(GImGui->OpenPopupStack.Size, 1);
+    ImGuiWindow* popup = GImGui->OpenPopupStack[0].Window;
+    ASSERT_NE(popup, nullptr);
+    float lastEntry = popup->DC.CursorMaxPos.y - 0.5f * KeyframeEditorFixture::fontSize();
+    editor.driver.click(ImVec2(popup->Pos.x + 20.0f, lastEntry));
+}
+
 TEST(KeyframeEditorWindowTest, TheMenuOpensTheScriptEditorWithTheComponentCount) {
     KeyframeEditorFixture editor;
     test::EventRecorder<ScriptEditorOpenEvent> recorder;
     editor.selectEmitterPosition();
     float menuX = editor.imguiWindow()->ContentRegionRect.Max.x - 1.5f * KeyframeEditorFixture::fontSize();
-    editor.driver.click(ImVec2(menuX, editor.toolBarY()));
-    ASSERT_EQ(GImGui->OpenPopupStack.Size, 1);
-    ImGuiWindow* popup = GImGui->OpenPopupStack[0].Window;
-    ASSERT_NE(popup, nullptr);
-    // The last entry of the menu.
-    float lastEntry = popup->DC.CursorMaxPos.y - 0.5f * KeyframeEditorFixture::fontSize();
-    editor.driver.click(ImVec2(popup->Pos.x + 20.0f, lastEntry));
+    clickLastMenuEntry(editor, ImVec2(menuX, editor.toolBarY()));
     ASSERT_EQ(recorder.events.size(), 1u);
     EXPECT_EQ(recorder.events[0].componentCount, 3u);
 }
@@ -426,12 +430,7 @@ TEST(KeyframeEditorWindowTest, InANarrowWindowTheToolBarWrapsAndKeepsTheMenu) {
     }
     ASSERT_TRUE(menuY) << "the menu button is not in the window";
     EXPECT_GT(*menuY, editor.toolBarY() + ImGui::GetFrameHeight()) << "the tool bar did not wrap";
-    editor.driver.click(ImVec2(menuX, *menuY));
-    ASSERT_EQ(GImGui->OpenPopupStack.Size, 1);
-    ImGuiWindow* popup = GImGui->OpenPopupStack[0].Window;
-    ASSERT_NE(popup, nullptr);
-    float lastEntry = popup->DC.CursorMaxPos.y - 0.5f * KeyframeEditorFixture::fontSize();
-    editor.driver.click(ImVec2(popup->Pos.x + 20.0f, lastEntry));
+    clickLastMenuEntry(editor, ImVec2(menuX, *menuY));
     ASSERT_EQ(recorder.events.size(), 1u);
     EXPECT_EQ(recorder.events[0].componentCount, 3u);
 }
