@@ -4,6 +4,7 @@
 #include <GLFW/glfw3.h>
 #include <gtest/gtest.h>
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include <string>
 #include <vector>
@@ -140,6 +141,23 @@ TEST_F(ScriptEditorWindowUiTest, TheKeyframeCountDragStaysInItsRange) {
         EXPECT_GE(window.keyframeCount(), ScriptEditorWindow::minNumKeyframes);
         EXPECT_LE(window.keyframeCount(), ScriptEditorWindow::maxNumKeyframes);
     }
+}
+
+// Fitted to its contents on first use, the window showed a line or two of code.
+TEST_F(ScriptEditorWindowUiTest, WithoutASavedSizeTheWindowOpensWithRoomForAScript) {
+    for (int index = 0; index < 3; ++index) {
+        imgui.frame([this] { window.display(); });
+    }
+    ImGuiWindow* shown = ImGui::FindWindowByName(window.name().c_str());
+    ASSERT_NE(shown, nullptr);
+    ImGuiWindow* code = nullptr;
+    for (ImGuiWindow* candidate : GImGui->Windows) {
+        if (candidate->ParentWindow == shown && (candidate->Flags & ImGuiWindowFlags_ChildWindow) != 0) {
+            code = candidate;
+        }
+    }
+    ASSERT_NE(code, nullptr) << "no code editor in the window";
+    EXPECT_GE(code->Size.y, 15.0f * ImGui::GetTextLineHeightWithSpacing());
 }
 
 // Typing in the window's editor, then Apply with the button; an endless loop leaves a marker.

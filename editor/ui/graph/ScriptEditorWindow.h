@@ -27,6 +27,10 @@ class ScriptEditorWindow final : public Window {
 public:
     static constexpr std::uint32_t minNumKeyframes = 1;
     static constexpr std::uint32_t maxNumKeyframes = 100;
+    // The size, in font sizes, that the window opens with when no size of it was saved: the
+    // tool bar's width and some twenty lines of code.
+    static constexpr float openingWidth = 40.0f;
+    static constexpr float openingHeight = 26.0f;
     // A keyframe script is a few lines; a file far larger is not one.
     static constexpr std::uint64_t maxScriptFileSize = std::uint64_t{1} << 20;
 
