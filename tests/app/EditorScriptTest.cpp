@@ -352,7 +352,10 @@ TEST_F(EditorScriptTest, ScriptedKeyframesShowInTheGraphAndAreSavedAndAFailingSc
     std::this_thread::sleep_for(500ms);
     step(editor, "11-message");
     EXPECT_EQ(editor.title(), "Emberlume - sparks.emfx");
-    EXPECT_GT(curveMatch(editor.capture(), plot, drawnCurve(expected)), 0.9);
+    const Screen after = editor.capture();
+    EXPECT_GT(curveMatch(after, plot, drawnCurve(expected)), 0.9);
+    EXPECT_FALSE(after.differsIn(typed, keyframeArea.left, keyframeArea.top, keyframeArea.right, keyframeArea.bottom))
+        << "the keyframe editor changed";
     EXPECT_EQ(assets::readEffectFileText(effectFile), savedText);
 
     std::vector<std::string> lines = test::logLines(editor.log());
