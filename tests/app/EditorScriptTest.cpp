@@ -273,7 +273,7 @@ TEST_F(EditorScriptTest, ScriptedKeyframesShowInTheGraphAndAreSavedAndAFailingSc
     ASSERT_GT(plot.right - plot.left, 600) << plot.left << " - " << plot.right;
     ASSERT_GT(plot.bottom - plot.top, 100) << plot.top << " - " << plot.bottom;
 
-    // The menu button stands 2.5 font sizes (16 pixels) before the window's right edge, in the
+    // The menu button stands 2.5 font sizes (of 16 pixels) before the window's right edge, in the
     // tool bar row under the lower right leaf's tab strip; the menu opens under it and its last
     // item opens the script editor.
     ASSERT_TRUE(editor.click(1246, 505));
