@@ -8,10 +8,12 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "editor/controller/ResourceController.h"
 #include "editor/events/ParticleTypeEvents.h"
 #include "editor/events/ResourceEvents.h"
 #include "editor/project/ResourceHash.h"
@@ -19,6 +21,7 @@
 #include "engine/shadergraph/ShaderGraph.h"
 #include "properties/MaterialTestAssets.h"
 #include "support/EditorDriver.h"
+#include "support/TemporaryDirectory.h"
 #include "support/TestDataFiles.h"
 
 namespace lumeditor::ui::test {
@@ -207,6 +210,8 @@ TEST_F(CustomMaterialPanelTest, AnImportedImageIsNamedByFileAndHashAndLoaded) {
         {"cancelled", true, 0},
     };
     const std::filesystem::path image = emberlume::test::testDataPath("assets/corners.png");
+    // The parameter takes the image once it is loaded.
+    controller::ResourceController resources(driver.state);
     EventRecorder<ImageResourceLoadEvent> loads;
     std::vector<std::string> ids;
     for (const Row& row : rows) {
@@ -242,6 +247,35 @@ TEST_F(CustomMaterialPanelTest, AnImportedImageIsNamedByFileAndHashAndLoaded) {
     }
     ASSERT_EQ(ids.size(), 2u);
     EXPECT_NE(ids[0], ids[1]) << "the colour space is part of the id";
+}
+
+TEST_F(CustomMaterialPanelTest, AnImageThatFailsToLoadLeavesTheParameterAsItWas) {
+    emberlume::test::TemporaryDirectory folder;
+    const std::string whole = emberlume::test::readTestDataFile("assets/corners.png");
+    std::ofstream(folder / "broken.png", std::ios::binary) << whole.substr(0, whole.size() / 2);
+    controller::ResourceController resources(driver.state);
+    EventRecorder<ImageResourceLoadEvent> loads;
+    EventRecorder<ParticleTypeMaterialParametersEvent> parameters;
+    driver.frame();
+    const Value before = panel.materialParameters().at(2);
+    const auto storedBefore = storedInstance().materialParameters();
+    ASSERT_TRUE(clickItem(imageButton(2)));
+    driver.frame();
+    ASSERT_TRUE(panel.imageDialog().isOpen());
+    panel.imageDialog().panel().switchDirectory(folder.path(), true);
+    panel.imageDialog().panel().fileNameInput("broken.png");
+    panel.imageDialog().closeWithResult(1);
+    driver.frame();
+    events::EventChannel::dispatch<ImageResourceLoadEvent>();
+    driver.frame();
+    driver.frame();
+
+    ASSERT_EQ(loads.events.size(), 1u);
+    EXPECT_EQ(driver.asset().effect().resources().images().count(loads.events[0].resourceId), 0u);
+    EXPECT_EQ(panel.materialParameters().at(2), before);
+    EXPECT_TRUE(parameters.events.empty()) << "the parameter named an image that is not there";
+    EXPECT_EQ(storedInstance().materialParameters(), storedBefore);
+    EXPECT_TRUE(driver.undoNames().empty());
 }
 
 TEST_F(CustomMaterialPanelTest, UndoIsFollowedAndAGoneMaterialClosesThePanel) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "editor/rendering/BuiltInMaterialRepository.h"
 #include "editor/ui/property/ParticleTypeVisualPropertyPage.h"
 #include "properties/MaterialTestAssets.h"
+#include "support/TemporaryDirectory.h"
 #include "support/TestDataFiles.h"
 
 namespace lumeditor::ui {
@@ -48,6 +50,24 @@ protected:
         fixture->window.page(PropertyWindow::ObjectKind::particleType, Tab::visual, std::move(owned));
         fixture->selectParticleType(lumeditor::test::typeId);
         ASSERT_TRUE(test::showTab(*fixture, icons::palette));
+    }
+
+    // Presses the renderer's settings button and the mesh button in the popup it opens.
+    void openMeshDialog() {
+        const auto combo = fixture->find(PropertyWindowFixture::inTable("##visual", {"##renderer"}));
+        ASSERT_TRUE(combo.has_value());
+        const auto settings = alongRow(*combo, PropertyWindowFixture::inTable("##visual", {"renderer", icons::tune}));
+        ASSERT_TRUE(settings.has_value());
+        fixture->driver.click(*settings);
+        fixture->driver.frame();
+        ImGuiWindow* popup = ImGui::GetCurrentContext()->OpenPopupStack.empty()
+                                 ? nullptr
+                                 : ImGui::GetCurrentContext()->OpenPopupStack.back().Window;
+        ASSERT_NE(popup, nullptr);
+        // The mesh button is the popup's first item.
+        fixture->driver.click(ImVec2(popup->DC.CursorStartPos.x + 10.0f, popup->DC.CursorStartPos.y + 8.0f));
+        fixture->driver.frame();
+        ASSERT_TRUE(page->meshDialog().isOpen());
     }
 
     // Moves along the row of the item until the pointer hovers the target (ImGui names a
@@ -183,20 +203,8 @@ TEST_F(VisualPageTest, AnImportedMeshIsNamedAndLoadedUnderOneId) {
     EventRecorder<MeshResourceLoadEvent> loads;
     const std::filesystem::path mesh = emberlume::test::testDataPath("assets/cube_plain.obj");
 
-    const auto combo = fixture->find(PropertyWindowFixture::inTable("##visual", {"##renderer"}));
-    ASSERT_TRUE(combo.has_value());
-    const auto settings = alongRow(*combo, PropertyWindowFixture::inTable("##visual", {"renderer", icons::tune}));
-    ASSERT_TRUE(settings.has_value());
-    fixture->driver.click(*settings);
-    fixture->driver.frame();
-    ImGuiWindow* popup = ImGui::GetCurrentContext()->OpenPopupStack.empty()
-                             ? nullptr
-                             : ImGui::GetCurrentContext()->OpenPopupStack.back().Window;
-    ASSERT_NE(popup, nullptr);
-    // The mesh button is the popup's first item.
-    fixture->driver.click(ImVec2(popup->DC.CursorStartPos.x + 10.0f, popup->DC.CursorStartPos.y + 8.0f));
-    fixture->driver.frame();
-    ASSERT_TRUE(page->meshDialog().isOpen());
+    openMeshDialog();
+    ASSERT_FALSE(HasFatalFailure());
     page->meshDialog().panel().switchDirectory(mesh.parent_path(), true);
     page->meshDialog().panel().fileNameInput(mesh.filename().string());
     page->meshDialog().closeWithResult(1);
@@ -214,5 +222,32 @@ TEST_F(VisualPageTest, AnImportedMeshIsNamedAndLoadedUnderOneId) {
     EXPECT_EQ(fixture->driver.asset().effect().resources().meshes().count(id), 1u);
 }
 
+
+TEST_F(VisualPageTest, AMeshThatFailsToLoadLeavesTheParticleTypeAsItWas) {
+    open(true, ParticleRendererType::mesh, {"MeshUnlit", true});
+    controller::ResourceController resources(fixture->driver.state);
+    EventRecorder<ParticleTypeRendererEvent> renderers;
+    EventRecorder<MeshResourceLoadEvent> loads;
+    emberlume::test::TemporaryDirectory folder;
+    const std::filesystem::path mesh = folder / "broken.obj";
+    std::ofstream(mesh) << "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 9\n";
+    const std::string meshBefore = type().meshRendererSettings().meshResourceId;
+
+    openMeshDialog();
+    ASSERT_FALSE(HasFatalFailure());
+    page->meshDialog().panel().switchDirectory(folder.path(), true);
+    page->meshDialog().panel().fileNameInput("broken.obj");
+    page->meshDialog().closeWithResult(1);
+    fixture->driver.frame();
+    resources.dispatch();
+    fixture->driver.frame();
+    fixture->driver.frame();
+
+    ASSERT_EQ(loads.events.size(), 1u);
+    EXPECT_EQ(fixture->driver.asset().effect().resources().meshes().count(loads.events[0].resourceId), 0u);
+    EXPECT_TRUE(renderers.events.empty()) << "the particle type named a mesh that is not there";
+    EXPECT_EQ(type().meshRendererSettings().meshResourceId, meshBefore);
+    EXPECT_TRUE(fixture->driver.undoNames().empty());
+}
 }
 }

@@ -230,15 +230,22 @@ void MaterialParameterPanel::displayImage(emberlume::id_t id, const Value& value
     }
 }
 
+// The load queued in one frame has been handled by the next one.
 void MaterialParameterPanel::displayImageImport() {
+    if (pendingImage && effectAsset != nullptr) {
+        if (effectAsset->effect().resources().images().contains(pendingImage->resourceId)) {
+            values[pendingImage->parameterId] = Value::ImageResourceValue(pendingImage->resourceId);
+            wasModified = true;
+        }
+        pendingImage.reset();
+    }
     imageImportDialog.display();
     if (!imageImportDialog.hasResult()) {
         return;
     }
     if (imageImportDialog.result() == 1 && editedParameterId.valid() && !imageImportDialog.filepath().empty()) {
         const ImageResourceLoadEvent load = imageImportDialog.loadEvent();
-        values[editedParameterId] = Value::ImageResourceValue(load.resourceId);
-        wasModified = true;
+        pendingImage = PendingImage{editedParameterId, load.resourceId};
         events::EventChannel::queue(load);
     }
     editedParameterId = emberlume::id_t();

@@ -2,6 +2,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "editor/ui/Panel.h"
@@ -89,6 +90,13 @@ private:
     ImageImportDialog imageImportDialog;
     ColorPickerPopup colorPopup;
     emberlume::id_t editedParameterId;
+    // An image file asked for whose load has not been seen yet: the parameter takes the image
+    // only once the load has added it, so that a file that fails to load changes nothing.
+    struct PendingImage {
+        emberlume::id_t parameterId;
+        std::string resourceId;
+    };
+    std::optional<PendingImage> pendingImage;
 };
 
 }

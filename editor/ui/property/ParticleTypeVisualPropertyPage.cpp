@@ -398,18 +398,24 @@ void ParticleTypeVisualPropertyPage::propertyRows(const ParticleType& type) {
     }
 }
 
-// The renderer first, then the load: the particle type names the mesh before it exists, and
-// the renderers take a missing mesh as none until the load has added it.
+// The load first, then the renderer: the load queued in one frame has been handled by the
+// next one, and only a mesh that is there is named by the particle type.
 void ParticleTypeVisualPropertyPage::meshImport(const ParticleType& type) {
+    if (pendingMesh) {
+        if (pendingMesh->typeId == type.id() && asset->effect().resources().meshes().contains(pendingMesh->resourceId)) {
+            ParticleTypeRendererEvent withMesh = rendererEvent(type);
+            withMesh.meshRendererSettings.meshResourceId = pendingMesh->resourceId;
+            events::EventChannel::queue(withMesh);
+        }
+        pendingMesh.reset();
+    }
     meshImportDialog.display();
     if (!meshImportDialog.hasResult()) {
         return;
     }
     if (meshImportDialog.result() == 1 && !meshImportDialog.filepath().empty()) {
         const MeshResourceLoadEvent load = meshImportDialog.loadEvent();
-        ParticleTypeRendererEvent withMesh = rendererEvent(type);
-        withMesh.meshRendererSettings.meshResourceId = load.resourceId;
-        events::EventChannel::queue(withMesh);
+        pendingMesh = PendingMesh{type.id(), load.resourceId};
         events::EventChannel::queue(load);
     }
     meshImportDialog.resetResult();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -67,6 +68,13 @@ private:
     MaterialParameterPanel materialParameterPanel;
     ColorGradientEditor colorGradientEditor;
     MeshImportDialog meshImportDialog;
+    // A mesh file asked for whose load has not been seen yet: the particle type names the mesh
+    // only once the load has added it, so that a file that fails to load changes nothing.
+    struct PendingMesh {
+        emberlume::id_t typeId;
+        std::string resourceId;
+    };
+    std::optional<PendingMesh> pendingMesh;
 };
 
 }
