@@ -14,6 +14,7 @@
 #include "editor/assets/EffectAssetImport.h"
 #include "editor/assets/EffectFileIo.h"
 #include "support/EditorProgram.h"
+#include "support/EffectFileTestSupport.h"
 #include "support/ProcessRunner.h"
 #include "support/ScratchFolder.h"
 
@@ -72,6 +73,22 @@ constexpr Point colourEntry{370, 547};
 constexpr Point colourButton{320, 616};
 constexpr Point pickerHexField{470, 697};
 constexpr Point canvasAbovePicker{620, 240};
+
+// The scenario of an effect input: the particle type's visual page lists "Opacity" in its
+// fifth row (rows of 35 pixels from 104); the bottom right dock holds the effect inputs and
+// the compute graph as tabs.
+constexpr Point opacityName{888, 314};
+constexpr Point effectInputsTab{985, 469};
+constexpr Point computeGraphTab{1205, 469};
+constexpr Area bottomRightDock{775, 485, 1275, 715};
+// In the compute graph window, the effect input's node stands left of the output node (the
+// inputs are drawn at ten font sizes left of the graph's origin): the input's "Value" pin and
+// the output's "Value" pin.
+constexpr Point inputValuePin{888, 606};
+constexpr Point outputValuePin{994, 636};
+constexpr Area betweenPins{900, 600, 985, 640};
+// The effect inputs window: the only input's value field, under its name.
+constexpr Point inputValueField{1005, 568};
 
 bool green(std::uint32_t rgb) {
     const int r = static_cast<int>(rgb >> 16);
@@ -236,6 +253,7 @@ TEST_F(EditorGraphsTest, AMaterialBuiltInTheMaterialEditorColoursTheParticles) {
     // output takes its colour from a constant colour node holding pure green.
     ASSERT_TRUE(editor.key("ctrl+s"));
     ASSERT_TRUE(editor.waitForTitle("Emberlume - portal.emfx")) << editor.title() << "\n" << editor.log();
+    test::loadEffectCatalogues();
     std::vector<std::string> warnings;
     const emberlume::EffectAsset saved = assets::loadEffectAsset(project, warnings);
     const emberlume::MaterialInstance& instance = saved.effect().particleTypes().at(emberlume::id_t(0)).materialInstance();
@@ -248,6 +266,90 @@ TEST_F(EditorGraphsTest, AMaterialBuiltInTheMaterialEditorColoursTheParticles) {
     const emberlume::ShaderNode& colourNode = graph.node(colourLink.nodeId);
     EXPECT_EQ(colourNode.type(), "shader_node_color");
     EXPECT_EQ(colourNode.parameters().at(0).valueColor(), glm::dvec4(0.0, 1.0, 0.0, 1.0));
+
+    editor.requestClose();
+    EXPECT_EQ(editor.waitForExit(), 0) << editor.output();
+    std::vector<std::string> lines = test::logLines(editor.log());
+    EXPECT_EQ(test::indexOf(lines, "[error]"), lines.size()) << editor.log();
+}
+
+
+// A project whose one effect input, a number named "Glow", is to drive the motes' opacity.
+nlohmann::json portalProjectWithInput() {
+    nlohmann::json project = portalProject();
+    project.at("effect")["inputs"] = {{0, {{"name", "Glow"}, {"value", {{"type", "float"}, {"value", 1.0}}}}}};
+    return project;
+}
+
+TEST_F(EditorGraphsTest, AnEffectInputDrivesTheParticlesThroughTheComputeGraph) {
+    const std::filesystem::path project = folder / "glow.emfx";
+    assets::writeFileAtomically(project, portalProjectWithInput().dump(1));
+    EditorProgram editor(folder.path());
+    ASSERT_NO_FATAL_FAILURE(startWith(editor, project));
+    ASSERT_TRUE(editor.waitForScreen([](const Screen& screen) { return countIn(screen, sceneImage, bluish) > 2000; }))
+        << "no particles in the scene window";
+    step(editor, "input", "1-opened");
+
+    // The motes' opacity chosen on their visual page: the compute graph window shows the
+    // property's graph with the effect input beside it.
+    ASSERT_TRUE(editor.clickAndAwait(particleTypeRow, 780, 90, 1270, 440));
+    ASSERT_TRUE(editor.clickAndAwait(visualTab, 830, 90, 1270, 440));
+    ASSERT_TRUE(editor.clickAndAwait(computeGraphTab, bottomRightDock.left, bottomRightDock.top, bottomRightDock.right,
+                                     bottomRightDock.bottom));
+    ASSERT_TRUE(editor.clickAndAwait(opacityName, bottomRightDock.left, bottomRightDock.top, bottomRightDock.right,
+                                     bottomRightDock.bottom));
+    step(editor, "input", "2-compute-graph");
+
+    // The input's value linked to the output, whose operation sets the opacity.
+    const Screen unlinked = editor.capture();
+    ASSERT_TRUE(drag(editor, inputValuePin, outputValuePin));
+    ASSERT_TRUE(editor.waitForChange(unlinked, betweenPins.left, betweenPins.top, betweenPins.right, betweenPins.bottom))
+        << "no link drawn";
+    ASSERT_TRUE(editor.waitForTitle("Emberlume - glow.emfx *")) << editor.title();
+    step(editor, "input", "3-linked");
+    ASSERT_TRUE(editor.waitForScreen([](const Screen& screen) { return countIn(screen, sceneImage, bluish) > 2000; }))
+        << "the particles went before the input changed";
+
+    // The input set to 0 in the effect inputs window (Ctrl+click types into the number):
+    // the particles fade out of the scene.
+    ASSERT_TRUE(editor.clickAndAwait(effectInputsTab, bottomRightDock.left, bottomRightDock.top, bottomRightDock.right,
+                                     bottomRightDock.bottom));
+    step(editor, "input", "4-inputs-window");
+    editor.pointAt(inputValueField.x, inputValueField.y);
+    ASSERT_EQ(emberlume::test::runProcess({"xdotool", "keydown", "ctrl"}).exitCode, 0);
+    const bool clicked = editor.click(inputValueField.x, inputValueField.y);
+    ASSERT_EQ(emberlume::test::runProcess({"xdotool", "keyup", "ctrl"}).exitCode, 0);
+    ASSERT_TRUE(clicked);
+    ASSERT_TRUE(editor.key("ctrl+a"));
+    ASSERT_TRUE(editor.type("0"));
+    ASSERT_TRUE(editor.key("Return"));
+    ASSERT_TRUE(editor.waitForScreen([](const Screen& screen) { return countIn(screen, sceneImage, bluish) == 0; }))
+        << "the particles did not follow the input";
+    step(editor, "input", "5-input-zero");
+
+    // Saved, and read back with the project's reader: the input's new value, and the
+    // opacity's graph whose output reads the input and sets the property.
+    ASSERT_TRUE(editor.key("ctrl+s"));
+    ASSERT_TRUE(editor.waitForTitle("Emberlume - glow.emfx")) << editor.title() << "\n" << editor.log();
+    test::loadEffectCatalogues();
+    std::vector<std::string> warnings;
+    const emberlume::EffectAsset saved = assets::loadEffectAsset(project, warnings);
+    EXPECT_EQ(saved.effect().inputs().at(emberlume::id_t(0)).value().valueFloat(), 0.0);
+    const emberlume::AnimatedProperty<double>& opacity = saved.effect().particleTypes().at(emberlume::id_t(0)).opacity();
+    EXPECT_EQ(opacity.computeOutputOperation(), emberlume::ComputeOutputOperation::set);
+    int outputs = 0;
+    for (const auto& [id, node] : opacity.computeGraph().nodes()) {
+        if (node->type() != "compute_node_output") {
+            continue;
+        }
+        ++outputs;
+        ASSERT_FALSE(node->inputLinks().empty());
+        const emberlume::ComputeNode::Link& link = node->inputLinks().front();
+        EXPECT_TRUE(link.id.valid());
+        EXPECT_FALSE(link.node.valid()) << "the output reads a node, not the effect input";
+        EXPECT_EQ(link.slot, 0u) << "the output reads another input";
+    }
+    EXPECT_EQ(outputs, 1);
 
     editor.requestClose();
     EXPECT_EQ(editor.waitForExit(), 0) << editor.output();
