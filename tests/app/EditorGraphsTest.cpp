@@ -75,7 +75,7 @@ constexpr Point pickerHexField{470, 697};
 constexpr Point canvasAbovePicker{620, 240};
 
 // The scenario of an effect input: the particle type's visual page lists "Opacity" in its
-// fifth row (rows of 35 pixels from 104); the bottom right dock holds the effect inputs and
+// seventh row (rows of 35 pixels from 104); the bottom right dock holds the effect inputs and
 // the compute graph as tabs.
 constexpr Point opacityName{888, 314};
 constexpr Point effectInputsTab{985, 469};
@@ -204,9 +204,10 @@ TEST_F(EditorGraphsTest, AMaterialBuiltInTheMaterialEditorColoursTheParticles) {
     ASSERT_TRUE(editor.clickAndAwait(editMaterialButton, 60, 70, 1000, 190));
     step(editor, "material", "4-editor-opened");
     ASSERT_TRUE(drag(editor, editorResizeGrip, editorResizedTo));
-    // The new material's preview: its default texture, tinted by the particle colour.
+    // The new material's preview: its default sprite texture over the preview's sky, far from
+    // black (which the preview shows once nothing reaches the output's colour).
     ASSERT_TRUE(editor.waitForScreen([](const Screen& screen) {
-        return countIn(screen, materialPreview, [](std::uint32_t rgb) { return rgb > 0x202020; }) > 1000;
+        return countIn(screen, materialPreview, [](std::uint32_t rgb) { return (rgb & 0xFF) > 0x80; }) > 1000;
     })) << "the material editor shows no graph";
     step(editor, "material", "5-editor-resized");
 
