@@ -201,7 +201,9 @@ TEST_F(EditorGraphsTest, AMaterialBuiltInTheMaterialEditorColoursTheParticles) {
     step(editor, "material", "3-material-combo");
     ASSERT_TRUE(editor.click(newMaterialEntry.x, newMaterialEntry.y));
     ASSERT_TRUE(editor.waitForTitle("Emberlume - portal.emfx *")) << editor.title();
-    ASSERT_TRUE(editor.clickAndAwait(editMaterialButton, 60, 70, 1000, 190));
+    // The window opens over the object browser, whose rows there never change by themselves
+    // (the scene beside it moves all the time).
+    ASSERT_TRUE(editor.clickAndAwait(editMaterialButton, 62, 100, 190, 125));
     step(editor, "material", "4-editor-opened");
     ASSERT_TRUE(drag(editor, editorResizeGrip, editorResizedTo));
     // The new material's preview: its default sprite texture over the preview's sky, far from
