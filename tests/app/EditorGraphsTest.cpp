@@ -51,9 +51,10 @@ constexpr Point visualTab{798, 143};
 constexpr Point materialCombo{1100, 104};
 constexpr Point newMaterialEntry{1052, 222};
 constexpr Point editMaterialButton{1193, 103};
-// The material editor opens as a floating window sized to its tool bar; its resize grip is
-// its bottom right corner, dragged down to make room for the graph.
-constexpr Point editorResizeGrip{989, 186};
+// The material editor opens as a floating window at (60, 66), 60 by 40 font sizes; its resize
+// grip, just inside its bottom right corner, is dragged to where the positions below were
+// measured.
+constexpr Point editorResizeGrip{1013, 698};
 constexpr Point editorResizedTo{1000, 700};
 constexpr Point editorApply{108, 113};
 constexpr Point editorClose{990, 79};

@@ -145,6 +145,17 @@ public:
     std::vector<MaterialResourceUpdateEvent> applied;
 };
 
+// Fitted to its contents on first use, the window was only as tall as its tool bar.
+TEST_F(MaterialEditorWindowTest, WithoutASavedSizeTheWindowOpensWithRoomForTheGraph) {
+    for (int index = 0; index < 3; ++index) {
+        screen.frame([this] { window.display(); });
+    }
+    ImGuiWindow* host = ImGui::FindWindowByName(window.name().c_str());
+    ASSERT_NE(host, nullptr);
+    const float belowToolBar = host->Pos.y + host->Size.y - (host->DC.CursorStartPos.y + ImGui::GetFrameHeightWithSpacing());
+    EXPECT_GE(belowToolBar, 20.0f * ImGui::GetFrameHeightWithSpacing());
+}
+
 TEST_F(MaterialEditorWindowTest, ThePreviewIsBuiltAtMostOncePerThrottlePeriod) {
     window.set("glow", colourMaterial(glm::dvec4(1, 0, 0, 1)), {});
     frame();
