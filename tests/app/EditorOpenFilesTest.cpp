@@ -108,20 +108,33 @@ protected:
     }
 
     // Ctrl+O, the path typed into the dialog's file name field, Enter; then the title names the
-    // file and no dialog comes up over the window while it settles.
+    // file and no dialog comes up over the window while it settles. Text typed before the
+    // field has taken the keyboard is lost on a slow frame, which shows as a title that does
+    // not change: the dialog is closed and the path typed again.
     static void openThroughTheDialog(EditorProgram& editor, const std::filesystem::path& path, const std::string& step) {
-        Screen before = editor.capture();
-        bool dialogShown = false;
-        // A busy popup of the file opened before may swallow the first Ctrl+O.
-        for (int attempt = 0; attempt < 4 && !dialogShown; ++attempt) {
-            ASSERT_TRUE(editor.key("ctrl+o"));
-            dialogShown = editor.waitForScreen([](const Screen& now) { return !noModalOver(now); }, 20s);
-        }
-        ASSERT_TRUE(dialogShown) << "the file dialog did not open";
-        ASSERT_TRUE(editor.type(path.string()));
-        ASSERT_TRUE(editor.key("Return"));
         const std::string title = "Emberlume - " + path.filename().string();
-        ASSERT_TRUE(editor.waitForTitle(title, test::slowStart)) << editor.title() << "\n" << editor.log();
+        for (int attempt = 0; attempt < 3 && editor.title() != title; ++attempt) {
+            // A busy popup of the file opened before (or of this one, still loading) ends first.
+            ASSERT_TRUE(editor.waitForScreen(noModalOver, test::slowStart)) << "a dialog stayed over the window";
+            if (editor.title() == title) {
+                break;
+            }
+            bool dialogShown = false;
+            for (int press = 0; press < 4 && !dialogShown; ++press) {
+                ASSERT_TRUE(editor.key("ctrl+o"));
+                dialogShown = editor.waitForScreen([](const Screen& now) { return !noModalOver(now); }, 20s);
+            }
+            ASSERT_TRUE(dialogShown) << "the file dialog did not open";
+            // The dialog's first frame gives its file name field the keyboard.
+            std::this_thread::sleep_for(1s);
+            ASSERT_TRUE(editor.type(path.string()));
+            ASSERT_TRUE(editor.key("Return"));
+            if (!editor.waitForTitle(title, 60s)) {
+                keep(editor, step + "-attempt-" + std::to_string(attempt + 1));
+                ASSERT_TRUE(editor.key("Escape"));
+            }
+        }
+        ASSERT_EQ(editor.title(), title) << editor.log();
         // An error raised while the effect goes to the graphics card shows a frame or two
         // after the title: every screenshot over a while is free of a dialog.
         ASSERT_TRUE(editor.waitForScreen(noModalOver, 60s)) << "a dialog stayed over the window";
