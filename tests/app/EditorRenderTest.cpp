@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -28,6 +29,15 @@ constexpr Point sheetPathField{350, 526};
 constexpr Point sheetRenderButton{110, 562};
 constexpr Point animationPathField{350, 496};
 constexpr Point animationRenderButton{110, 532};
+// Video, the type below the animated image; its bitrate row puts the path where the sprite
+// sheet's texture origin row puts it.
+constexpr Point videoItem{308, 532};
+// The file format combo below the type, its list one item every 22 pixels from 30 below it,
+// as the type's list is: MP4, OGV, WEBM, AVI (no WMV encoder here).
+constexpr Point formatCombo{360, 466};
+constexpr Point webmItem{308, 540};
+constexpr Point videoPathField = sheetPathField;
+constexpr Point videoRenderButton = sheetRenderButton;
 
 // What the render window shows for the effect: frames of 512 x 256 (the effect's render
 // resolution), 12 per second for 2 seconds, on its background.
@@ -138,20 +148,21 @@ TEST_F(EditorRenderTest, ASpriteSheetRenderedFromTheRenderWindowIsAValidPngOfAll
     EXPECT_EQ(test::indexOf(lines, "[error]"), lines.size()) << editor.log();
 }
 
-TEST_F(EditorRenderTest, AnAnimatedGifRenderedFromTheRenderWindowPassesGifsicleAndFfprobe) {
-    EditorProgram editor(folder.path());
-    ASSERT_NO_FATAL_FAILURE(openRenderWindow(editor, folder / "effect.emfx"));
-    // Animated image: GIF is its first format.
-    ASSERT_TRUE(editor.clickAndAwait(typeCombo, animatedImageItem.x - 40, animatedImageItem.y - 8,
-                              animatedImageItem.x + 40, animatedImageItem.y + 8));
-    ASSERT_TRUE(editor.clickAndAwait(animatedImageItem, animationRenderButton.x - 30, animationRenderButton.y - 8,
-                              animationRenderButton.x + 30, animationRenderButton.y + 8));
-    keep(editor, "gif-1-animated-image");
-    const std::filesystem::path gif = folder / "animation.gif";
-    ASSERT_TRUE(typePath(editor, animationPathField, gif));
-    ASSERT_TRUE(editor.click(animationRenderButton.x, animationRenderButton.y));
-    ASSERT_TRUE(waitForFile(gif)) << editor.log();
-    keep(editor, "gif-2-rendered");
+// ffprobe's codec, frame size and frame count of the first stream, as "codec,width,height,frames".
+std::string probedStream(const std::filesystem::path& file) {
+    auto probe = emberlume::test::runProcess({"ffprobe", "-v", "error", "-count_frames", "-select_streams", "v:0",
+                                              "-show_entries", "stream=codec_name,width,height,nb_read_frames", "-of",
+                                              "csv=p=0", file.string()});
+    EXPECT_EQ(probe.exitCode, 0) << probe.output;
+    return probe.output.substr(0, probe.output.find('\n'));
+}
+
+std::string expectedStream(const std::string& codec) {
+    return codec + "," + std::to_string(frameWidth) + "," + std::to_string(frameHeight) + "," +
+           std::to_string(frameCount);
+}
+
+void checkGif(const std::filesystem::path& gif) {
     auto info = emberlume::test::runProcess({"gifsicle", "--info", gif.string()});
     EXPECT_EQ(info.exitCode, 0) << info.output;
     EXPECT_NE(info.output.find(std::to_string(frameCount) + " images"), std::string::npos) << info.output;
@@ -159,11 +170,56 @@ TEST_F(EditorRenderTest, AnAnimatedGifRenderedFromTheRenderWindowPassesGifsicleA
               std::string::npos)
         << info.output;
     EXPECT_NE(info.output.find("loop forever"), std::string::npos) << info.output;
-    auto probe = emberlume::test::runProcess(
-        {"ffprobe", "-v", "error", "-show_entries", "stream=codec_name,width,height", "-of", "csv=p=0", gif.string()});
-    EXPECT_EQ(probe.exitCode, 0) << probe.output;
-    EXPECT_EQ(probe.output.substr(0, probe.output.find('\n')),
-              "gif," + std::to_string(frameWidth) + "," + std::to_string(frameHeight));
+    EXPECT_EQ(probedStream(gif), expectedStream("gif"));
+}
+
+void checkWebm(const std::filesystem::path& video) {
+    auto format = emberlume::test::runProcess(
+        {"ffprobe", "-v", "error", "-show_entries", "format=format_name", "-of", "csv=p=0", video.string()});
+    EXPECT_EQ(format.exitCode, 0) << format.output;
+    EXPECT_EQ(format.output.substr(0, format.output.find('\n')), "\"matroska,webm\"");
+    EXPECT_EQ(probedStream(video), expectedStream("vp8"));
+}
+
+TEST_F(EditorRenderTest, AnimationsRenderedFromTheRenderWindowPassTheirDecoders) {
+    struct Row {
+        std::string name;
+        // The type chosen, and where the path field and the Render button are below it.
+        Point typeItem;
+        Point pathField;
+        Point renderButton;
+        // The format chosen from the list, none for the first of the type.
+        std::optional<Point> formatItem;
+        std::string file;
+        void (*check)(const std::filesystem::path&);
+    };
+    const Row rows[] = {
+        {"gif", animatedImageItem, animationPathField, animationRenderButton, std::nullopt, "animation.gif", checkGif},
+        {"webm", videoItem, videoPathField, videoRenderButton, webmItem, "animation.webm", checkWebm},
+    };
+    EditorProgram editor(folder.path());
+    ASSERT_NO_FATAL_FAILURE(openRenderWindow(editor, folder / "effect.emfx"));
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_TRUE(editor.clickAndAwait(typeCombo, row.typeItem.x - 40, row.typeItem.y - 8, row.typeItem.x + 40,
+                                         row.typeItem.y + 8));
+        keep(editor, row.name + "-1-types");
+        ASSERT_TRUE(editor.clickAndAwait(row.typeItem, row.renderButton.x - 30, row.renderButton.y - 8,
+                                         row.renderButton.x + 30, row.renderButton.y + 8));
+        if (row.formatItem) {
+            const Point item = *row.formatItem;
+            ASSERT_TRUE(editor.clickAndAwait(formatCombo, item.x - 40, item.y - 8, item.x + 40, item.y + 8));
+            ASSERT_TRUE(editor.clickAndAwait(item, formatCombo.x - 120, formatCombo.y - 8, formatCombo.x + 60,
+                                             formatCombo.y + 8));
+        }
+        keep(editor, row.name + "-2-type-chosen");
+        const std::filesystem::path output = folder / row.file;
+        ASSERT_TRUE(typePath(editor, row.pathField, output));
+        ASSERT_TRUE(editor.click(row.renderButton.x, row.renderButton.y));
+        ASSERT_TRUE(waitForFile(output)) << editor.log();
+        keep(editor, row.name + "-3-rendered");
+        row.check(output);
+    }
 
     editor.killNow();
     std::vector<std::string> lines = test::logLines(editor.log());
