@@ -1,5 +1,6 @@
 #include "editor/ui/Window.h"
 
+#include <algorithm>
 #include <utility>
 
 #include <imgui.h>
@@ -37,6 +38,16 @@ void Window::displayDocked(const dock::DockPlacement& placement) {
         displayContent();
     }
     ImGui::End();
+}
+
+void Window::openingSize(float width, float height) {
+    const float fontSize = ImGui::GetFontSize();
+    const ImGuiViewport* viewport = ImGui::GetMainViewport();
+    const ImVec2 position = ImGui::GetWindowPos();
+    const float roomX = viewport->WorkPos.x + viewport->WorkSize.x - position.x;
+    const float roomY = viewport->WorkPos.y + viewport->WorkSize.y - position.y;
+    const ImVec2 size(std::min(width * fontSize, roomX), height > 0.0f ? std::min(height * fontSize, roomY) : 0.0f);
+    ImGui::SetWindowSize(size, ImGuiCond_FirstUseEver);
 }
 
 std::string Window::localizedTitle() const {

@@ -44,6 +44,10 @@ protected:
     virtual void popStyle() {}
 
     int windowFlags() const { return flags; }
+    // Called from displayContent: when no size of the window was saved, gives it `width` by
+    // `height` font sizes (a height of 0 follows the contents), within the main viewport.
+    // Fitted to its contents instead, a window gives its stretching fields and panels no room.
+    static void openingSize(float width, float height);
 
 private:
     std::string windowId;

@@ -51,10 +51,10 @@ constexpr Point visualTab{798, 143};
 constexpr Point materialCombo{1100, 104};
 constexpr Point newMaterialEntry{1052, 222};
 constexpr Point editMaterialButton{1193, 103};
-// The material editor opens as a floating window at (60, 66), 60 by 40 font sizes; its resize
-// grip, just inside its bottom right corner, is dragged to where the positions below were
-// measured.
-constexpr Point editorResizeGrip{1013, 698};
+// The material editor opens as a floating window at (60, 66), 52 by 34 font sizes of 18
+// pixels; its resize grip, just inside its bottom right corner, is dragged to where the
+// positions below were measured.
+constexpr Point editorResizeGrip{60 + 52 * 18 - 6, 66 + 34 * 18 - 7};
 constexpr Point editorResizedTo{1000, 700};
 constexpr Point editorApply{108, 113};
 constexpr Point editorClose{990, 79};

@@ -9,7 +9,6 @@
 #include "editor/assets/EffectAssetImport.h"
 #include "support/EditorProgram.h"
 #include "support/EffectFileTestSupport.h"
-#include "support/ProcessRunner.h"
 #include "support/ScratchFolder.h"
 
 namespace lumeditor {
@@ -25,16 +24,13 @@ using test::Screen;
 // more at each separator, "Convert effects..." one item above "Preferences...".
 constexpr Point fileMenu{25, 14};
 constexpr Point convertEffectsItem{98, 214};
-// The conversion tool opens at the same place every time, first sized to its narrowest
-// content (fields of no width); its grip is dragged to make it larger. Its rows stay where
-// they are, the fields widen with the window and the Convert button stays at the bottom
-// (19 pixels above the window's lower edge at the first size).
+// The conversion tool opens at the same place every time, 40 by 26 font sizes of 18 pixels.
+// Its fields stretch to the window's right edge and the Convert button stands at the bottom,
+// 19 pixels above the window's lower edge.
 constexpr int toolLeft = 60;
 constexpr int toolTop = 68;
-constexpr int firstToolRight = 256;
-constexpr int firstToolBottom = 236;
-constexpr int toolRight = 720;
-constexpr int toolBottom = 480;
+constexpr int toolRight = toolLeft + 40 * 18;
+constexpr int toolBottom = toolTop + 26 * 18;
 constexpr int fieldLeft = 220;
 constexpr Point sourceField{450, 116};
 constexpr Point destinationField{450, 146};
@@ -45,7 +41,7 @@ constexpr Point convertButton{115, toolBottom - 19};
 // their result icons at the right end of the list.
 constexpr int firstResultRow = 218;
 constexpr int resultRowHeight = 30;
-constexpr int resultColumn = 683;
+constexpr int resultColumn = toolRight - 37;
 
 int lightPixels(const Screen& screen, int left, int top, int right, int bottom) {
     int light = 0;
@@ -60,23 +56,6 @@ int lightPixels(const Screen& screen, int left, int top, int right, int bottom) 
 // Whether no modal dialog is up: the menu title "File" is drawn in light text, which a
 // modal's dimming of everything behind it (black at 35 %) darkens below 180 in every channel.
 bool noModalOver(const Screen& screen) { return lightPixels(screen, 0, 0, 60, 24) > 10; }
-
-// A press at `from`, the pointer moved to `to` in steps while held, the release there; the
-// window changes between the two corners once a frame has seen it.
-bool drag(EditorProgram& editor, Point from, Point to) {
-    Screen before = editor.capture();
-    editor.pointAt(from.x, from.y);
-    std::this_thread::sleep_for(500ms);
-    bool pressed = emberlume::test::runProcess({"xdotool", "mousedown", "1"}).exitCode == 0;
-    std::this_thread::sleep_for(500ms);
-    for (int step = 1; step <= 4; ++step) {
-        editor.pointAt(from.x + (to.x - from.x) * step / 4, from.y + (to.y - from.y) * step / 4);
-        std::this_thread::sleep_for(300ms);
-    }
-    std::this_thread::sleep_for(700ms);
-    bool released = emberlume::test::runProcess({"xdotool", "mouseup", "1"}).exitCode == 0;
-    return pressed && released && editor.waitForChange(before, from.x + 10, from.y + 10, to.x, to.y);
-}
 
 // A click into a text field, its text replaced by `text` and confirmed with Enter: the field
 // is active once its caret shows at the left end (`fieldLeft`). Typed text waits in the
@@ -205,16 +184,13 @@ TEST_F(EditorOpenFilesTest, LegacyEffectFilesConvertedByTheConversionToolOpenWit
     ASSERT_TRUE(editor.waitForWindow()) << editor.output();
     ASSERT_TRUE(editor.waitForInterface());
 
-    // File > Convert effects: the tool opens at its first size, too narrow for its fields,
-    // and is made larger by its resize grip.
+    // File > Convert effects.
     ASSERT_TRUE(editor.clickAndAwait(fileMenu, convertEffectsItem.x - 30, convertEffectsItem.y - 8,
                                      convertEffectsItem.x + 30, convertEffectsItem.y + 8));
     Screen menu = editor.capture();
     ASSERT_TRUE(editor.click(convertEffectsItem.x, convertEffectsItem.y));
-    ASSERT_TRUE(editor.waitForChange(menu, toolLeft, toolTop, firstToolRight, firstToolBottom));
+    ASSERT_TRUE(editor.waitForChange(menu, toolLeft, toolTop, toolRight, toolBottom));
     keep(editor, "convert-1-window");
-    ASSERT_TRUE(drag(editor, {firstToolRight - 4, firstToolBottom - 5}, {toolRight, toolBottom}));
-    keep(editor, "convert-2-resized");
 
     ASSERT_TRUE(typeInto(editor, sourceField, fieldLeft, (folder / "legacy").string()));
     Screen typed = editor.capture();
@@ -222,7 +198,7 @@ TEST_F(EditorOpenFilesTest, LegacyEffectFilesConvertedByTheConversionToolOpenWit
     // The three files listed below the button.
     ASSERT_TRUE(editor.waitForChange(typed, toolLeft + 10, refreshButton.y + 20, toolRight - 10, refreshButton.y + 90));
     ASSERT_TRUE(typeInto(editor, destinationField, fieldLeft, converted.string()));
-    keep(editor, "convert-3-listed");
+    keep(editor, "convert-2-listed");
     ASSERT_TRUE(editor.click(convertButton.x, convertButton.y));
     // A check mark (light) beside each of the three names: the tool shows the results once
     // the last file is written.
@@ -235,7 +211,7 @@ TEST_F(EditorOpenFilesTest, LegacyEffectFilesConvertedByTheConversionToolOpenWit
         }
         return true;
     })) << "no result shown for every file\n" << editor.log();
-    keep(editor, "convert-4-converted");
+    keep(editor, "convert-3-converted");
 
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

@@ -88,6 +88,22 @@ protected:
     QueuedConversions queued;
 };
 
+// Fitted to its contents on first use, the window gave its stretching folder fields no width.
+TEST_F(ConversionToolWindowTest, WithoutASavedSizeTheWindowOpensWithRoomForTheFolders) {
+    for (int index = 0; index < 3; ++index) {
+        screen.frame([this] {
+            window.display();
+            cache.releaseResources();
+        });
+    }
+    ImGuiWindow* shown = ImGui::FindWindowByName(window.name().c_str());
+    ASSERT_NE(shown, nullptr);
+    // The label column, and a field for a path of some thirty characters.
+    const float needed = 8.0f * ImGui::GetFontSize() + ImGui::CalcTextSize("/home/artist/effects/fire/old").x;
+    EXPECT_GE(shown->Size.x, needed);
+    EXPECT_GE(shown->Size.y, 12.0f * ImGui::GetFrameHeightWithSpacing());
+}
+
 TEST_F(ConversionToolWindowTest, EffectFilesDirectlyInTheFolderAreListedInAnyLetterCase) {
     folder.write("source/a.emfx", "");
     folder.write("source/B.EMFX", "");

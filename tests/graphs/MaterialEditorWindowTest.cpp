@@ -153,7 +153,10 @@ TEST_F(MaterialEditorWindowTest, WithoutASavedSizeTheWindowOpensWithRoomForTheGr
     ImGuiWindow* host = ImGui::FindWindowByName(window.name().c_str());
     ASSERT_NE(host, nullptr);
     const float belowToolBar = host->Pos.y + host->Size.y - (host->DC.CursorStartPos.y + ImGui::GetFrameHeightWithSpacing());
-    EXPECT_GE(belowToolBar, 20.0f * ImGui::GetFrameHeightWithSpacing());
+    EXPECT_GE(belowToolBar, 15.0f * ImGui::GetFrameHeightWithSpacing());
+    // Larger than the screen where it opens, it is cut to the screen's edges.
+    EXPECT_LE(host->Pos.x + host->Size.x, ImGui::GetIO().DisplaySize.x);
+    EXPECT_LE(host->Pos.y + host->Size.y, ImGui::GetIO().DisplaySize.y);
 }
 
 TEST_F(MaterialEditorWindowTest, ThePreviewIsBuiltAtMostOncePerThrottlePeriod) {

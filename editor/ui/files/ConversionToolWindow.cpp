@@ -153,6 +153,7 @@ void ConversionToolWindow::displayFileList() {
 }
 
 void ConversionToolWindow::displayContent() {
+    openingSize(openingWidth, openingHeight);
     update();
     if (ImGui::BeginTable("directory_table", 2)) {
         ImGui::TableSetupColumn("##label", ImGuiTableColumnFlags_WidthFixed, 8.0f * ImGui::GetFontSize());

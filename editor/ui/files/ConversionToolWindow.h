@@ -25,6 +25,11 @@ class FilePreviewCache;
 // or reached through a link) asks first, since it replaces the files.
 class ConversionToolWindow final : public Window {
 public:
+    // The size, in font sizes, that the window opens with when no size of it was saved: room
+    // for long folder paths and a list of some files.
+    static constexpr float openingWidth = 40.0f;
+    static constexpr float openingHeight = 26.0f;
+
     explicit ConversionToolWindow(FilePreviewCache& previewCache);
 
     // Empties both folders, the list and the results; the root calls it before each opening.

@@ -509,10 +509,8 @@ std::uint32_t RenderWindow::maxFrameSize() const {
 }
 
 void RenderWindow::displayContent() {
-    // Without a size of its own the window fits its contents, in which the property tables'
-    // stretching columns take no room: it would open with the fields squeezed. Its height
-    // still follows the contents.
-    ImGui::SetWindowSize(ImVec2(openingWidth * ImGui::GetFontSize(), 0.0f), ImGuiCond_FirstUseEver);
+    // Its height follows the contents.
+    openingSize(openingWidth, 0.0f);
     updatePreview();
     displayPreviewGroup();
     ImGui::SameLine();

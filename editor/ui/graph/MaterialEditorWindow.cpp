@@ -777,9 +777,8 @@ void MaterialEditorWindow::updatePreview() {
 
 void MaterialEditorWindow::displayContent() {
     const float fs = ImGui::GetFontSize();
-    // Fitted to its contents on first use, the window was only as tall as its tool bar: the
-    // graph, which takes what is left, had no room.
-    ImGui::SetWindowSize(ImVec2(openingWidth * fs, openingHeight * fs), ImGuiCond_FirstUseEver);
+    // The graph fills what the tool bar leaves.
+    openingSize(openingWidth, openingHeight);
     widgetHovered = false;
     drawToolBar();
     // A refused link is the latest news; a build failure shows again once the next change

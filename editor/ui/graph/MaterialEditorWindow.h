@@ -51,8 +51,8 @@ public:
     static constexpr std::uint32_t maxNumSlotsPerNode = 10;
     // The size, in font sizes, that the window opens with when no size of it was saved: room
     // for the default graph's nodes beside each other.
-    static constexpr float openingWidth = 60.0f;
-    static constexpr float openingHeight = 40.0f;
+    static constexpr float openingWidth = 52.0f;
+    static constexpr float openingHeight = 34.0f;
     static constexpr int gradientColorEditFlags = ImGuiColorEditFlags_AlphaBar | ImGuiColorEditFlags_NoDragDrop |
                                                   ImGuiColorEditFlags_NoSidePreview | ImGuiColorEditFlags_NoTooltip |
                                                   ImGuiColorEditFlags_NoSmallPreview;

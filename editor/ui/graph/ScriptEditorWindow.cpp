@@ -269,10 +269,8 @@ void ScriptEditorWindow::displayToolBar() {
 }
 
 void ScriptEditorWindow::displayContent() {
-    // Fitted to its contents on first use, the window would leave the code editor, which
-    // fills what is left, a line or two: without a saved size it opens with room for a script.
-    const float fontSize = ImGui::GetFontSize();
-    ImGui::SetWindowSize(ImVec2(openingWidth * fontSize, openingHeight * fontSize), ImGuiCond_FirstUseEver);
+    // The code editor fills what the tool bar leaves.
+    openingSize(openingWidth, openingHeight);
     displayToolBar();
     // An error that names no line (out of memory, an error raised with level 0) has no marker
     // to show it: it stands above the script instead.
