@@ -22,21 +22,15 @@ namespace lumeditor {
 namespace {
 
 using namespace std::chrono_literals;
+using test::Box;
 using test::EditorProgram;
 using test::Point;
 using test::Screen;
 
-struct Area {
-    int left = 0;
-    int top = 0;
-    int right = 0;
-    int bottom = 0;
-};
-
 // The scene window's image in the 1280 x 720 window with the default three-column layout
 // (DockFactory: the browser takes a quarter of the left 60 %, the scene 80 % of the height
 // under the menu and tool bars), a few pixels inside its border so that no frame is counted.
-constexpr Area sceneImage{210, 95, 750, 570};
+constexpr Box sceneImage{210, 95, 750, 570};
 
 // Where the controls are at interface scale 1, measured from the scenario's screenshots (the
 // windows open at the same place every run, the dock layout being the default one).
@@ -61,7 +55,7 @@ constexpr Point editorClose{990, 79};
 // The output node of a new material (grid position 700, 0): its "Colour" input pin, and the
 // square of its material preview.
 constexpr Point outputColourPin{768, 435};
-constexpr Area materialPreview{810, 215, 920, 325};
+constexpr Box materialPreview{810, 215, 920, 325};
 // An empty place of the canvas, under the default graph's nodes, where a link is dropped;
 // the add menu then opens there, moved up to fit the window.
 constexpr Point emptyCanvas{300, 560};
@@ -81,13 +75,13 @@ constexpr Point canvasAbovePicker{620, 240};
 constexpr Point opacityName{888, 314};
 constexpr Point effectInputsTab{985, 469};
 constexpr Point computeGraphTab{1205, 469};
-constexpr Area bottomRightDock{775, 485, 1275, 715};
+constexpr Box bottomRightDock{775, 485, 1275, 715};
 // In the compute graph window, the effect input's node stands left of the output node (the
 // inputs are drawn at ten font sizes left of the graph's origin): the input's "Value" pin and
 // the output's "Value" pin.
 constexpr Point inputValuePin{888, 606};
 constexpr Point outputValuePin{994, 636};
-constexpr Area betweenPins{900, 600, 985, 640};
+constexpr Box betweenPins{900, 600, 985, 640};
 // The effect inputs window: the only input's value field, under its name.
 constexpr Point inputValueField{1005, 568};
 
@@ -105,7 +99,7 @@ bool bluish(std::uint32_t rgb) {
     return b > 120 && b > g + 40;
 }
 
-int countIn(const Screen& screen, const Area& area, const std::function<bool(std::uint32_t)>& test) {
+int countIn(const Screen& screen, const Box& area, const std::function<bool(std::uint32_t)>& test) {
     int count = 0;
     for (int y = area.top; y < area.bottom; ++y) {
         for (int x = area.left; x < area.right; ++x) {
@@ -115,7 +109,7 @@ int countIn(const Screen& screen, const Area& area, const std::function<bool(std
     return count;
 }
 
-bool allIn(const Screen& screen, const Area& area, std::uint32_t rgb) {
+bool allIn(const Screen& screen, const Box& area, std::uint32_t rgb) {
     return countIn(screen, area, [&](std::uint32_t value) { return value == rgb; }) ==
            (area.right - area.left) * (area.bottom - area.top);
 }

@@ -22,6 +22,7 @@ namespace lumeditor {
 namespace {
 
 using namespace std::chrono_literals;
+using test::Box;
 using test::EditorProgram;
 using test::Point;
 using test::Screen;
@@ -65,35 +66,6 @@ constexpr Point vectorFieldButton{1106, 139};
 // material's parameters and the renderer's settings.
 constexpr Point materialTune{1232, 104};
 constexpr Point rendererTune{1193, 139};
-
-struct Box {
-    int left = 0;
-    int top = 0;
-    int right = -1;
-    int bottom = -1;
-    int width() const { return right - left; }
-};
-
-// Where the window got brighter between two screenshots: a popup or a modal dialog that opened
-// between them (the dark theme only darkens behind a modal).
-Box brightened(const Screen& before, const Screen& after, const Box& region) {
-    Box found{region.right, region.bottom, -1, -1};
-    for (int y = region.top; y < region.bottom; ++y) {
-        for (int x = region.left; x < region.right; ++x) {
-            bool brighter = false;
-            for (int channel = 0; channel < 3; ++channel) {
-                brighter = brighter || after.channel(x, y, channel) > before.channel(x, y, channel) + 12;
-            }
-            if (brighter) {
-                found.left = std::min(found.left, x);
-                found.top = std::min(found.top, y);
-                found.right = std::max(found.right, x);
-                found.bottom = std::max(found.bottom, y);
-            }
-        }
-    }
-    return found;
-}
 
 // The centre of the lowest flat run, at least 20 pixels wide, of one colour other than the
 // dialog's own: the face of its button row below everything else (a collapsed header above it
@@ -255,7 +227,7 @@ protected:
         }
         const Box properties{770, 80, 1280, 450};
         editor.waitForScreen([&](const Screen& now) {
-            popup = brightened(before, now, properties);
+            popup = brightenedBox(before, now, properties);
             return popup.width() > 60;
         }, 30s);
         step(editor, std::string("popup-") + (slot == Slot::mesh ? "mesh" : "image"));
@@ -370,7 +342,7 @@ TEST_F(EditorImportTest, SoundFilesAreImportedAndDamagedOnesChangeNothing) {
         ++errorsBefore;
         Box dialog;
         ASSERT_TRUE(editor.waitForScreen([&](const Screen& now) {
-            dialog = brightened(selected, now, Box{200, 85, 760, 575});
+            dialog = brightenedBox(selected, now, Box{200, 85, 760, 575});
             dialog.right = now.width - dialog.left;
             return dialog.width() > 100 && behindModal(now, before);
         }, 60s)) << "no error dialog";

@@ -23,18 +23,10 @@ namespace lumeditor {
 namespace {
 
 using namespace std::chrono_literals;
+using test::Box;
 using test::EditorProgram;
 using test::Point;
 using test::Screen;
-
-struct Box {
-    int left = 0;
-    int top = 0;
-    int right = 0;
-    int bottom = 0;
-
-    bool empty() const { return right <= left || bottom <= top; }
-};
 
 // The dark theme at scale 1 in the editor's first window (1280 x 720): the window background,
 // and the frame background (black at 54 % over it) that the keyframe graph's plot is filled with.

@@ -16,54 +16,19 @@ namespace lumeditor {
 namespace {
 
 using namespace std::chrono_literals;
+using test::Box;
 using test::EditorProgram;
-
-struct Box {
-    int left = 0;
-    int top = 0;
-    int right = 0;
-    int bottom = 0;
-};
-
-std::uint32_t rgbAt(const std::vector<std::uint8_t>& pixels, int width, int x, int y) {
-    const std::uint8_t* p = pixels.data() + (static_cast<std::size_t>(y) * width + x) * 4;
-    return (std::uint32_t{p[0]} << 16) | (std::uint32_t{p[1]} << 8) | p[2];
-}
-
-// Where a still window got brighter between two screenshots: a modal dialog that opened
-// between them, since the dark theme's dimming behind a modal only darkens.
-Box changedBox(const std::vector<std::uint8_t>& before, const std::vector<std::uint8_t>& after, int width,
-               int height) {
-    Box box{width, height, -1, -1};
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            const std::uint32_t old = rgbAt(before, width, x, y);
-            const std::uint32_t now = rgbAt(after, width, x, y);
-            bool brighter = false;
-            for (int shift : {0, 8, 16}) {
-                brighter = brighter || static_cast<int>((now >> shift) & 0xFF) > static_cast<int>((old >> shift) & 0xFF) + 12;
-            }
-            if (brighter) {
-                box.left = std::min(box.left, x);
-                box.top = std::min(box.top, y);
-                box.right = std::max(box.right, x);
-                box.bottom = std::max(box.bottom, y);
-            }
-        }
-    }
-    return box;
-}
+using test::Screen;
 
 // The centres of a dialog's row of `count` answer buttons, and the row found: near the
 // dialog's bottom, runs at least 20 pixels wide of one colour other than the dialog's own,
 // flat for a few rows (a button's face above its label; anti-aliased text never is).
-std::vector<int> answerButtons(const std::vector<std::uint8_t>& pixels, int width, const Box& dialog,
-                               std::size_t count, int& rowFound) {
-    const std::uint32_t background = rgbAt(pixels, width, dialog.left + 3, dialog.bottom - 3);
+std::vector<int> answerButtons(const Screen& screen, const Box& dialog, std::size_t count, int& rowFound) {
+    const std::uint32_t background = screen.rgb(dialog.left + 3, dialog.bottom - 3);
     constexpr std::uint32_t uneven = 0xFF000000u;
     auto colour = [&](int x, int y) {
-        std::uint32_t value = rgbAt(pixels, width, x, y);
-        return rgbAt(pixels, width, x, y + 1) == value && rgbAt(pixels, width, x, y + 2) == value ? value : uneven;
+        std::uint32_t value = screen.rgb(x, y);
+        return screen.rgb(x, y + 1) == value && screen.rgb(x, y + 2) == value ? value : uneven;
     };
     for (int y = std::max(dialog.top, dialog.bottom - 50); y < dialog.bottom - 3; ++y) {
         std::vector<int> centres;
@@ -150,18 +115,17 @@ TEST_F(EditorSessionTest, OpenEditUndoSaveAndCloseWithoutSavingTheLastChange) {
     ASSERT_TRUE(editor.key("space"));
     editor.pointAt(5, 700);
     std::this_thread::sleep_for(1500ms);
-    int width = 0;
-    int height = 0;
-    std::vector<std::uint8_t> before = editor.screenshot(width, height);
+    const Screen before = editor.capture();
     editor.requestClose();
     std::this_thread::sleep_for(1500ms);
     step(editor, "6-save-prompt");
-    std::vector<std::uint8_t> pixels = editor.screenshot(width, height);
-    ASSERT_EQ(pixels.size(), before.size());
-    Box dialog = changedBox(before, pixels, width, height);
-    ASSERT_GT(dialog.right - dialog.left, 100) << "no prompt appeared";
+    const Screen prompt = editor.capture();
+    ASSERT_EQ(prompt.pixels.size(), before.pixels.size());
+    // Where the window got brighter: the prompt, since the dimming behind a modal only darkens.
+    Box dialog = brightenedBox(before, prompt, Box{0, 0, prompt.width, prompt.height});
+    ASSERT_GT(dialog.width(), 100) << "no prompt appeared";
     int row = -1;
-    std::vector<int> buttons = answerButtons(pixels, width, dialog, 3, row);
+    std::vector<int> buttons = answerButtons(prompt, dialog, 3, row);
     ASSERT_EQ(buttons.size(), 3u) << "no row of three answers in the prompt at " << dialog.left << ", " << dialog.top
                                   << " - " << dialog.right << ", " << dialog.bottom;
     ASSERT_TRUE(editor.click(buttons[1], row + 4));

@@ -79,6 +79,39 @@ struct Screen {
     }
 };
 
+// A rectangle of the screen.
+struct Box {
+    int left = 0;
+    int top = 0;
+    int right = 0;
+    int bottom = 0;
+
+    int width() const { return right - left; }
+    bool empty() const { return right <= left || bottom <= top; }
+};
+
+// Where within `region` the window got brighter between two screenshots, its last column and
+// row included: a popup or a modal dialog that opened between them, since the dark theme only
+// darkens what lies behind a modal. An empty box when nothing got brighter.
+inline Box brightenedBox(const Screen& before, const Screen& after, const Box& region) {
+    Box found{region.right, region.bottom, -1, -1};
+    for (int y = region.top; y < region.bottom; ++y) {
+        for (int x = region.left; x < region.right; ++x) {
+            bool brighter = false;
+            for (int channel = 0; channel < 3; ++channel) {
+                brighter = brighter || after.channel(x, y, channel) > before.channel(x, y, channel) + 12;
+            }
+            if (brighter) {
+                found.left = std::min(found.left, x);
+                found.top = std::min(found.top, y);
+                found.right = std::max(found.right, x);
+                found.bottom = std::max(found.bottom, y);
+            }
+        }
+    }
+    return found;
+}
+
 // The built editor started from a folder of its own, as a person starts it: the executable
 // with the languages table and the data folders beside it, where it also writes its log,
 // preferences and layout. Driven through the X server: xdotool finds its window and reads its
