@@ -2,7 +2,7 @@
 
 #include "engine/asset/ImageEffectSettings.h"
 #include "engine/computegraph/ComputeGraph.h"
-#include "shadergraph/ShaderLanguageFixture.h"
+#include "tests/engine/shadergraph/ShaderLanguageFixture.h"
 
 namespace lumeditor::test {
 

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "editor/ui/Shortcut.h"
-#include "tests/codeeditor/CodeEditorFixture.h"
+#include "tests/editor/codeeditor/CodeEditorFixture.h"
 
 namespace lumeditor::codeeditor {
 namespace {

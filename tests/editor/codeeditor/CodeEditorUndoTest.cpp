@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/codeeditor/CodeEditorFixture.h"
+#include "tests/editor/codeeditor/CodeEditorFixture.h"
 
 namespace lumeditor::codeeditor {
 namespace {

@@ -8,8 +8,8 @@
 #include "editor/controller/NodeController.h"
 #include "editor/controller/ParticleEmitterController.h"
 #include "editor/events/EventChannel.h"
-#include "tests/controller/ControllerTestSupport.h"
-#include "tests/controller/RecordingUserInterface.h"
+#include "tests/editor/controller/ControllerTestSupport.h"
+#include "tests/editor/controller/RecordingUserInterface.h"
 
 namespace lumeditor::controller {
 namespace {

@@ -23,16 +23,16 @@
 #include "editor/events/EventChannel.h"
 #include "editor/rendering/BuiltInMaterialRepository.h"
 #include "editor/util/Constants.h"
-#include "effectexport/VideoTestSupport.h"
-#include "rendering/DrawableEffectFile.h"
-#include "rendering/PipelineTestScene.h"
+#include "tests/editor/effectexport/VideoTestSupport.h"
+#include "tests/editor/rendering/DrawableEffectFile.h"
+#include "tests/editor/rendering/PipelineTestScene.h"
 #include "support/EffectFileTestSupport.h"
 #include "support/ProcessRunner.h"
 #include "support/ScratchFolder.h"
 #include "support/TemporaryDirectory.h"
 #include "support/TestDataFiles.h"
-#include "tests/controller/ControllerTestSupport.h"
-#include "tests/controller/RecordingUserInterface.h"
+#include "tests/editor/controller/ControllerTestSupport.h"
+#include "tests/editor/controller/RecordingUserInterface.h"
 
 namespace lumeditor::controller {
 namespace {

@@ -9,7 +9,7 @@
 #include "editor/project/ResourceHash.h"
 #include "support/LogCapture.h"
 #include "support/TemporaryDirectory.h"
-#include "tests/controller/ControllerTestSupport.h"
+#include "tests/editor/controller/ControllerTestSupport.h"
 
 namespace lumeditor::controller {
 namespace {

@@ -16,7 +16,7 @@
 #include "editor/controller/ParticleTypeController.h"
 #include "editor/controller/SceneController.h"
 #include "editor/events/EventChannel.h"
-#include "tests/controller/ControllerTestSupport.h"
+#include "tests/editor/controller/ControllerTestSupport.h"
 
 namespace lumeditor::controller {
 namespace {

@@ -5,7 +5,7 @@
 #include "editor/controller/ParticleEmitterController.h"
 #include "editor/events/EventChannel.h"
 #include "editor/events/EventHandlerQueue.h"
-#include "tests/controller/ControllerTestSupport.h"
+#include "tests/editor/controller/ControllerTestSupport.h"
 
 namespace lumeditor::controller {
 namespace {

@@ -9,8 +9,8 @@
 #include "editor/project/DefaultResourceIds.h"
 #include "editor/project/ResourceHash.h"
 #include "editor/rendering/BuiltInMaterialRepository.h"
-#include "tests/controller/ControllerTestSupport.h"
-#include "tests/shadergraph/ShaderLanguageFixture.h"
+#include "tests/editor/controller/ControllerTestSupport.h"
+#include "tests/engine/shadergraph/ShaderLanguageFixture.h"
 
 namespace lumeditor::controller {
 namespace {

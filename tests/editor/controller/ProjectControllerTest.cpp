@@ -24,10 +24,10 @@
 #include "engine/effect/ParticleEmitter.h"
 #include "engine/engine/SingleThreadedEffectEngine.h"
 #include "engine/engine/ThreadPool.h"
-#include "rendering/PipelineTestScene.h"
+#include "tests/editor/rendering/PipelineTestScene.h"
 #include "support/EffectFileTestSupport.h"
-#include "tests/controller/ControllerTestSupport.h"
-#include "tests/controller/RecordingUserInterface.h"
+#include "tests/editor/controller/ControllerTestSupport.h"
+#include "tests/editor/controller/RecordingUserInterface.h"
 
 namespace lumeditor::controller {
 namespace {

@@ -11,7 +11,7 @@
 #include "editor/events/EventChannel.h"
 #include "editor/events/EventQueueRegistry.h"
 #include "support/LogCapture.h"
-#include "tests/controller/RecordingUserInterface.h"
+#include "tests/editor/controller/RecordingUserInterface.h"
 
 namespace lumeditor::controller {
 namespace {

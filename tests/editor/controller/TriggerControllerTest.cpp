@@ -2,7 +2,7 @@
 
 #include "editor/controller/TriggerController.h"
 #include "editor/events/EventChannel.h"
-#include "tests/controller/ControllerTestSupport.h"
+#include "tests/editor/controller/ControllerTestSupport.h"
 
 namespace lumeditor::controller {
 namespace {

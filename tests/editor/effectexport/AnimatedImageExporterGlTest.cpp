@@ -18,9 +18,9 @@
 
 #include "editor/effectexport/apng.h"
 #include "editor/effectexport/gif.h"
-#include "effectexport/AnimationTestSupport.h"
-#include "effectexport/EffectFileExport.h"
-#include "effectexport/GifStructure.h"
+#include "tests/editor/effectexport/AnimationTestSupport.h"
+#include "tests/editor/effectexport/EffectFileExport.h"
+#include "tests/editor/effectexport/GifStructure.h"
 #include "support/FileSizeLimit.h"
 #include "support/TemporaryDirectory.h"
 #include "support/FailureMessage.h"

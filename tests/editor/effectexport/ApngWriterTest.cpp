@@ -7,7 +7,7 @@
 #include <zlib.h>
 
 #include "editor/effectexport/apng.h"
-#include "effectexport/AnimationTestSupport.h"
+#include "tests/editor/effectexport/AnimationTestSupport.h"
 #include "support/FileSizeLimit.h"
 
 namespace fx = lumeditor::effectexport;

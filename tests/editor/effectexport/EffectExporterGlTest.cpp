@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "rendering/PipelineTestScene.h"
+#include "tests/editor/rendering/PipelineTestScene.h"
 
 namespace lumeditor::effectexport {
 namespace {

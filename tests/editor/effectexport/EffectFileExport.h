@@ -13,8 +13,8 @@
 #include <glm/glm.hpp>
 
 #include "editor/effectexport/EffectExporter.h"
-#include "rendering/DrawableEffectFile.h"
-#include "rendering/PipelineTestScene.h"
+#include "tests/editor/rendering/DrawableEffectFile.h"
+#include "tests/editor/rendering/PipelineTestScene.h"
 
 namespace lumeditor::effectexport::test {
 

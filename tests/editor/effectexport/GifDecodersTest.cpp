@@ -5,8 +5,8 @@
 #include <regex>
 
 #include "editor/effectexport/gif.h"
-#include "effectexport/AnimationTestSupport.h"
-#include "effectexport/GifStructure.h"
+#include "tests/editor/effectexport/AnimationTestSupport.h"
+#include "tests/editor/effectexport/GifStructure.h"
 
 namespace gif = lumeditor::effectexport::gif;
 using namespace emberlume::test;

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "editor/assets/ImageImport.h"
-#include "rendering/PipelineTestScene.h"
+#include "tests/editor/rendering/PipelineTestScene.h"
 #include "support/ScratchFolder.h"
 #include "support/TemporaryDirectory.h"
 

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "effectexport/EffectFileExport.h"
-#include "effectexport/VideoTestSupport.h"
+#include "tests/editor/effectexport/EffectFileExport.h"
+#include "tests/editor/effectexport/VideoTestSupport.h"
 #include "support/FileSizeLimit.h"
 #include "support/FailureMessage.h"
 

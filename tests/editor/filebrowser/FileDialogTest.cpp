@@ -17,7 +17,7 @@
 #include "editor/filebrowser/FileDialog.h"
 #include "editor/filebrowser/FilePreviewCache.h"
 #include "editor/settings/UserInterfaceSettings.h"
-#include "filebrowser/FileBrowserFixture.h"
+#include "tests/editor/filebrowser/FileBrowserFixture.h"
 #include "support/ScratchFolder.h"
 
 namespace lumeditor::ui {

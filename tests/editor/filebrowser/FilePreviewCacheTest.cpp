@@ -1,4 +1,4 @@
-#include "filebrowser/FileBrowserFixture.h"
+#include "tests/editor/filebrowser/FileBrowserFixture.h"
 
 #include <gtest/gtest.h>
 

@@ -47,7 +47,7 @@ TEST(SystemPathsTest, TheHomeFolderComesFromHomeThenThePasswordDatabase) {
 TEST(SystemPathsTest, TheExecutablePathIsTheRunningTestProgram) {
     const auto path = executablePath();
     EXPECT_TRUE(path.is_absolute());
-    EXPECT_EQ(path.filename(), "test_platform");
+    EXPECT_EQ(path.filename(), "test_editor_platform");
     EXPECT_TRUE(std::filesystem::is_regular_file(path));
     EXPECT_EQ(path, path.lexically_normal());
 }

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "editor/project/DefaultMaterialGraphs.h"
-#include "shadergraph/GlslValidator.h"
-#include "shadergraph/ShaderLanguageFixture.h"
+#include "tests/engine/shadergraph/GlslValidator.h"
+#include "tests/engine/shadergraph/ShaderLanguageFixture.h"
 
 namespace lumeditor::assets {
 namespace {

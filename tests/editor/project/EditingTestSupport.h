@@ -6,7 +6,7 @@
 #include <string>
 
 #include "editor/project/EffectProject.h"
-#include "tests/project/ProjectTestSupport.h"
+#include "tests/editor/project/ProjectTestSupport.h"
 
 namespace lumeditor::project::test {
 

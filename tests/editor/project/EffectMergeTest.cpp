@@ -13,8 +13,8 @@
 #include "engine/effect/DragField.h"
 #include "engine/effect/PointLightSource.h"
 #include "engine/effect/VectorField.h"
-#include "shadergraph/ShaderLanguageFixture.h"
-#include "tests/project/EditingTestSupport.h"
+#include "tests/engine/shadergraph/ShaderLanguageFixture.h"
+#include "tests/editor/project/EditingTestSupport.h"
 
 namespace lumeditor::project {
 namespace {

@@ -9,8 +9,8 @@
 #include "editor/project/EffectProject.h"
 #include "editor/project/ResourceHash.h"
 #include "editor/rendering/BuiltInMaterialRepository.h"
-#include "shadergraph/ShaderLanguageFixture.h"
-#include "tests/project/EditingTestSupport.h"
+#include "tests/engine/shadergraph/ShaderLanguageFixture.h"
+#include "tests/editor/project/EditingTestSupport.h"
 
 namespace lumeditor::project {
 namespace {

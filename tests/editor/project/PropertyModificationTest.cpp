@@ -6,7 +6,7 @@
 #include "editor/project/EffectProject.h"
 #include "engine/effect/ForceField.h"
 #include "support/ManualClock.h"
-#include "tests/project/ProjectTestSupport.h"
+#include "tests/editor/project/ProjectTestSupport.h"
 
 namespace lumeditor::project {
 namespace {

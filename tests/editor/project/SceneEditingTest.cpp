@@ -13,7 +13,7 @@
 #include "engine/effect/PlaneCollider.h"
 #include "engine/effect/PointLightSource.h"
 #include "engine/effect/VectorField.h"
-#include "tests/project/EditingTestSupport.h"
+#include "tests/editor/project/EditingTestSupport.h"
 
 namespace lumeditor::project {
 namespace {

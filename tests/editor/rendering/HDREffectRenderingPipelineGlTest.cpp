@@ -17,9 +17,9 @@
 #include "engine/effect/DirectionalLightSource.h"
 #include "engine/effect/MaterialResource.h"
 #include "editor/rendering/SimulationUtil.h"
-#include "rendering/DrawableEffectFile.h"
-#include "rendering/PipelineTestScene.h"
-#include "rendering/SquareMesh.h"
+#include "tests/editor/rendering/DrawableEffectFile.h"
+#include "tests/editor/rendering/PipelineTestScene.h"
+#include "tests/editor/rendering/SquareMesh.h"
 #include "support/CountingGraphicsDevice.h"
 
 namespace {

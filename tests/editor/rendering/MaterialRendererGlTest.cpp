@@ -12,7 +12,7 @@
 #include "editor/rendering/MaterialRenderer.h"
 #include "editor/rendering/TextureFactory.h"
 #include "engine/asset/MaterialAsset.h"
-#include "shadergraph/ShaderLanguageFixture.h"
+#include "tests/engine/shadergraph/ShaderLanguageFixture.h"
 #include "support/GlTestContext.h"
 #include "support/PngFile.h"
 

@@ -11,8 +11,8 @@
 #include "engine/asset/ImageEffect.h"
 #include "engine/effect/PointLightSource.h"
 #include "engine/effect/SpotLightSource.h"
-#include "rendering/PipelineTestScene.h"
-#include "rendering/SquareMesh.h"
+#include "tests/editor/rendering/PipelineTestScene.h"
+#include "tests/editor/rendering/SquareMesh.h"
 
 // Whole frames of the HDR pipeline checked at pixels whose values follow from the scene: tone
 // mapping and bloom, the drawing order of 3D instances, the light block, the depth pre-pass with

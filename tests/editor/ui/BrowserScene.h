@@ -1,7 +1,7 @@
 #pragma once
 
 // GLEW comes before any header that includes gl.h.
-#include "ui/GlFrameCapture.h"
+#include "tests/editor/ui/GlFrameCapture.h"
 
 #include <algorithm>
 #include <cstring>

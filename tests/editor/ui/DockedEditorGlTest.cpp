@@ -18,7 +18,7 @@
 #include "support/GlTestContext.h"
 #include "support/PngFile.h"
 #include "support/ScratchFolder.h"
-#include "ui/RootInterface.h"
+#include "tests/editor/ui/RootInterface.h"
 
 namespace lumeditor::dock {
 void PrintTo(const DockTree& tree, std::ostream* out);

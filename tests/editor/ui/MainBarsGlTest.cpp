@@ -1,4 +1,4 @@
-#include "tests/ui/MainBarHarness.h"
+#include "tests/editor/ui/MainBarHarness.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 
 #include "editor/localization/LocalizedString.h"
 #include "editor/ui/Context.h"
-#include "tests/ui/GlFrameCapture.h"
+#include "tests/editor/ui/GlFrameCapture.h"
 
 namespace lumeditor::ui {
 namespace {

@@ -1,4 +1,4 @@
-#include "tests/ui/MainBarHarness.h"
+#include "tests/editor/ui/MainBarHarness.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +16,7 @@
 #include "editor/ui/Icons.h"
 #include "support/EffectFileTestSupport.h"
 #include "support/TestDataFiles.h"
-#include "tests/ui/RecordingObjectMenus.h"
+#include "tests/editor/ui/RecordingObjectMenus.h"
 
 namespace lumeditor::ui {
 namespace {

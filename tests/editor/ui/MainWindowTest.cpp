@@ -9,7 +9,7 @@
 
 #include "editor/ui/DockFactory.h"
 #include "editor/ui/MainWindow.h"
-#include "editor/ui/ToolWindow.h"
+#include "support/PlaceholderWindow.h"
 #include "editor/util/Constants.h"
 #include "support/HeadlessImGui.h"
 
@@ -128,7 +128,7 @@ TEST(DockLayoutTest, ARebuildEqualsAFreshBuildAndAnUnknownPresetChangesNothing) 
 // one in the same test is a restart of the editor.
 struct Editor {
     test::HeadlessImGui imgui;
-    std::vector<std::unique_ptr<ToolWindow>> windows;
+    std::vector<std::unique_ptr<test::PlaceholderWindow>> windows;
     MainWindow main;
 
     explicit Editor(ImVec2 display = ImVec2(1280, 720)) {
@@ -138,7 +138,7 @@ struct Editor {
                                constants::windowIdImageEffectWindow, constants::windowIdKeyframeEditorWindow,
                                constants::windowIdEffectInputsWindow, constants::windowIdTriggerWindow,
                                constants::windowIdComputeGraphWindowWindow}) {
-            windows.push_back(std::make_unique<ToolWindow>(id, std::string("title_") + id, ""));
+            windows.push_back(std::make_unique<test::PlaceholderWindow>(id, std::string("title_") + id, ""));
             windows.back()->open();
             main.dock(*windows.back());
         }

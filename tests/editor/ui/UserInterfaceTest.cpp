@@ -26,7 +26,7 @@
 #include "engine/engine/SingleThreadedEffectEngine.h"
 #include "support/GlTestContext.h"
 #include "support/ScratchFolder.h"
-#include "ui/RootInterface.h"
+#include "tests/editor/ui/RootInterface.h"
 
 #include <GLFW/glfw3.h>
 

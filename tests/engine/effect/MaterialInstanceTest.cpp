@@ -8,7 +8,7 @@
 #include "engine/common/DeserializationException.h"
 #include "engine/effect/MaterialInstance.h"
 #include "engine/effect/MaterialResource.h"
-#include "shadergraph/ShaderLanguageFixture.h"
+#include "tests/engine/shadergraph/ShaderLanguageFixture.h"
 
 namespace emberlume {
 namespace {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "engine/effect/MaterialResource.h"
-#include "shadergraph/ShaderLanguageFixture.h"
+#include "tests/engine/shadergraph/ShaderLanguageFixture.h"
 
 namespace emberlume {
 namespace {

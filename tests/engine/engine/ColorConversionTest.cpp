@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "common/GlmPrint.h"
+#include "tests/engine/common/GlmPrint.h"
 #include "engine/engine/ColorConversion.h"
 #include "engine/engine/Random.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "common/GlmPrint.h"
+#include "tests/engine/common/GlmPrint.h"
 #include "engine/common/Curve.h"
 #include "engine/common/Transform.h"
 #include "engine/engine/EmissionShapes.h"

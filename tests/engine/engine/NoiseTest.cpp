@@ -15,7 +15,7 @@ namespace noise = emberlume::noise;
 
 namespace {
 
-// Values of the independent Python implementation in tests/engine/data/simplex_reference.py.
+// Values of the independent Python implementation in tests/engine/engine/data/simplex_reference.py.
 constexpr double referenceTolerance = 1e-12;
 
 struct NoiseCase {

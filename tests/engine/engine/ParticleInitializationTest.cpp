@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "common/GlmPrint.h"
+#include "tests/engine/common/GlmPrint.h"
 #include "engine/EngineTestSupport.h"
 #include "engine/effect/ParticleEmitter.h"
 #include "engine/effect/ParticleType.h"

@@ -1,4 +1,4 @@
-#include "files/RenderWindowFixture.h"
+#include "tests/editor/ui/files/RenderWindowFixture.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "editor/effectexport/SpriteSheetEffectExporter.h"
-#include "effectexport/VideoTestSupport.h"
+#include "tests/editor/effectexport/VideoTestSupport.h"
 #include "support/ProcessRunner.h"
 
 namespace lumeditor::ui::test {

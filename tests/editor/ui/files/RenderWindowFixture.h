@@ -25,7 +25,7 @@
 #include "editor/task/SyncTaskQueue.h"
 #include "editor/ui/UserInterfaceCallbacks.h"
 #include "editor/ui/files/RenderWindow.h"
-#include "rendering/PipelineTestScene.h"
+#include "tests/editor/rendering/PipelineTestScene.h"
 #include "support/EffectFileTestSupport.h"
 #include "support/ScratchFolder.h"
 

@@ -1,4 +1,4 @@
-#include "files/RenderWindowFixture.h"
+#include "tests/editor/ui/files/RenderWindowFixture.h"
 
 #include <cmath>
 #include <filesystem>

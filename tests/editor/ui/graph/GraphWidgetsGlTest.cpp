@@ -10,7 +10,7 @@
 
 #include "editor/ui/graph/KeyframeGraph.h"
 #include "editor/ui/graph/KeyframeTimeline.h"
-#include "tests/graphs/GlWidgetFrame.h"
+#include "tests/editor/ui/graph/GlWidgetFrame.h"
 
 namespace lumeditor::ui {
 namespace {

@@ -17,8 +17,8 @@
 #include "editor/ui/graph/ImageEffectWindow.h"
 #include "support/HeadlessImGui.h"
 #include "support/ScratchFolder.h"
-#include "tests/controller/ControllerTestSupport.h"
-#include "tests/graphs/ToolBarProbe.h"
+#include "tests/editor/controller/ControllerTestSupport.h"
+#include "tests/editor/ui/graph/ToolBarProbe.h"
 
 namespace lumeditor::ui {
 namespace {

@@ -11,9 +11,9 @@
 #include "editor/ui/graph/KeyframeEditorWindow.h"
 #include "engine/engine/ThreadPool.h"
 #include "support/ManualClock.h"
-#include "tests/graphs/GlWidgetFrame.h"
-#include "tests/graphs/KeyframeEditorLayout.h"
-#include "tests/graphs/TimelineLayout.h"
+#include "tests/editor/ui/graph/GlWidgetFrame.h"
+#include "tests/editor/ui/graph/KeyframeEditorLayout.h"
+#include "tests/editor/ui/graph/TimelineLayout.h"
 
 namespace lumeditor::ui {
 namespace {

@@ -17,8 +17,8 @@
 #include "editor/ui/SelectionState.h"
 #include "editor/ui/graph/KeyframeEditorWindow.h"
 #include "support/EditorDriver.h"
-#include "tests/graphs/KeyframeEditorLayout.h"
-#include "tests/graphs/TimelineLayout.h"
+#include "tests/editor/ui/graph/KeyframeEditorLayout.h"
+#include "tests/editor/ui/graph/TimelineLayout.h"
 
 namespace lumeditor::ui {
 namespace {

@@ -30,7 +30,7 @@
 #include "editor/ui/Icons.h"
 #include "editor/ui/graph/GraphWindowParts.h"
 #include "editor/ui/graph/MaterialEditorWindow.h"
-#include "shadergraph/ShaderLanguageFixture.h"
+#include "tests/engine/shadergraph/ShaderLanguageFixture.h"
 #include "support/GlTestContext.h"
 
 #include "editor/filebrowser/FilePreviewCache.h"

@@ -18,7 +18,7 @@
 #include "editor/ui/Icons.h"
 #include "editor/ui/graph/ScriptEditorWindow.h"
 #include "support/HeadlessImGui.h"
-#include "tests/graphs/ToolBarProbe.h"
+#include "tests/editor/ui/graph/ToolBarProbe.h"
 
 namespace lumeditor::ui {
 namespace {

@@ -10,8 +10,8 @@
 #include "editor/ui/graph/TimelineWindow.h"
 #include "engine/engine/ThreadPool.h"
 #include "support/ManualClock.h"
-#include "tests/graphs/GlWidgetFrame.h"
-#include "tests/graphs/TimelineLayout.h"
+#include "tests/editor/ui/graph/GlWidgetFrame.h"
+#include "tests/editor/ui/graph/TimelineLayout.h"
 
 namespace lumeditor::ui {
 namespace {

@@ -13,7 +13,7 @@
 #include "editor/ui/Icons.h"
 #include "editor/ui/graph/TimelineWindow.h"
 #include "support/EditorDriver.h"
-#include "tests/graphs/TimelineLayout.h"
+#include "tests/editor/ui/graph/TimelineLayout.h"
 
 namespace lumeditor::ui {
 namespace {

@@ -13,8 +13,8 @@
 #include "editor/ui/property/EffectPropertyRenderer.h"
 #include "engine/asset/EffectAsset.h"
 #include "support/MouseHarness.h"
-#include "tests/properties/TypedFieldInput.h"
-#include "tests/computegraph/PropertyTestSupport.h"
+#include "tests/editor/ui/property/TypedFieldInput.h"
+#include "tests/engine/computegraph/PropertyTestSupport.h"
 
 namespace lumeditor::ui {
 namespace {

@@ -1,4 +1,4 @@
-#include "tests/properties/PagesFixture.h"
+#include "tests/editor/ui/property/PagesFixture.h"
 
 #include <gtest/gtest.h>
 

@@ -13,7 +13,7 @@
 #include "editor/rendering/GraphicsResourceCollection.h"
 #include "editor/settings/UserSettings.h"
 #include "editor/ui/property/MaterialParameterPanel.h"
-#include "properties/MaterialTestAssets.h"
+#include "tests/editor/ui/property/MaterialTestAssets.h"
 
 namespace lumeditor::ui {
 namespace {

@@ -19,7 +19,7 @@
 #include "editor/project/ResourceHash.h"
 #include "editor/rendering/BuiltInMaterialRepository.h"
 #include "engine/shadergraph/ShaderGraph.h"
-#include "properties/MaterialTestAssets.h"
+#include "tests/editor/ui/property/MaterialTestAssets.h"
 #include "support/EditorDriver.h"
 #include "support/TemporaryDirectory.h"
 #include "support/TestDataFiles.h"

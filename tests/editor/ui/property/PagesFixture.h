@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tests/properties/PropertyWindowFixture.h"
+#include "tests/editor/ui/property/PropertyWindowFixture.h"
 
 #include <imgui.h>
 #include <imgui_internal.h>

@@ -1,4 +1,4 @@
-#include "tests/properties/PagesFixture.h"
+#include "tests/editor/ui/property/PagesFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 #include "editor/events/ResourceEvents.h"
 #include "editor/rendering/BuiltInMaterialRepository.h"
 #include "editor/ui/property/ParticleTypeVisualPropertyPage.h"
-#include "properties/MaterialTestAssets.h"
+#include "tests/editor/ui/property/MaterialTestAssets.h"
 #include "support/TemporaryDirectory.h"
 #include "support/TestDataFiles.h"
 

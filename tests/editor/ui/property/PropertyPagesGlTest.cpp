@@ -22,7 +22,7 @@
 #include "editor/ui/property/PropertyWindow.h"
 #include "engine/effect/AccelerationField.h"
 #include "engine/effect/PointLightSource.h"
-#include "properties/MaterialTestAssets.h"
+#include "tests/editor/ui/property/MaterialTestAssets.h"
 
 namespace lumeditor::ui {
 namespace {

@@ -1,4 +1,4 @@
-#include "tests/properties/PropertyWindowFixture.h"
+#include "tests/editor/ui/property/PropertyWindowFixture.h"
 
 #include <gtest/gtest.h>
 

@@ -20,8 +20,8 @@
 #include "engine/effect/ParticleEmitter.h"
 #include "engine/effect/PlaneCollider.h"
 #include "support/EditorDriver.h"
-#include "tests/computegraph/PropertyTestSupport.h"
-#include "tests/properties/TypedFieldInput.h"
+#include "tests/engine/computegraph/PropertyTestSupport.h"
+#include "tests/editor/ui/property/TypedFieldInput.h"
 
 namespace lumeditor::ui::test {
 

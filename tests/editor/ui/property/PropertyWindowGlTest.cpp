@@ -18,7 +18,7 @@
 #include "editor/ui/Icons.h"
 #include "editor/ui/SelectionState.h"
 #include "editor/ui/property/PropertyWindow.h"
-#include "tests/properties/PropertyWindowFixture.h"
+#include "tests/editor/ui/property/PropertyWindowFixture.h"
 
 namespace lumeditor::ui {
 namespace {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 // GLEW before anything that includes the system OpenGL header.
-#include "tests/scene/OverlaySceneFixture.h"
+#include "tests/editor/ui/scene/OverlaySceneFixture.h"
 
 #include <cmath>
 #include <string>

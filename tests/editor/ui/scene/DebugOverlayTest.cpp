@@ -9,7 +9,7 @@
 #include "engine/effect/ParticleEmitter.h"
 #include "engine/engine/MultiThreadedEffectEngine.h"
 #include "engine/engine/SingleThreadedEffectEngine.h"
-#include "tests/scene/SceneWindowFixture.h"
+#include "tests/editor/ui/scene/SceneWindowFixture.h"
 
 namespace lumeditor::ui {
 namespace {

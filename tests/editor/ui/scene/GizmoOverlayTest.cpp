@@ -14,7 +14,7 @@
 #include "engine/effect/PlaneCollider.h"
 #include "engine/effect/PointLightSource.h"
 #include "engine/effect/SpotLightSource.h"
-#include "tests/scene/SceneWindowFixture.h"
+#include "tests/editor/ui/scene/SceneWindowFixture.h"
 
 namespace lumeditor::ui {
 namespace {

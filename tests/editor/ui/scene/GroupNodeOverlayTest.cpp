@@ -5,7 +5,7 @@
 
 #include "editor/ui/scene/GroupNodeOverlay.h"
 #include "engine/effect/GroupNode.h"
-#include "tests/scene/NodeOverlayFixture.h"
+#include "tests/editor/ui/scene/NodeOverlayFixture.h"
 
 namespace lumeditor::ui {
 namespace {

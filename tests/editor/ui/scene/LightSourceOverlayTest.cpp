@@ -9,7 +9,7 @@
 #include "engine/effect/DirectionalLightSource.h"
 #include "engine/effect/PointLightSource.h"
 #include "engine/effect/SpotLightSource.h"
-#include "tests/scene/NodeOverlayFixture.h"
+#include "tests/editor/ui/scene/NodeOverlayFixture.h"
 
 namespace lumeditor::ui {
 namespace {

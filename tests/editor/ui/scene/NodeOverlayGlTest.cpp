@@ -21,7 +21,7 @@
 #include "engine/effect/SpotLightSource.h"
 #include "support/ImGuiCapture.h"
 #include "support/PngFile.h"
-#include "tests/scene/NodeOverlayFixture.h"
+#include "tests/editor/ui/scene/NodeOverlayFixture.h"
 
 namespace lumeditor::ui {
 namespace {

@@ -6,7 +6,7 @@
 
 #include "editor/ui/scene/BaseTransforms.h"
 #include "engine/effect/GroupNode.h"
-#include "tests/scene/NodeOverlayFixture.h"
+#include "tests/editor/ui/scene/NodeOverlayFixture.h"
 
 namespace lumeditor::ui {
 namespace {

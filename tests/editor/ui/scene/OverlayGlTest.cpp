@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 // GLEW before anything that includes the system OpenGL header.
-#include "tests/scene/OverlayScreenshot.h"
+#include "tests/editor/ui/scene/OverlayScreenshot.h"
 
 #include <algorithm>
 #include <cstdlib>

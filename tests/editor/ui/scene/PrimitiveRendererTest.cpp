@@ -11,7 +11,7 @@
 #include "editor/rendering/Camera.h"
 #include "editor/ui/scene/PrimitiveRenderer.h"
 #include "support/HeadlessImGui.h"
-#include "tests/scene/DrawListRecording.h"
+#include "tests/editor/ui/scene/DrawListRecording.h"
 
 namespace lumeditor::ui {
 namespace {

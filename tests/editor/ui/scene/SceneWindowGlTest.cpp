@@ -28,7 +28,7 @@
 #include "engine/engine/ParticleCollection.h"
 #include "engine/asset/ImageEffectSettings.h"
 #include "engine/computegraph/ComputeGraph.h"
-#include "shadergraph/ShaderLanguageFixture.h"
+#include "tests/engine/shadergraph/ShaderLanguageFixture.h"
 #include "support/ImGuiCapture.h"
 #include "support/ManualClock.h"
 #include "support/PngFile.h"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "tests/scene/SceneWindowFixture.h"
+#include "tests/editor/ui/scene/SceneWindowFixture.h"
 
 #include <string>
 #include <vector>

@@ -8,8 +8,8 @@
 
 #include "editor/events/DialogEvents.h"
 #include "engine/effect/GroupNode.h"
-#include "tests/scene/DrawListRecording.h"
-#include "tests/scene/SceneWindowFixture.h"
+#include "tests/editor/ui/scene/DrawListRecording.h"
+#include "tests/editor/ui/scene/SceneWindowFixture.h"
 
 namespace lumeditor::ui {
 namespace {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "engine/effect/GroupNode.h"
-#include "tests/scene/NodeOverlayFixture.h"
+#include "tests/editor/ui/scene/NodeOverlayFixture.h"
 
 namespace lumeditor::ui {
 namespace {

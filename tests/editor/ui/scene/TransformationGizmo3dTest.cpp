@@ -6,7 +6,7 @@
 
 #include "editor/gizmo/Manipulator.h"
 #include "engine/effect/GroupNode.h"
-#include "tests/scene/NodeOverlayFixture.h"
+#include "tests/editor/ui/scene/NodeOverlayFixture.h"
 
 namespace lumeditor::ui {
 namespace {

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Reference values of the engine's simplex noise, for tests/engine/NoiseTest.cpp.
+"""Reference values of the engine's simplex noise, for tests/engine/engine/NoiseTest.cpp.
 
 A second, independent implementation in plain Python floats (IEEE doubles, no fused
 multiply-add), written from the algorithm's description rather than from the C++ code.
