@@ -110,46 +110,62 @@ TEST(ForceFieldOverlayTest, DraggingTheArrowTipSetsDirectionAndStrengthInOneUndo
 }
 
 TEST(ForceFieldOverlay3dTest, DraggingTheTipGizmoTurnsTheArrowAndSetsItsStrength) {
-    emberlume::EffectAsset asset = fieldScene(true);
-    asset.cameraSettings().position = glm::dvec3(0.0, 0.0, 5.0);
-    auto& field = dynamic_cast<emberlume::AccelerationField&>(asset.effect().sceneGraph().at(fieldId));
-    emberlume::Curve<glm::dvec3> origin;
-    origin.addPoint(0.0, glm::dvec3(0.0));
-    field.position().keyframes(origin);
-    emberlume::Curve<glm::dvec3> up;
-    up.addPoint(0.0, glm::dvec3(0.0));
-    field.accelerationDirection().keyframes(up);
-    emberlume::Curve<double> strength;
-    strength.addPoint(0.0, 10.0);
-    field.strength().keyframes(strength);
-    OverlayScene scene(asset);
-    scene.sceneState.gizmoType(GizmoType3d::rotation);
-    scene.selection.selectNode(fieldId);
-    scene.driver.frame();
-    const std::string before = scene.json();
+    // Also for a flat field (a scale of 0), whose angles are read with that axis guarded: read
+    // as NaN, they put the tip handle nowhere.
+    struct Row {
+        std::string name;
+        glm::dvec3 scale;
+    };
+    const std::vector<Row> rows = {
+        {"unit scale", {1.0, 1.0, 1.0}}, {"flat in z", {1.0, 1.0, 0.0}}, {"flat in x", {0.0, 1.0, 1.0}}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        emberlume::EffectAsset asset = fieldScene(true);
+        asset.cameraSettings().position = glm::dvec3(0.0, 0.0, 5.0);
+        auto& field = dynamic_cast<emberlume::AccelerationField&>(asset.effect().sceneGraph().at(fieldId));
+        emberlume::Curve<glm::dvec3> origin;
+        origin.addPoint(0.0, glm::dvec3(0.0));
+        field.position().keyframes(origin);
+        emberlume::Curve<glm::dvec3> up;
+        up.addPoint(0.0, glm::dvec3(0.0));
+        field.accelerationDirection().keyframes(up);
+        emberlume::Curve<double> strength;
+        strength.addPoint(0.0, 10.0);
+        field.strength().keyframes(strength);
+        emberlume::Curve<glm::dvec3> scale;
+        scale.addPoint(0.0, row.scale);
+        field.scale().keyframes(scale);
+        OverlayScene scene(asset);
+        scene.sceneState.gizmoType(GizmoType3d::rotation);
+        scene.selection.selectNode(fieldId);
+        scene.driver.frame();
+        const std::string before = scene.json();
 
-    glm::dvec3 tip(0.0, ForceFieldOverlay::strengthToDistance(10.0), 0.0);
-    ImVec2 tipOnScreen = scene.screen(tip);
-    ImVec2 centre = scene.screen(glm::dvec3(0.0));
-    // Clear of the field's own rotation rings, which would take the press first.
-    ASSERT_GT(centre.y - tipOnScreen.y, static_cast<float>(scene.sceneState.manipulator().handlePixels()) + 30.0f);
-    ImVec2 grip(tipOnScreen.x + 30.0f, tipOnScreen.y);
-    scene.driver.drag(grip, {ImVec2(grip.x + 40.0f, grip.y), ImVec2(grip.x + 80.0f, grip.y)});
+        glm::dvec3 tip(0.0, ForceFieldOverlay::strengthToDistance(10.0), 0.0);
+        ImVec2 tipOnScreen = scene.screen(tip);
+        ImVec2 centre = scene.screen(glm::dvec3(0.0));
+        // Clear of the field's own rotation rings, which would take the press first.
+        ASSERT_GT(centre.y - tipOnScreen.y,
+                  static_cast<float>(scene.sceneState.manipulator().handlePixels()) + 30.0f);
+        ImVec2 grip(tipOnScreen.x + 30.0f, tipOnScreen.y);
+        scene.driver.drag(grip, {ImVec2(grip.x + 40.0f, grip.y), ImVec2(grip.x + 80.0f, grip.y)});
 
-    const auto& edited =
-        dynamic_cast<const emberlume::AccelerationField&>(scene.driver.asset().effect().sceneGraph().at(fieldId));
-    double length = 0.5 * std::log(edited.strength().keyframes().at(0.0) + 1.0);
-    glm::dvec3 arrow = rotationMatrix(edited.accelerationDirection().keyframes().at(0.0)) * glm::dvec3(0.0, 1.0, 0.0);
-    glm::dvec3 newTip = length * arrow;
-    // Moved along x alone, in steps of the translation snap (0.1), the tip keeps its height (the
-    // manipulator works in single precision).
-    EXPECT_NEAR(newTip.y, tip.y, 1e-6);
-    EXPECT_NEAR(newTip.z, 0.0, 1e-6);
-    EXPECT_GT(newTip.x, 0.05);
-    EXPECT_NEAR(newTip.x / 0.1, std::round(newTip.x / 0.1), 1e-5);
-    EXPECT_EQ(scene.undoCount(), 1u);
-    scene.driver.project().undo();
-    EXPECT_EQ(scene.json(), before);
+        const auto& edited = dynamic_cast<const emberlume::AccelerationField&>(
+            scene.driver.asset().effect().sceneGraph().at(fieldId));
+        double length = 0.5 * std::log(edited.strength().keyframes().at(0.0) + 1.0);
+        glm::dvec3 arrow =
+            rotationMatrix(edited.accelerationDirection().keyframes().at(0.0)) * glm::dvec3(0.0, 1.0, 0.0);
+        glm::dvec3 newTip = length * arrow;
+        // Moved along x alone, in steps of the translation snap (0.1), the tip keeps its height
+        // (the manipulator works in single precision).
+        EXPECT_NEAR(newTip.y, tip.y, 1e-6);
+        EXPECT_NEAR(newTip.z, 0.0, 1e-6);
+        EXPECT_GT(newTip.x, 0.05);
+        EXPECT_NEAR(newTip.x / 0.1, std::round(newTip.x / 0.1), 1e-5);
+        EXPECT_EQ(scene.undoCount(), 1u);
+        scene.driver.project().undo();
+        EXPECT_EQ(scene.json(), before);
+    }
 }
 
 }

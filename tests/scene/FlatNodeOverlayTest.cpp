@@ -1,0 +1,189 @@
+#include <gtest/gtest.h>
+
+// GLEW before anything that includes the system OpenGL header.
+#include "tests/scene/OverlaySceneFixture.h"
+
+#include <cmath>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "editor/events/NodeEvents.h"
+#include "editor/ui/scene/ForceFieldOverlay.h"
+#include "editor/ui/scene/ParticleEmitterOverlay.h"
+#include "engine/effect/AccelerationField.h"
+#include "engine/effect/GroupNode.h"
+#include "engine/effect/NoiseField.h"
+#include "engine/effect/ParticleEmitter.h"
+#include "engine/effect/PlaneCollider.h"
+#include "engine/effect/SpotLightSource.h"
+
+namespace lumeditor::ui {
+namespace {
+
+using test::EventRecorder;
+using test::OverlayScene;
+using Property = emberlume::AnimatedProperty<glm::dvec3>;
+
+// A scale of 0 along one axis is legal (a flat plane collider, a flat rectangle emitter): such
+// a node is drawn, shows its handles and is moved, turned and scaled like any other, and
+// nothing that is not finite reaches the effect or the draw list.
+
+enum class Kind { group, emitter, lineEmitter, collider, field, noiseField, light };
+
+constexpr emberlume::id_t nodeId{0};
+
+emberlume::EffectAsset flatScene(bool is3d, Kind kind, const glm::dvec3& scale) {
+    emberlume::EffectAsset asset;
+    asset.effect() = emberlume::Effect(is3d);
+    if (is3d) {
+        asset.cameraSettings().position = glm::dvec3(0.0, 0.0, 5.0);
+    }
+    auto& graph = asset.effect().sceneGraph();
+    emberlume::Node* node = nullptr;
+    switch (kind) {
+    case Kind::group:
+        node = &graph.add<emberlume::GroupNode>(emberlume::id_t());
+        break;
+    case Kind::emitter:
+    case Kind::lineEmitter: {
+        auto& emitter = graph.add<emberlume::ParticleEmitter>(emberlume::id_t());
+        emitter.shape(kind == Kind::emitter ? emberlume::ParticleEmitter::Shape::rectangle
+                                            : emberlume::ParticleEmitter::Shape::line);
+        node = &emitter;
+        break;
+    }
+    case Kind::collider:
+        node = &graph.add<emberlume::PlaneCollider>(emberlume::id_t());
+        break;
+    case Kind::field: {
+        auto& field = graph.add<emberlume::AccelerationField>(emberlume::id_t());
+        // A long arrow, so that its tip handle lies clear of the node's own.
+        emberlume::Curve<double> strength;
+        strength.addPoint(0.0, 1000.0);
+        field.strength().keyframes(strength);
+        node = &field;
+        break;
+    }
+    case Kind::noiseField:
+        node = &graph.add<emberlume::NoiseField>(emberlume::id_t());
+        break;
+    case Kind::light:
+        node = &graph.add<emberlume::SpotLightSource>(emberlume::id_t());
+        break;
+    }
+    node->position() = Property(0.0, glm::dvec3(0.0));
+    node->rotation() = Property(0.0, glm::dvec3(0.0));
+    node->scale() = Property(0.0, scale);
+    return asset;
+}
+
+bool finite(const glm::dvec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+template <typename Event>
+bool allFinite(const std::vector<Event>& events) {
+    for (const Event& event : events) {
+        for (const auto& point : event.property.keyframes().points()) {
+            if (!finite(point.value)) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+// Vertices of the frame just drawn that are not finite.
+int nonFiniteVertices() {
+    int count = 0;
+    const ImDrawData* data = ImGui::GetDrawData();
+    for (int list = 0; data != nullptr && list < data->CmdListsCount; ++list) {
+        for (const ImDrawVert& vertex : data->CmdLists[list]->VtxBuffer) {
+            count += std::isfinite(vertex.pos.x) && std::isfinite(vertex.pos.y) ? 0 : 1;
+        }
+    }
+    return count;
+}
+
+// Vertices of the frame just drawn in exactly that colour (anti-aliasing fringes have other
+// alphas) within a few pixels of the point.
+int drawnNear(ImU32 color, ImVec2 point) {
+    int count = 0;
+    const ImDrawData* data = ImGui::GetDrawData();
+    for (int list = 0; data != nullptr && list < data->CmdListsCount; ++list) {
+        for (const ImDrawVert& vertex : data->CmdLists[list]->VtxBuffer) {
+            const float dx = vertex.pos.x - point.x;
+            const float dy = vertex.pos.y - point.y;
+            count += vertex.col == color && dx * dx + dy * dy <= 36.0f ? 1 : 0;
+        }
+    }
+    return count;
+}
+
+// The scene window over a flat node that is selected, without snapping, with recorders of
+// the node edits.
+struct FlatScene {
+    FlatScene(bool is3d, Kind kind, const glm::dvec3& scale) : scene(flatScene(is3d, kind, scale)) {
+        auto& settings = scene.driver.userSettings.sceneSettings;
+        settings.snapTranslation.enabled = false;
+        settings.snapRotation.enabled = false;
+        settings.snapScaling.enabled = false;
+        scene.selection.selectNode(nodeId);
+        scene.driver.frame();
+    }
+
+    const emberlume::Node& node() { return scene.driver.asset().effect().sceneGraph().at(nodeId); }
+    glm::dvec3 first(const Property& property) { return property.keyframes().points().front().value; }
+    ImVec2 origin() { return scene.domain().worldToScreen(glm::dvec3(0.0)); }
+    ImVec2 at(float dx, float dy) { return ImVec2(origin().x + dx, origin().y + dy); }
+
+    OverlayScene scene;
+    EventRecorder<NodePositionEvent> positions;
+    EventRecorder<NodeRotationEvent> rotations;
+    EventRecorder<NodeScaleEvent> scales;
+};
+
+TEST(FlatNodeOverlay2dTest, FlatNodesAreOutlinedAndMovedByTheirHandles) {
+    struct Row {
+        std::string name;
+        Kind kind;
+        glm::dvec3 scale;
+        // A point of the outline where no handle lies, in the overlay's selected colour.
+        std::optional<glm::dvec3> outline;
+        ImU32 color;
+    };
+    const ImU32 emitterColor = ParticleEmitterOverlay::selectedColor;
+    const ImU32 fieldColor = ForceFieldOverlay::selectedColor;
+    // A line emitter is drawn along its y axis, its length its scale x.
+    const std::vector<Row> rows = {
+        {"line emitter of no height", Kind::lineEmitter, {1.0, 0.0, 1.0}, glm::dvec3(0.0, -0.5, 0.0), emitterColor},
+        {"rectangle emitter of no height", Kind::emitter, {1.0, 0.0, 1.0}, glm::dvec3(-0.5, 0.0, 0.0), emitterColor},
+        {"rectangle emitter of no width", Kind::emitter, {0.0, 1.0, 1.0}, glm::dvec3(0.0, -0.5, 0.0), emitterColor},
+        {"rectangle emitter of no depth", Kind::emitter, {1.0, 1.0, 0.0}, glm::dvec3(-0.5, -0.5, 0.0), emitterColor},
+        {"noise field of no height", Kind::noiseField, {1.0, 0.0, 1.0}, glm::dvec3(-0.5, 0.0, 0.0), fieldColor},
+        {"acceleration field of no width", Kind::field, {0.0, 1.0, 1.0}, glm::dvec3(0.0, -0.5, 0.0), fieldColor},
+        {"group of no width", Kind::group, {0.0, 1.0, 1.0}, std::nullopt, 0},
+        {"plane collider of no height", Kind::collider, {1.0, 0.0, 1.0}, std::nullopt, 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        FlatScene flat(false, row.kind, row.scale);
+        EXPECT_EQ(nonFiniteVertices(), 0);
+        if (row.outline) {
+            EXPECT_GT(drawnNear(row.color, flat.scene.domain().worldToScreen(*row.outline)), 0) << "outlined";
+        }
+        flat.scene.driver.drag(flat.origin(), {flat.scene.screen(glm::dvec3(0.1, 0.05, 0.0)),
+                                               flat.scene.screen(glm::dvec3(0.2, 0.1, 0.0))});
+        flat.scene.driver.frame();
+        const glm::dvec3 position = flat.first(flat.node().position());
+        EXPECT_NEAR(position.x, 0.2, 0.02);
+        EXPECT_NEAR(position.y, 0.1, 0.02);
+        EXPECT_EQ(flat.first(flat.node().scale()), row.scale) << "a move keeps the flat scale";
+        EXPECT_TRUE(allFinite(flat.positions.events));
+        EXPECT_EQ(nonFiniteVertices(), 0);
+        EXPECT_TRUE(flat.scene.driver.errors.empty());
+    }
+}
+
+}
+}
