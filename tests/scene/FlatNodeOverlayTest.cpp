@@ -32,6 +32,27 @@ using Property = emberlume::AnimatedProperty<glm::dvec3>;
 
 enum class Kind { group, emitter, lineEmitter, collider, field, noiseField, light };
 
+struct KindCase {
+    std::string name;
+    Kind kind;
+    // The 3D scale grips the overlay offers.
+    glm::bvec3 scaleAxes;
+};
+
+const std::vector<KindCase> kinds = {
+    {"group", Kind::group, {true, true, true}},
+    {"rectangle emitter", Kind::emitter, {true, true, false}},
+    {"plane collider", Kind::collider, {true, true, true}},
+    {"acceleration field", Kind::field, {true, true, true}},
+    {"spot light", Kind::light, {true, false, false}},
+};
+
+const std::vector<std::pair<std::string, glm::dvec3>> flatScales = {
+    {"flat in x", {0.0, 1.0, 1.0}},
+    {"flat in y", {1.0, 0.0, 1.0}},
+    {"flat in z", {1.0, 1.0, 0.0}},
+};
+
 constexpr emberlume::id_t nodeId{0};
 
 emberlume::EffectAsset flatScene(bool is3d, Kind kind, const glm::dvec3& scale) {
@@ -142,6 +163,99 @@ struct FlatScene {
     EventRecorder<NodeRotationEvent> rotations;
     EventRecorder<NodeScaleEvent> scales;
 };
+
+// A 3D handle taken at the grip, dragged along the path and let go; whether the press took
+// it.
+bool dragHandle(FlatScene& flat, ImVec2 grip, const std::vector<ImVec2>& path) {
+    flat.scene.driver.moveTo(grip);
+    flat.scene.driver.press(grip);
+    bool taken = flat.scene.sceneState.manipulator().isUsing();
+    for (ImVec2 point : path) {
+        flat.scene.driver.moveTo(point);
+    }
+    flat.scene.driver.release();
+    flat.scene.driver.frame();
+    return taken;
+}
+
+TEST(FlatNodeOverlay3dTest, EveryGizmoMovesTurnsAndScalesANodeOfScaleZeroAlongOneAxis) {
+    for (const KindCase& kind : kinds) {
+        for (const auto& [flatName, scale] : flatScales) {
+            for (GizmoType3d type : {GizmoType3d::translation, GizmoType3d::rotation, GizmoType3d::scaling}) {
+                // The grip of a scale axis the overlay offers and the node has not collapsed.
+                int axis = -1;
+                for (int a = 0; a < 3 && axis < 0; ++a) {
+                    axis = kind.scaleAxes[a] && scale[a] != 0.0 ? a : -1;
+                }
+                if (type == GizmoType3d::scaling && axis < 0) {
+                    continue;
+                }
+                const char* typeName = type == GizmoType3d::translation ? "move"
+                                       : type == GizmoType3d::rotation  ? "turn"
+                                                                        : "scale";
+                SCOPED_TRACE(kind.name + ", " + flatName + ", " + typeName);
+                FlatScene flat(true, kind.kind, scale);
+                flat.scene.sceneState.gizmoType(type);
+                flat.scene.driver.frame();
+                EXPECT_EQ(nonFiniteVertices(), 0);
+                const float l = static_cast<float>(flat.scene.sceneState.manipulator().handlePixels());
+                bool taken = false;
+                switch (type) {
+                case GizmoType3d::translation:
+                    taken = dragHandle(flat, flat.at(0.6f * l, 0.0f),
+                                       {flat.at(1.0f * l, 0.0f), flat.at(1.6f * l, 0.0f)});
+                    break;
+                case GizmoType3d::rotation:
+                    // A quarter of the way round the ring about z, counter-clockwise on screen.
+                    taken = dragHandle(flat, flat.at(l, 0.0f),
+                                       {flat.at(0.71f * l, -0.71f * l), flat.at(0.0f, -l), flat.at(0.0f, -l)});
+                    break;
+                case GizmoType3d::scaling: {
+                    // Screen y points down: the grip of y lies above the origin.
+                    const ImVec2 direction = axis == 0 ? ImVec2(1.0f, 0.0f) : ImVec2(0.0f, -1.0f);
+                    auto along = [&](float k) { return flat.at(direction.x * k * l, direction.y * k * l); };
+                    taken = dragHandle(flat, along(0.5f), {along(0.75f), along(1.0f), along(1.0f)});
+                    break;
+                }
+                }
+                EXPECT_TRUE(taken) << "the press took no handle";
+                EXPECT_FALSE(flat.scene.sceneState.manipulator().isUsing());
+                EXPECT_TRUE(allFinite(flat.positions.events));
+                EXPECT_TRUE(allFinite(flat.rotations.events));
+                EXPECT_TRUE(allFinite(flat.scales.events));
+                EXPECT_EQ(nonFiniteVertices(), 0);
+                EXPECT_TRUE(flat.scene.driver.errors.empty());
+                const glm::dvec3 position = flat.first(flat.node().position());
+                const glm::dvec3 rotation = flat.first(flat.node().rotation());
+                const glm::dvec3 written = flat.first(flat.node().scale());
+                switch (type) {
+                case GizmoType3d::translation:
+                    EXPECT_FALSE(flat.positions.events.empty());
+                    EXPECT_GT(position.x, 0.1);
+                    EXPECT_EQ(position.y, 0.0);
+                    EXPECT_EQ(written, scale) << "a move keeps the flat scale";
+                    break;
+                case GizmoType3d::rotation:
+                    EXPECT_FALSE(flat.rotations.events.empty());
+                    // A turn about world z is the engine's rotation x.
+                    EXPECT_NEAR(rotation.x, 90.0, 3.0);
+                    EXPECT_NEAR(rotation.y, 0.0, 1e-3);
+                    EXPECT_NEAR(rotation.z, 0.0, 1e-3);
+                    break;
+                case GizmoType3d::scaling:
+                    EXPECT_FALSE(flat.scales.events.empty());
+                    EXPECT_NEAR(written[axis], 2.0, 0.1);
+                    for (int a = 0; a < 3; ++a) {
+                        if (scale[a] == 0.0) {
+                            EXPECT_NEAR(written[a], 0.0, 1e-12) << "the flat axis stays flat";
+                        }
+                    }
+                    break;
+                }
+            }
+        }
+    }
+}
 
 TEST(FlatNodeOverlay2dTest, FlatNodesAreOutlinedAndMovedByTheirHandles) {
     struct Row {

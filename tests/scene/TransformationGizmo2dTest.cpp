@@ -215,9 +215,9 @@ TEST(TransformationGizmo2dTest, AnAxisHandleMeasuresTheDragAlongTheTurnedAxisInT
                                                                    child, glm::dvec2(0.25, 0.0)));
         });
         h.driver.frame();
-        // The child's x axis is turned onto the world's y axis and scaled by the parent's 2; under
-        // the collapsed parent the child has no angle and the handle lies unturned.
-        const glm::dvec3 handle = row.parentScale.x > 0.0 ? glm::dvec3(0.0, 0.5, 0.0) : glm::dvec3(0.5, 0.0, 0.0);
+        // The child's x axis is turned onto the world's y axis and scaled by the parent's 2; the
+        // parent collapsed along x flattens the child's y axis, and the child keeps its angle.
+        const glm::dvec3 handle(0.0, 0.5, 0.0);
         h.driver.press(h.screen(handle));
         h.driver.moveTo(h.screen(handle + glm::dvec3(row.move, 0.0)));
         EXPECT_NEAR(distances.back(), row.distance, 1e-2);
