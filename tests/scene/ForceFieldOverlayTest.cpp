@@ -4,12 +4,14 @@
 #include "tests/scene/OverlaySceneFixture.h"
 
 #include <cmath>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "editor/ui/scene/ForceFieldOverlay.h"
 #include "engine/effect/AccelerationField.h"
 #include "engine/effect/AttractionField.h"
+#include "engine/effect/NoiseField.h"
 
 namespace lumeditor::ui {
 namespace {
@@ -165,6 +167,93 @@ TEST(ForceFieldOverlay3dTest, DraggingTheTipGizmoTurnsTheArrowAndSetsItsStrength
         EXPECT_EQ(scene.undoCount(), 1u);
         scene.driver.project().undo();
         EXPECT_EQ(scene.json(), before);
+    }
+}
+
+// Vertices of the frame just drawn in exactly that colour, near the point when one is given
+// (within a few pixels).
+int drawnIn(ImU32 color, std::optional<ImVec2> near = std::nullopt) {
+    int count = 0;
+    const ImDrawData* data = ImGui::GetDrawData();
+    for (int list = 0; data != nullptr && list < data->CmdListsCount; ++list) {
+        for (const ImDrawVert& vertex : data->CmdLists[list]->VtxBuffer) {
+            const float dx = near ? vertex.pos.x - near->x : 0.0f;
+            const float dy = near ? vertex.pos.y - near->y : 0.0f;
+            count += vertex.col == color && dx * dx + dy * dy <= 36.0f ? 1 : 0;
+        }
+    }
+    return count;
+}
+
+TEST(ForceFieldOverlayTest, AnInfiniteFieldDrawsNoAreaButItsCentreAndArrow) {
+    enum class Kind { attraction, noise, acceleration };
+    struct Row {
+        std::string name;
+        bool is3d;
+        Kind kind;
+        bool infinite;
+        // Where the selected field's drawing is looked for; anywhere when empty.
+        std::optional<glm::dvec3> probe;
+        bool drawn;
+    };
+    const double tip = ForceFieldOverlay::strengthToDistance(1.0);
+    const std::vector<Row> rows = {
+        {"2D attraction: its circle", false, Kind::attraction, false, glm::dvec3(-0.5, 0.0, 0.0), true},
+        {"2D infinite attraction: no circle", false, Kind::attraction, true, glm::dvec3(-0.5, 0.0, 0.0), false},
+        {"2D infinite attraction: the centre disc", false, Kind::attraction, true, glm::dvec3(0.0), true},
+        {"2D noise: its rectangle", false, Kind::noise, false, glm::dvec3(-0.5, -0.5, 0.0), true},
+        {"2D infinite noise: no rectangle", false, Kind::noise, true, glm::dvec3(-0.5, -0.5, 0.0), false},
+        {"2D infinite noise: the centre disc", false, Kind::noise, true, glm::dvec3(0.0), true},
+        {"2D infinite acceleration: no rectangle", false, Kind::acceleration, true, glm::dvec3(-0.5, -0.5, 0.0),
+         false},
+        {"2D infinite acceleration: the arrow's barb", false, Kind::acceleration, true,
+         glm::dvec3(-0.05, tip - 0.05, 0.0), true},
+        {"3D attraction", true, Kind::attraction, false, std::nullopt, true},
+        {"3D infinite attraction: nothing", true, Kind::attraction, true, std::nullopt, false},
+        {"3D noise", true, Kind::noise, false, std::nullopt, true},
+        {"3D infinite noise: nothing", true, Kind::noise, true, std::nullopt, false},
+        {"3D infinite acceleration: the arrow", true, Kind::acceleration, true, std::nullopt, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        emberlume::EffectAsset asset;
+        asset.effect() = emberlume::Effect(row.is3d);
+        if (row.is3d) {
+            asset.cameraSettings().position = glm::dvec3(0.0, 0.0, 5.0);
+        }
+        auto& graph = asset.effect().sceneGraph();
+        emberlume::ForceField* field = nullptr;
+        switch (row.kind) {
+        case Kind::attraction:
+            field = &graph.add<emberlume::AttractionField>(emberlume::id_t());
+            break;
+        case Kind::noise:
+            field = &graph.add<emberlume::NoiseField>(emberlume::id_t());
+            break;
+        case Kind::acceleration: {
+            auto& acceleration = graph.add<emberlume::AccelerationField>(emberlume::id_t());
+            emberlume::Curve<double> strength;
+            strength.addPoint(0.0, 1.0);
+            acceleration.strength().keyframes(strength);
+            field = &acceleration;
+            break;
+        }
+        }
+        emberlume::Curve<glm::dvec3> position;
+        position.addPoint(0.0, glm::dvec3(0.0));
+        field->position().keyframes(position);
+        emberlume::Curve<glm::dvec3> scale;
+        scale.addPoint(0.0, glm::dvec3(1.0));
+        field->scale().keyframes(scale);
+        field->infinite(row.infinite);
+        OverlayScene scene(asset);
+        scene.selection.selectNode(fieldId);
+        scene.driver.frame();
+        std::optional<ImVec2> near;
+        if (row.probe) {
+            near = scene.domain().worldToScreen(*row.probe);
+        }
+        EXPECT_EQ(drawnIn(ForceFieldOverlay::selectedColor, near) > 0, row.drawn);
     }
 }
 
