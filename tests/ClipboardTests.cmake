@@ -3,6 +3,7 @@
 foreach(name IN ITEMS
         KeyframeEditorWindowTest.CopyAndPasteRestoreACurveBitForBit
         KeyframeEditorWindowTest.PastedTextsThatAreNoCurveChangeNothing
-        KeyframeEditorWindowTest.APastedCurveWithoutKeyframesLeavesNoSelection)
+        KeyframeEditorWindowTest.APastedCurveWithoutKeyframesLeavesNoSelection
+        KeyframeEditorWindowTest.ThePasteButtonAsksTheClipboardTwiceASecondNotEveryFrame)
     set_tests_properties(${name} PROPERTIES RESOURCE_LOCK x-clipboard)
 endforeach()

@@ -72,6 +72,15 @@ void Manipulator::beginFrame(ImDrawList* list, const Viewport& area) {
     viewport = area;
     dragStartedThisFrame = false;
     over = false;
+    // A drag ends with its button even when its handle is not shown in that frame (a keyframe
+    // dragged behind the near plane, a node deselected meanwhile); held on, it would keep every
+    // other handle from being taken. A frame missed in between may have been one with the
+    // button up.
+    const int frame = ImGui::GetFrameCount();
+    if (drag && (!ImGui::GetIO().MouseDown[0] || frame != lastFrame + 1)) {
+        drag.reset();
+    }
+    lastFrame = frame;
 }
 
 double Manipulator::handlePixels() const { return std::clamp(viewport.size.y * 0.12, 48.0, 160.0); }

@@ -39,7 +39,8 @@ enum class Mode { local = 0, world = 1 };
 class Manipulator {
 public:
     // Each frame, before the first manipulate call. The draw list may be null (nothing drawn,
-    // hit testing only).
+    // hit testing only). Ends the drag in progress when the button is up or a frame went by
+    // without this call.
     void beginFrame(ImDrawList* drawList, const Viewport& viewport);
 
     // Shows the handles of `operations` for the matrix and applies the drag in progress.
@@ -104,6 +105,8 @@ private:
     std::optional<Drag> drag;
     bool dragStartedThisFrame = false;
     bool over = false;
+    // ImGui's frame count at the last beginFrame.
+    int lastFrame = -1;
 };
 
 }

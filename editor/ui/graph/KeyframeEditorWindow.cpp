@@ -158,11 +158,25 @@ void KeyframeEditorWindow::selectKeyframe(std::optional<std::size_t> keyframe) {
 void KeyframeEditorWindow::copy() {
     if (canCopy()) {
         platform::Window::clipboardString(KeyframeClipboard::text(workingCurve));
+        clipboardPasteable = true;
+        clipboardCheckedAt = ImGui::GetTime();
+        clipboardCheckedComponents = componentCount;
     }
 }
 
 bool KeyframeEditorWindow::canPaste() const {
     return componentCount != 0 && KeyframeClipboard::matches(platform::Window::clipboardString(), componentCount);
+}
+
+bool KeyframeEditorWindow::pasteOffered() {
+    const double now = ImGui::GetTime();
+    if (clipboardCheckedAt < 0.0 || now - clipboardCheckedAt >= 0.5 || now < clipboardCheckedAt ||
+        clipboardCheckedComponents != componentCount) {
+        clipboardPasteable = canPaste();
+        clipboardCheckedAt = now;
+        clipboardCheckedComponents = componentCount;
+    }
+    return clipboardPasteable;
 }
 
 bool KeyframeEditorWindow::paste() {
@@ -387,9 +401,10 @@ bool KeyframeEditorWindow::displayCurveTools() {
         copy();
     }
     ImGui::SameLine();
-    bool pasteable = canPaste();
-    if (enabledButton(icons::contentPaste, pasteable) ||
-        (pasteable && shortcut(KeyChord{GLFW_KEY_V, modifierCtrl}, ShortcutRoute::focused))) {
+    // The shortcut reads the clipboard when pressed, so a text copied elsewhere a moment ago is
+    // taken even before the button has caught up with it.
+    if (enabledButton(icons::contentPaste, pasteOffered()) ||
+        (componentCount != 0 && shortcut(KeyChord{GLFW_KEY_V, modifierCtrl}, ShortcutRoute::focused))) {
         // A refused paste changed nothing, so it must not record an edit either.
         changed = paste() || changed;
     }

@@ -43,6 +43,7 @@ public:
 
     bool canCopy() const { return componentCount != 0; }
     void copy();
+    // Reads the clipboard: the tool bar asks `pasteOffered` instead.
     bool canPaste() const;
     // Replaces the working curve with the clipboard's and broadcasts it; true when it did. A
     // text that is not a readable curve changes nothing and is reported as an ErrorEvent.
@@ -74,6 +75,8 @@ private:
     void displayMenu();
     bool displayCurveArea(double duration, double lifePosition);
     void navigate();
+    // Whether the paste button is offered: `canPaste`, asked at most twice a second.
+    bool pasteOffered();
     bool addKeyframe();
     bool removeKeyframe();
     bool resetCurve();
@@ -98,6 +101,11 @@ private:
     glm::dvec2 offset{0.0, 0.0};
     bool panButtonHeld = false;
     bool zoomButtonHeld = false;
+    // Asking the system for its clipboard can wait on another program (and hand over a large
+    // text), so the tool bar asks twice a second rather than every frame.
+    bool clipboardPasteable = false;
+    double clipboardCheckedAt = -1.0;
+    std::size_t clipboardCheckedComponents = 0;
 };
 
 }

@@ -165,6 +165,7 @@ void TimelineWindow::displayContent() {
         return;
     }
     currentTime = effectEnginePointer->runtimeContext().time();
+    endReleasedLifetimeDrag();
     double scale = timeScale();
     displayControls(scale);
 
@@ -314,6 +315,19 @@ void TimelineWindow::zoomAbout(const Track& ruler, float pointerX, float wheel) 
         viewStartFraction = std::max(0.0, newStart);
         viewZoom = std::clamp(newZoom, minZoom, maxZoom);
     }
+}
+
+void TimelineWindow::endReleasedLifetimeDrag() {
+    // The strip that started a drag may not see its release (scrolled out of view, its node
+    // removed); a drag kept past it would be applied to the next strip pressed. A frame in
+    // which this window was not drawn may have been one with the button up.
+    const int frame = ImGui::GetFrameCount();
+    if (!ImGui::GetIO().MouseDown[0] || frame != lastDragFrame + 1) {
+        draggingStart = false;
+        draggingEnd = false;
+        draggingBar = false;
+    }
+    lastDragFrame = frame;
 }
 
 void TimelineWindow::beginLifetimeDrag(double pointerTime, double start, double duration, double tolerance) {

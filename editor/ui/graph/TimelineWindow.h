@@ -65,6 +65,8 @@ private:
     void zoomAbout(const Track& track, float pointerX, float wheel);
     bool displayObjectTimeline(const char* id, double scale, double& start, double& duration, bool repeat,
                                float height);
+    // Each frame before the strips: the lifetime drag ends whenever the button is up.
+    void endReleasedLifetimeDrag();
     void beginLifetimeDrag(double pointerTime, double start, double duration, double tolerance);
     void displayNode(const emberlume::Node& node);
     void displayParticleType(const emberlume::ParticleType& particleType);
@@ -88,6 +90,8 @@ private:
     bool draggingEnd = false;
     bool draggingBar = false;
     double dragOffset = 0.0;
+    // ImGui's frame count when the lifetime drag was last checked.
+    int lastDragFrame = -1;
     float trackStartX = 0.0f;
     double currentTime = 0.0;
 };

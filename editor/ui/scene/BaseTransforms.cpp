@@ -75,12 +75,26 @@ glm::dvec3 signsOf(const glm::dvec3& vector) {
 }
 
 std::optional<glm::dvec3> rotationOf(const glm::dmat4& matrix, const glm::dvec3& scaleSigns) {
-    if (!finiteMatrix(matrix) || !axesAboveFloor(matrix)) {
+    if (!finiteMatrix(matrix)) {
         return std::nullopt;
     }
     glm::dmat4 unmirrored = matrix;
+    int collapsed = -1;
     for (int axis = 0; axis < 3; ++axis) {
         unmirrored[axis] *= signsOf(scaleSigns)[axis];
+        if (!(glm::length(glm::dvec3(matrix[axis])) >= minimumGizmoScale)) {
+            if (collapsed >= 0) {
+                return std::nullopt;
+            }
+            collapsed = axis;
+        }
+    }
+    if (collapsed >= 0) {
+        // A flat node (one scale of 0) still faces one way: its two sound axes fix the third,
+        // rebuilt as their right-handed normal.
+        glm::dvec3 a = glm::normalize(glm::dvec3(unmirrored[(collapsed + 1) % 3]));
+        glm::dvec3 b = glm::normalize(glm::dvec3(unmirrored[(collapsed + 2) % 3]));
+        unmirrored[collapsed] = glm::dvec4(glm::cross(a, b), 0.0);
     }
     glm::dvec3 rotation = emberlume::Transform(unmirrored).rotation();
     if (!finiteVector(rotation)) {

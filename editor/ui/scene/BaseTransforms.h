@@ -41,7 +41,8 @@ bool finiteVector(const glm::dvec3& vector);
 bool axesAboveFloor(const glm::dmat4& matrix);
 // The rotation (degrees) of a transform whose axes may be mirrored: the axes whose sign is
 // negative are flipped back first, so that a mirrored node reads the angles it was built with.
-// Nothing when an axis has collapsed.
+// One collapsed axis is rebuilt from the other two; nothing when two have collapsed or the two
+// left are parallel.
 std::optional<glm::dvec3> rotationOf(const glm::dmat4& matrix, const glm::dvec3& scaleSigns);
 // The axis lengths carrying the signs given, so that a mirrored node stays mirrored.
 glm::dvec3 signedScaleOf(const glm::dmat4& matrix, const glm::dvec3& scaleSigns);

@@ -9,6 +9,7 @@
 #include "editor/ui/Icons.h"
 #include "editor/ui/ImGuiDrawUtil.h"
 #include "editor/ui/SelectionState.h"
+#include "editor/ui/scene/BaseTransforms.h"
 #include "editor/ui/scene/ForceFieldGeometry.h"
 #include "editor/ui/scene/OverlayGeometry.h"
 #include "editor/ui/scene/PrimitiveRenderer.h"
@@ -28,6 +29,12 @@ float screenAngle(double degrees) { return static_cast<float>(-degrees * degrees
 
 glm::dmat4 turnMatrix(const glm::dvec3& rotation) {
     return emberlume::Transform(glm::dvec3(0.0), rotation, glm::dvec3(1.0)).matrix();
+}
+
+// The angles of a node's transform; a flat field (a scale of 0) reads them with that axis
+// rebuilt, and lies unturned where none can be read.
+glm::dvec3 angles(const emberlume::Transform& transform) {
+    return rotationOf(transform.matrix(), glm::dvec3(1.0)).value_or(glm::dvec3(0.0));
 }
 
 double sign(double value) { return value > 0.0 ? 1.0 : (value < 0.0 ? -1.0 : 0.0); }
@@ -97,7 +104,7 @@ void ForceFieldOverlay::drawForceField(const DrawDomain& domain, const emberlume
     const auto& scene = effectAsset()->effect().sceneGraph();
     emberlume::RuntimeContext context = effectEngine()->runtimeContext();
     emberlume::Transform transform = nodeTransform(scene, field.id(), *effectEngine(), base);
-    Area area{transform.position(), transform.scale(), transform.rotation()};
+    Area area{transform.position(), transform.scale(), angles(transform)};
     switch (field.forceFieldType()) {
     case Kind::attraction:
         drawAttractionField(domain, area.position, area.size.x, field.infinite(), selected);
@@ -303,7 +310,7 @@ void ForceFieldOverlay::drawForceFieldControls(const DrawDomain& domain, const e
 
 void ForceFieldOverlay::drawArrowHandle2d(const DrawDomain& domain, const emberlume::AccelerationField& field) {
     emberlume::Transform base = effectAsset()->effect().sceneGraph().globalBaseTransform(field.id(), baseContext());
-    double turn = base.rotation().x;
+    double turn = angles(base).x;
     double angle = turn + field.accelerationDirection().keyframes().at(0.0).x;
     double length = strengthToDistance(field.strength().keyframes().at(0.0));
     glm::dvec3 origin = base.position();
@@ -317,7 +324,7 @@ void ForceFieldOverlay::drawArrowHandle2d(const DrawDomain& domain, const emberl
 
 void ForceFieldOverlay::drawArrowHandle3d(const DrawDomain& domain, const emberlume::AccelerationField& field) {
     emberlume::Transform base = effectAsset()->effect().sceneGraph().globalBaseTransform(field.id(), baseContext());
-    glm::dmat3 turn = rotationMatrix(base.rotation());
+    glm::dmat3 turn = rotationMatrix(angles(base));
     glm::dmat3 arrow = turn * rotationMatrix(field.accelerationDirection().keyframes().at(0.0));
     double length = strengthToDistance(field.strength().keyframes().at(0.0));
     glm::dmat4 matrix(1.0);

@@ -161,10 +161,12 @@ void GizmoOverlay::drawToolBar(const AllowedKinds& allowed) {
         {"snap_rotation", icons::angleAcute, &snap.snapRotation, 0.02f, minSnapRotation, maxSnapRotation, "%.0f °"},
         {"snap_scaling", icons::moveResize, &snap.snapScaling, 0.001f, minSnapScaling, maxSnapScaling, "%.2f"},
     };
+    // Every row is drawn in every frame, also after a change: a row left out for a frame
+    // flickers and moves the fields after it.
+    bool changed = false;
     for (const SnapRow& row : rows) {
         ImGui::SameLine();
         ImGui::PushID(row.id);
-        bool changed = false;
         if (toggleButton(row.icon, row.setting->enabled, true, button)) {
             row.setting->enabled = !row.setting->enabled;
             changed = true;
@@ -173,10 +175,9 @@ void GizmoOverlay::drawToolBar(const AllowedKinds& allowed) {
         ImGui::SetNextItemWidth(f);
         changed = distanceField(row.setting->distance, row.speed, row.min, row.max, row.format) || changed;
         ImGui::PopID();
-        if (changed) {
-            events::EventChannel::queue(snap);
-            break;
-        }
+    }
+    if (changed) {
+        events::EventChannel::queue(snap);
     }
 
     ImGui::SameLine();

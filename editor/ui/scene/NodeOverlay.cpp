@@ -198,7 +198,15 @@ void NodeOverlay::displayScalingGizmo3d(const emberlume::Node& node, const DrawD
     scalingGizmo3d.snapDistance(snapDistance(GizmoType3d::scaling));
     emberlume::Transform t = scalingGizmo3d.display(domain, sceneGraph(), node.id());
     // Axis lengths lose the sign: a mirrored node stays mirrored.
-    glm::dvec3 scale = signedScaleOf(t.matrix(), storedScale(node));
+    const glm::dvec3 stored = storedScale(node);
+    glm::dvec3 scale = signedScaleOf(t.matrix(), stored);
+    for (int axis = 0; axis < 3; ++axis) {
+        // A flat node keeps its scale of 0, but a drag collapses no axis of sound length: no
+        // child could be placed under it any more.
+        if (std::abs(scale[axis]) < minimumGizmoScale && !(std::abs(stored[axis]) < minimumGizmoScale)) {
+            scale[axis] = stored[axis] < 0.0 ? -minimumGizmoScale : minimumGizmoScale;
+        }
+    }
     if (scalingGizmo3d.modified()) {
         queueEdit<NodeScaleEvent>(node, node.scale(), firstKeyframe(scale));
     }

@@ -7,6 +7,7 @@
 #include "editor/ui/Icons.h"
 #include "editor/ui/ImGuiDrawUtil.h"
 #include "editor/ui/SelectionState.h"
+#include "editor/ui/scene/BaseTransforms.h"
 #include "editor/ui/scene/OverlayGeometry.h"
 #include "editor/ui/scene/PrimitiveRenderer.h"
 
@@ -70,7 +71,9 @@ void ParticleEmitterOverlay::drawParticleEmitter(const DrawDomain& domain, const
                                                  bool base, bool selected) const {
     emberlume::Transform transform = nodeTransform(effectAsset()->effect().sceneGraph(), emitter.id(), *effectEngine(), base);
     glm::dvec3 position = transform.position();
-    glm::dvec3 rotation = transform.rotation();
+    // A flat emitter (a scale of 0) reads its angles with that axis rebuilt, unturned where none
+    // can be read.
+    glm::dvec3 rotation = rotationOf(transform.matrix(), glm::dvec3(1.0)).value_or(glm::dvec3(0.0));
     glm::dvec3 scale = transform.scale();
     switch (emitter.shape()) {
     case Shape::point:

@@ -1,6 +1,17 @@
 #include "editor/ui/scene/SceneState.h"
 
+#include <imgui.h>
+
 namespace lumeditor::ui {
+
+void SceneState::beginFrame(ImDrawList* drawList, const gizmo::Viewport& viewport) {
+    const int frame = ImGui::GetFrameCount();
+    if (!ImGui::GetIO().MouseDown[0] || frame != lastFrame + 1) {
+        deselectGizmo();
+    }
+    lastFrame = frame;
+    sceneManipulator.beginFrame(drawList, viewport);
+}
 
 void SceneState::requestGizmoSelection(const property::EffectObjectId& object, int gizmoIndex) {
     requests.emplace_back(object, gizmoIndex);

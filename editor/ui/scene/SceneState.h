@@ -30,6 +30,11 @@ public:
     // Higher wins; it is asked several times for the same request and must not change anything.
     using GizmoPriority = std::function<int(const property::EffectObjectId&, int)>;
 
+    // Each frame before the overlays draw: ends the drag of the active gizmo when the button is
+    // up or a frame went by without this call (its handle may not be shown to see the release),
+    // and points the manipulator at the frame's draw list and scene frame.
+    void beginFrame(ImDrawList* drawList, const gizmo::Viewport& viewport);
+
     void requestGizmoSelection(const property::EffectObjectId& object, int gizmoIndex);
     // The highest priority among this frame's requests becomes active (the earliest of equals),
     // and the requests are dropped. Without a request the active gizmo stays as it is.
@@ -46,7 +51,7 @@ public:
     void gizmoType(GizmoType3d gizmoType) { type = gizmoType; }
 
     // The scene view's 3D manipulator, one for all 3D gizmos so that one press starts one
-    // drag; the scene window points it at the frame's draw list and scene frame every frame.
+    // drag; `beginFrame` points it at the frame's draw list and scene frame.
     gizmo::Manipulator& manipulator() { return sceneManipulator; }
     const gizmo::Manipulator& manipulator() const { return sceneManipulator; }
 
@@ -57,6 +62,8 @@ private:
     GizmoType3d type = GizmoType3d::translation;
     std::vector<std::pair<property::EffectObjectId, int>> requests;
     gizmo::Manipulator sceneManipulator;
+    // ImGui's frame count at the last beginFrame.
+    int lastFrame = -1;
 };
 
 }

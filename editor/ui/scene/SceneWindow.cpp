@@ -145,7 +145,7 @@ void SceneWindow::displayContent() {
         if (ImGui::IsWindowHovered()) {
             handleCameraInput();
         }
-        sceneState.manipulator().beginFrame(
+        sceneState.beginFrame(
             ImGui::GetWindowDrawList(),
             gizmo::Viewport{glm::dvec2(lastFramePosition.x, lastFramePosition.y), glm::dvec2(crop.side, crop.side)});
         followSelectedPath();

@@ -91,8 +91,10 @@ emberlume::Transform TransformationGizmo3d::displayNode(const DrawDomain& domain
     if (parentInverse) {
         local = *parentInverse * m;
     }
-    // A collapsed axis has no angles to read back; the node keeps what it has.
-    if (!parentInverse || !finiteMatrix(local) || !axesAboveFloor(local)) {
+    // Only the parent must be invertible: a node of scale 0 on an axis (a flat plane or
+    // rectangle) still has a position and a scale to write, and its overlay reads the angles
+    // with that axis guarded.
+    if (!parentInverse || !finiteMatrix(local)) {
         modifiedFlag = false;
         return sceneGraph.localBaseTransform(nodeId, context);
     }

@@ -52,9 +52,9 @@ public:
 
     void display(const DrawDomain& domain, const property::EffectObjectId& object, glm::dmat4& matrix);
     // On the node's world base transform (time 0); returns the local transform that gives the
-    // manipulated world transform. A manipulation that cannot be brought back into the node's
-    // space (a collapsed parent or result axis) changes nothing and returns the node's current
-    // local base transform.
+    // manipulated world transform, which may have a collapsed axis of the node's own. A
+    // manipulation that cannot be brought back into the node's space (a collapsed parent)
+    // changes nothing and returns the node's current local base transform.
     emberlume::Transform display(const DrawDomain& domain, const emberlume::SceneGraph& sceneGraph,
                                  emberlume::id_t nodeId);
     // The same at one keyframe's time of the node's position curve. std::out_of_range for an

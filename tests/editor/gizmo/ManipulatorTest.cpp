@@ -174,6 +174,83 @@ TEST_F(ManipulatorTest, TheFirstManipulatorUnderThePointerWinsThePress) {
     EXPECT_FALSE(manipulator.isUsing());
 }
 
+TEST_F(ManipulatorTest, ADragWhoseHandleIsNotShownEndsWithTheButton) {
+    // Manipulator 7 is taken and dragged; then its handle goes (a keyframe behind the near
+    // plane, a node deselected) and the button comes up in one of the frames below. The next
+    // press on manipulator 8 must take it.
+    struct Step {
+        bool beginFrame;
+        bool showFirst;
+        bool down;
+    };
+    struct Row {
+        std::string name;
+        std::vector<Step> afterTheDrag;
+    };
+    const std::vector<Row> rows = {
+        {"released while hidden", {{true, false, true}, {true, false, false}}},
+        {"hidden after the release", {{true, false, false}, {true, false, false}}},
+        {"released in a frame without the manipulator", {{true, false, true}, {false, false, false}}},
+        {"a frame without the manipulator, then shown", {{false, false, false}, {true, true, true}}},
+    };
+    glm::mat4 second = glm::translate(glm::mat4(1.0f), glm::vec3(0.0f, -2.0f, 0.0f));
+    const glm::dvec2 firstGrip = centre + glm::dvec2(50.0, 0.0);
+    const glm::dvec2 secondGrip = centre + glm::dvec2(50.0, 2.0 * unitPixels);
+    const auto step = [&](glm::dvec2 pointer, Step s) {
+        ImGuiIO& io = ImGui::GetIO();
+        io.MousePos = ImVec2(float(pointer.x), float(pointer.y));
+        io.MouseDown[0] = s.down;
+        imgui.frame([&] {
+            if (!s.beginFrame) {
+                return;
+            }
+            manipulator.beginFrame(nullptr, Viewport{{0.0, 0.0}, {800.0, 600.0}});
+            if (s.showFirst) {
+                manipulator.manipulate(7, view, projection, translateX, Mode::world, matrix);
+            }
+            manipulator.manipulate(8, view, projection, translateX, Mode::world, second);
+        });
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        manipulator = Manipulator();
+        matrix = glm::mat4(1.0f);
+        second = glm::translate(glm::mat4(1.0f), glm::vec3(0.0f, -2.0f, 0.0f));
+        step(firstGrip, {true, true, false});
+        step(firstGrip, {true, true, true});
+        step(firstGrip + glm::dvec2(30.0, 0.0), {true, true, true});
+        ASSERT_TRUE(manipulator.isUsing(7));
+        for (const Step& after : row.afterTheDrag) {
+            step(secondGrip, after);
+        }
+        step(secondGrip, {true, false, false});
+        EXPECT_FALSE(manipulator.isUsing()) << "a frame with the button up ends every drag";
+        step(secondGrip, {true, false, true});
+        EXPECT_TRUE(manipulator.isUsing(8));
+        step(secondGrip + glm::dvec2(40.0, 0.0), {true, false, true});
+        EXPECT_GT(second[3].x, 0.1f);
+        step(secondGrip + glm::dvec2(40.0, 0.0), {true, false, false});
+    }
+}
+
+TEST_F(ManipulatorTest, ADragHeldOverAFrameWithoutTheManipulatorEnds) {
+    // The button went up and down again in frames the manipulator did not see: what follows is
+    // another press, not the old drag.
+    const glm::dvec2 grip = centre + glm::dvec2(50.0, 0.0);
+    frame(grip, false);
+    frame(grip, true);
+    frame(grip + glm::dvec2(30.0, 0.0), true);
+    ASSERT_TRUE(manipulator.isUsing(1));
+    const glm::mat4 held = matrix;
+    ImGui::GetIO().MouseDown[0] = false;
+    imgui.frame([] {});
+    ImGui::GetIO().MouseDown[0] = true;
+    imgui.frame([] {});
+    EXPECT_FALSE(frame(grip + glm::dvec2(90.0, 0.0), true));
+    EXPECT_FALSE(manipulator.isUsing());
+    EXPECT_EQ(matrix, held);
+}
+
 TEST_F(ManipulatorTest, NothingIsShownOrHitWhereItCannotBeFollowed) {
     struct Row {
         std::string name;

@@ -15,6 +15,7 @@
 #include "editor/property/EffectPropertyMetadata.h"
 #include "editor/ui/Icons.h"
 #include "editor/ui/SelectionState.h"
+#include "editor/ui/graph/KeyframeClipboard.h"
 #include "editor/ui/graph/KeyframeEditorWindow.h"
 #include "support/EditorDriver.h"
 #include "tests/editor/ui/graph/KeyframeEditorLayout.h"
@@ -377,6 +378,60 @@ TEST(KeyframeEditorWindowTest, PastedTextsThatAreNoCurveChangeNothing) {
         // Told once for the shortcut and once for the call.
         EXPECT_EQ(editor.driver.errors.size(), row.offered ? 2u : 0u);
     }
+}
+
+TEST(KeyframeEditorWindowTest, ThePasteButtonAsksTheClipboardTwiceASecondNotEveryFrame) {
+    // Asking the system clipboard can wait on another program, so the button follows it
+    // within half a second instead of asking in every frame.
+    KeyframeEditorFixture editor;
+    editor.selectEmitterPosition();
+    platform::Window::clipboardString("3 points");
+    for (int i = 0; i < 40; ++i) {
+        editor.driver.frame();
+    }
+    // The paste button is the second item after the reset button: copy, then paste.
+    const float y = editor.toolBarY();
+    std::vector<std::pair<ImGuiID, float>> items;
+    for (float x = editor.curveToolX(2); x < 700.0f && items.size() < 3; x += 2.0f) {
+        editor.driver.moveTo(ImVec2(x, y));
+        ImGuiID hovered = GImGui->HoveredId;
+        if (hovered != 0 && (items.empty() || items.back().first != hovered)) {
+            items.emplace_back(hovered, x);
+        }
+    }
+    ASSERT_EQ(items.size(), 3u);
+    const ImVec2 paste(items[2].second + 2.0f, y);
+    auto offered = [&] {
+        editor.driver.moveTo(paste);
+        return GImGui->HoveredId == items[2].first && !GImGui->HoveredIdDisabled;
+    };
+    ASSERT_TRUE(offered());
+
+    // A copy of our own is known to be pasteable without asking: the half second starts here.
+    editor.window.copy();
+    platform::Window::clipboardString("1 points");
+    int frames = 1;
+    for (; frames <= 60 && offered(); ++frames) {
+    }
+    EXPECT_GT(frames, 2) << "asked again within a frame or two";
+    EXPECT_LE(frames, 32) << "still offered after half a second";
+    platform::Window::clipboardString("3 points");
+    frames = 1;
+    for (; frames <= 60 && !offered(); ++frames) {
+    }
+    EXPECT_GT(frames, 2);
+    EXPECT_LE(frames, 32);
+    // Ctrl+V reads the clipboard when pressed, whatever the button last saw.
+    editor.focus();
+    platform::Window::clipboardString("1 points");
+    for (frames = 1; frames <= 60 && offered(); ++frames) {
+    }
+    ASSERT_FALSE(offered());
+    platform::Window::clipboardString(KeyframeClipboard::text(Curve<glm::dvec3>({{0.5, glm::dvec3(7.0)}}, {},
+                                                                                 CurveInterpolation::linear)));
+    editor.key(GLFW_KEY_V, true);
+    ASSERT_EQ(editor.curve<glm::dvec3>().points().size(), 1u);
+    EXPECT_EQ(editor.curve<glm::dvec3>().points()[0].value, glm::dvec3(7.0));
 }
 
 TEST(KeyframeEditorWindowTest, APastedCurveWithoutKeyframesLeavesNoSelection) {

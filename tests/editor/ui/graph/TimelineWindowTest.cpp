@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
@@ -124,6 +125,82 @@ TEST_F(TimelineWindowTest, LifetimeDragsMoveEdgesAndBarsAsOneUndoEntry) {
         timeline.driver.project().undo();
         EXPECT_EQ(timeline.emitter().start(), 1.0);
         EXPECT_EQ(timeline.emitter().duration(), 2.0);
+    }
+}
+
+// Thirty groups, each living from 1 s to 3 s: more rows than the window shows.
+emberlume::EffectAsset manyNodes() {
+    emberlume::EffectAsset asset;
+    for (int i = 0; i < 30; ++i) {
+        auto& group = asset.effect().sceneGraph().add<emberlume::GroupNode>(emberlume::id_t());
+        group.name("Group " + std::to_string(i));
+        group.start(1.0);
+        group.duration(2.0);
+    }
+    asset.previewSettings().duration = 10.0;
+    return asset;
+}
+
+TEST_F(TimelineWindowTest, ALifetimeDragWhoseStripMissesTheReleaseEndsWithTheButton) {
+    // The first group's end is taken and dragged; the release comes where its strip does not
+    // see it. The next press on the last group's bar must move that bar, not continue the old
+    // drag on it.
+    struct Row {
+        std::string name;
+        std::function<void(TimelineFixture&)> beforeTheRelease;
+    };
+    const std::vector<Row> rows = {
+        {"released outside every strip",
+         [](TimelineFixture& t) { t.driver.moveTo(ImVec2(t.rowX(4.0), TimelineFixture::objectRow(0) - 300.0f)); }},
+        {"the strip scrolled away by the wheel",
+         [](TimelineFixture& t) {
+             for (int i = 0; i < 10; ++i) {
+                 t.driver.wheel(ImVec2(t.rowX(4.0), TimelineFixture::objectRow(5)), -5.0f);
+             }
+             ASSERT_GT(TimelineFixture::tracks()->Scroll.y, 3.0f * TimelineFixture::objectRow(1));
+         }},
+        {"the node removed",
+         [](TimelineFixture& t) {
+             t.driver.project().modifyEffect("action_remove", "", {}, [](emberlume::Effect& effect) {
+                 effect.sceneGraph().remove(emberlume::id_t(0));
+             });
+             t.driver.frame();
+         }},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        TimelineFixture timeline(manyNodes());
+        float y = TimelineFixture::objectRow(0);
+        timeline.driver.press(ImVec2(timeline.rowX(3.0), y));
+        timeline.driver.moveTo(ImVec2(timeline.rowX(3.5), y));
+        timeline.driver.moveTo(ImVec2(timeline.rowX(4.0), y));
+        row.beforeTheRelease(timeline);
+        timeline.driver.release();
+        timeline.driver.frame();
+
+        // The last group's row, wherever the list now stands.
+        auto graph = [&timeline]() -> const emberlume::SceneGraph& {
+            return timeline.driver.asset().effect().sceneGraph();
+        };
+        const std::size_t count = graph().count();
+        const emberlume::id_t last = graph().atIndex(static_cast<std::uint32_t>(count - 1)).id();
+        ImGuiWindow* tracks = TimelineFixture::tracks();
+        ImGui::SetScrollY(tracks, tracks->ScrollMax.y);
+        timeline.driver.frame();
+        timeline.driver.frame();
+        float lastY = TimelineFixture::objectRow(static_cast<int>(count) - 1);
+        ASSERT_LT(lastY, tracks->InnerRect.Max.y);
+        timeline.lifetimes.events.clear();
+        timeline.driver.press(ImVec2(timeline.rowX(2.0), lastY));
+        timeline.driver.moveTo(ImVec2(timeline.rowX(2.5), lastY));
+        timeline.driver.moveTo(ImVec2(timeline.rowX(2.5), lastY));
+        timeline.driver.release();
+        timeline.driver.frame();
+        EXPECT_NEAR(graph().at(last).start(), 1.5, 0.015) << "the bar moved";
+        EXPECT_NEAR(graph().at(last).duration(), 2.0, 1e-9);
+        for (const auto& event : timeline.lifetimes.events) {
+            EXPECT_EQ(event.nodeId, last);
+        }
     }
 }
 

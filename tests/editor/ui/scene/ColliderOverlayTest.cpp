@@ -140,5 +140,44 @@ TEST_F(ColliderOverlayTest, DraggingAVertexSelectsTheColliderAndFollowsTheMouseI
     EXPECT_EQ(scene.json(), before);
 }
 
+TEST(ColliderOverlayPlaneTest, APlaneCollidersMoveAndWidthHandlesEditIt) {
+    struct Row {
+        std::string name;
+        double angle;
+        glm::dvec3 grip;
+        glm::dvec3 to;
+        glm::dvec3 position;
+        double width;
+    };
+    // The plane is 0.6 wide at the origin: its width handle lies half its width along its x axis.
+    const std::vector<Row> rows = {
+        {"move handle", 0.0, {0.0, 0.0, 0.0}, {0.2, 0.1, 0.0}, {0.2, 0.1, 0.0}, 0.6},
+        {"width handle", 0.0, {0.3, 0.0, 0.0}, {0.4, 0.0, 0.0}, {0.0, 0.0, 0.0}, 0.8},
+        {"width handle of a plane turned by 90 degrees", 90.0, {0.0, 0.3, 0.0}, {0.0, 0.4, 0.0}, {0.0, 0.0, 0.0}, 0.8},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        emberlume::EffectAsset asset;
+        asset.effect() = emberlume::Effect(false);
+        auto& plane = asset.effect().sceneGraph().add<emberlume::PlaneCollider>(emberlume::id_t());
+        plane.position().keyframes(constant(glm::dvec3(0.0)));
+        plane.rotation().keyframes(constant(glm::dvec3(row.angle, 0.0, 0.0)));
+        plane.scale().keyframes(constant(glm::dvec3(0.6, 1.0, 1.0)));
+        OverlayScene scene(asset);
+        scene.selection.selectNode(plane.id());
+        scene.driver.frame();
+        scene.driver.drag(scene.screen(row.grip), {scene.screen(0.5 * (row.grip + row.to)), scene.screen(row.to)});
+        scene.driver.frame();
+        const emberlume::Node& edited = scene.driver.asset().effect().sceneGraph().at(plane.id());
+        const glm::dvec3 position = edited.position().keyframes().at(0.0);
+        const glm::dvec3 scale = edited.scale().keyframes().at(0.0);
+        EXPECT_NEAR(position.x, row.position.x, 0.01);
+        EXPECT_NEAR(position.y, row.position.y, 0.01);
+        EXPECT_NEAR(scale.x, row.width, 0.02);
+        EXPECT_EQ(scale.y, 1.0);
+        EXPECT_EQ(scene.undoCount(), 1u);
+    }
+}
+
 }
 }

@@ -308,6 +308,63 @@ TEST_F(GizmoOverlayTest, SnapAndSpeedFieldsAreClampedAndSentThroughThePreference
     }
 }
 
+// Vertices drawn in the last frame inside the tool bar's row between two x.
+int drawnInRow(float y, float left, float right) {
+    const float half = 0.5f * ImGui::GetFrameHeight();
+    int count = 0;
+    const ImDrawData* data = ImGui::GetDrawData();
+    for (int list = 0; data != nullptr && list < data->CmdListsCount; ++list) {
+        for (const ImDrawVert& vertex : data->CmdLists[list]->VtxBuffer) {
+            if (vertex.pos.x > left && vertex.pos.x < right && vertex.pos.y > y - half && vertex.pos.y < y + half) {
+                ++count;
+            }
+        }
+    }
+    return count;
+}
+
+TEST_F(GizmoOverlayTest, EveryItemIsDrawnInEveryFrameOfASnapFieldDrag) {
+    selection.selectNode(emberlume::id_t(group));
+    frame();
+    std::vector<FoundItem> items = toolBar();
+    ASSERT_EQ(items.size(), itemCount);
+    const float y = rowY();
+    struct Span {
+        std::string name;
+        ToolBarItem first;
+        ToolBarItem last;
+    };
+    const std::vector<Span> spans = {{"rotation snap", rotationSnap, rotationStep},
+                                     {"scaling snap", scalingSnap, scalingStep},
+                                     {"camera speed", speedLabel, speedField}};
+    std::vector<int> still;
+    for (const Span& span : spans) {
+        still.push_back(drawnInRow(y, items[span.first].left, items[span.last].right));
+        ASSERT_GT(still.back(), 0) << span.name;
+    }
+    // The translation step dragged to the right: it changes in every frame of the drag.
+    const ImVec2 from = items[translationStep].centre(y);
+    mouse(from);
+    frame();
+    button(0, true);
+    frame();
+    int changedFrames = 0;
+    for (int i = 1; i <= 6; ++i) {
+        log.clear();
+        mouse(ImVec2(from.x + 10.0f * static_cast<float>(i), from.y));
+        frame();
+        SCOPED_TRACE("frame " + std::to_string(i) + " of the drag");
+        EXPECT_LE(log.snaps.size(), 1u);
+        changedFrames += log.snaps.empty() ? 0 : 1;
+        for (std::size_t k = 0; k < spans.size(); ++k) {
+            EXPECT_GT(drawnInRow(y, items[spans[k].first].left, items[spans[k].last].right), 0) << spans[k].name;
+        }
+    }
+    EXPECT_GE(changedFrames, 4) << "the step changed in most frames of the drag";
+    button(0, false);
+    frame();
+}
+
 TEST_F(GizmoOverlayTest, PreferencesOutOfRangeAreSentBackInRange) {
     userSettings.sceneSettings.snapTranslation.distance = 0.0;
     userSettings.sceneSettings.snapScaling.distance = -2.0;

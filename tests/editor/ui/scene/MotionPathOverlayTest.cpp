@@ -9,6 +9,7 @@
 
 #include "editor/events/EditorRequestEvents.h"
 #include "editor/property/EffectPropertyId.h"
+#include "editor/ui/scene/BaseTransforms.h"
 #include "editor/ui/scene/ColliderOverlay.h"
 #include "editor/ui/scene/ForceFieldOverlay.h"
 #include "editor/ui/scene/MotionPathDrawOverlay.h"
@@ -184,6 +185,62 @@ TEST(MotionPathOverlay3dTest, AKeyframeBehindTheCameraCannotBeClicked) {
     const auto& points = scene.driver.asset().effect().particleTypes().at(typeId).motionPath().keyframes().points();
     ASSERT_EQ(points.size(), 3u);
     EXPECT_EQ(points[1].value, behind);
+}
+
+TEST(MotionPathOverlay3dTest, AKeyframeGizmoMovesTheKeyframeInSnappedStepsAlsoForAFlatNode) {
+    struct Row {
+        std::string name;
+        glm::dvec3 scale;
+    };
+    const std::vector<Row> rows = {
+        {"unit scale", {1.0, 1.0, 1.0}},
+        {"flat in z", {1.0, 1.0, 0.0}},
+        {"flat in x", {0.0, 1.0, 1.0}},
+    };
+    const glm::dvec3 keyframe(0.8, 0.6, 0.0);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        emberlume::EffectAsset asset;
+        asset.effect() = emberlume::Effect(true);
+        asset.cameraSettings().position = glm::dvec3(0.0, 0.0, 5.0);
+        auto& group = asset.effect().sceneGraph().add<emberlume::GroupNode>(emberlume::id_t());
+        emberlume::Curve<glm::dvec3> path;
+        path.addPoint(0.0, glm::dvec3(0.0));
+        path.addPoint(1.0, keyframe);
+        group.position().keyframes(path);
+        emberlume::Curve<glm::dvec3> scale;
+        scale.addPoint(0.0, row.scale);
+        group.scale().keyframes(scale);
+        OverlayScene scene(asset);
+        scene.driver.userSettings.sceneSettings.snapTranslation = {true, 0.5};
+        scene.selection.selectNode(group.id());
+        scene.selection.selectProperty(property::EffectPropertyId::nodePosition);
+        scene.driver.frame();
+        // The keyframe is taken in the first frame at its position on the path.
+        const auto& graph = scene.driver.asset().effect().sceneGraph();
+        const glm::dvec3 taken =
+            graph.globalBaseTransform(group.id(), keyframeContext(graph.at(group.id()), 1, 0.9999)).position();
+        const ImVec2 at = scene.screen(taken);
+        scene.driver.click(at);
+        scene.driver.frame();
+        // 0.9 units right along the gizmo's x arrow: one step of 0.5 rounds to 1.
+        const float unit = scene.domain().worldToScreen(taken + glm::dvec3(1.0, 0.0, 0.0)).x - at.x;
+        const float l = static_cast<float>(scene.sceneState.manipulator().handlePixels());
+        const ImVec2 grip(at.x + 0.6f * l, at.y);
+        scene.driver.press(grip);
+        ASSERT_TRUE(scene.sceneState.manipulator().isUsing());
+        scene.driver.moveTo(ImVec2(grip.x + 0.5f * unit, grip.y));
+        scene.driver.moveTo(ImVec2(grip.x + 0.9f * unit, grip.y));
+        scene.driver.release();
+        scene.driver.frame();
+        const auto& points = scene.driver.asset().effect().sceneGraph().at(group.id()).position().keyframes().points();
+        ASSERT_EQ(points.size(), 2u);
+        EXPECT_EQ(points[0].value, glm::dvec3(0.0)) << "the first keyframe stays";
+        EXPECT_NEAR(points[1].value.x, taken.x + 1.0, 1e-6);
+        EXPECT_NEAR(points[1].value.y, taken.y, 1e-6);
+        EXPECT_NEAR(points[1].value.z, 0.0, 1e-6);
+        EXPECT_EQ(scene.undoCount(), 1u);
+    }
 }
 
 TEST(SceneWindowOverlaysTest, TheNodeAndPathOverlaysStartAsTheWindowCreatesThem) {

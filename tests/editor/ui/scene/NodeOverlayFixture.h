@@ -55,8 +55,8 @@ public:
 };
 
 // One overlay drawn over a square scene frame at the origin, the way the scene window draws
-// its overlays: the manipulator is pointed at the frame first, and the gizmo requests are
-// resolved after, favouring the selected object. Under it the real project, node controller
+// its overlays: the scene state begins the frame (ending a released drag) first, and the gizmo
+// requests are resolved after, favouring the selected object. Under it the real project, node controller
 // and event bus (the editor driver).
 template <typename Overlay>
 class OverlayHarness {
@@ -79,7 +79,7 @@ public:
         // the scene window is.
         overlay.effectAsset(&driver.asset());
         beginWidgetWindow(frameSide, frameSide);
-        sceneState.manipulator().beginFrame(
+        sceneState.beginFrame(
             ImGui::GetWindowDrawList(), gizmo::Viewport{glm::dvec2(0.0), glm::dvec2(frameSide, frameSide)});
         overlay.draw(ImVec2(0.0f, 0.0f), ImVec2(frameSide, frameSide));
         endWidgetWindow();

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -199,6 +200,95 @@ TEST_F(ParticleEmitterOverlay3dTest, AClickedPointGetsTheGizmoAndShiftClickAppen
     ASSERT_EQ(points.size(), 3u);
     glm::dvec3 nearPoint = scene.domain().screenToWorld(empty, 0.0);
     EXPECT_NEAR(glm::length(points[2].value - nearPoint), 1.0, 1e-9);
+}
+
+TEST_F(ParticleEmitterOverlay3dTest, ThePathPointGizmoMovesTheClickedPointInSnappedSteps) {
+    scene.driver.userSettings.sceneSettings.snapTranslation = {true, 0.1};
+    const glm::dvec3 point(0.3, 0.2, 0.0);
+    const ImVec2 at = scene.screen(point);
+    scene.driver.click(at);
+    ASSERT_EQ(scene.window.overlay<ParticleEmitterOverlay>()->selectedPathPoint(), std::optional<std::size_t>(0));
+    scene.driver.frame();
+    const std::string before = scene.json();
+    // 0.33 units right along the gizmo's x arrow: steps of 0.1 round it to 0.3.
+    const float unit = scene.domain().worldToScreen(point + glm::dvec3(1.0, 0.0, 0.0)).x - at.x;
+    const float l = static_cast<float>(scene.sceneState.manipulator().handlePixels());
+    const ImVec2 grip(at.x + 0.6f * l, at.y);
+    scene.driver.press(grip);
+    ASSERT_TRUE(scene.sceneState.manipulator().isUsing());
+    scene.driver.moveTo(ImVec2(grip.x + 0.2f * unit, grip.y));
+    scene.driver.moveTo(ImVec2(grip.x + 0.33f * unit, grip.y));
+    scene.driver.release();
+    scene.driver.frame();
+    const auto& points = emitter().path().points();
+    ASSERT_EQ(points.size(), 2u);
+    EXPECT_NEAR(points[0].value.x, 0.6, 1e-6);
+    EXPECT_NEAR(points[0].value.y, 0.2, 1e-6);
+    EXPECT_NEAR(points[0].value.z, 0.0, 1e-6);
+    EXPECT_EQ(points[1].value, glm::dvec3(0.3, 0.2, 3.0));
+    EXPECT_EQ(scene.undoCount(), 1u);
+    scene.driver.project().undo();
+    EXPECT_EQ(scene.json(), before);
+}
+
+// Vertices of the frame just drawn in exactly that colour within a few pixels of the point.
+int drawnNear(ImU32 color, ImVec2 point) {
+    int count = 0;
+    const ImDrawData* data = ImGui::GetDrawData();
+    for (int list = 0; data != nullptr && list < data->CmdListsCount; ++list) {
+        for (const ImDrawVert& vertex : data->CmdLists[list]->VtxBuffer) {
+            const float dx = vertex.pos.x - point.x;
+            const float dy = vertex.pos.y - point.y;
+            count += vertex.col == color && dx * dx + dy * dy <= 36.0f ? 1 : 0;
+        }
+    }
+    return count;
+}
+
+TEST(ParticleEmitterOverlaySubEmitterTest, ASubEmitterIsNeitherOutlinedNorHandledEvenWhenSelected) {
+    struct Row {
+        std::string name;
+        bool is3d;
+        bool primary;
+    };
+    const std::vector<Row> rows = {
+        {"2D primary", false, true}, {"2D sub-emitter", false, false},
+        {"3D primary", true, true},  {"3D sub-emitter", true, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        emberlume::EffectAsset asset;
+        asset.effect() = emberlume::Effect(row.is3d);
+        if (row.is3d) {
+            asset.cameraSettings().position = glm::dvec3(0.0, 0.0, 5.0);
+        }
+        auto& emitter = asset.effect().sceneGraph().add<emberlume::ParticleEmitter>(emberlume::id_t());
+        emitter.shape(Shape::rectangle);
+        emitter.primary(row.primary);
+        emitter.scale().keyframes(curveThrough({glm::dvec3(0.6, 0.4, 1.0)}));
+        OverlayScene scene(asset);
+        scene.selection.selectNode(emitter.id());
+        scene.driver.frame();
+        // A corner of the rectangle outline.
+        const ImVec2 corner = scene.domain().worldToScreen(glm::dvec3(-0.3, -0.2, 0.0));
+        EXPECT_EQ(drawnNear(ParticleEmitterOverlay::selectedColor, corner) > 0, row.primary);
+
+        const ImVec2 centre = scene.screen(glm::dvec3(0.0));
+        const float l = static_cast<float>(scene.sceneState.manipulator().handlePixels());
+        // 2D: the move handle at the centre; 3D: the x arrow of the move gizmo.
+        const ImVec2 grip = row.is3d ? ImVec2(centre.x + 0.6f * l, centre.y) : centre;
+        scene.driver.press(grip);
+        if (row.is3d) {
+            EXPECT_EQ(scene.sceneState.manipulator().isUsing(), row.primary);
+        }
+        scene.driver.moveTo(ImVec2(grip.x + 20.0f, grip.y + 10.0f));
+        scene.driver.moveTo(ImVec2(grip.x + 40.0f, grip.y + 20.0f));
+        scene.driver.release();
+        scene.driver.frame();
+        const glm::dvec3 moved =
+            scene.driver.asset().effect().sceneGraph().at(emitter.id()).position().keyframes().at(0.0);
+        EXPECT_EQ(moved != glm::dvec3(0.0), row.primary);
+    }
 }
 
 }

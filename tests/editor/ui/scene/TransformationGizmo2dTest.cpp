@@ -78,7 +78,7 @@ TEST(TransformationGizmo2dTest, ADragRunsFromTheFrameAfterTheClickUntilTheReleas
     EXPECT_FALSE(h.sceneState.activeGizmo().has_value());
 }
 
-TEST(TransformationGizmo2dTest, AClickWhileAnotherDragIsHeldStartsNothingUntilThatHandleSeesTheRelease) {
+TEST(TransformationGizmo2dTest, AClickWhileAnotherDragIsHeldStartsNothing) {
     NodeOverlayHarness h(oneGroup(glm::dvec3(0.0)));
     const property::EffectObjectId a(id_t(7), property::EffectObjectType::node);
     const property::EffectObjectId b(id_t(8), property::EffectObjectType::node);
@@ -95,9 +95,11 @@ TEST(TransformationGizmo2dTest, AClickWhileAnotherDragIsHeldStartsNothingUntilTh
         modifiedB.push_back(overlay.translationGizmo2d.modified());
     });
     h.driver.frame();
-    // A drag of a handle that is not shown in these frames, so its release is not seen yet.
+    // Another handle holds the drag when the press comes (as when two take the same press).
+    h.driver.moveTo(h.screen(glm::dvec3(0.5, 0.0, 0.0)));
     h.sceneState.selectGizmo(a, 3);
-    h.driver.press(h.screen(glm::dvec3(0.5, 0.0, 0.0)));
+    ImGui::GetIO().MouseDown[0] = true;
+    h.driver.frame();
     h.driver.moveTo(h.screen(glm::dvec3(0.6, 0.0, 0.0)));
     EXPECT_TRUE(h.sceneState.selected(a, 3));
     EXPECT_FALSE(h.sceneState.selected(b, 3));
@@ -109,6 +111,72 @@ TEST(TransformationGizmo2dTest, AClickWhileAnotherDragIsHeldStartsNothingUntilTh
     EXPECT_FALSE(h.sceneState.activeGizmo().has_value()) << "shown with the button up, the drag has ended";
     h.driver.press(h.screen(glm::dvec3(0.5, 0.0, 0.0)));
     EXPECT_TRUE(h.sceneState.selected(b, 3));
+    h.driver.release();
+}
+
+TEST(TransformationGizmo2dTest, ADragWhoseHandleIsNotShownEndsWithTheButton) {
+    // Handle a is taken and dragged, then no longer shown (its node deselected or removed)
+    // when the button comes up. The press in the next frame takes b.
+    NodeOverlayHarness h(oneGroup(glm::dvec3(0.0)));
+    const property::EffectObjectId a(id_t(7), property::EffectObjectType::node);
+    const property::EffectObjectId b(id_t(8), property::EffectObjectType::node);
+    bool showA = true;
+    glm::dvec3 pb(0.5, 0.0, 0.0);
+    h.show([&](ProbeNodeOverlay& overlay, const DrawDomain& domain) {
+        glm::dvec3 pa(-0.5, 0.0, 0.0);
+        overlay.translationGizmo2d.size(8.0, false);
+        if (showA) {
+            overlay.translationGizmo2d.display(domain, a, pa);
+        }
+        overlay.translationGizmo2d.display(domain, b, pb);
+    });
+    h.driver.frame();
+    h.driver.press(h.screen(glm::dvec3(-0.5, 0.0, 0.0)));
+    h.driver.moveTo(h.screen(glm::dvec3(-0.4, 0.0, 0.0)));
+    ASSERT_TRUE(h.sceneState.selected(a, 3));
+
+    showA = false;
+    h.driver.moveTo(h.screen(glm::dvec3(0.5, 0.0, 0.0)));
+    h.driver.release();
+    ImGui::GetIO().MouseDown[0] = true;
+    h.driver.frame();
+    h.driver.moveTo(h.screen(glm::dvec3(0.6, 0.1, 0.0)));
+    EXPECT_TRUE(h.sceneState.selected(b, 3)) << "the press after the release takes b";
+    EXPECT_NEAR(pb.x, 0.6, 1e-2);
+    h.driver.release();
+    h.driver.frame();
+    EXPECT_FALSE(h.sceneState.activeGizmo().has_value());
+}
+
+TEST(TransformationGizmo2dTest, ADragReleasedInAFrameWithoutTheSceneIsNotContinuedByTheNextPress) {
+    NodeOverlayHarness h(oneGroup(glm::dvec3(0.0)));
+    const property::EffectObjectId a(id_t(7), property::EffectObjectType::node);
+    bool drawScene = true;
+    glm::dvec3 pa(-0.5, 0.0, 0.0);
+    h.driver.draw([&] {
+        if (drawScene) {
+            h.drawFrame();
+        }
+    });
+    h.show([&](ProbeNodeOverlay& overlay, const DrawDomain& domain) {
+        overlay.translationGizmo2d.size(8.0, false);
+        overlay.translationGizmo2d.display(domain, a, pa);
+    });
+    h.driver.frame();
+    h.driver.press(h.screen(glm::dvec3(-0.5, 0.0, 0.0)));
+    h.driver.moveTo(h.screen(glm::dvec3(-0.4, 0.0, 0.0)));
+    ASSERT_TRUE(h.sceneState.selected(a, 3));
+    const glm::dvec3 left = pa;
+
+    // Released and pressed again elsewhere while the scene was not drawn (a hidden tab).
+    drawScene = false;
+    h.driver.release();
+    h.driver.press(h.screen(glm::dvec3(0.3, 0.5, 0.0)));
+    drawScene = true;
+    h.driver.moveTo(h.screen(glm::dvec3(0.3, 0.6, 0.0)));
+    h.driver.moveTo(h.screen(glm::dvec3(0.4, 0.6, 0.0)));
+    EXPECT_FALSE(h.sceneState.selected(a, 3));
+    EXPECT_EQ(pa, left) << "the old drag does not follow the new press";
     h.driver.release();
 }
 
@@ -215,9 +283,9 @@ TEST(TransformationGizmo2dTest, AnAxisHandleMeasuresTheDragAlongTheTurnedAxisInT
                                                                    child, glm::dvec2(0.25, 0.0)));
         });
         h.driver.frame();
-        // The child's x axis is turned onto the world's y axis and scaled by the parent's 2; under
-        // the collapsed parent the child has no angle and the handle lies unturned.
-        const glm::dvec3 handle = row.parentScale.x > 0.0 ? glm::dvec3(0.0, 0.5, 0.0) : glm::dvec3(0.5, 0.0, 0.0);
+        // The child's x axis is turned onto the world's y axis and scaled by the parent's 2; the
+        // parent collapsed along x flattens the child's y axis, and the child keeps its angle.
+        const glm::dvec3 handle(0.0, 0.5, 0.0);
         h.driver.press(h.screen(handle));
         h.driver.moveTo(h.screen(handle + glm::dvec3(row.move, 0.0)));
         EXPECT_NEAR(distances.back(), row.distance, 1e-2);

@@ -62,12 +62,15 @@ TEST(TransformationGizmo3dTest, AGizmoWithoutAxesDrawsNothingAndLeavesTheSceneSt
         overlay.translationGizmo3d.display(domain, object, matrix);
         vertices = domain.drawList()->VtxBuffer.Size - before;
     });
-    h.sceneState.selectGizmo(other, 1);
     const ImVec2 origin = h.screen(glm::dvec3(0.0));
-    h.driver.drag(ImVec2(origin.x + 30.0f, origin.y), {ImVec2(origin.x + 90.0f, origin.y)});
+    h.driver.press(ImVec2(origin.x + 30.0f, origin.y));
+    // Another gizmo held (the scene state ends it with the button).
+    h.sceneState.selectGizmo(other, 1);
+    h.driver.moveTo(ImVec2(origin.x + 90.0f, origin.y));
     EXPECT_EQ(vertices, 0);
     EXPECT_EQ(matrix, glm::dmat4(1.0));
     EXPECT_TRUE(h.sceneState.selected(other, 1));
+    h.driver.release();
 }
 
 TEST(TransformationGizmo3dTest, ModifiedOnlyInFramesThatChangeTheMatrixUsedThroughoutTheDrag) {
