@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "tests/engine/common/GlmPrint.h"
-#include "engine/EngineTestSupport.h"
+#include "tests/engine/engine/EngineTestSupport.h"
 #include "engine/effect/ParticleType.h"
 #include "engine/engine/AccelerationModifier.h"
 #include "engine/engine/ColorModifier.h"

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "engine/EngineTestSupport.h"
+#include "tests/engine/engine/EngineTestSupport.h"
 #include "engine/effect/Effect.h"
 #include "engine/effect/ParticleEmitter.h"
 #include "engine/effect/ParticleType.h"

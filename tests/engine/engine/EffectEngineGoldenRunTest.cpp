@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/EngineTestSupport.h"
+#include "tests/engine/engine/EngineTestSupport.h"
 #include "engine/effect/Effect.h"
 #include "engine/effect/ParticleEmitter.h"
 #include "engine/effect/ParticleType.h"

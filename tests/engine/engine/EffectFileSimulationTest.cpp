@@ -6,7 +6,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "engine/EngineTestSupport.h"
+#include "tests/engine/engine/EngineTestSupport.h"
 #include "engine/asset/EffectAsset.h"
 #include "engine/asset/ImageEffectSettings.h"
 #include "engine/computegraph/ComputeGraph.h"

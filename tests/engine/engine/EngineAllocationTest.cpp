@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/EngineTestSupport.h"
+#include "tests/engine/engine/EngineTestSupport.h"
 #include "engine/effect/AttractionField.h"
 #include "engine/effect/DragField.h"
 #include "engine/effect/Effect.h"

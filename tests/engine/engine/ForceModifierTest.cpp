@@ -11,7 +11,7 @@
 
 #include <glm/gtx/euler_angles.hpp>
 
-#include "engine/EngineTestSupport.h"
+#include "tests/engine/engine/EngineTestSupport.h"
 #include "engine/common/Transform.h"
 #include "engine/effect/Effect.h"
 #include "engine/effect/ParticleType.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/EngineTestSupport.h"
+#include "tests/engine/engine/EngineTestSupport.h"
 #include "engine/effect/AccelerationField.h"
 #include "engine/effect/AttractionField.h"
 #include "engine/effect/DragField.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/EngineTestSupport.h"
+#include "tests/engine/engine/EngineTestSupport.h"
 #include "engine/effect/AttractionField.h"
 #include "engine/effect/Effect.h"
 #include "engine/effect/LineCollider.h"

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/EngineTestSupport.h"
+#include "tests/engine/engine/EngineTestSupport.h"
 #include "engine/effect/ParticleType.h"
 #include "engine/engine/RotationModifier.h"
 

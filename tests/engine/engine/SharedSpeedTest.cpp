@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/EngineTestSupport.h"
+#include "tests/engine/engine/EngineTestSupport.h"
 #include "engine/effect/ParticleType.h"
 #include "engine/engine/AccelerationModifier.h"
 #include "engine/engine/SizeModifier.h"

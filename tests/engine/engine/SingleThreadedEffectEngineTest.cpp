@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "tests/engine/common/GlmPrint.h"
-#include "engine/EngineTestSupport.h"
+#include "tests/engine/engine/EngineTestSupport.h"
 #include "engine/effect/Effect.h"
 #include "engine/effect/ParticleEmitter.h"
 #include "engine/effect/ParticleType.h"
