@@ -31,19 +31,25 @@ run_tests() {
         ctest --test-dir "$build_dir" --output-on-failure "$@"
 }
 
-# Now and then, under a full load, LeakSanitizer's own tracer crashes at the exit of a test
-# program that passed ("Tracer caught signal 11"), before it checks anything. When every
-# failure of the run is that crash, those tests run once more; any other failure stands.
+# Now and then, under a full load and most often on a machine of two cores, LeakSanitizer's own
+# tracer crashes at the exit of a test program that passed ("Tracer caught signal 11"), before
+# it checks anything. It is not left to the tests: by then every window, context and the window
+# system are gone and the program runs no thread but its main one. The crash does not follow the
+# test, so when every failure of a round is that crash, those tests run again, up to three more
+# rounds; any other failure stands, and every test that passes has had its leak check.
 log="$build_dir/test-run.log"
 status=0
 run_tests -j "$(nproc)" "$@" 2>&1 | tee "$log" || status=$?
-if [ "$status" -ne 0 ]; then
+rerun=0
+while [ "$status" -ne 0 ] && [ "$rerun" -lt 3 ]; do
     failed=$(sed -n '/The following tests FAILED:/,$p' "$log" | grep -c ' - ' || true)
     crashed=$(grep -c 'Tracer caught signal' "$log" || true)
-    if [ "$failed" -gt 0 ] && [ "$failed" -eq "$crashed" ]; then
-        echo "Every failure was the leak checker's tracer crashing at exit: running those tests again."
-        run_tests --rerun-failed
-        status=$?
+    if [ "$failed" -eq 0 ] || [ "$failed" -ne "$crashed" ]; then
+        break
     fi
-fi
+    rerun=$((rerun + 1))
+    echo "Every failure was the leak checker's tracer crashing at exit: running those tests again ($rerun of 3)."
+    status=0
+    run_tests --rerun-failed 2>&1 | tee "$log" || status=$?
+done
 exit "$status"
