@@ -1,6 +1,7 @@
 #include "editor/project/SceneRuntime.h"
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 #include "engine/engine/MultiThreadedEffectEngine.h"
@@ -18,6 +19,11 @@ double clampedSpeed(double speed) {
     return std::min(speed, emberlume::RenderSettings::maxPlaybackSpeed);
 }
 
+double secondsBetween(std::chrono::system_clock::time_point from, std::chrono::system_clock::time_point to) {
+    auto elapsed = std::chrono::duration_cast<std::chrono::microseconds>(to - from);
+    return static_cast<double>(elapsed.count()) * 1e-6;
+}
+
 }
 
 SceneRuntime::SceneRuntime(const emberlume::EffectAsset& asset, std::shared_ptr<emberlume::ThreadPool> threadPool,
@@ -27,6 +33,10 @@ SceneRuntime::SceneRuntime(const emberlume::EffectAsset& asset, std::shared_ptr<
                                                                      std::move(threadPool))),
       clock(std::move(clock)),
       lastAdvanceTime(this->clock()) {}
+
+SceneRuntime::SceneRuntime(const emberlume::EffectAsset& asset, std::unique_ptr<emberlume::EffectEngine> engine,
+                           commands::CommandClock clock)
+    : sourceAsset(&asset), engine(std::move(engine)), clock(std::move(clock)), lastAdvanceTime(this->clock()) {}
 
 SceneRuntime::SceneRuntime(SceneRuntime&& other) noexcept
     : sourceAsset(std::exchange(other.sourceAsset, nullptr)),
@@ -47,8 +57,7 @@ SceneRuntime& SceneRuntime::operator=(SceneRuntime&& other) noexcept {
 }
 
 double SceneRuntime::elapsedSeconds() const {
-    auto elapsed = std::chrono::duration_cast<std::chrono::microseconds>(clock() - lastAdvanceTime);
-    return static_cast<double>(elapsed.count()) * 1e-6;
+    return secondsBetween(lastAdvanceTime, clock());
 }
 
 void SceneRuntime::advance(double timeStep) {
@@ -61,13 +70,21 @@ void SceneRuntime::advance(double timeStep) {
         return;
     }
     // A clock set back gives no negative time to simulate.
-    pending += speed * std::clamp(elapsedSeconds(), 0.0, maxCatchUpTime);
+    double frameTime = std::clamp(elapsedSeconds(), 0.0, maxCatchUpTime);
+    pending += speed * frameTime;
     lastAdvanceTime = clock();
+    double budget = std::max(frameTime * frameBudgetShare, minFrameBudget);
+    auto stepsStart = lastAdvanceTime;
     while (pending > step) {
         pending -= step;
         engine->advance(step);
         if (preview.loop && engine->runtimeContext().time() > preview.duration) {
             engine->restart(true);
+        }
+        if (pending > step && secondsBetween(stepsStart, clock()) >= budget) {
+            // The remainder below one step carries over as usual; the whole steps are given up.
+            pending = std::fmod(pending, step);
+            break;
         }
     }
 }

@@ -4,6 +4,7 @@
 
 #include <spdlog/spdlog.h>
 
+#include "editor/graphics/GraphicsDeviceException.h"
 #include "editor/rendering/BuiltInMaterialRepository.h"
 #include "editor/rendering/HDREffectRenderingPipeline.h"
 #include "editor/rendering/MaterialParameterWriter.h"
@@ -37,14 +38,23 @@ void HDREffectRenderingPipeline::rebuildMaterials(const emberlume::Effect& effec
                                                                      : ShaderSources::unlitShaderTemplate,
             build.mainCode, build.parameterCode);
         std::string name = generateShaderId(materialId, rendererType);
-        spdlog::trace("Generated shader source for material \"{0}\":\n{1}", materialId, fragmentSource);
         spdlog::debug("Creating graphics resource \"{0}\"...", name);
-        auto shader = std::make_unique<graphics::Shader>(graphicsDevice(), particleVertexSource(rendererType),
-                                                         fragmentSource, particleGeometrySource(rendererType), "",
-                                                         std::vector<std::string>{"ub_Global", "ub_ParticleType",
-                                                                                  "ub_LightSources",
-                                                                                  "ub_MaterialParameters"},
-                                                         samplerNames);
+        std::unique_ptr<graphics::Shader> shader;
+        try {
+            shader = std::make_unique<graphics::Shader>(graphicsDevice(), particleVertexSource(rendererType),
+                                                        fragmentSource, particleGeometrySource(rendererType), "",
+                                                        std::vector<std::string>{"ub_Global", "ub_ParticleType",
+                                                                                 "ub_LightSources",
+                                                                                 "ub_MaterialParameters"},
+                                                        samplerNames);
+        } catch (const graphics::GraphicsDeviceException& failure) {
+            // The generated text (some 300 lines) is only worth reading next to the compiler's
+            // complaint about it; every material edit rebuilds it, so it stays out of the log
+            // otherwise.
+            spdlog::error("Failed to build the shader of material \"{0}\": {1}\nGenerated shader source:\n{2}",
+                          materialId, failure.what(), fragmentSource);
+            throw;
+        }
         auto& registered = static_cast<graphics::Shader&>(*graphicsResources().add(name, std::move(shader)));
         if (!registered) {
             spdlog::error("Failed to create shader for material \"{0}\"", materialId);

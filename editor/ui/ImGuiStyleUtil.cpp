@@ -91,6 +91,8 @@ struct ThemeNodeColor {
     ImU32 light;
 };
 
+// The light theme's canvas, grid and mini-map are light as well, with lines and links dark
+// enough to stand out on them.
 const ThemeNodeColor themeNodeColors[] = {
     {NodeEditorColor::nodeBackground, IM_COL32(26, 26, 26, 255), IM_COL32(60, 63, 65, 255), IM_COL32(242, 242, 242, 255)},
     {NodeEditorColor::nodeBackgroundHovered, IM_COL32(51, 51, 51, 255), IM_COL32(86, 89, 91, 255), IM_COL32(214, 214, 214, 204)},
@@ -99,27 +101,27 @@ const ThemeNodeColor themeNodeColors[] = {
     {NodeEditorColor::titleBar, IM_COL32(0, 0, 0, 0), IM_COL32(0, 0, 0, 0), IM_COL32(0, 0, 0, 0)},
     {NodeEditorColor::titleBarHovered, IM_COL32(0, 0, 0, 0), IM_COL32(0, 0, 0, 0), IM_COL32(0, 0, 0, 0)},
     {NodeEditorColor::titleBarSelected, IM_COL32(0, 0, 0, 0), IM_COL32(0, 0, 0, 0), IM_COL32(0, 0, 0, 0)},
-    {NodeEditorColor::link, IM_COL32(128, 128, 128, 255), IM_COL32(128, 128, 128, 255), IM_COL32(219, 219, 219, 255)},
+    {NodeEditorColor::link, IM_COL32(128, 128, 128, 255), IM_COL32(128, 128, 128, 255), IM_COL32(110, 110, 110, 255)},
     {NodeEditorColor::linkHovered, IM_COL32(255, 255, 255, 255), IM_COL32(255, 255, 255, 255), IM_COL32(0, 120, 214, 51)},
     {NodeEditorColor::linkSelected, IM_COL32(255, 255, 255, 255), IM_COL32(255, 255, 255, 255), IM_COL32(0, 120, 214, 51)},
     {NodeEditorColor::pin, IM_COL32(128, 128, 128, 255), IM_COL32(128, 128, 128, 255), IM_COL32(153, 153, 153, 102)},
     {NodeEditorColor::pinHovered, IM_COL32(255, 255, 255, 255), IM_COL32(255, 255, 255, 255), IM_COL32(0, 0, 0, 255)},
     {NodeEditorColor::boxSelector, IM_COL32(61, 133, 224, 30), IM_COL32(61, 133, 224, 30), IM_COL32(61, 133, 224, 30)},
     {NodeEditorColor::boxSelectorOutline, IM_COL32(61, 133, 224, 150), IM_COL32(61, 133, 224, 150), IM_COL32(61, 133, 224, 150)},
-    {NodeEditorColor::gridBackground, IM_COL32(40, 40, 50, 200), IM_COL32(40, 40, 50, 200), IM_COL32(40, 40, 50, 200)},
-    {NodeEditorColor::gridLine, IM_COL32(200, 200, 200, 40), IM_COL32(200, 200, 200, 40), IM_COL32(200, 200, 200, 40)},
-    {NodeEditorColor::miniMapBackground, IM_COL32(25, 25, 25, 150), IM_COL32(25, 25, 25, 150), IM_COL32(25, 25, 25, 100)},
-    {NodeEditorColor::miniMapBackgroundHovered, IM_COL32(25, 25, 25, 200), IM_COL32(25, 25, 25, 200), IM_COL32(25, 25, 25, 200)},
-    {NodeEditorColor::miniMapOutline, IM_COL32(150, 150, 150, 100), IM_COL32(150, 150, 150, 100), IM_COL32(150, 150, 150, 100)},
-    {NodeEditorColor::miniMapOutlineHovered, IM_COL32(150, 150, 150, 200), IM_COL32(150, 150, 150, 200), IM_COL32(150, 150, 150, 200)},
-    {NodeEditorColor::miniMapNodeBackground, IM_COL32(200, 200, 200, 100), IM_COL32(200, 200, 200, 100), IM_COL32(200, 200, 200, 100)},
+    {NodeEditorColor::gridBackground, IM_COL32(40, 40, 50, 200), IM_COL32(40, 40, 50, 200), IM_COL32(225, 225, 225, 255)},
+    {NodeEditorColor::gridLine, IM_COL32(200, 200, 200, 40), IM_COL32(200, 200, 200, 40), IM_COL32(180, 180, 180, 100)},
+    {NodeEditorColor::miniMapBackground, IM_COL32(25, 25, 25, 150), IM_COL32(25, 25, 25, 150), IM_COL32(240, 240, 240, 150)},
+    {NodeEditorColor::miniMapBackgroundHovered, IM_COL32(25, 25, 25, 200), IM_COL32(25, 25, 25, 200), IM_COL32(240, 240, 240, 200)},
+    {NodeEditorColor::miniMapOutline, IM_COL32(150, 150, 150, 100), IM_COL32(150, 150, 150, 100), IM_COL32(120, 120, 120, 100)},
+    {NodeEditorColor::miniMapOutlineHovered, IM_COL32(150, 150, 150, 200), IM_COL32(150, 150, 150, 200), IM_COL32(120, 120, 120, 200)},
+    {NodeEditorColor::miniMapNodeBackground, IM_COL32(200, 200, 200, 100), IM_COL32(200, 200, 200, 100), IM_COL32(140, 140, 140, 100)},
     {NodeEditorColor::miniMapNodeBackgroundHovered, IM_COL32(200, 200, 200, 255), IM_COL32(200, 200, 200, 255), IM_COL32(200, 200, 240, 255)},
     {NodeEditorColor::miniMapNodeBackgroundSelected, IM_COL32(200, 200, 200, 255), IM_COL32(200, 200, 200, 255), IM_COL32(200, 200, 240, 255)},
-    {NodeEditorColor::miniMapNodeOutline, IM_COL32(200, 200, 200, 100), IM_COL32(200, 200, 200, 100), IM_COL32(200, 200, 200, 100)},
-    {NodeEditorColor::miniMapLink, IM_COL32(128, 128, 128, 255), IM_COL32(128, 128, 128, 255), IM_COL32(219, 219, 219, 255)},
+    {NodeEditorColor::miniMapNodeOutline, IM_COL32(200, 200, 200, 100), IM_COL32(200, 200, 200, 100), IM_COL32(140, 140, 140, 100)},
+    {NodeEditorColor::miniMapLink, IM_COL32(128, 128, 128, 255), IM_COL32(128, 128, 128, 255), IM_COL32(110, 110, 110, 255)},
     {NodeEditorColor::miniMapLinkSelected, IM_COL32(255, 255, 255, 255), IM_COL32(255, 255, 255, 255), IM_COL32(0, 120, 214, 51)},
-    {NodeEditorColor::miniMapCanvas, IM_COL32(200, 200, 200, 25), IM_COL32(200, 200, 200, 25), IM_COL32(200, 200, 200, 25)},
-    {NodeEditorColor::miniMapCanvasOutline, IM_COL32(200, 200, 200, 200), IM_COL32(200, 200, 200, 200), IM_COL32(200, 200, 200, 200)},
+    {NodeEditorColor::miniMapCanvas, IM_COL32(200, 200, 200, 25), IM_COL32(200, 200, 200, 25), IM_COL32(60, 60, 60, 25)},
+    {NodeEditorColor::miniMapCanvasOutline, IM_COL32(200, 200, 200, 200), IM_COL32(200, 200, 200, 200), IM_COL32(60, 60, 60, 200)},
 };
 
 template <typename Row>

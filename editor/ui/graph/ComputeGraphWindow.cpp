@@ -128,7 +128,7 @@ int ComputeGraphWindow::toPropertyType(const property::AnimatedPropertyVariant& 
 }
 
 template <typename Property>
-void ComputeGraphWindow::takeGraphOf(const Property& property, bool animated) {
+void ComputeGraphWindow::takeGraphOf(const Property& property, bool animated, bool keepView) {
     std::visit(
         [&](const auto& p) {
             computeGraph = p.computeGraph();
@@ -143,7 +143,11 @@ void ComputeGraphWindow::takeGraphOf(const Property& property, bool animated) {
     }
     // The refusal spoke of the graph that has just been replaced.
     refusalMessage.clear();
-    layoutGraph();
+    if (keepView) {
+        placeNodes();
+    } else {
+        layoutGraph();
+    }
 }
 
 void ComputeGraphWindow::select(const property::EffectObjectId& object, property::EffectPropertyId property, int type) {
@@ -157,20 +161,20 @@ void ComputeGraphWindow::select(const property::EffectObjectId& object, property
 
 void ComputeGraphWindow::onEvent(const StaticPropertySelectionEvent& event) {
     select(event.objectId, event.propertyId, toPropertyType(event.property));
-    takeGraphOf(event.property, false);
+    takeGraphOf(event.property, false, false);
 }
 
 void ComputeGraphWindow::onEvent(const AnimatedPropertySelectionEvent& event) {
     select(event.objectId, event.propertyId, toPropertyType(event.property));
-    takeGraphOf(event.property, true);
+    takeGraphOf(event.property, true, false);
 }
 
 void ComputeGraphWindow::onEvent(const StaticPropertyUpdateEvent& event) {
-    takeGraphOf(event.property, false);
+    takeGraphOf(event.property, false, true);
 }
 
 void ComputeGraphWindow::onEvent(const AnimatedPropertyUpdateEvent& event) {
-    takeGraphOf(event.property, true);
+    takeGraphOf(event.property, true, true);
 }
 
 void ComputeGraphWindow::onEvent(const PropertyDeselectionEvent&) {
@@ -187,7 +191,7 @@ void ComputeGraphWindow::clearPending() {
     pendingFromOutput = false;
 }
 
-void ComputeGraphWindow::layoutGraph() {
+ImVec2 ComputeGraphWindow::placeNodes() {
     const float fs = ImGui::GetFontSize();
     float minX = -10.0f * fs;
     float minY = 0.0f;
@@ -197,7 +201,53 @@ void ComputeGraphWindow::layoutGraph() {
         minX = std::min(minX, static_cast<float>(position.x));
         minY = std::min(minY, static_cast<float>(position.y));
     }
-    editor.resetPanning(ImVec2(2.0f * fs - minX, 2.0f * fs - minY));
+    return ImVec2(minX, minY);
+}
+
+void ComputeGraphWindow::layoutGraph() {
+    const float fs = ImGui::GetFontSize();
+    const ImVec2 corner = placeNodes();
+    editor.resetPanning(ImVec2(2.0f * fs - corner.x, 2.0f * fs - corner.y));
+}
+
+ImVec2 ComputeGraphWindow::freeGridPosition(id_t added) const {
+    const float fs = ImGui::GetFontSize();
+    const float gap = 2.0f * fs;
+    std::optional<id_t> newest;
+    for (const auto& [id, node] : computeGraph.nodes()) {
+        if (id != added && (!newest || id.value() > newest->value())) {
+            newest = id;
+        }
+    }
+    ImVec2 position(0.0f, 0.0f);
+    if (newest) {
+        const ImVec2 corner = editor.nodeGridPosition(newest->value());
+        position = ImVec2(corner.x + editor.nodeSize(newest->value()).x + gap, corner.y);
+    }
+    // The new node's size is only known once drawn: a typical node's is assumed.
+    const ImVec2 size(12.0f * fs, 5.0f * fs);
+    // Each pass moves the node below one node it covers; a node is never passed twice, as the
+    // node only moves down.
+    for (std::size_t pass = 0; pass <= computeGraph.nodes().size(); ++pass) {
+        bool moved = false;
+        for (const auto& [id, node] : computeGraph.nodes()) {
+            if (id == added) {
+                continue;
+            }
+            const ImVec2 corner = editor.nodeGridPosition(id.value());
+            const ImVec2 extent = editor.nodeSize(id.value());
+            const bool covers = position.x < corner.x + extent.x + gap && corner.x < position.x + size.x + gap &&
+                                position.y < corner.y + extent.y + gap && corner.y < position.y + size.y + gap;
+            if (covers) {
+                position.y = corner.y + extent.y + gap;
+                moved = true;
+            }
+        }
+        if (!moved) {
+            break;
+        }
+    }
+    return position;
 }
 
 emberlume::id_t ComputeGraphWindow::addNode(const std::string& requestedType, bool useShortcutKeys) {
@@ -223,7 +273,11 @@ emberlume::id_t ComputeGraphWindow::addNode(const std::string& requestedType, bo
             }
         }
     }
-    editor.setNodeScreenPosition(id.value(), addPosition);
+    if (addPosition) {
+        editor.setNodeScreenPosition(id.value(), *addPosition);
+    } else {
+        editor.setNodeGridPosition(id.value(), freeGridPosition(id));
+    }
     return id;
 }
 
@@ -262,7 +316,7 @@ bool ComputeGraphWindow::drawToolBar(bool objectValid) {
     }
     ImGui::SameLine();
     if (ImGui::Button(label(icons::plusThick, "label_add").c_str())) {
-        addPosition = ImGui::GetMousePos();
+        addPosition.reset();
         ImGui::OpenPopup("graph_menu");
     }
     ImGui::SameLine();

@@ -89,8 +89,9 @@ public:
     static nodeeditor::PinId toInputPinId(emberlume::id_t inputId) { return -20 * static_cast<std::int64_t>(inputId.value()) - 10; }
 
     // Adds a node of the type (or, with `useShortcutKeys`, of the constant type whose key is
-    // held) at the mouse, connected to a pending dropped link. Returns the null id when nothing
-    // was added.
+    // held) at the pointer of the context menu or dropped link that asked for it (beside the
+    // other nodes when the tool bar did), connected to a pending dropped link. Returns the null
+    // id when nothing was added.
     emberlume::id_t addNode(const std::string& type, bool useShortcutKeys);
 
     const emberlume::ComputeGraph& graph() const { return computeGraph; }
@@ -111,8 +112,15 @@ private:
     FilePreviewCache& previews;
 
     void select(const property::EffectObjectId& object, property::EffectPropertyId property, int type);
+    // Shows the property's graph; a newly selected property is laid out afresh, while an
+    // update of the shown one (an edit, an undo) keeps the view where the user left it.
     template <typename Property>
-    void takeGraphOf(const Property& property, bool animated);
+    void takeGraphOf(const Property& property, bool animated, bool keepView);
+    // Places the editor's nodes at their stored positions; returns the top-left-most corner.
+    ImVec2 placeNodes();
+    // Grid position for a node added from the tool bar: right of the newest other node, and
+    // below every node it would otherwise cover.
+    ImVec2 freeGridPosition(emberlume::id_t added) const;
 
     bool drawToolBar(bool objectValid);
     bool drawGraphInputNodes();
@@ -155,7 +163,9 @@ private:
     bool pendingFromOutput = false;
     std::string renameText;
     bool widgetHovered = false;
-    ImVec2 addPosition;
+    // Where the next added node goes, on the screen: at the pointer of a context menu or a
+    // dropped link; none when added from the tool bar, whose button lies over the canvas.
+    std::optional<ImVec2> addPosition;
     // The keyframe graph state of each curve parameter, by node and parameter index.
     std::map<std::pair<unsigned int, std::uint32_t>, GraphParameterWidgets::CurveEditState> curveStates;
     // One gradient editor per gradient parameter, so a dragged or edited mark stays with it.

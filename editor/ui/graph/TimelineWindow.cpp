@@ -57,6 +57,23 @@ std::string clockText(double time) {
                         static_cast<int>(milliseconds));
 }
 
+// How many ticks one ruler label spans so that labels of the given width (gap included) do
+// not crowd: 1, 2, 5, 10, 20, 50, ... so that labelled times stay round.
+int ticksPerLabel(float tickSpacing, float labelWidth) {
+    if (!(tickSpacing > 0.0f)) {
+        return static_cast<int>(maxMarks);
+    }
+    const int factors[] = {1, 2, 5};
+    for (int decade = 1; decade < maxMarks; decade *= 10) {
+        for (int factor : factors) {
+            if (static_cast<float>(decade * factor) * tickSpacing >= labelWidth) {
+                return decade * factor;
+            }
+        }
+    }
+    return static_cast<int>(maxMarks);
+}
+
 bool toggleButton(const char* label, bool toggled) {
     if (toggled) {
         ImGui::PushStyleColor(ImGuiCol_Button, ImGui::GetColorU32(ImGuiCol_ButtonActive));
@@ -263,6 +280,22 @@ void TimelineWindow::displayGlobalTimeline(const char* id, double scale, float w
     const char* labelFormat = step < 0.1 ? "%.2fs" : step < 1.0 ? "%.1fs" : "%.0fs";
     ImU32 tickColor = ImGui::GetColorU32(ImGuiCol_TextDisabled, 0.5f);
     auto tickHeight = static_cast<float>(static_cast<int>(0.25f * height));
+    ImFont* font = ImGui::GetFont();
+    const float labelSize = fontSize - 4.0f;
+    auto labelWidth = [&](const std::string& text) {
+        return font->CalcTextSizeA(labelSize, FLT_MAX, 0.0f, text.c_str()).x;
+    };
+    // The labels share the ruler's height with the marker's clock text: every label stands at
+    // least a gap clear of the next one and of the clock text, by their measured widths.
+    const float labelGap = 0.5f * fontSize;
+    const int labelEvery =
+        ticksPerLabel(ruler.x(2.0 * step) - ruler.x(step), labelWidth(util::format(labelFormat, scale)) + labelGap);
+    float clockLeft = FLT_MAX;
+    float clockRight = -FLT_MAX;
+    if (marker >= 0.0) {
+        clockLeft = ruler.x(marker) - labelGap;
+        clockRight = ruler.x(marker) + fontSize / 4.0f + labelWidth(clockText(marker)) + labelGap;
+    }
     drawList->PushClipRect(rect.Min, rect.Max, true);
     int ticks = 0;
     for (double time = step; time <= scale && ticks < maxMarks; time += step, ++ticks) {
@@ -271,12 +304,16 @@ void TimelineWindow::displayGlobalTimeline(const char* id, double scale, float w
         }
         float x = ruler.x(time);
         drawList->AddLine(ImVec2(x, rect.Max.y), ImVec2(x, rect.Max.y - tickHeight), tickColor, 1.0f);
+        if ((ticks + 1) % labelEvery != 0) {
+            continue;
+        }
         std::string label = util::format(labelFormat, time);
-        ImFont* font = ImGui::GetFont();
-        float labelWidth = font->CalcTextSizeA(fontSize - 4.0f, FLT_MAX, 0.0f, label.c_str()).x;
-        drawList->AddText(font, fontSize - 4.0f,
-                          ImVec2(x - static_cast<float>(static_cast<int>(labelWidth / 3.0f)), rect.Min.y + tickHeight),
-                          tickColor, label.c_str());
+        float textWidth = labelWidth(label);
+        float left = x - static_cast<float>(static_cast<int>(textWidth / 3.0f));
+        if (left < clockRight && left + textWidth > clockLeft) {
+            continue;
+        }
+        drawList->AddText(font, labelSize, ImVec2(left, rect.Min.y + tickHeight), tickColor, label.c_str());
     }
     if (currentTime >= 0.0 && currentTime <= scale) {
         float x = ruler.x(currentTime);

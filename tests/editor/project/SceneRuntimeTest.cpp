@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "editor/project/SceneRuntime.h"
+#include "engine/engine/SingleThreadedEffectEngine.h"
 #include "support/ManualClock.h"
 
 namespace lumeditor::project {
@@ -33,6 +37,111 @@ struct Fixture {
     emberlume::EffectAsset asset;
     SceneRuntime runtime{asset, std::make_shared<emberlume::ThreadPool>(1), clock};
 };
+
+// A real engine whose every step takes a fixed time on the test's clock, as a large effect's
+// step takes wall time; it records the simulated time each step started at.
+class CostlyEngine final : public emberlume::EffectEngine {
+public:
+    CostlyEngine(const emberlume::Effect& effect, ManualClock clock, double stepCost, std::vector<double>& stepStarts)
+        : engine(effect, 16), clock(std::move(clock)), stepCost(stepCost), stepStarts(stepStarts) {}
+
+    void advance(double deltaTime) override {
+        stepStarts.push_back(engine.runtimeContext().time());
+        clock.advance(stepCost);
+        engine.advance(deltaTime);
+    }
+    void restart(bool resetParticles) override { engine.restart(resetParticles); }
+    void seed(std::uint32_t seed) override { engine.seed(seed); }
+    void activateTrigger(emberlume::id_t triggerId) override { engine.activateTrigger(triggerId); }
+    void spawnParticles(emberlume::id_t emitterId, std::uint32_t count, double time) override {
+        engine.spawnParticles(emitterId, count, time);
+    }
+    void spawnParticles(emberlume::id_t emitterId, emberlume::id_t particleTypeId, std::uint32_t count,
+                        double time) override {
+        engine.spawnParticles(emitterId, particleTypeId, count, time);
+    }
+    const emberlume::ParticleCollection* particles(emberlume::id_t emitterId,
+                                                   emberlume::id_t particleTypeId) const override {
+        return engine.particles(emitterId, particleTypeId);
+    }
+    std::uint32_t particleCount(emberlume::id_t emitterId, emberlume::id_t particleTypeId) const override {
+        return engine.particleCount(emitterId, particleTypeId);
+    }
+    std::uint32_t particleCount() const override { return engine.particleCount(); }
+    emberlume::RuntimeContext runtimeContext() const override { return engine.runtimeContext(); }
+    const emberlume::Effect& effect() const override { return engine.effect(); }
+
+private:
+    emberlume::SingleThreadedEffectEngine engine;
+    ManualClock clock;
+    double stepCost;
+    std::vector<double>& stepStarts;
+};
+
+TEST(SceneRuntimeTest, SlowStepsStopAtTheFrameBudgetAndThePreviewFallsBehindTheWallClock) {
+    struct Case {
+        std::string name;
+        double speed;
+        double timeStep;
+        // Wall time of one step, and of the rest of each frame (drawing, interface).
+        double stepCost;
+        double otherWork;
+        // Frame time the editor settles at, at most.
+        double settledFrame;
+    };
+    // Without a bound every case settles where each frame simulates the whole second of
+    // catch-up: 60 steps a frame at 1/64 s and more than a second of wall time.
+    const Case cases[] = {
+        {"steps slower than their simulated time", 1.0, 0.015625, 0.03125, 0.125, 0.25},
+        {"a slow drawing with cheap steps", 1.0, 0.015625, 0.0078125, 0.5, 0.8},
+        {"double speed", 2.0, 0.015625, 0.03125, 0.0625, 0.1875},
+        {"one step longer than the budget", 1.0, 0.015625, 0.25, 0.0625, 0.3125},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        ManualClock clock;
+        emberlume::EffectAsset asset;
+        asset.previewSettings().playbackSpeed = row.speed;
+        asset.previewSettings().loop = false;
+        std::vector<double> stepStarts;
+        SceneRuntime runtime(asset, std::make_unique<CostlyEngine>(asset.effect(), clock, row.stepCost, stepStarts),
+                             clock);
+        const double step = row.timeStep * row.speed;
+        double previousFrame = 0.0;
+        double wallTime = 0.0;
+        double lastFrame = 0.0;
+        for (int frame = 0; frame < 40; ++frame) {
+            SCOPED_TRACE("frame " + std::to_string(frame));
+            clock.advance(row.otherWork);
+            double simulatedBefore = runtime.effectEngine().runtimeContext().time();
+            std::size_t stepsBefore = stepStarts.size();
+            double frameTime = row.otherWork + previousFrame;
+
+            runtime.advance(row.timeStep);
+
+            auto steps = static_cast<double>(stepStarts.size() - stepsBefore);
+            double stepping = steps * row.stepCost;
+            double budget = std::max(std::min(frameTime, 1.0) / 3.0, 0.05);
+            // At least one step, and none started once the budget was used (the runtime reads
+            // the clock in whole microseconds).
+            EXPECT_GE(steps, 1.0);
+            EXPECT_LT(stepping - row.stepCost, budget + 2e-6);
+            EXPECT_GT(runtime.effectEngine().runtimeContext().time(), simulatedBefore);
+            // What was given up is gone: at most one step stays pending.
+            EXPECT_LE(runtime.pendingTime(), step);
+            previousFrame = stepping;
+            lastFrame = frameTime;
+            wallTime += frameTime;
+        }
+        EXPECT_LE(lastFrame, row.settledFrame);
+        // Each step starts where the previous one ended: no time is simulated twice.
+        for (std::size_t i = 0; i < stepStarts.size(); ++i) {
+            EXPECT_NEAR(stepStarts[i], static_cast<double>(i) * step, 1e-9) << "step " << i;
+        }
+        // The preview never runs ahead of the wall clock at its speed.
+        EXPECT_LE(runtime.effectEngine().runtimeContext().time(), row.speed * wallTime + 1e-9);
+    }
+}
 
 TEST(SceneRuntimeTest, CatchesUpWallTimeInFixedStepsScaledByThePlaybackSpeed) {
     struct Case {

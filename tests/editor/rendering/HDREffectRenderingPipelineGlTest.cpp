@@ -12,6 +12,9 @@
 #include <string>
 #include <vector>
 
+#include <spdlog/sinks/ringbuffer_sink.h>
+#include <spdlog/spdlog.h>
+
 #include "engine/asset/EffectAsset.h"
 #include "engine/asset/ImageEffect.h"
 #include "engine/effect/DirectionalLightSource.h"
@@ -449,6 +452,38 @@ void checkGraphMaterialsDrawWithTheirInstanceParametersAfterARebuild(PipelineTes
     EXPECT_EQ(scene.pixel(rebuilt, PipelineTestScene::pixelOf2d({0.0, 0.0})), glm::ivec4(0, 0, 255, 255));
 }
 
+// Every edit of a material rebuilds its shader: the generated text (hundreds of lines) must not
+// fill the log each time when it builds.
+void checkRebuildsLeaveTheGeneratedShaderOutOfTheLog(PipelineTestScene& scene) {
+    emberlume::ShaderGraph graph;
+    graph.addNode("shader_node_output");
+    emberlume::id_t colour = graph.addNode("shader_node_color");
+    graph.linkNodes(colour, 0, 0, 0);
+    Effect effect;
+    effect.resources().materials()["flat"] =
+        emberlume::MaterialResource("Flat", emberlume::BlendMode::normal, emberlume::LightingMode::unlit, graph);
+    auto& type = addSingleParticle(effect, glm::dvec3(0.0), red, 0.5);
+    type.materialInstance() = emberlume::MaterialInstance("flat", effect.resources().materials()["flat"]);
+
+    auto previous = spdlog::default_logger();
+    auto sink = std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(64);
+    auto logger = std::make_shared<spdlog::logger>("test", sink);
+    logger->set_level(spdlog::level::trace);
+    spdlog::set_default_logger(logger);
+    scene.pipeline->rebuildMaterials(effect);
+    scene.pipeline->rebuildMaterials(effect);
+    spdlog::set_default_logger(previous);
+
+    EXPECT_TRUE(scene.resources->containsWithType<lumeditor::graphics::Shader>("shader-flat-sprite"));
+    auto lines = sink->last_raw();
+    EXPECT_FALSE(lines.empty());
+    for (const auto& line : lines) {
+        std::string text(line.payload.begin(), line.payload.end());
+        EXPECT_EQ(text.find("void main"), std::string::npos) << text.substr(0, 200);
+        EXPECT_EQ(text.find('\n'), std::string::npos) << text.substr(0, 200);
+    }
+}
+
 void checkAtMostEightLightSourcesShine(PipelineTestScene& scene) {
     struct Row {
         const char* name;
@@ -722,6 +757,7 @@ TEST_F(HDREffectRenderingPipelineGl, FrameTargetsAndTwoDimensionalPictures) {
 
 TEST_F(HDREffectRenderingPipelineGl, MaterialsLightsGridAndEffectFiles) {
     run(checkMaterialsThatCannotDrawFallBackVisibly, checkGraphMaterialsDrawWithTheirInstanceParametersAfterARebuild,
+        checkRebuildsLeaveTheGeneratedShaderOutOfTheLog,
         checkAtMostEightLightSourcesShine, checkGridIsDrawnForThreeDimensionalEffectsOnly,
         checkEffectFilesRenderEndToEnd);
 }

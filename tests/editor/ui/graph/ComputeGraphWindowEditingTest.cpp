@@ -31,6 +31,26 @@ public:
         ImGuiWindow* host = ImGui::FindWindowByName(scene.window->name().c_str());
         return ImVec2(host->DC.CursorStartPos.x + 10, host->DC.CursorStartPos.y + 8);
     }
+    // The second tool bar button (Add): the first other item met right of New.
+    ImVec2 addButton() {
+        const ImVec2 start = newButton();
+        input.moveTo(start);
+        const ImGuiID newId = GImGui->HoveredId;
+        for (float x = start.x; x < start.x + 400.0f; x += 4.0f) {
+            input.moveTo(ImVec2(x, start.y));
+            if (GImGui->HoveredId != 0 && GImGui->HoveredId != newId) {
+                return ImVec2(x + 4.0f, start.y);
+            }
+        }
+        ADD_FAILURE() << "no Add button right of New";
+        return start;
+    }
+    // The screen rectangle of a drawn node.
+    ImRect nodeRect(nodeeditor::NodeId id) const {
+        const ImVec2 corner = scene.window->nodeEditor().nodeScreenPosition(id);
+        const ImVec2 size = scene.window->nodeEditor().nodeSize(id);
+        return ImRect(corner, ImVec2(corner.x + size.x, corner.y + size.y));
+    }
     const emberlume::ComputeGraph& graph() const { return scene.window->graph(); }
     id_t sourceOf(id_t node, std::uint32_t slot) const { return graph().node(node).inputLinks().at(slot).node; }
 
@@ -189,6 +209,72 @@ TEST_F(ComputeGraphWindowEditingTest, WithoutAProjectTheWindowIsEmpty) {
     input.click(newButton());
     EXPECT_FALSE(graph().containsNode(id_t(3)));
     EXPECT_TRUE(scene.updates.empty());
+}
+
+TEST_F(ComputeGraphWindowEditingTest, NodesAddedFromTheToolBarLandBesideTheOthersNeverOnOne) {
+    struct Row {
+        const char* name;
+        ImVec2 display;
+    };
+    const Row rows[] = {{"1280 x 720", ImVec2(1280.0f, 720.0f)}, {"960 x 540", ImVec2(960.0f, 540.0f)}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ImGui::GetIO().DisplaySize = row.display;
+        // A new graph: the output node alone, at the origin.
+        emberlume::ComputeGraph fresh;
+        fresh.addNode(W::outputNodeType);
+        scene.select(fresh);
+        input.frame();
+        input.frame();
+        std::vector<nodeeditor::NodeId> drawn{0, W::toInputNodeId(id_t(2)), W::toInputNodeId(id_t(5))};
+        for (int added = 0; added < 3; ++added) {
+            SCOPED_TRACE("node " + std::to_string(added + 1));
+            input.click(addButton());
+            ASSERT_TRUE(scene.popupOpen("graph_menu"));
+            // What choosing a type in the menu does.
+            const id_t id = scene.window->addNode("compute_node_add", false);
+            ASSERT_TRUE(id.valid());
+            // A click outside closes the menu, as after a choice.
+            input.click(ImVec2(5.0f, row.display.y - 5.0f));
+            ASSERT_FALSE(scene.popupOpen("graph_menu"));
+            drawn.push_back(id.value());
+            for (std::size_t a = 0; a < drawn.size(); ++a) {
+                ASSERT_GT(nodeRect(drawn[a]).GetWidth(), 0.0f) << "node " << drawn[a] << " is not drawn";
+                for (std::size_t b = a + 1; b < drawn.size(); ++b) {
+                    EXPECT_FALSE(nodeRect(drawn[a]).Overlaps(nodeRect(drawn[b])))
+                        << "nodes " << drawn[a] << " and " << drawn[b] << " overlap";
+                }
+            }
+        }
+    }
+    ImGui::GetIO().DisplaySize = ImVec2(1280.0f, 720.0f);
+}
+
+TEST_F(ComputeGraphWindowEditingTest, AnUpdateOfTheShownGraphKeepsTheViewAndANewSelectionResetsIt) {
+    const ImVec2 laidOut = scene.window->nodeEditor().panning();
+    // Pan the canvas with the middle button, as a user does.
+    input.moveTo(emptyCanvas);
+    input.press(ImGuiMouseButton_Middle);
+    input.moveTo(ImVec2(emptyCanvas.x - 60.0f, emptyCanvas.y - 40.0f));
+    input.release(ImGuiMouseButton_Middle);
+    const ImVec2 panned = scene.window->nodeEditor().panning();
+    ASSERT_NE(panned.x, laidOut.x);
+
+    // What the controller broadcasts after an undo of an edit of the shown graph.
+    emberlume::ComputeGraph undone = ComputeGraphWindowScene::chainGraph();
+    undone.nodePosition(id_t(1), glm::dvec2(300, 60));
+    const emberlume::AnimatedProperty<glm::dvec3> property(scene.emitterPosition().keyframes(), undone,
+        emberlume::ComputeOutputOperation::set, emberlume::ComputeOutputTarget());
+    events::EventHandlerQueue<AnimatedPropertyUpdateEvent>::instance().broadcast(AnimatedPropertyUpdateEvent{property});
+    input.frame();
+    EXPECT_EQ(scene.window->nodeEditor().panning().x, panned.x);
+    EXPECT_EQ(scene.window->nodeEditor().panning().y, panned.y);
+    EXPECT_EQ(scene.window->nodeEditor().nodeGridPosition(1).x, 300.0f);
+
+    scene.select(ComputeGraphWindowScene::chainGraph());
+    input.frame();
+    EXPECT_EQ(scene.window->nodeEditor().panning().x, laidOut.x);
+    EXPECT_EQ(scene.window->nodeEditor().panning().y, laidOut.y);
 }
 
 TEST_F(ComputeGraphWindowEditingTest, AMovedNodeIsStoredWhereItWasLetGo) {

@@ -3,12 +3,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <filesystem>
+#include <string>
 
 #include "ComputeGraphWindowScene.h"
+#include "editor/dock/DockStyle.h"
 #include "editor/nodeeditor/NodeEditorStyle.h"
+#include "editor/ui/ImGuiStyleUtil.h"
 #include "support/GlTestContext.h"
 #include "support/HeadlessGlFrame.h"
 #include "support/NodeEditorTestStyle.h"
@@ -94,6 +98,47 @@ TEST(ComputeGraphWindowPixelsTest, ANodeOfACycleIsOutlinedInRedBesideTheMiniMap)
         << "minimap background";
     EXPECT_TRUE(colorNear(screen.at(static_cast<int>(mapMinX) - 3, static_cast<int>(mapMinY) + 3), {30, 30, 30, 255}))
         << "canvas beside the minimap";
+}
+
+// The light theme's canvas is light: the node editor's style follows the theme.
+TEST(ComputeGraphWindowPixelsTest, TheLightThemesCanvasIsLight) {
+    struct Row {
+        const char* name;
+        int width;
+        int height;
+    };
+    const Row rows[] = {{"1280 x 720", 1280, 720}, {"960 x 540", 960, 540}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        emberlume::test::GlTestContext gl(row.width, row.height);
+        lumeditor::test::HeadlessImGui gui;
+        lumeditor::test::HeadlessGlFrame screen(gl, gui, row.width, row.height);
+        nodeeditor::NodeEditorStyle light;
+        dock::DockStyle docks;
+        ImGui::ThemeLight(&ImGui::GetStyle(), &light, &docks);
+        ScopedNodeEditorStyle style(light);
+        ComputeGraphWindowScene scene;
+        glfwMakeContextCurrent(gl.window->glfwWindow());
+        scene.select(ComputeGraphWindowScene::chainGraph());
+        screen.frame(scene.body());
+        screen.frame(scene.body());
+        std::filesystem::create_directories("graphs-frames");
+        screen.writePng(std::string("graphs-frames/compute-graph-light-") + std::to_string(row.width) + ".png");
+
+        // A strip along the canvas's bottom, under the nodes and left of the mini-map: grid
+        // background and grid lines only, both light.
+        const nodeeditor::NodeEditor& editor = scene.window->nodeEditor();
+        const ImVec2 origin = editor.canvasOrigin();
+        const ImVec2 extent = editor.canvasExtent();
+        ASSERT_GT(extent.y, 100.0f);
+        const int y = static_cast<int>(origin.y + extent.y) - 8;
+        for (float fraction = 0.05f; fraction < 0.7f; fraction += 0.05f) {
+            const int x = static_cast<int>(origin.x + fraction * extent.x);
+            const auto pixel = screen.at(x, y);
+            EXPECT_GE(std::min({pixel[0], pixel[1], pixel[2]}), 170)
+                << "at (" << x << ", " << y << "): " << pixel[0] << ", " << pixel[1] << ", " << pixel[2];
+        }
+    }
 }
 
 }

@@ -22,13 +22,14 @@ namespace lumeditor::ui::test {
 // The frame is the same borderless window at the origin as WidgetHarness draws.
 class GlWidgetFrame {
 public:
-    static constexpr int width = 640;
-    static constexpr int height = 480;
+    // Declared first: the context below is made at this size.
+    const int width;
+    const int height;
 
-    GlWidgetFrame() {
+    explicit GlWidgetFrame(int width = 640, int height = 480) : width(width), height(height) {
         ImGui::GetIO().DisplaySize = ImVec2(static_cast<float>(width), static_cast<float>(height));
         ImGui_ImplOpenGL3_Init("#version 330");
-        target = gl.createColorTarget(width, height);
+        target = gl.createColorTarget(static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height));
     }
     ~GlWidgetFrame() { ImGui_ImplOpenGL3_Shutdown(); }
     GlWidgetFrame(const GlWidgetFrame&) = delete;
@@ -37,7 +38,7 @@ public:
     // Draws the body in the widget window twice (the first frame lays the window out),
     // renders the second frame over black and keeps its pixels.
     void render(const std::function<void()>& body) {
-        renderWindows([&body] {
+        renderWindows([this, &body] {
             beginWidgetWindow(static_cast<float>(width), static_cast<float>(height));
             body();
             endWidgetWindow();
@@ -51,12 +52,12 @@ public:
             imgui.frame(body);
         }
         emberlume::test::drawImGuiDrawData(gl, target, width, height);
-        pixels = gl.readTexture(target.texture, width, height);
+        pixels = gl.readTexture(target.texture, static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height));
     }
 
     // RGBA of the pixel whose top-left corner is (x, y), counted from the top of the frame.
     std::array<int, 4> pixel(int x, int y) const {
-        std::size_t offset = (static_cast<std::size_t>(height - 1 - y) * width + static_cast<std::size_t>(x)) * 4;
+        std::size_t offset = (static_cast<std::size_t>(height - 1 - y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) * 4;
         return {pixels[offset], pixels[offset + 1], pixels[offset + 2], pixels[offset + 3]};
     }
 

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <cfloat>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -120,6 +123,100 @@ TEST_F(TimelineGlTest, KeyframesRepeatWithTheLifeAndMarkersLieAtTheirTimes) {
         EXPECT_GT(reddest[0] - reddest[1], 100);
         Pixel beside = at(line.x + 6.0f, line.y);
         EXPECT_LT(beside[0] - beside[1], 20);
+    }
+}
+
+// The timeline as the default layout shows it (the middle column's lower fifth) for a preview
+// of 5 s, at the editor's default window size and a smaller one: the ruler's tick labels do
+// not run into each other, nor into the marker's clock text at the ruler's left end.
+TEST(TimelineRulerGlTest, TickLabelsStandApartAndClearOfTheClockText) {
+    struct Row {
+        const char* name;
+        int width;
+        int height;
+    };
+    const Row rows[] = {{"1280 x 720", 1280, 720}, {"960 x 540", 960, 540}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        test::GlWidgetFrame frame(row.width, row.height);
+        emberlume::EffectAsset asset = test::timelineAsset();
+        asset.previewSettings().duration = 5.0;
+        emberlume::test::ManualClock clock;
+        project::SceneRuntime runtime{asset, std::make_shared<emberlume::ThreadPool>(1), clock};
+        settings::SceneSettings sceneSettings;
+        TimelineWindow window{sceneSettings};
+        window.open();
+        window.effectAsset(&asset);
+        window.effectEngine(&runtime.effectEngine());
+        const ImVec2 size(0.45f * static_cast<float>(row.width), 0.2f * static_cast<float>(row.height));
+        auto draw = [&] {
+            ImGui::SetNextWindowPos(ImVec2(0.0f, 0.0f));
+            ImGui::SetNextWindowSize(size);
+            window.display();
+        };
+        ImGui::GetIO().MousePos = ImVec2(-100.0f, -100.0f);
+        frame.renderWindows(draw);
+        frame.renderWindows(draw);
+        frame.writePng(std::string("timeline-ruler-") + std::to_string(row.width));
+
+        const float fs = ImGui::GetFontSize();
+        const float height = test::TimelineLayout::frameHeight();
+        const float top = test::TimelineLayout::rulerY() - 0.5f * height;
+        const test::TimelineLayout view{window.trackStart(), window.viewStart(), window.zoom(), 5.0};
+        // Rows where only tick labels are drawn: below their top, above the clock text's.
+        const int labelTop = static_cast<int>(top + std::floor(0.25f * height)) + 1;
+        const int clockTop = static_cast<int>(top + height - (fs - 4.0f));
+        ASSERT_LT(labelTop, clockTop);
+        const float rulerLeft = view.rulerX(0.0);
+        const float rulerRight = view.rulerX(5.0);
+        ASSERT_GT(rulerRight - rulerLeft, 4.0f * fs);
+        // The background is the ruler's most common colour in those rows.
+        std::map<std::array<int, 4>, int> counts;
+        for (int y = labelTop; y < clockTop; ++y) {
+            for (int x = static_cast<int>(rulerLeft); x < static_cast<int>(rulerRight); ++x) {
+                ++counts[frame.pixel(x, y)];
+            }
+        }
+        const auto background =
+            std::max_element(counts.begin(), counts.end(), [](const auto& a, const auto& b) { return a.second < b.second; })
+                ->first;
+        // Columns holding label ink; the current time's red line and triangle and the marker's
+        // line at 0 s are left out.
+        auto inked = [&](int x) {
+            if (std::abs(static_cast<float>(x) - rulerLeft) <= 0.5f * fs) {
+                return false;
+            }
+            for (int y = labelTop; y < clockTop; ++y) {
+                const auto pixel = frame.pixel(x, y);
+                if (std::abs(pixel[0] + pixel[1] + pixel[2] - background[0] - background[1] - background[2]) > 45) {
+                    return true;
+                }
+            }
+            return false;
+        };
+        ImFont* font = ImGui::GetFont();
+        auto labelWidth = [&](const char* text) { return font->CalcTextSizeA(fs - 4.0f, FLT_MAX, 0.0f, text).x; };
+        const float widest = std::max(labelWidth("0.0s"), labelWidth("5.0s"));
+        const float clockRight = rulerLeft + fs / 4.0f + labelWidth("00:00:000");
+
+        // Runs of inked columns, glyphs of one label joined across gaps of up to two pixels.
+        std::vector<std::pair<int, int>> runs;
+        for (int x = static_cast<int>(rulerLeft); x < static_cast<int>(rulerRight) + static_cast<int>(fs); ++x) {
+            if (!inked(x)) {
+                continue;
+            }
+            if (!runs.empty() && x - runs.back().second <= 3) {
+                runs.back().second = x;
+            } else {
+                runs.emplace_back(x, x);
+            }
+        }
+        ASSERT_GE(runs.size(), 2u) << "the ruler shows at least two labels";
+        for (const auto& [first, last] : runs) {
+            SCOPED_TRACE("label ink from x " + std::to_string(first) + " to " + std::to_string(last));
+            EXPECT_LE(static_cast<float>(last - first + 1), widest + 2.0f) << "labels run into each other";
+            EXPECT_GT(static_cast<float>(first), clockRight) << "a label runs into the clock text";
+        }
     }
 }
 
