@@ -13,7 +13,7 @@ constexpr std::uint32_t materialVersion1p7 = 8;
 
 }
 
-emberlume::MaterialAsset loadMaterial(const std::filesystem::path& path, MaterialImportWarnings* warnings) {
+emberlume::MaterialAsset loadMaterial(const std::filesystem::path& path, MaterialImportWarnings& warnings) {
     std::error_code error;
     if (!std::filesystem::is_regular_file(path, error)) {
         throw std::runtime_error("Material file not found: " + quotedPath(path));
@@ -22,10 +22,8 @@ emberlume::MaterialAsset loadMaterial(const std::filesystem::path& path, Materia
     try {
         return emberlume::deserializeMaterialAsset(text);
     } catch (const std::exception& currentLayoutError) {
-        if (warnings) {
-            warnings->push_back(std::string("Failed to deserialize material asset (") + currentLayoutError.what() +
-                                "), parsing as material asset of Emberlume 1.7");
-        }
+        warnings.push_back(std::string("Failed to deserialize material asset (") + currentLayoutError.what() +
+                           "), parsing as material asset of Emberlume 1.7");
     }
     return deserializeMaterialAsset1p7(text);
 }

@@ -71,15 +71,13 @@ glm::dvec4 readColor(PaletteFormat format, const std::string& line) {
     return {channel(red), channel(green), channel(blue), 1.0};
 }
 
-void keepAtMostMaxColors(Palette& palette, const std::filesystem::path& path, std::vector<std::string>* warnings) {
+void keepAtMostMaxColors(Palette& palette, const std::filesystem::path& path, std::vector<std::string>& warnings) {
     auto& colors = palette.colors();
     if (colors.size() <= Palette::maxColors) {
         return;
     }
-    if (warnings) {
-        warnings->push_back("Palette " + quotedPath(path) + " holds " + std::to_string(colors.size()) +
-                            " colours, only the first " + std::to_string(Palette::maxColors) + " are kept");
-    }
+    warnings.push_back("Palette " + quotedPath(path) + " holds " + std::to_string(colors.size()) +
+                       " colours, only the first " + std::to_string(Palette::maxColors) + " are kept");
     colors.resize(Palette::maxColors);
 }
 
@@ -87,7 +85,7 @@ void keepAtMostMaxColors(Palette& palette, const std::filesystem::path& path, st
 
 const std::set<std::string> paletteFileTypes = {".gpl", ".pal", ".txt"};
 
-Palette loadPalette(const std::filesystem::path& path, std::vector<std::string>* warnings) {
+Palette loadPalette(const std::filesystem::path& path, std::vector<std::string>& warnings) {
     std::error_code error;
     if (!std::filesystem::is_regular_file(path, error)) {
         throw std::runtime_error("Palette file not found: " + quotedPath(path));

@@ -14,7 +14,7 @@ constexpr const char* materialExtension = ".emmt";
 AssetRepository<emberlume::MaterialAsset> makeMaterialRepository() {
     return AssetRepository<emberlume::MaterialAsset>(
         [](const std::filesystem::path& path, std::vector<std::string>& warnings) {
-            return loadMaterial(path, &warnings);
+            return loadMaterial(path, warnings);
         },
         {materialExtension});
 }
@@ -22,7 +22,7 @@ AssetRepository<emberlume::MaterialAsset> makeMaterialRepository() {
 AssetRepository<Palette> makePaletteRepository() {
     return AssetRepository<Palette>(
         [](const std::filesystem::path& path, std::vector<std::string>& warnings) {
-            return loadPalette(path, &warnings);
+            return loadPalette(path, warnings);
         },
         paletteFileTypes);
 }

@@ -146,10 +146,11 @@ bool FileIcon(const char* name, ImTextureID texture, ImVec2 size, bool selected)
     if (texture != nullptr) {
         window->DrawList->AddImage(texture, ImVec2(iconLeft, start.y), ImVec2(iconLeft + iconSide, start.y + iconSide));
     }
-    const char* end = hiddenPart(name);
-    const float textWidth = CalcTextSize(name, end, false, size.x).x;
+    // File names may hold "##" ("notes##draft.emfx"): the whole name is shown; only its centring
+    // measures the part before "##", as ImGui would show a label.
+    const float textWidth = CalcTextSize(name, hiddenPart(name), false, size.x).x;
     window->DrawList->AddText(GetFont(), fontSize, ImVec2(start.x + (size.x - textWidth) * 0.5f, start.y + iconSide),
-        GetColorU32(ImGuiCol_Text), name, end, size.x);
+        GetColorU32(ImGuiCol_Text), name, nullptr, size.x);
 
     const float spacing = GetStyle().ItemSpacing.x;
     if (window->Pos.x + GetWindowContentRegionMax().x > GetItemRectMax().x + spacing + size.x) {

@@ -51,9 +51,11 @@ std::string timeText(std::int64_t seconds) {
     return text;
 }
 
+// A folder's whole name: "v1.2" is no file with an extension. The root has none, so its path
+// stands for it.
 std::string treeLabel(const std::filesystem::path& path) {
-    std::string stem = path.stem().string();
-    return stem.empty() ? path.string() : stem;
+    std::string name = path.filename().string();
+    return name.empty() ? path.string() : name;
 }
 
 // The prompts of the context menu, in the order of their titles below.

@@ -53,12 +53,13 @@ void NodeEditMenu::display() {
         }
     }
 
-    // Only a node that is still there can be duplicated or removed: the menu may outlive it.
-    const bool exists = node != nullptr;
-    if (displayDuplicateItem(iconsOnly, exists)) {
+    // The menu may outlive its node: the entries stay for any node id, and the controller
+    // refuses a node that has gone.
+    const bool named = nodeId.valid();
+    if (displayDuplicateItem(iconsOnly, named)) {
         events::EventChannel::queue(NodeDuplicateEvent{nodeId});
     }
-    if (displayRemoveItem(iconsOnly, exists)) {
+    if (displayRemoveItem(iconsOnly, named)) {
         events::EventChannel::queue(NodeRemoveEvent{nodeId});
     }
 

@@ -30,19 +30,22 @@ void ParticleTypeEditMenu::display() {
         }
     }
 
+    // The menu may outlive its type: the entries stay for any type id, and the controller
+    // refuses a type that has gone.
     const bool exists = type != nullptr;
+    const bool named = particleTypeId.valid();
     const bool visible = exists && type->visible();
     const char* eye = visible || !exists ? icons::eye : icons::eyeOff;
-    bool toggled = iconsOnly ? ImGui::MenuItem(eye, nullptr, false, exists)
+    bool toggled = iconsOnly ? ImGui::MenuItem(eye, nullptr, false, named)
                              : ImGui::MenuItemEx(localization::LocalizedString("label_visible").c_str(), eye,
-                                                 "Ctrl+I", visible, exists);
+                                                 "Ctrl+I", visible, named);
     if (toggled) {
         events::EventChannel::queue(ParticleTypeVisibilityEvent{particleTypeId, !visible});
     }
-    if (displayDuplicateItem(iconsOnly, exists)) {
+    if (displayDuplicateItem(iconsOnly, named)) {
         events::EventChannel::queue(ParticleTypeDuplicateEvent{particleTypeId});
     }
-    if (displayRemoveItem(iconsOnly, exists)) {
+    if (displayRemoveItem(iconsOnly, named)) {
         events::EventChannel::queue(ParticleTypeRemoveEvent{particleTypeId});
     }
 }

@@ -90,6 +90,8 @@ UserInterface::UserInterface(platform::Window& window, graphics::GraphicsDevice&
     lastSaveDirectory = lastOpenDirectory;
     discoverPresets(applicationDirectory.empty() ? executableDirectory() : applicationDirectory);
 
+    computeGraphWindow.palette(palette);
+    computeGraphWindow.palettePresetRepository(palettePresetRepository.get());
     propertyWindow.palette(palette);
     propertyWindow.palettePresetRepository(palettePresetRepository.get());
     imageEffectWindow.palette(palette);

@@ -129,7 +129,7 @@ inline bool checkPaletteBytes(std::string_view bytes) {
     const auto path = writeInputFile(bytes, ".gpl");
     return readOrRefuse([&] {
         std::vector<std::string> warnings;
-        const auto palette = lumeditor::assets::loadPalette(path, &warnings);
+        const auto palette = lumeditor::assets::loadPalette(path, warnings);
         require(palette.colors().size() <= lumeditor::assets::Palette::maxColors, "too many colours");
         for (const auto& color : palette.colors()) {
             for (glm::length_t i = 0; i < 4; ++i) {
@@ -170,7 +170,7 @@ inline bool checkMaterialFileBytes(std::string_view bytes) {
     MaterialAsset asset;
     const bool read = readOrRefuse([&] {
         std::vector<std::string> warnings;
-        asset = lumeditor::assets::loadMaterial(path, &warnings);
+        asset = lumeditor::assets::loadMaterial(path, warnings);
     });
     if (read) {
         const std::string saved = serializeMaterialAsset(asset, -1);

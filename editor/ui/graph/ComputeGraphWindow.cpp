@@ -93,7 +93,8 @@ constexpr graphwindow::ShortcutTypes shortcutTypes = {"compute_node_number", "co
 
 ComputeGraphWindow::ComputeGraphWindow(FilePreviewCache& previewCache)
     : Window(constants::windowIdComputeGraphWindowWindow, "title_computegraph", icons::connection, 0, false),
-      previews(previewCache) {
+      previews(previewCache),
+      colorPopup(previewCache, "compute_graph_color_popup", gradientColorEditFlags) {
     for (const std::string& type : ComputeGraph::nodeFactory.registeredTypes()) {
         if (type == outputNodeType) {
             continue;
@@ -373,6 +374,16 @@ bool ComputeGraphWindow::drawParameters(id_t id, const ComputeNode& node) {
         case Value::type_gradient:
             edited = GraphParameterWidgets::gradient(gradientEditor(id.value(), i), value, 10.0f * fs);
             break;
+        case Value::type_color:
+            // The picked colour arrives through the popup (drawColorPopup).
+            if (GraphParameterWidgets::colorButton(definition, value, 10.0f * fs)) {
+                colorNodeId = id;
+                colorParameterIndex = i;
+                colorPopup.title(definition.name(), "");
+                colorPopup.reset(value.valueColor());
+                colorPopup.open();
+            }
+            break;
         default:
             edited = GraphParameterWidgets::edit(definition, value, ImVec2(15.0f * fs, 10.0f * fs), curveStates[{id.value(), i}]);
             break;
@@ -393,8 +404,45 @@ ColorGradientEditor& ComputeGraphWindow::gradientEditor(unsigned int node, std::
     auto& editor = gradientEditors[{node, parameter}];
     if (!editor) {
         editor = std::make_unique<ColorGradientEditor>(previews, "compute_graph_color_gradient_editor", gradientColorEditFlags);
+        editor->palette(sharedPalette);
+        editor->palettePresetRepository(palettePresets);
     }
     return *editor;
+}
+
+void ComputeGraphWindow::palettePresetRepository(const PaletteRepository* repository) {
+    palettePresets = repository;
+    colorPopup.palettePresetRepository(repository);
+    for (auto& [parameter, editor] : gradientEditors) {
+        editor->palettePresetRepository(repository);
+    }
+}
+
+void ComputeGraphWindow::palette(std::shared_ptr<assets::Palette> shared) {
+    sharedPalette = std::move(shared);
+    colorPopup.palette(sharedPalette);
+    for (auto& [parameter, editor] : gradientEditors) {
+        editor->palette(sharedPalette);
+    }
+}
+
+// The popup outlives a replaced graph (an undo, another selection): a colour for a node or a
+// parameter that is gone, or that is no colour any more, closes it and changes nothing.
+bool ComputeGraphWindow::drawColorPopup() {
+    colorPopup.display();
+    if (!colorPopup.modified()) {
+        return false;
+    }
+    if (!computeGraph.containsNode(colorNodeId) ||
+        colorParameterIndex >= computeGraph.node(colorNodeId).parameterValues().size() ||
+        computeGraph.node(colorNodeId).parameterValues()[colorParameterIndex].type() !=
+            emberlume::VariantParameter::Value::type_color) {
+        colorPopup.close();
+        return false;
+    }
+    computeGraph.nodeParameter(colorNodeId, colorParameterIndex,
+                               emberlume::VariantParameter::Value::ColorValue(colorPopup.color()));
+    return true;
 }
 
 bool ComputeGraphWindow::drawOutputSettings() {
@@ -466,7 +514,7 @@ bool ComputeGraphWindow::drawGraphNode(id_t id, const ComputeNode& node) {
         editor.setNextNodeOutline(errorColor, errorOutlineThickness);
     }
     editor.beginNode(id.value());
-    if (display.displayMethod == NodeDisplayMetadata::DisplayMethod::full) {
+    if (display.displayMethod == NodeDisplayMetadata::DisplayMethod::titled) {
         editor.beginNodeTitleBar();
         if (display.icon != nullptr) {
             ImGui::TextUnformatted(display.icon);
@@ -713,6 +761,7 @@ void ComputeGraphWindow::displayContent() {
     changed = drawAddMenu() || changed;
     changed = drawNodeMenu() || changed;
     changed = drawLinkMenu() || changed;
+    changed = drawColorPopup() || changed;
 
     // A change left over from a popup that stayed open across a deselection goes nowhere.
     if (changed && objectValid && propertyId) {

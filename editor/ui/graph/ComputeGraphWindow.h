@@ -18,6 +18,7 @@
 #include "editor/ui/Window.h"
 #include "editor/ui/graph/GraphParameterWidgets.h"
 #include "editor/ui/property/ColorGradientEditor.h"
+#include "editor/ui/property/ColorPickerPopup.h"
 #include "editor/ui/graph/GraphWindowParts.h"
 #include "editor/ui/graph/ComputeNodeAppearance.h"
 #include "editor/ui/graph/NodeDisplayRows.h"
@@ -66,6 +67,12 @@ public:
 
     // The open project's asset, or null; only its effect's inputs are read.
     void effectAsset(const emberlume::EffectAsset* asset) { effectAssetPointer = asset; }
+
+    // The palette presets and the palette shared by every colour picker, handed on to the colour
+    // popup and to the gradient parameters' editors.
+    void palettePresetRepository(const PaletteRepository* repository);
+    void palette(std::shared_ptr<assets::Palette> shared);
+    const ColorPickerPopup& colorPicker() const { return colorPopup; }
 
     // Places the editor's nodes at their stored positions and pans so that the top-left-most
     // item (at least the column of graph inputs) lies two font sizes from the corner.
@@ -135,6 +142,7 @@ private:
     bool drawAddMenu();
     bool drawNodeMenu();
     bool drawLinkMenu();
+    bool drawColorPopup();
     bool removeSelection();
     bool removeEnabled() const;
     void clearPending();
@@ -170,6 +178,12 @@ private:
     std::map<std::pair<unsigned int, std::uint32_t>, GraphParameterWidgets::CurveEditState> curveStates;
     // One gradient editor per gradient parameter, so a dragged or edited mark stays with it.
     std::map<std::pair<unsigned int, std::uint32_t>, std::unique_ptr<ColorGradientEditor>> gradientEditors;
+    const PaletteRepository* palettePresets = nullptr;
+    std::shared_ptr<assets::Palette> sharedPalette;
+    // One popup for every colour parameter, and the parameter it edits.
+    ColorPickerPopup colorPopup;
+    emberlume::id_t colorNodeId;
+    std::uint32_t colorParameterIndex = 0;
 };
 
 }

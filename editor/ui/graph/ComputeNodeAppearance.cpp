@@ -12,8 +12,8 @@ NodeDisplayTable buildTable() {
     using Method = NodeDisplayMetadata::DisplayMethod;
     NodeDisplayTable table;
     addCommonNodeDisplayRows(table, "compute_node_");
-    table.insert_or_assign("compute_node_boolean", NodeDisplayMetadata(Method::full, icons::check));
-    table.insert_or_assign("compute_node_vectorlength", NodeDisplayMetadata(Method::compact, icons::tallyMark1));
+    table.insert_or_assign("compute_node_boolean", NodeDisplayMetadata(Method::titled, icons::check));
+    table.insert_or_assign("compute_node_vectorlength", NodeDisplayMetadata(Method::compactWithName, icons::tallyMark1));
     return table;
 }
 

@@ -55,7 +55,8 @@ bool enumCombo(const char* label, const std::vector<std::string>& options, Value
         for (std::size_t i = 0; i < options.size(); ++i) {
             ImGui::PushID(static_cast<int>(i));
             const bool selected = inRange && static_cast<std::size_t>(current) == i;
-            if (ImGui::Selectable(localization::LocalizedString(options[i]).c_str(), selected)) {
+            // Picking the entry already shown changes nothing.
+            if (ImGui::Selectable(localization::LocalizedString(options[i]).c_str(), selected) && !selected) {
                 value = Value::EnumValue(static_cast<std::int64_t>(i));
                 changed = true;
             }
@@ -130,23 +131,17 @@ bool GraphParameterWidgets::gradient(ColorGradientEditor& editor, Value& value, 
     return true;
 }
 
-bool GraphParameterWidgets::color(const emberlume::VariantParameter& definition, Value& value) {
+bool GraphParameterWidgets::colorButton(const emberlume::VariantParameter& definition, const Value& value, float width) {
     const glm::dvec4 c = value.valueColor();
-    float rgba[4] = {static_cast<float>(c.r), static_cast<float>(c.g), static_cast<float>(c.b), static_cast<float>(c.a)};
-    if (!ImGui::ColorEdit4(localization::LocalizedString(definition.name()).c_str(), rgba,
-            ImGuiColorEditFlags_NoInputs | ImGuiColorEditFlags_AlphaPreview | ImGuiColorEditFlags_AlphaBar |
-                ImGuiColorEditFlags_NoDragDrop | ImGuiColorEditFlags_NoTooltip)) {
-        return false;
-    }
-    value = Value::ColorValue(glm::dvec4(rgba[0], rgba[1], rgba[2], rgba[3]));
-    return true;
+    const ImVec4 shown(static_cast<float>(c.r), static_cast<float>(c.g), static_cast<float>(c.b), static_cast<float>(c.a));
+    return ImGui::ColorButton(localization::LocalizedString(definition.name()).c_str(), shown,
+                              ImGuiColorEditFlags_AlphaPreview | ImGuiColorEditFlags_NoDragDrop | ImGuiColorEditFlags_NoTooltip,
+                              ImVec2(width, ImGui::GetFrameHeight()));
 }
 
 bool GraphParameterWidgets::edit(const emberlume::VariantParameter& definition, Value& value, ImVec2 curveSize,
                                  CurveEditState& curveState) {
     switch (value.type()) {
-    case Value::type_color:
-        return color(definition, value);
     case Value::type_curve: {
         auto edited = value.valueCurve();
         if (!curve("##curve", edited, curveSize.x, curveSize.y, curveState)) {
@@ -155,6 +150,7 @@ bool GraphParameterWidgets::edit(const emberlume::VariantParameter& definition, 
         value = Value::CurveValue(edited);
         return true;
     }
+    case Value::type_color:
     case Value::type_gradient:
     case Value::type_resource_image:
         return false;

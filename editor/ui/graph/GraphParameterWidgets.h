@@ -42,11 +42,14 @@ public:
     // beyond `maxCurvePoints` are not added.
     static bool gradient(ColorGradientEditor& editor, emberlume::VariantParameter::Value& value, float width);
 
-    // A colour swatch that opens a picker with alpha.
-    static bool color(const emberlume::VariantParameter& definition, emberlume::VariantParameter::Value& value);
+    // The swatch of a colour parameter, labelled with its translated name; true when clicked.
+    // The windows then open their colour popup (with the shared palette) on the parameter.
+    static bool colorButton(const emberlume::VariantParameter& definition, const emberlume::VariantParameter::Value& value,
+                            float width);
 
-    // The widget of the value's kind: scalars, colour, or the curve plot of the given size.
-    // Gradients (see `gradient`) and images are the windows' own; for them nothing is drawn.
+    // The widget of the value's kind: scalars, or the curve plot of the given size. Colours
+    // (see `colorButton`), gradients (see `gradient`) and images are the windows' own; for
+    // them nothing is drawn.
     static bool edit(const emberlume::VariantParameter& definition, emberlume::VariantParameter::Value& value,
                      ImVec2 curveSize, CurveEditState& curveState);
 };

@@ -84,7 +84,7 @@ void drawPinGroup(nodeeditor::NodeEditor& editor, std::int64_t node, const PinSi
 
 void drawNodePins(nodeeditor::NodeEditor& editor, std::int64_t node, const NodeDisplayMetadata& display,
                   const std::string& name, const PinSide& inputs, const PinSide& outputs) {
-    const bool full = display.displayMethod == NodeDisplayMetadata::DisplayMethod::full;
+    const bool full = display.displayMethod == NodeDisplayMetadata::DisplayMethod::titled;
     ImGui::PushStyleColor(ImGuiCol_Text, ImGui::GetColorU32(ImGuiCol_TextDisabled));
     drawPinGroup(editor, node, inputs, true, full);
     ImGui::PopStyleColor();
@@ -94,7 +94,7 @@ void drawNodePins(nodeeditor::NodeEditor& editor, std::int64_t node, const NodeD
             ImGui::TextUnformatted(display.icon);
             ImGui::SameLine();
         }
-        if (display.displayMethod == NodeDisplayMetadata::DisplayMethod::compact) {
+        if (display.displayMethod == NodeDisplayMetadata::DisplayMethod::compactWithName) {
             ImGui::TextUnformatted(name.c_str());
             ImGui::SameLine();
         }

@@ -15,6 +15,7 @@
 #include "editor/events/EventChannel.h"
 #include "editor/events/ImageEffectEvents.h"
 #include "editor/localization/LocalizedString.h"
+#include "editor/log/LogWarnings.h"
 #include "editor/ui/Icons.h"
 #include "editor/ui/Shortcut.h"
 #include "editor/ui/graph/KeyframeGraph.h"
@@ -245,6 +246,7 @@ const std::unordered_map<std::string, const char*> ImageEffectWindow::effectIcon
 
 ImageEffectWindow::ImageEffectWindow(FilePreviewCache& previewCache)
     : Window(constants::windowIdImageEffectWindow, "title_imageeffects", icons::autoFix, 0, false),
+      previews(previewCache),
       addColorDialog(previewCache, "##palette_add_color", "", pickerFlags),
       parameterColorDialog(previewCache, "color", "", pickerFlags) {
     palettePanel.enableAdd(true);
@@ -283,8 +285,6 @@ void ImageEffectWindow::toggleVisibility() {
     EventChannel::queue(ImageEffectVisibilityEvent{index, !effectSettings->effects[index].visible()});
 }
 
-bool ImageEffectWindow::takePaletteFileRequest() { return std::exchange(paletteFileRequested, false); }
-
 std::filesystem::path ImageEffectWindow::paletteStartDirectory() const {
     if (presetRepository == nullptr || presetRepository->assets().empty()) {
         return {};
@@ -295,7 +295,9 @@ std::filesystem::path ImageEffectWindow::paletteStartDirectory() const {
 void ImageEffectWindow::loadPaletteFile(const std::filesystem::path& path) {
     assets::Palette loaded;
     try {
-        loaded = assets::loadPalette(path);
+        std::vector<std::string> warnings;
+        loaded = assets::loadPalette(path, warnings);
+        log::logWarnings(warnings);
     } catch (const std::runtime_error& error) {
         raiseError("Failed to load palette", error.what());
         return;
@@ -329,6 +331,7 @@ void ImageEffectWindow::displayContent() {
         ImGui::Dummy(ImVec2(0.0f, minimumHeight - used));
     }
     displayColorDialogs();
+    displayPaletteFileDialog();
 }
 
 // Shown every frame, outside the settings area, so that a dialog left open while the
@@ -358,6 +361,21 @@ void ImageEffectWindow::displayColorDialogs() {
         }
         addColorDialog.resetResult();
     }
+}
+
+void ImageEffectWindow::displayPaletteFileDialog() {
+    if (!paletteDialog) {
+        return;
+    }
+    paletteDialog->display();
+    if (!paletteDialog->hasResult()) {
+        return;
+    }
+    if (paletteDialog->result() == 1 && !paletteDialog->filepath().empty() && selectedEffectIndex == paletteDialogEffect) {
+        loadPaletteFile(paletteDialog->filepath());
+    }
+    // Freed with its listing thread until the button is pressed again.
+    paletteDialog.reset();
 }
 
 void ImageEffectWindow::displayToolBar() {
@@ -632,7 +650,12 @@ bool ImageEffectWindow::displaySettingsPalette(ImageEffect& effect, float labelW
     }
 
     if (ImGui::Button(icons::folderOpen)) {
-        paletteFileRequested = true;
+        if (!paletteDialog) {
+            paletteDialog = std::make_unique<FileDialog>(previews, "label_loadfromfile", icons::folderOpen);
+        }
+        paletteDialog->openFile(FileUse::palettes, paletteStartDirectory());
+        paletteDialog->open();
+        paletteDialogEffect = selectedEffectIndex;
     }
     ImGui::SameLine(0.0f, spacing);
     ImGui::BeginDisabled(palette.colors().empty());

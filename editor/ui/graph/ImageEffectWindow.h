@@ -14,6 +14,7 @@
 #include "editor/assets/Palette.h"
 #include "engine/asset/ImageEffectSettings.h"
 #include "engine/common/Id.h"
+#include "editor/filebrowser/FileDialog.h"
 #include "editor/ui/Window.h"
 #include "editor/ui/property/ColorPickerDialog.h"
 #include "editor/ui/property/PalettePanel.h"
@@ -27,8 +28,8 @@ namespace lumeditor::ui {
 // undoable command in the next frame.
 //
 // The user-interface root hands over the settings, the palette presets and the current
-// palette, and answers `takePaletteFileRequest` with a file dialog whose chosen file it passes
-// to `loadPaletteFile`.
+// palette. The palette page's load button opens a file dialog; the chosen file feeds the palette
+// effect the dialog was opened for.
 class ImageEffectWindow final : public Window {
 public:
     static const std::unordered_map<std::string, const char*> effectIcons;
@@ -45,13 +46,14 @@ public:
     emberlume::id_t selectedEffect() const { return selectedEffectIndex; }
     void selectEffect(emberlume::id_t index) { selectedEffectIndex = index; }
 
-    // Whether the palette page asked for a palette file since the last call; the folder of the
-    // first preset is where the dialog starts.
-    bool takePaletteFileRequest();
+    // Where the palette file dialog starts: the folder of the first preset.
     std::filesystem::path paletteStartDirectory() const;
-    // Reads the palette file into the selected palette effect. A file that can not be read
-    // raises "Failed to load palette" and changes nothing.
+    // Reads the palette file into the selected palette effect; its warnings are logged. A file
+    // that can not be read raises "Failed to load palette" and changes nothing.
     void loadPaletteFile(const std::filesystem::path& path);
+    // The dialog of the load button while it is in use, else null: it exists (and lists
+    // folders) only from the press of the button until its result has been taken.
+    FileDialog* paletteFileDialog() { return paletteDialog.get(); }
 
 protected:
     void displayContent() override;
@@ -71,6 +73,7 @@ private:
     bool displayParameterTable(emberlume::ImageEffect& effect);
     bool displaySettingsPalette(emberlume::ImageEffect& effect, float labelWidth);
     void displayColorDialogs();
+    void displayPaletteFileDialog();
     bool displayCurve(std::size_t parameterIndex, emberlume::VariantParameter::Value& value);
 
     const emberlume::ImageEffectSettings* effectSettings = nullptr;
@@ -80,7 +83,10 @@ private:
     emberlume::id_t selectedEffectIndex;
     emberlume::id_t pendingSelectionIndex;
     bool contextMenuRequested = false;
-    bool paletteFileRequested = false;
+    FilePreviewCache& previews;
+    std::unique_ptr<FileDialog> paletteDialog;
+    // The palette effect the file dialog was opened for.
+    emberlume::id_t paletteDialogEffect;
     PalettePanel palettePanel{"palette_panel"};
     ColorPickerDialog addColorDialog;
     ColorPickerDialog parameterColorDialog;

@@ -80,7 +80,8 @@ MaterialEditorWindow::MaterialEditorWindow(FilePreviewCache& previewCache, graph
       presetRepository(assets::makeMaterialRepository()),
       materialRenderer(std::make_unique<rendering::MaterialRenderer>(device, resources, previewSize, previewSize)),
       fileDialog(previewCache),
-      imageImportDialog(previewCache) {
+      imageImportDialog(previewCache),
+      colorPopup(previewCache, "material_editor_color_popup", gradientColorEditFlags) {
     materialAsset.material() = emberlume::MaterialResource("unknown", emberlume::BlendMode::normal,
                                                            emberlume::LightingMode::unlit, ShaderGraph());
     commandStack.maxSize(maxUndoSteps);
@@ -234,7 +235,9 @@ std::string MaterialEditorWindow::imageResourceId(const std::filesystem::path& p
 void MaterialEditorWindow::loadMaterialFile(const std::filesystem::path& path) {
     pushToCommandStack(id_t(), noIndex, false);
     try {
-        materialAsset = assets::loadMaterial(path);
+        assets::MaterialImportWarnings warnings;
+        materialAsset = assets::loadMaterial(path, warnings);
+        log::logWarnings(warnings);
     } catch (const std::exception& failure) {
         raiseError("Failed to load material", failure.what());
         return;
@@ -445,6 +448,15 @@ void MaterialEditorWindow::drawParameters(id_t id, const ShaderNode& node, const
             edited = GraphParameterWidgets::gradient(gradientEditor(id.value(), i), value, w);
         } else if (value.type() == Value::type_resource_image) {
             drawImageParameter(id, i, definition, value);
+        } else if (value.type() == Value::type_color) {
+            // The picked colour arrives through the popup (displayColorPopup).
+            if (GraphParameterWidgets::colorButton(definition, value, w)) {
+                colorNodeId = id;
+                colorParameterIndex = i;
+                colorPopup.title(definition.name(), "");
+                colorPopup.reset(value.valueColor());
+                colorPopup.open();
+            }
         } else {
             edited = GraphParameterWidgets::edit(definition, value, ImVec2(1.5f * w, w), curveStates[{id.value(), i}]);
         }
@@ -512,6 +524,7 @@ ColorGradientEditor& MaterialEditorWindow::gradientEditor(unsigned int node, std
 
 void MaterialEditorWindow::palettePresetRepository(const PaletteRepository* repository) {
     palettePresets = repository;
+    colorPopup.palettePresetRepository(repository);
     for (auto& [parameter, editor] : gradientEditors) {
         editor->palettePresetRepository(repository);
     }
@@ -519,6 +532,7 @@ void MaterialEditorWindow::palettePresetRepository(const PaletteRepository* repo
 
 void MaterialEditorWindow::palette(std::shared_ptr<assets::Palette> shared) {
     sharedPalette = std::move(shared);
+    colorPopup.palette(sharedPalette);
     for (auto& [parameter, editor] : gradientEditors) {
         editor->palette(sharedPalette);
     }
@@ -531,7 +545,7 @@ void MaterialEditorWindow::drawNode(id_t id, const ShaderNode& node) {
         editor.setNextNodeOutline(errorColor, 2.0f);
     }
     editor.beginNode(id.value());
-    if (display.displayMethod == NodeDisplayMetadata::DisplayMethod::full) {
+    if (display.displayMethod == NodeDisplayMetadata::DisplayMethod::titled) {
         editor.beginNodeTitleBar();
         const float titleStart = ImGui::GetCursorScreenPos().x;
         const char* icon = node.parameterNode() ? icons::tuneVariant : display.icon;
@@ -820,7 +834,26 @@ void MaterialEditorWindow::displayContent() {
     drawLinkMenu();
     displayFileDialog();
     displayImageImportDialog();
+    displayColorPopup();
     updatePreview();
+}
+
+// Every frame in which the picked colour changed is a step of its own. A colour for a node or
+// parameter that went away meanwhile (an undo, a load) closes the popup and changes nothing.
+void MaterialEditorWindow::displayColorPopup() {
+    colorPopup.display();
+    if (!colorPopup.modified()) {
+        return;
+    }
+    const ShaderGraph& graph = materialAsset.material().shaderGraph();
+    if (!graph.containsNode(colorNodeId) || colorParameterIndex >= graph.node(colorNodeId).parameters().size() ||
+        graph.node(colorNodeId).parameters()[colorParameterIndex].type() != Value::type_color) {
+        colorPopup.close();
+        return;
+    }
+    pushToCommandStack(colorNodeId, colorParameterIndex, false);
+    materialAsset.material().shaderGraph().nodeParameter(colorNodeId, colorParameterIndex, Value::ColorValue(colorPopup.color()));
+    markChanged();
 }
 
 void MaterialEditorWindow::displayFileDialog() {

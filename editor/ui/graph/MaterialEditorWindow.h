@@ -22,6 +22,7 @@
 #include "editor/ui/files/ImageImportDialog.h"
 #include "editor/ui/graph/GraphParameterWidgets.h"
 #include "editor/ui/property/ColorGradientEditor.h"
+#include "editor/ui/property/ColorPickerPopup.h"
 #include "editor/ui/graph/GraphWindowParts.h"
 #include "editor/ui/graph/NodeDisplayRows.h"
 #include "editor/ui/graph/ShaderNodeAppearance.h"
@@ -85,8 +86,8 @@ public:
              const std::unordered_map<std::string, emberlume::ImageResource>& images);
     void reset();
     void layoutGraph();
-    // The palette presets and the current palette, handed on to the gradient parameters' colour
-    // pickers.
+    // The palette presets and the current palette, handed on to the colour popup and the
+    // gradient parameters' colour pickers.
     void palettePresetRepository(const PaletteRepository* repository);
     void palette(std::shared_ptr<assets::Palette> shared);
 
@@ -139,6 +140,7 @@ public:
     // The dialogs the tool bar and the image parameters open, for the owner's tests to answer.
     FileDialog& materialFileDialog() { return fileDialog; }
     ImageImportDialog& imageDialog() { return imageImportDialog; }
+    const ColorPickerPopup& colorPicker() const { return colorPopup; }
     const std::filesystem::path& materialFileFolder() const { return lastDirectory; }
 
     // Undo and redo of the window's own history, as the tool bar and Ctrl+Z, Ctrl+Y do them.
@@ -161,6 +163,7 @@ private:
                             const emberlume::VariantParameter::Value& value);
     void displayFileDialog();
     void displayImageImportDialog();
+    void displayColorPopup();
     void drawParameters(emberlume::id_t id, const emberlume::ShaderNode& node, const emberlume::ShaderNodeType& type);
     void drawLinks();
     void processResults(bool& openAddMenu);
@@ -218,6 +221,10 @@ private:
     std::map<std::pair<unsigned int, std::uint32_t>, std::unique_ptr<ColorGradientEditor>> gradientEditors;
     const PaletteRepository* palettePresets = nullptr;
     std::shared_ptr<assets::Palette> sharedPalette;
+    // One popup for every colour parameter, and the parameter it edits.
+    ColorPickerPopup colorPopup;
+    emberlume::id_t colorNodeId;
+    std::uint32_t colorParameterIndex = 0;
 };
 
 }

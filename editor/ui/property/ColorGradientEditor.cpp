@@ -145,6 +145,7 @@ bool ColorGradientEditor::displayGradientMarks(ImVec2 min, float width, float he
     ImDrawList* drawList = ImGui::GetWindowDrawList();
     const float markWidth = std::floor(0.6f * ImGui::GetFontSize());
     bool result = false;
+    bool removed = false;
     for (std::size_t i = 0; i < curve.points().size(); ++i) {
         const auto index = static_cast<std::int32_t>(i);
         if (edited < 0) {
@@ -153,7 +154,7 @@ bool ColorGradientEditor::displayGradientMarks(ImVec2 min, float width, float he
         const float x = min.x + width * static_cast<float>(curve.points()[i].position);
         const ImVec2 markMin(std::trunc(x - markWidth / 2.0f), std::trunc(min.y - 2.0f));
         const ImVec2 markMax(std::trunc(x + markWidth / 2.0f), std::trunc(min.y + height + 2.0f));
-        if (ImGui::IsMouseHoveringRect(markMin, markMax, true)) {
+        if (!removed && ImGui::IsMouseHoveringRect(markMin, markMax, true)) {
             if (ImGui::IsMouseClicked(ImGuiMouseButton_Left)) {
                 edited = index;
                 dragged = index;
@@ -164,7 +165,9 @@ bool ColorGradientEditor::displayGradientMarks(ImVec2 min, float width, float he
                 wasModified = true;
                 dragged = -1;
                 edited = -1;
-                // The next mark moved into this index; it is handled in this pass.
+                // One click removes one mark, even where marks overlap: the mark that moved
+                // into this index, and the rest, are drawn but take no more of this click.
+                removed = true;
                 --i;
                 continue;
             }

@@ -29,6 +29,9 @@ public:
 
     void display();
 
+    // The palette file dialog while the palette half is loading a file, else null.
+    FileDialog* paletteFileDialog() { return panel.loadFileDialog(); }
+
 private:
     glm::dvec4 current{1.0};
     bool wasModified = false;

@@ -17,9 +17,13 @@ public:
 
     void reset(const glm::dvec4& color);
     const glm::dvec4& color() const { return content.color(); }
-    bool modified() const { return content.modified(); }
+    // Only a popup shown by the last display can have changed the colour: an owner that draws
+    // one popup in several rows (each with an ImGui id of its own) sees the change only in the
+    // row that opened it, never a colour left over from another row.
+    bool modified() const { return isOpen() && content.modified(); }
     void palette(std::shared_ptr<assets::Palette> shared) { content.palette(std::move(shared)); }
     void palettePresetRepository(const PaletteRepository* repository) { content.palettePresetRepository(repository); }
+    FileDialog* paletteFileDialog() { return content.paletteFileDialog(); }
 
 protected:
     void displayContent() override { content.display(); }

@@ -39,7 +39,7 @@ ImTextureID thumbnail(const rendering::GraphicsResourceCollection* graphics, con
 
 MaterialParameterPanel::MaterialParameterPanel(FilePreviewCache& previewCache)
     : Panel("materialParameterPanel"),
-      gradientEditor(previewCache, "material_parameters_color_gradient_editor", colorEditFlags),
+      previews(previewCache),
       imageImportDialog(previewCache),
       colorPopup(previewCache, "material_parameters_color_dialog", colorEditFlags) {}
 
@@ -52,6 +52,7 @@ void MaterialParameterPanel::reset(const emberlume::EffectAsset* asset, emberlum
     gone = true;
     values.clear();
     storedValues.clear();
+    gradientEditors.clear();
     if (asset == nullptr || !asset->effect().particleTypes().contains(particleTypeId)) {
         return;
     }
@@ -64,13 +65,29 @@ void MaterialParameterPanel::reset(const emberlume::EffectAsset* asset, emberlum
 }
 
 void MaterialParameterPanel::palette(std::shared_ptr<assets::Palette> shared) {
-    gradientEditor.palette(shared);
+    sharedPalette = shared;
+    for (auto& [id, editor] : gradientEditors) {
+        editor->palette(shared);
+    }
     colorPopup.palette(std::move(shared));
 }
 
 void MaterialParameterPanel::palettePresetRepository(const PaletteRepository* repository) {
-    gradientEditor.palettePresetRepository(repository);
+    palettePresets = repository;
+    for (auto& [id, editor] : gradientEditors) {
+        editor->palettePresetRepository(repository);
+    }
     colorPopup.palettePresetRepository(repository);
+}
+
+ColorGradientEditor& MaterialParameterPanel::gradientEditor(emberlume::id_t id) {
+    std::unique_ptr<ColorGradientEditor>& editor = gradientEditors[id];
+    if (!editor) {
+        editor = std::make_unique<ColorGradientEditor>(previews, "material_parameters_color_gradient_editor", colorEditFlags);
+        editor->palette(sharedPalette);
+        editor->palettePresetRepository(palettePresets);
+    }
+    return *editor;
 }
 
 std::string MaterialParameterPanel::beautify(const std::string& name) {
@@ -180,7 +197,7 @@ bool MaterialParameterPanel::displayRow(emberlume::id_t id, const emberlume::Var
     case Value::type_curve:
         return false;
     case Value::type_gradient: {
-        const bool changed = GraphParameterWidgets::gradient(gradientEditor, value, rowWidth);
+        const bool changed = GraphParameterWidgets::gradient(gradientEditor(id), value, rowWidth);
         labelAfterInput(label);
         return changed;
     }

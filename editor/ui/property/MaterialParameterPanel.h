@@ -76,6 +76,7 @@ private:
     void displayImage(emberlume::id_t id, const emberlume::VariantParameter::Value& value);
     void displayImageImport();
     void displayColorPicker();
+    ColorGradientEditor& gradientEditor(emberlume::id_t id);
 
     ParameterValues values;
     ParameterValues storedValues;
@@ -86,7 +87,12 @@ private:
     bool builtInMaterial = true;
     bool wasModified = false;
     bool gone = false;
-    ColorGradientEditor gradientEditor;
+    // One editor per gradient parameter: the dragged and the edited mark, and the colour its
+    // picker applies, belong to that gradient alone.
+    std::map<emberlume::id_t, std::unique_ptr<ColorGradientEditor>> gradientEditors;
+    FilePreviewCache& previews;
+    std::shared_ptr<assets::Palette> sharedPalette;
+    const PaletteRepository* palettePresets = nullptr;
     ImageImportDialog imageImportDialog;
     ColorPickerPopup colorPopup;
     emberlume::id_t editedParameterId;

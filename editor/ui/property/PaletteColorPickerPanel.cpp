@@ -5,6 +5,7 @@
 #include "editor/assets/PaletteImport.h"
 #include "editor/events/ErrorEvent.h"
 #include "editor/localization/LocalizedString.h"
+#include "editor/log/LogWarnings.h"
 #include "editor/ui/Icons.h"
 
 namespace lumeditor::ui {
@@ -12,7 +13,7 @@ namespace lumeditor::ui {
 using localization::LocalizedString;
 
 PaletteColorPickerPanel::PaletteColorPickerPanel(FilePreviewCache& previewCache, std::string id)
-    : Panel(std::move(id)), loadDialog(previewCache, "label_loadfromfile", icons::folderOpen) {
+    : Panel(std::move(id)), previews(previewCache) {
     grid.colorsPerRow(8);
 }
 
@@ -66,18 +67,23 @@ std::filesystem::path PaletteColorPickerPanel::presetFolder() const {
 }
 
 void PaletteColorPickerPanel::displayLoadDialog() {
-    loadDialog.display();
-    if (!loadDialog.hasResult()) {
+    if (!loadDialog) {
         return;
     }
-    if (loadDialog.result() == 1 && !loadDialog.filepath().empty()) {
+    loadDialog->display();
+    if (!loadDialog->hasResult()) {
+        return;
+    }
+    if (loadDialog->result() == 1 && !loadDialog->filepath().empty()) {
         try {
-            usePalette(assets::loadPalette(loadDialog.filepath()));
+            std::vector<std::string> warnings;
+            usePalette(assets::loadPalette(loadDialog->filepath(), warnings));
+            log::logWarnings(warnings);
         } catch (const std::exception& failure) {
             raiseError("Failed to load palette", failure.what());
         }
     }
-    loadDialog.resetResult();
+    loadDialog.reset();
 }
 
 void PaletteColorPickerPanel::displayPaletteRow() {
@@ -86,8 +92,11 @@ void PaletteColorPickerPanel::displayPaletteRow() {
     ImGui::TextUnformatted(LocalizedString("label_palette").c_str());
     ImGui::SameLine();
     if (ImGui::Button(icons::folderOpen)) {
-        loadDialog.openFile(FileUse::palettes, presetFolder());
-        loadDialog.open();
+        if (!loadDialog) {
+            loadDialog = std::make_unique<FileDialog>(previews, "label_loadfromfile", icons::folderOpen);
+        }
+        loadDialog->openFile(FileUse::palettes, presetFolder());
+        loadDialog->open();
     }
     ImGui::SameLine(0.0f, gap);
     ImGui::BeginDisabled(workingPalette.colors().empty());

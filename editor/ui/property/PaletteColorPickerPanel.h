@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include <glm/glm.hpp>
@@ -37,6 +38,12 @@ public:
     // A preset's entry in the list: its name, or its file name when it has none.
     static std::string presetLabel(const std::filesystem::path& path, const assets::Palette& preset);
 
+    // The load dialog while a palette file is being chosen, else null. Every colour picker (one
+    // per gradient parameter, say) has this panel, so the dialog, with its folder-listing
+    // thread, exists only from the press of the load button until its result is taken.
+    const FileDialog* loadFileDialog() const { return loadDialog.get(); }
+    FileDialog* loadFileDialog() { return loadDialog.get(); }
+
 protected:
     void displayContent() override;
 
@@ -52,7 +59,8 @@ private:
     bool wasSelected = false;
     const PaletteRepository* presets = nullptr;
     PalettePanel grid{"palette_color_picker_palette"};
-    FileDialog loadDialog;
+    FilePreviewCache& previews;
+    std::unique_ptr<FileDialog> loadDialog;
 };
 
 }

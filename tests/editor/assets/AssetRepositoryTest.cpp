@@ -30,7 +30,7 @@ std::vector<std::string> fileNames(const std::vector<std::filesystem::path>& pat
 }
 
 AssetRepository<Palette> paletteRepository() {
-    return AssetRepository<Palette>([](const std::filesystem::path& path) { return loadPalette(path); },
+    return AssetRepository<Palette>([](const std::filesystem::path& path, std::vector<std::string>& warnings) { return loadPalette(path, warnings); },
                                     paletteFileTypes);
 }
 
@@ -73,7 +73,7 @@ TEST(AssetRepositoryTest, MissingFoldersGiveNothingAndNoWarning) {
     ScratchFolder folder("repository-missing");
     const auto file = folder.write("file.emmt", "{}");
     AssetRepository<emberlume::MaterialAsset> materials(
-        [](const std::filesystem::path& path) { return loadMaterial(path); }, {".emmt"});
+        [](const std::filesystem::path& path, std::vector<std::string>& warnings) { return loadMaterial(path, warnings); }, {".emmt"});
     materials.load(folder / "missing");
     materials.load(file);
     EXPECT_TRUE(materials.assets().empty());

@@ -21,13 +21,13 @@ using emberlume::test::testDataPath;
 TEST(MaterialFileTest, WrittenMaterialsReadBackThroughTheCurrentReaderAlone) {
     ScratchFolder folder("material-roundtrip");
     MaterialImportWarnings warnings;
-    const auto original = loadMaterial(testDataPath("valid/textured.emmt"), &warnings);
+    const auto original = loadMaterial(testDataPath("valid/textured.emmt"), warnings);
     EXPECT_TRUE(warnings.empty());
     ASSERT_EQ(original.images().size(), 2u);
 
     const auto path = folder / "copy.emmt";
     writeMaterial(path, original);
-    const auto copy = loadMaterial(path, &warnings);
+    const auto copy = loadMaterial(path, warnings);
     EXPECT_TRUE(warnings.empty());
     EXPECT_EQ(copy.material().name(), "Textured glow");
     EXPECT_EQ(copy.images(), original.images());
@@ -55,7 +55,7 @@ TEST(MaterialFileTest, VersionEightFilesLoadAfterAWarning) {
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         MaterialImportWarnings warnings;
-        const auto asset = loadMaterial(folder.write("old.emmt", row.text), &warnings);
+        const auto asset = loadMaterial(folder.write("old.emmt", row.text), warnings);
         EXPECT_EQ(asset.material().name(), row.materialName);
         EXPECT_EQ(asset.images().size(), row.images);
         ASSERT_EQ(warnings.size(), 1u);
@@ -88,7 +88,7 @@ TEST(MaterialFileTest, FailuresReportTheOlderReadersError) {
         SCOPED_TRACE(row.name);
         MaterialImportWarnings warnings;
         try {
-            loadMaterial(row.path, &warnings);
+            loadMaterial(row.path, warnings);
             ADD_FAILURE() << "no failure";
         } catch (const std::exception& error) {
             EXPECT_NE(std::string(error.what()).find(row.message), std::string::npos) << error.what();

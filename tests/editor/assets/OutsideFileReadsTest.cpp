@@ -39,12 +39,12 @@ TEST(OutsideFileReadsTest, PipesAndDevicesAreRefusedWithoutWaiting) {
              loadEffectAsset(path, warnings);
          },
          "Failed to read file \""},
-        {"material", "pipe.emmt", [](const auto& path) { loadMaterial(path); }, ""},
+        {"material", "pipe.emmt", [](const auto& path) { MaterialImportWarnings warnings; loadMaterial(path, warnings); }, ""},
         {"OBJ mesh", "pipe.obj", [](const auto& path) { loadMeshOBJ(path); }, "Failed to read file"},
         {"PLY mesh", "pipe.ply", [](const auto& path) { loadMeshPLY(path); }, "Could not open file: \""},
         {"vector field", "pipe.fga", [](const auto& path) { loadVectorFieldFGA(path); },
          "Error while loading vector field file: \""},
-        {"palette", "pipe.gpl", [](const auto& path) { loadPalette(path); }, ""},
+        {"palette", "pipe.gpl", [](const auto& path) { std::vector<std::string> warnings; loadPalette(path, warnings); }, ""},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);

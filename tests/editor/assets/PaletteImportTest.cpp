@@ -28,7 +28,10 @@ glm::dvec4 rgb(int r, int g, int b) {
 const glm::dvec4 black = rgb(0, 0, 0);
 
 std::string failureOf(const std::filesystem::path& path) {
-    return emberlume::test::runtimeErrorOf([&] { loadPalette(path); });
+    return emberlume::test::runtimeErrorOf([&] {
+        std::vector<std::string> warnings;
+        loadPalette(path, warnings);
+    });
 }
 
 TEST(PaletteImportTest, ReadsGimpPalettesShippedByGimp) {
@@ -50,7 +53,7 @@ TEST(PaletteImportTest, ReadsGimpPalettesShippedByGimp) {
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         std::vector<std::string> warnings;
-        const Palette palette = loadPalette(testDataPath(row.file), &warnings);
+        const Palette palette = loadPalette(testDataPath(row.file), warnings);
         EXPECT_EQ(warnings.size(), row.warnings);
         ASSERT_EQ(palette.colors().size(), row.colors);
         EXPECT_EQ(palette.colors()[0], black);
@@ -92,7 +95,8 @@ TEST(PaletteImportTest, ReadsTheThreeFormatsWhateverTheExtension) {
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        const Palette palette = loadPalette(folder.write(row.file, row.text));
+        std::vector<std::string> warnings;
+        const Palette palette = loadPalette(folder.write(row.file, row.text), warnings);
         EXPECT_EQ(palette.name(), row.paletteName);
         EXPECT_EQ(palette.description(), row.description);
         EXPECT_EQ(palette.colors(), row.colors);
@@ -118,7 +122,8 @@ TEST(PaletteImportTest, NumbersThatCannotBeReadCountAsZero) {
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        EXPECT_EQ(loadPalette(folder.write("p.gpl", row.text)).colors(), row.colors);
+        std::vector<std::string> warnings;
+        EXPECT_EQ(loadPalette(folder.write("p.gpl", row.text), warnings).colors(), row.colors);
     }
 }
 
@@ -139,7 +144,7 @@ TEST(PaletteImportTest, KeepsAtMostTheColoursAnImageEffectCanHoldAndWarnsAboutTh
         }
         const auto path = folder.write("many.gpl", text);
         std::vector<std::string> warnings;
-        const Palette palette = loadPalette(path, &warnings);
+        const Palette palette = loadPalette(path, warnings);
         ASSERT_EQ(palette.colors().size(), row.kept);
         EXPECT_EQ(palette.colors().back(), rgb(static_cast<int>(row.kept - 1), 1, 2));
         ASSERT_EQ(warnings.size(), row.warnings);

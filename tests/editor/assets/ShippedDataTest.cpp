@@ -186,7 +186,7 @@ TEST_F(ShippedDataTest, MaterialAndPaletteFoldersLoadWithoutWarnings) {
     AssetRepository<emberlume::MaterialAsset> materials(
         [](const std::filesystem::path& path) {
             MaterialImportWarnings warnings;
-            auto asset = loadMaterial(path, &warnings);
+            auto asset = loadMaterial(path, warnings);
             if (!warnings.empty()) {
                 throw std::runtime_error(warnings.front());
             }
@@ -202,7 +202,7 @@ TEST_F(ShippedDataTest, MaterialAndPaletteFoldersLoadWithoutWarnings) {
     }
     EXPECT_EQ(materialNames, (std::set<std::string>{"Bright spark", "Lit puff", "Soft glow"}));
 
-    AssetRepository<Palette> palettes([](const std::filesystem::path& path) { return loadPalette(path); },
+    AssetRepository<Palette> palettes([](const std::filesystem::path& path, std::vector<std::string>& warnings) { return loadPalette(path, warnings); },
                                       paletteFileTypes);
     palettes.load(shipped("palettes"));
     EXPECT_TRUE(palettes.warnings().empty());

@@ -136,6 +136,31 @@ TEST_F(FileBrowserWidgetsTest, AFolderRowOpensInItsArrowColumnAndActivatesOnItsN
     }
 }
 
+// A file name may hold "##": the tile shows all of it, centred by the part before "##".
+TEST_F(FileBrowserWidgetsTest, ATileShowsANameWithHashesInFull) {
+    const ImVec2 tile(300.0f, 96.0f);
+    host([&] { ImGui::FileIcon("notes##draft.emfx", nullptr, tile, false); });
+    screen.pixels();
+    const float fontSize = ImGui::GetFontSize();
+    const int textTop = static_cast<int>(barStart.y + tile.y - 2.0f * fontSize);
+    int left = 10000;
+    int right = -1;
+    for (int y = textTop; y < textTop + static_cast<int>(fontSize); ++y) {
+        for (int x = static_cast<int>(barStart.x); x < static_cast<int>(barStart.x + tile.x); ++x) {
+            if (screen.pixel(x, y)[0] > 160) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+        }
+    }
+    const float shortWidth = ImGui::CalcTextSize("notes").x;
+    const float wholeWidth = ImGui::CalcTextSize("notes##draft.emfx", nullptr, false).x;
+    ASSERT_GE(right, left) << "no name drawn";
+    EXPECT_NEAR(static_cast<float>(right - left), wholeWidth, 4.0f) << "the name after \"##\" is missing";
+    EXPECT_NEAR(static_cast<float>(left), barStart.x + (tile.x - shortWidth) * 0.5f, 3.0f)
+        << "centred by the part before \"##\"";
+}
+
 TEST_F(FileBrowserWidgetsTest, ANameWiderThanItsTileWrapsBelowTheIconCentredOnTheTile) {
     const ImVec2 tile(100.0f, 96.0f);
     host([&] { ImGui::FileIcon("ember flames.png##cell", nullptr, tile, false); });

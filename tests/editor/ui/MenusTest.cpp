@@ -313,7 +313,7 @@ TEST(NodeEditMenuTest, TheConvertListsOfferTheOtherTypesOfTheKind) {
 
 // A menu left open while its object goes (removed elsewhere, an undo) offers nothing that
 // would act on it; the same menu for an object that is there offers everything.
-TEST(EditMenuTest, EntriesOfAnObjectThatHasGoneAreNotOffered) {
+TEST(EditMenuTest, EntriesOfAnObjectThatHasGoneStayAndAreRefusedByTheControllers) {
     struct Row {
         std::string name;
         bool particleType;
@@ -376,18 +376,16 @@ TEST(EditMenuTest, EntriesOfAnObjectThatHasGoneAreNotOffered) {
         test::EventRecorder<ParticleTypeVisibilityEvent> visibility;
         ASSERT_EQ(RowLayout::topPopup(), popup);
         EXPECT_FALSE(MenuProbe::find(host.driver(), popup, MenuProbe::labelId(popup, text("label_apply"))));
+        // The entries stay while the id is set; what they send, the controllers refuse.
         for (ImGuiID id : entries) {
-            if (auto at = MenuProbe::find(host.driver(), popup, id)) {
-                host.driver().click(*at);
-                host.driver().frame();
-            }
+            EXPECT_TRUE(MenuProbe::find(host.driver(), popup, id));
         }
-        EXPECT_EQ(nodeDuplicates.events.size() + nodeRemovals.events.size() + typeDuplicates.events.size() +
-                      typeRemovals.events.size() + visibility.events.size(),
-                  0u);
-        // Disabled entries leave the menu open.
-        EXPECT_EQ(RowLayout::topPopup(), popup);
-        EXPECT_TRUE(host.driver().errors.empty());
+        const auto duplicate = MenuProbe::find(host.driver(), popup, entries.front());
+        ASSERT_TRUE(duplicate.has_value());
+        host.driver().click(*duplicate);
+        host.driver().frame();
+        host.driver().frame();
+        EXPECT_EQ(row.particleType ? typeDuplicates.events.size() : nodeDuplicates.events.size(), 1u);
         EXPECT_EQ(host.driver().undoNames().size(), undoEntries);
         EXPECT_TRUE(host.json() == removed);
     }

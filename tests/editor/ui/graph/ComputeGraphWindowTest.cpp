@@ -6,10 +6,12 @@
 #include <GLFW/glfw3.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "ComputeGraphWindowScene.h"
+#include "editor/assets/Palette.h"
 #include "editor/ui/graph/GraphParameterWidgets.h"
 #include "editor/ui/property/ColorGradientEditor.h"
 #include "support/SyntheticPointer.h"
@@ -202,6 +204,45 @@ TEST_F(ComputeGraphWindowTest, ASelectionOfAKeyframeThatIsGoneIsDroppedBeforeDra
     EXPECT_EQ(curve.points().size(), 1u);
 }
 
+// Choosing an enum entry is a change only when it is another entry than the one shown.
+TEST_F(ComputeGraphWindowTest, AnEnumEntryPickedAgainIsNoChange) {
+    const auto definition = emberlume::VariantParameter::EnumParameter("mode", 1, {"first", "second", "third"});
+    struct Row {
+        const char* name;
+        int entry;
+        int changes;
+        std::int64_t stored;
+    };
+    const Row rows[] = {
+        {"the entry shown", 1, 0, 1},
+        {"another entry", 2, 1, 2},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto value = definition.def();
+        int changes = 0;
+        const auto draw = [&] {
+            ImGui::SetNextWindowPos(ImVec2(0, 0));
+            ImGui::SetNextWindowSize(ImVec2(600, 400));
+            ImGui::Begin("enum", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove);
+            ImGui::SetCursorScreenPos(ImVec2(20, 20));
+            ImGui::SetNextItemWidth(200);
+            changes += GraphParameterWidgets::scalar(definition, value) ? 1 : 0;
+            ImGui::End();
+        };
+        lumeditor::test::SyntheticPointer pointer(gui, draw);
+        pointer.frame();
+        const float row0 = 20 + ImGui::GetFrameHeight() + ImGui::GetStyle().WindowPadding.y;
+        pointer.click(ImVec2(100, 20 + 0.5f * ImGui::GetFrameHeight()));
+        pointer.frame();
+        const float rowHeight = ImGui::GetTextLineHeightWithSpacing();
+        pointer.click(ImVec2(100, row0 + rowHeight * (static_cast<float>(row.entry) + 0.5f)));
+        pointer.frame();
+        EXPECT_EQ(changes, row.changes);
+        EXPECT_EQ(value.valueEnum(), row.stored);
+    }
+}
+
 // A gradient parameter is edited in a gradient editor of its own and stored as a gradient value.
 TEST_F(ComputeGraphWindowTest, AGradientParameterTakesAMarkAddedOnItsBar) {
     emberlume::Curve<glm::dvec4> ramp;
@@ -224,6 +265,75 @@ TEST_F(ComputeGraphWindowTest, AGradientParameterTakesAMarkAddedOnItsBar) {
     EXPECT_EQ(changes, 1);
     EXPECT_EQ(value.type(), emberlume::VariantParameter::Value::type_gradient);
     EXPECT_EQ(value.valueGradient4().points().size(), 3u);
+}
+
+
+// The first ImGui item under the pointer inside the node: the node's only widget is the swatch
+// of its colour parameter.
+std::optional<ImVec2> widgetInNode(ComputeGraphWindowScene& scene, lumeditor::test::SyntheticPointer& input, id_t node) {
+    const ImVec2 corner = scene.window->nodeEditor().nodeScreenPosition(node.value());
+    const ImVec2 size = scene.window->nodeEditor().nodeSize(node.value());
+    for (float y = corner.y + 2.0f; y < corner.y + size.y; y += 4.0f) {
+        for (float x = corner.x + 2.0f; x < corner.x + size.x; x += 8.0f) {
+            input.moveTo(ImVec2(x, y));
+            if (GImGui->HoveredId != 0) {
+                return ImVec2(x, y);
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<ImVec2> firstPaletteColour() {
+    for (ImGuiWindow* window : GImGui->Windows) {
+        if (window->Active && std::string(window->Name).find("palette_color_picker_palette") != std::string::npos) {
+            const float button = 1.5f * ImGui::GetFontSize();
+            return ImVec2(window->DC.CursorStartPos.x + button / 2.0f, window->DC.CursorStartPos.y + button / 2.0f);
+        }
+    }
+    return std::nullopt;
+}
+
+// A colour parameter opens the editor's colour popup with the shared palette; a colour picked
+// there reaches the project as an undoable change.
+TEST_F(ComputeGraphWindowTest, AColourParameterIsPickedWithThePaletteAndUndone) {
+    const glm::dvec4 before(0.2, 0.3, 0.4, 1.0);
+    const glm::dvec4 green(0.0, 1.0, 0.0, 1.0);
+    auto palette = std::make_shared<assets::Palette>();
+    *palette += green;
+    scene.window->palette(palette);
+    // A number feeds the output, so the graph evaluates; the colour constant stands aside.
+    ComputeGraph graph = scene.outputOnlyGraph();
+    const id_t number = graph.addNode("compute_node_number");
+    graph.linkNodes(number, id_t(0), 0, 0);
+    const id_t color = graph.addNode("compute_node_color");
+    graph.nodePosition(color, glm::dvec2(80, 120));
+    graph.nodeParameter(color, 0, emberlume::VariantParameter::Value::ColorValue(before));
+    scene.select(graph);
+    frame();
+    frame();
+
+    const std::optional<ImVec2> swatch = widgetInNode(scene, input, color);
+    ASSERT_TRUE(swatch.has_value());
+    input.click(*swatch);
+    frame();
+    ASSERT_TRUE(scene.window->colorPicker().isOpen());
+    EXPECT_EQ(scene.window->colorPicker().color(), before);
+    const std::optional<ImVec2> paletteColour = firstPaletteColour();
+    ASSERT_TRUE(paletteColour.has_value()) << "the popup offers the shared palette";
+    ASSERT_TRUE(scene.updates.empty());
+    const std::string storedBefore = scene.projectJson();
+    input.click(*paletteColour);
+    frame();
+
+    ASSERT_EQ(scene.updates.size(), 1u) << "one change, one event";
+    EXPECT_EQ(scene.updates.back().computeGraph.node(color).parameterValues()[0].valueColor(), green);
+    scene.deliver();
+    ASSERT_TRUE(scene.errors.empty()) << scene.errors.front();
+    EXPECT_EQ(scene.emitterPosition().computeGraph().node(color).parameterValues()[0].valueColor(), green);
+    ASSERT_EQ(scene.undoCount(), 1u);
+    scene.state.project->undo();
+    EXPECT_EQ(scene.projectJson(), storedBefore);
 }
 
 }

@@ -1,5 +1,6 @@
 // GLEW before any other OpenGL header.
 #include "support/PreviewCacheOnGl.h"
+#include "support/LogCapture.h"
 
 #include <GLFW/glfw3.h>
 #include <gtest/gtest.h>
@@ -453,7 +454,7 @@ TEST_F(ImageEffectPaletteTest, PaletteFilesAndPresetsFeedTheEffect) {
     const auto big = folder.write("big.gpl", many);
     const auto broken = folder.write("broken.gpl", "not a palette at all\n");
     assets::AssetRepository<assets::Palette> presets(
-        [](const std::filesystem::path& path) { return assets::loadPalette(path); }, assets::paletteFileTypes);
+        [](const std::filesystem::path& path, std::vector<std::string>& warnings) { return assets::loadPalette(path, warnings); }, assets::paletteFileTypes);
     presets.load(folder.path());
     window->palettePresetRepository(&presets);
     frames(2);
@@ -463,9 +464,14 @@ TEST_F(ImageEffectPaletteTest, PaletteFilesAndPresetsFeedTheEffect) {
     window->loadPaletteFile(fire);
     frames(2);
     EXPECT_EQ(storedColors(), (std::vector<glm::dvec4>{{1.0, 0.0, 0.0, 1.0}, {1.0, 128.0 / 255.0, 0.0, 1.0}}));
-    window->loadPaletteFile(big);
-    frames(2);
-    EXPECT_EQ(storedColors().size(), assets::Palette::maxColors);
+    {
+        emberlume::test::LogCapture log;
+        window->loadPaletteFile(big);
+        frames(2);
+        EXPECT_EQ(storedColors().size(), assets::Palette::maxColors);
+        EXPECT_TRUE(log.contains("[warning] Palette \"" + big.string() + "\" holds 80 colours, only the first 62 are kept"))
+            << "the colours left out are reported";
+    }
     const std::size_t commands = undoCount();
     window->loadPaletteFile(broken);
     frames(2);
@@ -474,11 +480,37 @@ TEST_F(ImageEffectPaletteTest, PaletteFilesAndPresetsFeedTheEffect) {
     EXPECT_EQ(undoCount(), commands);
     errors.clear();
 
-    const auto load = find(icons::folderOpen);
-    ASSERT_TRUE(load.has_value());
-    click(*load);
-    EXPECT_TRUE(window->takePaletteFileRequest());
-    EXPECT_FALSE(window->takePaletteFileRequest());
+    // The load button: the dialog opens in the presets' folder, a chosen file feeds the effect
+    // and the page shows its colours; a cancel changes nothing.
+    struct Row {
+        const char* name;
+        std::string file;
+        int result;
+        std::vector<glm::dvec4> colors;
+    };
+    const std::vector<glm::dvec4> loadedFire = {{1.0, 0.0, 0.0, 1.0}, {1.0, 128.0 / 255.0, 0.0, 1.0}};
+    const Row rows[] = {
+        {"cancelled", "fire.gpl", 0, storedColors()},
+        {"chosen", "fire.gpl", 1, loadedFire},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(window->paletteFileDialog(), nullptr) << "no dialog lists folders before the button is pressed";
+        const auto load = find(icons::folderOpen);
+        ASSERT_TRUE(load.has_value());
+        click(*load);
+        FileDialog* dialog = window->paletteFileDialog();
+        ASSERT_NE(dialog, nullptr);
+        ASSERT_TRUE(dialog->isOpen());
+        EXPECT_EQ(dialog->panel().currentDirectory(), folder.path());
+        dialog->panel().fileNameInput(row.file);
+        dialog->closeWithResult(row.result);
+        frames(3);
+        EXPECT_EQ(storedColors(), row.colors);
+        EXPECT_EQ(window->paletteFileDialog(), nullptr);
+    }
+    // The page shows the loaded colours: the third button of the grid is the add button.
+    EXPECT_TRUE(findInPanel(icons::plusThick).has_value());
 
     // A preset chosen in the combo: listed by name, or by file name when it has none.
     const auto combo = find("##palette_presets");

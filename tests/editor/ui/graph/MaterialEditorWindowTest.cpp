@@ -13,6 +13,7 @@
 #include <optional>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,7 @@
 #include "editor/filebrowser/FilePreviewCache.h"
 #include "editor/settings/UserSettings.h"
 #include "support/HeadlessGlFrame.h"
+#include "support/LogCapture.h"
 #include "support/ManualClock.h"
 #include "support/NodeEditorTestStyle.h"
 #include "support/PngFile.h"
@@ -245,6 +247,50 @@ TEST_F(MaterialEditorWindowTest, ADragOfAParameterIsOneUndoStep) {
     EXPECT_DOUBLE_EQ(window.material().material().shaderGraph().node(number).parameters().at(0).valueFloat(), 0.0);
 }
 
+// A colour parameter opens the editor's colour popup with the shared palette; the colour
+// picked there is one undo step of the window's own history.
+TEST_F(MaterialEditorWindowTest, AColourParameterIsPickedWithThePaletteAndUndone) {
+    const glm::dvec4 green(0.0, 1.0, 0.0, 1.0);
+    auto palette = std::make_shared<assets::Palette>();
+    *palette += green;
+    window.palette(palette);
+    window.set("glow", colourMaterial(glm::dvec4(1, 0, 0, 1)), {});
+    const id_t color = window.addNode("shader_node_color", false);
+    ASSERT_TRUE(color.valid());
+    frame();
+    frame();
+    const glm::dvec4 before = graph().node(color).parameters().at(0).valueColor();
+    const std::size_t steps = window.history().undoCommands().size();
+    const ImVec2 corner = window.nodeEditor().nodeScreenPosition(color.value());
+    const ImVec2 size = window.nodeEditor().nodeSize(color.value());
+    lumeditor::test::SyntheticPointer input([&] { frame(); });
+    std::optional<ImVec2> swatch;
+    for (float x = corner.x + 4.0f; x < corner.x + size.x && !swatch; x += 8.0f) {
+        swatch = firstHoverable(input, ImVec2(x, corner.y + 2.0f), ImVec2(x, corner.y + size.y), 4.0f);
+    }
+    ASSERT_TRUE(swatch.has_value());
+    input.click(*swatch);
+    frame();
+    ASSERT_TRUE(window.colorPicker().isOpen());
+    EXPECT_EQ(window.colorPicker().color(), before);
+    std::optional<ImVec2> paletteColour;
+    for (ImGuiWindow* shown : GImGui->Windows) {
+        if (shown->Active && std::string(shown->Name).find("palette_color_picker_palette") != std::string::npos) {
+            const float button = 1.5f * ImGui::GetFontSize();
+            paletteColour = ImVec2(shown->DC.CursorStartPos.x + button / 2.0f, shown->DC.CursorStartPos.y + button / 2.0f);
+        }
+    }
+    ASSERT_TRUE(paletteColour.has_value()) << "the popup offers the shared palette";
+    input.click(*paletteColour);
+    frame();
+
+    EXPECT_EQ(graph().node(color).parameters().at(0).valueColor(), green);
+    ASSERT_EQ(window.history().undoCommands().size(), steps + 1);
+    EXPECT_EQ(window.history().undoCommands().front().name, "[" + std::to_string(color.value()) + "][0]");
+    window.undo();
+    EXPECT_EQ(graph().node(color).parameters().at(0).valueColor(), before);
+}
+
 TEST_F(MaterialEditorWindowTest, MaterialFilesAreSavedAndLoadedAndAFailedLoadKeepsTheMaterial) {
     emberlume::test::TemporaryDirectory folder;
     const std::filesystem::path file = folder.path() / "glow.emmt";
@@ -259,6 +305,17 @@ TEST_F(MaterialEditorWindowTest, MaterialFilesAreSavedAndLoadedAndAFailedLoadKee
     EXPECT_TRUE(errors.empty());
     EXPECT_EQ(graphJson(), saved);
     EXPECT_EQ(window.material().material().name(), "Glow");
+
+    // A file of the older layout loads, and says so in the log.
+    {
+        std::ofstream(folder.path() / "old.emmt") << R"({"version": 8, "material": {"name": "Old"}})";
+        emberlume::test::LogCapture log;
+        window.loadMaterialFile(folder.path() / "old.emmt");
+        EXPECT_TRUE(errors.empty());
+        EXPECT_EQ(window.material().material().name(), "Old");
+        EXPECT_TRUE(log.contains("[warning] Failed to deserialize material asset (Unsupported material asset version 8), "
+                                 "parsing as material asset of Emberlume 1.7"));
+    }
 
     struct Case {
         const char* name;
@@ -525,7 +582,8 @@ TEST_F(MaterialEditorWindowTest, SaveAndLoadGoThroughTheFileDialogWhichOpensInTh
     frame();
     ASSERT_TRUE(errors.empty()) << errors.front();
     ASSERT_TRUE(std::filesystem::is_regular_file(folder.path() / "saved.emmt"));
-    EXPECT_EQ(assets::loadMaterial(folder.path() / "saved.emmt").material().name(), "Glow");
+    assets::MaterialImportWarnings warnings;
+    EXPECT_EQ(assets::loadMaterial(folder.path() / "saved.emmt", warnings).material().name(), "Glow");
     EXPECT_EQ(window.materialFileFolder(), folder.path());
 
     window.addNode("shader_node_number", false);

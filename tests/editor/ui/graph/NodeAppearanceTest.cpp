@@ -72,7 +72,7 @@ TableFacts factsOf(const NodeDisplayTable& table, const std::vector<std::string>
         if (!table.contains(type)) {
             facts.typesWithoutRow.insert(type);
             const NodeDisplayMetadata drawn = lookup(type);
-            EXPECT_EQ(drawn.displayMethod, Method::full) << type;
+            EXPECT_EQ(drawn.displayMethod, Method::titled) << type;
             EXPECT_EQ(drawn.icon, nullptr) << type;
         }
     }
@@ -89,13 +89,33 @@ TableFacts factsOf(const NodeDisplayTable& table, const std::vector<std::string>
     return facts;
 }
 
+// The values other parts of the editor exchange: a titled node is 0, a compact one with its
+// name 1, a compact one with only its icon 2.
+TEST(NodeAppearanceTest, DisplayMethodsHaveTheirExchangedValues) {
+    struct Row {
+        const char* name;
+        Method method;
+        std::uint32_t value;
+    };
+    const Row rows[] = {
+        {"title bar", Method::titled, 0},
+        {"name between the pins", Method::compactWithName, 1},
+        {"icon only", Method::compact, 2},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(static_cast<std::uint32_t>(row.method), row.value);
+    }
+    EXPECT_EQ(NodeDisplayMetadata().displayMethod, Method::titled);
+}
+
 TEST(NodeAppearanceTest, EveryComputeNodeTypeHasARowButTheOutputAndTheFourInterpolations) {
     const TableFacts facts =
         factsOf(ComputeNodeAppearance::nodeDisplayMetadata(), computeTypes(), &ComputeNodeAppearance::displayMetadata);
     EXPECT_EQ(facts.typesWithoutRow, (std::set<std::string>{"compute_node_output", "compute_node_clamp", "compute_node_lerp",
                                                             "compute_node_step", "compute_node_smoothstep"}));
     EXPECT_TRUE(facts.rowsWithoutType.empty()) << "a row names no registered type: " << *facts.rowsWithoutType.begin();
-    EXPECT_EQ(facts.rowsByMethod, (std::map<Method, int>{{Method::full, 23}, {Method::compact, 18}, {Method::iconOnly, 16}}));
+    EXPECT_EQ(facts.rowsByMethod, (std::map<Method, int>{{Method::titled, 23}, {Method::compactWithName, 18}, {Method::compact, 16}}));
     EXPECT_TRUE(facts.iconsNotInTheFont.empty()) << facts.iconsNotInTheFont.front();
 }
 
@@ -106,7 +126,7 @@ TEST(NodeAppearanceTest, EveryShaderNodeTypeOfTheCatalogueHasARowButTheOutputAnd
               (std::set<std::string>{"shader_node_output", "shader_node_clamp", "shader_node_lerp", "shader_node_step",
                                      "shader_node_smoothstep", "shader_node_threshold"}));
     EXPECT_TRUE(facts.rowsWithoutType.empty()) << "a row names no type of the catalogue: " << *facts.rowsWithoutType.begin();
-    EXPECT_EQ(facts.rowsByMethod, (std::map<Method, int>{{Method::full, 34}, {Method::compact, 29}, {Method::iconOnly, 16}}));
+    EXPECT_EQ(facts.rowsByMethod, (std::map<Method, int>{{Method::titled, 34}, {Method::compactWithName, 29}, {Method::compact, 16}}));
     EXPECT_TRUE(facts.iconsNotInTheFont.empty()) << facts.iconsNotInTheFont.front();
 }
 
@@ -117,19 +137,19 @@ TEST(NodeAppearanceTest, RowsNamedInTheDesignDrawAsDescribed) {
         const char* icon;
     };
     const Case cases[] = {
-        {"compute_node_clamp", Method::full, nullptr},
-        {"compute_node_add", Method::iconOnly, icons::plusThick},
-        {"compute_node_boolean", Method::full, icons::check},
-        {"compute_node_vectorlength", Method::compact, icons::tallyMark1},
-        {"compute_node_mod", Method::compact, nullptr},
-        {"shader_node_clamp", Method::full, nullptr},
-        {"shader_node_output", Method::full, nullptr},
-        {"shader_node_add", Method::iconOnly, icons::plusThick},
-        {"shader_node_mod", Method::compact, nullptr},
-        {"shader_node_bool", Method::full, icons::check},
-        {"shader_node_veclength", Method::compact, icons::tallyMark1},
-        {"shader_node_vertex_life", Method::compact, icons::timelapse},
-        {"shader_node_softparticlefade", Method::full, icons::circleOpacity},
+        {"compute_node_clamp", Method::titled, nullptr},
+        {"compute_node_add", Method::compact, icons::plusThick},
+        {"compute_node_boolean", Method::titled, icons::check},
+        {"compute_node_vectorlength", Method::compactWithName, icons::tallyMark1},
+        {"compute_node_mod", Method::compactWithName, nullptr},
+        {"shader_node_clamp", Method::titled, nullptr},
+        {"shader_node_output", Method::titled, nullptr},
+        {"shader_node_add", Method::compact, icons::plusThick},
+        {"shader_node_mod", Method::compactWithName, nullptr},
+        {"shader_node_bool", Method::titled, icons::check},
+        {"shader_node_veclength", Method::compactWithName, icons::tallyMark1},
+        {"shader_node_vertex_life", Method::compactWithName, icons::timelapse},
+        {"shader_node_softparticlefade", Method::titled, icons::circleOpacity},
     };
     for (const Case& row : cases) {
         SCOPED_TRACE(row.type);

@@ -4,6 +4,7 @@
 #include <imgui_internal.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -117,9 +118,90 @@ TEST_F(ColorGradientEditorTest, ClicksAddAndRemoveMarksButNeverTheLast) {
     EXPECT_NEAR(owned.points()[1].value.b, 0.5, 0.01);
 
     click(at(1.0), ImGuiMouseButton_Right);
-    EXPECT_EQ(positions().size(), 2u);
-    EXPECT_EQ(owned.points().back().value, owned.points().back().value);
-    EXPECT_NE(owned.points().back().value, blue) << "the mark at 1 was removed";
+    ASSERT_EQ(positions().size(), 2u);
+    EXPECT_EQ(owned.points().front().value, red);
+    EXPECT_NEAR(owned.points().back().position, 0.5, 1.0 / width) << "the mark at 1 was removed";
+    EXPECT_NEAR(owned.points().back().value.r, 0.5, 0.01);
+    EXPECT_NEAR(owned.points().back().value.b, 0.5, 0.01);
+}
+
+TEST_F(ColorGradientEditorTest, OneRightClickRemovesOneOfTheMarksUnderThePointer) {
+    // Marks closer than a mark's width all lie under the pointer.
+    const double apart = 1.0 / width;
+    struct Row {
+        const char* name;
+        std::vector<std::pair<double, glm::dvec4>> marks;
+        std::size_t left;
+    };
+    const Row rows[] = {
+        {"two marks on one pixel", {{0.0, blue}, {0.5, red}, {0.5, blue}}, 2},
+        {"three marks a pixel apart", {{0.0, blue}, {0.5 - apart, red}, {0.5, red}, {0.5 + apart, blue}}, 3},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        owned = gradientOf(row.marks);
+        changes = 0;
+        click(at(0.5), ImGuiMouseButton_Right);
+        EXPECT_EQ(owned.points().size(), row.left);
+        EXPECT_EQ(changes, 1);
+    }
+}
+
+// Owners that draw one editor in several rows, each under an id of its own, as the material
+// parameter panel did: a colour picked for one gradient never reaches another.
+TEST_F(ColorGradientEditorTest, TwoGradientsDrawnWithOneEditorStayIndependent) {
+    auto palette = std::make_shared<assets::Palette>();
+    *palette += glm::dvec4(0.0, 1.0, 0.0, 1.0);
+    editor.palette(palette);
+    Gradient gradients[2] = {gradientOf({{0.0, red}, {1.0, blue}}), gradientOf({{0.0, red}, {1.0, blue}})};
+    int changed[2] = {0, 0};
+    const auto rows = [&] {
+        ImGui::SetNextWindowPos(ImVec2(0.0f, 0.0f));
+        ImGui::SetNextWindowSize(ImVec2(640.0f, 400.0f));
+        ImGui::Begin("Gradients", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove);
+        for (int row = 0; row < 2; ++row) {
+            ImGui::PushID(row);
+            ImGui::SetCursorScreenPos(ImVec2(left, top + 100.0f * float(row)));
+            editor.reset(gradients[row]);
+            editor.size(ImVec2(width, height));
+            editor.display();
+            if (editor.modified()) {
+                gradients[row] = editor.gradient();
+                ++changed[row];
+            }
+            ImGui::PopID();
+        }
+        ImGui::End();
+    };
+    ImGuiIO& io = ImGui::GetIO();
+    const auto press = [&](ImVec2 pointer) {
+        io.MousePos = pointer;
+        imgui.frame(rows);
+        io.MouseDown[ImGuiMouseButton_Left] = true;
+        imgui.frame(rows);
+        io.MouseDown[ImGuiMouseButton_Left] = false;
+        imgui.frame(rows);
+    };
+    // The first gradient's mark at 1 is double-clicked: its picker opens.
+    press(at(1.0));
+    press(at(1.0));
+    imgui.frame(rows);
+    ImGuiWindow* grid = nullptr;
+    for (ImGuiWindow* window : GImGui->Windows) {
+        if (window->Active && std::string(window->Name).find("palette_color_picker_palette") != std::string::npos) {
+            grid = window;
+        }
+    }
+    ASSERT_NE(grid, nullptr);
+    const float button = 1.5f * ImGui::GetFontSize();
+    press(ImVec2(grid->DC.CursorStartPos.x + button / 2.0f, grid->DC.CursorStartPos.y + button / 2.0f));
+    imgui.frame(rows);
+
+    EXPECT_EQ(gradients[0].points()[1].value, glm::dvec4(0.0, 1.0, 0.0, 1.0)) << "the picked colour";
+    EXPECT_EQ(gradients[1].points()[1].value, blue) << "the other gradient kept its colour";
+    EXPECT_EQ(gradients[1].points()[0].value, red);
+    EXPECT_GE(changed[0], 1);
+    EXPECT_EQ(changed[1], 0);
 }
 
 TEST_F(ColorGradientEditorTest, AnEmptyGradientGetsItsFirstMarkFromTheCache) {

@@ -1,19 +1,26 @@
+// GLEW first: it refuses to follow the system OpenGL header.
+#include "support/PreviewCacheOnGl.h"
+
 #include "editor/ui/property/ColorButtonDialog.h"
 #include "editor/ui/property/ColorPickerDialog.h"
 #include "editor/ui/property/ColorPickerPopup.h"
+#include "editor/ui/property/ColorGradientEditor.h"
+#include "editor/localization/LocalizedString.h"
 
 #include <gtest/gtest.h>
 #include <imgui_internal.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "properties/TypedFieldInput.h"
 #include "support/HeadlessImGui.h"
-#include "support/PreviewCacheOnGl.h"
 #include "support/ScratchFolder.h"
 #include "editor/assets/PresetRepositories.h"
 
@@ -62,8 +69,8 @@ protected:
         frame(body);
     }
 
-    test::PreviewCacheOnGl previews;
-    test::HeadlessImGui imgui;
+    lumeditor::test::PreviewCacheOnGl previews;
+    lumeditor::test::HeadlessImGui imgui;
     std::shared_ptr<assets::Palette> palette = std::make_shared<assets::Palette>(threeColors());
 };
 
@@ -90,6 +97,177 @@ TEST_F(ColorPickerTest, APaletteClickPicksTheColourAndPaletteEditsReachTheShared
     clickPaletteColor(0, body, ImGuiMouseButton_Right);
     ASSERT_EQ(palette->colors().size(), 2u) << "removed from the shared palette in the same frame";
     EXPECT_EQ(palette->colors()[0], glm::dvec4(0.0, 1.0, 0.0, 0.5));
+}
+
+// The fields below the picker, row by row from the top (RGB, HSV and hex) and left to right
+// in a row, found by moving the pointer over the open popup.
+std::vector<std::vector<ImVec2>> pickerFields(ImGuiWindow* popup, const std::function<void()>& body) {
+    ImGuiIO& io = ImGui::GetIO();
+    const float x = popup->Pos.x + ImGui::GetStyle().WindowPadding.x + 4.0f;
+    std::vector<float> rowsFromBelow;
+    ImGuiID last = 0;
+    for (float y = popup->Pos.y + popup->Size.y - 2.0f; y > popup->Pos.y && rowsFromBelow.size() < 3; y -= 2.0f) {
+        io.MousePos = ImVec2(x, y);
+        body();
+        if (GImGui->HoveredId != 0 && GImGui->HoveredId != last) {
+            rowsFromBelow.push_back(y - 2.0f);
+        }
+        last = GImGui->HoveredId;
+    }
+    std::vector<std::vector<ImVec2>> rows;
+    for (auto row = rowsFromBelow.rbegin(); row != rowsFromBelow.rend(); ++row) {
+        std::vector<ImVec2> fields;
+        last = 0;
+        for (float fieldX = x; fieldX < popup->Pos.x + popup->Size.x; fieldX += 2.0f) {
+            io.MousePos = ImVec2(fieldX, *row);
+            body();
+            if (GImGui->HoveredId != 0 && GImGui->HoveredId != last) {
+                fields.push_back(io.MousePos);
+            }
+            last = GImGui->HoveredId;
+        }
+        rows.push_back(fields);
+    }
+    return rows;
+}
+
+ImGuiWindow* openPopupWindow() {
+    for (ImGuiWindow* window : GImGui->Windows) {
+        if (window->Active && (window->Flags & ImGuiWindowFlags_Popup) != 0) {
+            return window;
+        }
+    }
+    return nullptr;
+}
+
+// Whatever is typed into a field of the picker (red, green, blue, alpha, hue, saturation,
+// value, hex), in either of the number forms its options menu offers, the owner gets a finite
+// colour within 0..1 or no change at all.
+TEST_F(ColorPickerTest, TypedColoursAreFiniteAndWithinRange) {
+    struct Row {
+        const char* name;
+        int options;
+        std::string text;
+        // The red, green, blue or alpha component typed into: its value afterwards, NaN for
+        // "as it was".
+        double expected;
+    };
+    const double unchanged = std::nan("");
+    const Row rows[] = {
+        {"a float beyond every float", ImGuiColorEditFlags_Float, "1e999", unchanged},
+        {"a negative float", ImGuiColorEditFlags_Float, "-5", 0.0},
+        {"a float above one", ImGuiColorEditFlags_Float, "999", 1.0},
+        {"a negative byte", ImGuiColorEditFlags_Uint8, "-5", 0.0},
+        {"a byte above 255", ImGuiColorEditFlags_Uint8, "999", 1.0},
+    };
+    test::mapEditingKeys();
+    const int compact = ImGuiColorEditFlags_AlphaBar | ImGuiColorEditFlags_NoDragDrop |
+                        ImGuiColorEditFlags_NoSidePreview | ImGuiColorEditFlags_NoTooltip |
+                        ImGuiColorEditFlags_NoSmallPreview;
+    ColorPickerPopup popup(previews.cache, "typed", compact);
+    int changes = 0;
+    const auto body = [&] {
+        frame([&] {
+            ImGui::SetNextWindowPos(ImVec2(0.0f, 0.0f));
+            ImGui::SetNextWindowSize(ImVec2(600.0f, 500.0f));
+            ImGui::Begin("owner", nullptr, ImGuiWindowFlags_NoDecoration);
+            popup.display();
+            changes += popup.modified() ? 1 : 0;
+            ImGui::End();
+        });
+    };
+    const glm::dvec4 start(0.5, 0.5, 0.5, 0.5);
+    ImGui::GetIO().MousePos = ImVec2(10.0f, 10.0f);
+    popup.reset(start);
+    popup.open();
+    body();
+    body();
+    ImGuiWindow* window = openPopupWindow();
+    ASSERT_NE(window, nullptr);
+    const std::vector<std::vector<ImVec2>> fields = pickerFields(window, body);
+    ASSERT_EQ(fields.size(), 3u) << "RGB, HSV and hex";
+    ASSERT_EQ(fields[0].size(), 4u) << "red, green, blue and alpha";
+    ASSERT_EQ(fields[1].size(), 4u) << "hue, saturation, value and alpha";
+    ASSERT_EQ(fields[2].size(), 1u) << "hex";
+    test::MouseScript mouse(body);
+    for (const Row& row : rows) {
+        ImGui::SetColorEditOptions(row.options | ImGuiColorEditFlags_PickerHueBar);
+        for (std::size_t line = 0; line < fields.size(); ++line) {
+            for (std::size_t field = 0; field < fields[line].size(); ++field) {
+                SCOPED_TRACE(std::string(row.name) + ", row " + std::to_string(line) + ", field " + std::to_string(field));
+                popup.reset(start);
+                body();
+                changes = 0;
+                test::typeIntoField(mouse, body, fields[line][field], row.text);
+                body();
+                ASSERT_TRUE(popup.isOpen());
+                const glm::dvec4 color = popup.color();
+                for (int c = 0; c < 4; ++c) {
+                    EXPECT_TRUE(std::isfinite(color[c]) && color[c] >= 0.0 && color[c] <= 1.0) << c << ": " << color[c];
+                }
+                if (line != 0) {
+                    continue;
+                }
+                const int component = static_cast<int>(field);
+                for (int c = 0; c < 4; ++c) {
+                    if (c != component) {
+                        EXPECT_NEAR(color[c], start[c], 1.0 / 255.0) << "an untouched component";
+                    }
+                }
+                if (std::isnan(row.expected)) {
+                    EXPECT_EQ(color, start);
+                    EXPECT_EQ(changes, 0) << "a refused value is no change";
+                } else {
+                    EXPECT_EQ(color[component], row.expected);
+                    EXPECT_GE(changes, 1);
+                }
+            }
+        }
+    }
+    ImGui::SetColorEditOptions(ImGuiColorEditFlags_DefaultOptions_);
+}
+
+std::size_t threadsOfThisProcess() {
+    std::size_t count = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) {
+        ++count;
+    }
+    return count;
+}
+
+// Every gradient parameter of the graph windows has an editor with a picker of its own: none
+// of them lists folders until its palette file dialog is opened, and the dialog goes with its
+// result.
+TEST_F(ColorPickerTest, APaletteFileDialogListsFoldersOnlyWhileItIsOpen) {
+    const std::size_t threadsBefore = threadsOfThisProcess();
+    std::vector<std::unique_ptr<ColorGradientEditor>> editors;
+    for (int index = 0; index < 16; ++index) {
+        editors.push_back(std::make_unique<ColorGradientEditor>(previews.cache, "gradient", opaque));
+    }
+    EXPECT_EQ(threadsOfThisProcess(), threadsBefore) << "an editor that is only shown starts no thread";
+
+    ColorPickerPopup popup(previews.cache, "picker", opaque);
+    popup.palette(palette);
+    popup.open();
+    const auto body = [&] { popup.display(); };
+    frame(body);
+    frame(body);
+    ImGuiWindow* grid = windowNamed("palette_color_picker_palette");
+    ASSERT_NE(grid, nullptr);
+    // The load button starts the row below the grid.
+    ImGuiIO& io = ImGui::GetIO();
+    const float rowY = grid->Pos.y + grid->Size.y + ImGui::GetStyle().ItemSpacing.y + ImGui::GetFrameHeight() / 2.0f;
+    const float labelEnd = grid->Pos.x + ImGui::CalcTextSize(localization::LocalizedString("label_palette").c_str()).x +
+                           ImGui::GetStyle().ItemSpacing.x;
+    imgui.click(ImVec2(labelEnd + ImGui::GetFrameHeight() / 2.0f, rowY), body);
+    frame(body);
+    ASSERT_NE(popup.paletteFileDialog(), nullptr) << "the load button opens the dialog";
+    EXPECT_TRUE(popup.paletteFileDialog()->isOpen());
+    EXPECT_GT(threadsOfThisProcess(), threadsBefore);
+    popup.paletteFileDialog()->closeWithResult(0);
+    frame(body);
+    EXPECT_EQ(popup.paletteFileDialog(), nullptr);
+    EXPECT_EQ(*palette, threeColors()) << "a cancelled load changes nothing";
 }
 
 TEST_F(ColorPickerTest, WithoutASharedPaletteOnlyThePickerShows) {
