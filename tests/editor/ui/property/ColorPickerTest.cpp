@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "properties/TypedFieldInput.h"
+#include "tests/editor/ui/property/TypedFieldInput.h"
 #include "support/HeadlessImGui.h"
 #include "support/ScratchFolder.h"
 #include "editor/assets/PresetRepositories.h"
