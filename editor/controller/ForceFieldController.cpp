@@ -11,6 +11,7 @@
 #include "editor/log/LogWarnings.h"
 #include "editor/project/ResourceHash.h"
 #include "engine/effect/AccelerationField.h"
+#include "engine/effect/AccelerationGridBudget.h"
 #include "engine/effect/DragField.h"
 #include "engine/effect/NoiseField.h"
 #include "engine/effect/VectorField.h"
@@ -35,6 +36,25 @@ void requirePositiveGridSize(const char* axis, std::int32_t size) {
     if (size < 1) {
         throw std::out_of_range(std::string("Acceleration grid size ") + axis + " " + std::to_string(size) +
                                 " is below 1");
+    }
+}
+
+// The reader refuses an effect whose acceleration grids hold more cells together than its
+// budget, so no edit may build one: the file could be saved but never opened again.
+void requireGridBudget(const emberlume::SceneGraph& scene, emberlume::id_t fieldId, std::int32_t x, std::int32_t y,
+                       std::int32_t z) {
+    std::uint64_t total = AccelerationField::cellCount(x, y, z);
+    for (const auto& node : scene) {
+        const auto* field = dynamic_cast<const AccelerationField*>(node.get());
+        if (field != nullptr && field->id() != fieldId) {
+            total += AccelerationField::cellCount(field->accelerationGridSizeX(), field->accelerationGridSizeY(),
+                                                  field->accelerationGridSizeZ());
+        }
+    }
+    if (total > emberlume::AccelerationGridBudget::maxEffectCells) {
+        throw std::out_of_range("The acceleration grids of the effect would hold " + std::to_string(total) +
+                                " cells, more than the limit of " +
+                                std::to_string(emberlume::AccelerationGridBudget::maxEffectCells));
     }
 }
 
@@ -123,6 +143,11 @@ void ForceFieldController::onEvent(const ui::ForceFieldAccelerationGridEvent& ev
             requirePositiveGridSize("x", event.gridSizeX);
             requirePositiveGridSize("y", event.gridSizeY);
             requirePositiveGridSize("z", event.gridSizeZ);
+            if (event.gridSizeX <= AccelerationField::maxGridSize && event.gridSizeY <= AccelerationField::maxGridSize &&
+                event.gridSizeZ <= AccelerationField::maxGridSize) {
+                requireGridBudget(openProject(projectState)->effectAsset().effect().sceneGraph(), field.id(),
+                                  event.gridSizeX, event.gridSizeY, event.gridSizeZ);
+            }
             // Checks the upper bound before a single number is drawn.
             field.accelerationGrid(event.gridSizeX, event.gridSizeY, event.gridSizeZ);
             std::vector<glm::dvec3> directions(field.accelerationDirectionGrid().size());

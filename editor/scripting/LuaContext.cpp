@@ -9,6 +9,10 @@ namespace lumeditor::scripting {
 namespace {
 
 constexpr int hookInterval = 1000;
+// A new thread starts its hook count afresh, so it may run up to one interval uncounted; it is
+// charged that interval when it is made. A shorter interval keeps the charge for a coroutine
+// that runs a few instructions small.
+constexpr int coroutineHookInterval = 100;
 
 LuaContext& contextOf(lua_State* state) {
     void* context = nullptr;
@@ -46,6 +50,14 @@ int LuaContext::openSandbox(lua_State* state) {
         luaL_requiref(state, library.name, library.func, 1);
         lua_pop(state, 1);
     }
+    // Every thread a script makes is charged and counted; the originals stay out of its reach.
+    lua_getglobal(state, LUA_COLIBNAME);
+    for (const char* name : {"create", "wrap"}) {
+        lua_getfield(state, -1, name);
+        lua_pushcclosure(state, &LuaContext::createCountedCoroutine, 1);
+        lua_setfield(state, -2, name);
+    }
+    lua_pop(state, 1);
     // Reading files, and loading chunks that could be binary, stay out of reach of scripts.
     for (const char* removed : {"dofile", "loadfile", "load"}) {
         lua_pushnil(state);
@@ -73,23 +85,54 @@ void* LuaContext::allocate(void* context, void* block, std::size_t oldSize, std:
     return resized;
 }
 
-// Runs every thousand instructions. Raising the error from here unwinds only Lua frames (this
-// function holds nothing that needs destroying).
-void LuaContext::countInstructions(lua_State* state, lua_Debug* debug) {
-    auto& self = contextOf(state);
-    if (self.executed <= self.limits.instructions) {
-        self.executed += hookInterval;
-        if (self.executed <= self.limits.instructions) {
-            return;
+bool LuaContext::charge(lua_State* state, std::uint64_t instructions) {
+    if (executed <= limits.instructions) {
+        executed += instructions;
+        if (executed <= limits.instructions) {
+            return true;
         }
         // From now on every instruction raises the error again, so a script that catches it
         // with pcall fails at its next instruction, until the error leaves the script.
         lua_sethook(state, &LuaContext::countInstructions, LUA_MASKCOUNT, 1);
     }
+    return false;
+}
+
+// Runs every hook interval of the running thread. Raising the error from here unwinds only Lua
+// frames (this function holds nothing that needs destroying).
+void LuaContext::countInstructions(lua_State* state, lua_Debug* debug) {
+    auto& self = contextOf(state);
+    if (self.charge(state, static_cast<std::uint64_t>(lua_gethookcount(state)))) {
+        return;
+    }
     lua_getinfo(state, "Sl", debug);
     lua_pushfstring(state, "%s:%d: script stopped: it ran past the instruction limit of %I", debug->short_src,
                     debug->currentline, static_cast<lua_Integer>(self.limits.instructions));
     lua_error(state);
+}
+
+// Stands in for coroutine.create and coroutine.wrap (upvalue 1 is the original). All threads of
+// a run share one count, and the new one counts in short intervals from its first instruction.
+int LuaContext::createCountedCoroutine(lua_State* state) {
+    auto& self = contextOf(state);
+    if (!self.charge(state, coroutineHookInterval)) {
+        return luaL_error(state, "script stopped: it ran past the instruction limit of %I",
+                          static_cast<lua_Integer>(self.limits.instructions));
+    }
+    lua_pushvalue(state, lua_upvalueindex(1));
+    lua_insert(state, 1);
+    lua_call(state, lua_gettop(state) - 1, 1);
+    // coroutine.wrap gives a function that holds its thread as its only upvalue.
+    if (lua_isfunction(state, -1)) {
+        lua_getupvalue(state, -1, 1);
+    } else {
+        lua_pushvalue(state, -1);
+    }
+    if (lua_State* thread = lua_tothread(state, -1)) {
+        lua_sethook(thread, &LuaContext::countInstructions, LUA_MASKCOUNT, coroutineHookInterval);
+    }
+    lua_pop(state, 1);
+    return 1;
 }
 
 void LuaContext::loadAndRunScript(const std::string& script, std::int32_t resultCount) {

@@ -14,8 +14,9 @@ namespace lumeditor::scripting {
 //
 // Scripts come from effect files and the user, so the interpreter is a sandbox: only the base
 // library (without dofile, loadfile and load), coroutine, math, string, table and utf8 are
-// opened, text chunks only; every run stops after an instruction budget, which coroutines share
-// (they inherit the counting hook), and the interpreter's memory is bounded by its allocator.
+// opened, text chunks only; every run stops after an instruction budget, which counts the
+// instructions of every coroutine of the run together, and the interpreter's memory is bounded
+// by its allocator.
 class LuaContext {
 public:
     struct Limits {
@@ -53,6 +54,9 @@ private:
     static void* allocate(void* context, void* block, std::size_t oldSize, std::size_t newSize) noexcept;
     static void countInstructions(lua_State* state, lua_Debug* debug);
     static int openSandbox(lua_State* state);
+    static int createCountedCoroutine(lua_State* state);
+    // Adds `instructions` to the run's count; false once the count is past the budget.
+    bool charge(lua_State* state, std::uint64_t instructions);
 
     Limits limits;
     std::size_t allocated = 0;

@@ -38,13 +38,15 @@ ColorSpace readColorSpace(const nlohmann::ordered_json& j) {
 
 // Uncompressed pixels carry no size of their own; their length is checked here so that the
 // image's invariant holds. Compressed ones are checked by decompressBase64.
-void checkUncompressedLength(const std::string& text, std::uint64_t expected, const ImageResource& image) {
+void checkUncompressedLength(const std::string& text, const std::string& imageName, std::uint32_t width,
+                             std::uint32_t height, std::uint32_t channels) {
+    const std::uint64_t expected = ImageResource::byteCount(width, height, channels);
     std::string decoded = decodeBase64(text);
     if (!decoded.empty() && decoded.size() != expected) {
-        throw DeserializationException("Image \"" + image.name() + "\" holds " + std::to_string(decoded.size()) +
-                                       " bytes of pixel data, expected " + std::to_string(image.width()) + " x " +
-                                       std::to_string(image.height()) + " x " + std::to_string(image.channels()) +
-                                       " = " + std::to_string(expected));
+        throw DeserializationException("Image \"" + imageName + "\" holds " + std::to_string(decoded.size()) +
+                                       " bytes of pixel data, expected " + std::to_string(width) + " x " +
+                                       std::to_string(height) + " x " + std::to_string(channels) + " = " +
+                                       std::to_string(expected));
     }
 }
 
@@ -155,11 +157,14 @@ void from_json(const nlohmann::ordered_json& j, ImageResource& image) {
     auto method = readCompressionMethod(j);
     const auto& text = j.at("data").get_ref<const std::string&>();
 
-    ImageResource result(name, width, height, channels, colorSpace);
+    // The pixels are decoded before the image is made: its array of the declared size would
+    // otherwise be allocated for a payload that may hold a few bytes.
     if (method != CompressionMethod::zlib) {
-        checkUncompressedLength(text, result.dataSize(), result);
+        checkUncompressedLength(text, name, width, height, channels);
     }
-    result.data() = decodePayload(text, result.dataSize(), method);
+    auto pixels = decodePayload(text, ImageResource::byteCount(width, height, channels), method);
+    ImageResource result(name, width, height, channels, colorSpace);
+    result.data() = std::move(pixels);
     image = std::move(result);
 }
 

@@ -1,6 +1,8 @@
 #include "editor/ui/files/ConversionToolWindow.h"
 
+#include <algorithm>
 #include <system_error>
+#include <utility>
 
 #include <imgui.h>
 #include <imgui_stdlib.h>
@@ -33,8 +35,8 @@ ConversionToolWindow::ConversionToolWindow(FilePreviewCache& previewCache)
     : Window(constants::windowIdConversionToolWindow, "title_conversiontool", icons::swapHorizontalBold, 0, true),
       directoryDialog(previewCache, "label_loadfromfile", icons::folderOpen) {
     replaceDialog.title("title_replace", "");
-    replaceDialog.content("text_replace", "", true, false);
-    replaceDialog.actions({{1, "label_replace"}, {0, "label_cancel"}});
+    replaceDialog.content("text_replaceexisting", "", true, false);
+    replaceDialog.actions({{replaceAll, "label_replaceall"}, {skipExisting, "label_skipexisting"}, {0, "label_cancel"}});
 }
 
 void ConversionToolWindow::reset() {
@@ -82,19 +84,51 @@ bool ConversionToolWindow::sameDirectory(const std::string& first, const std::st
     return same && !error;
 }
 
+// Every target is checked, not the folder texts: a source field edited after the listing, or
+// same-named files in another folder, would otherwise be replaced without a word.
 void ConversionToolWindow::convert() {
     if (files.empty() || destination.empty()) {
         return;
     }
-    if (sameDirectory(destination, source)) {
-        replaceDialog.open();
-    } else {
-        queueConversion();
+    existingTargets.clear();
+    std::string names;
+    for (const std::filesystem::path& file : files) {
+        std::error_code error;
+        const std::filesystem::path target = std::filesystem::path(destination) / file.filename();
+        // A target that can not be examined may exist: it is listed too.
+        if (std::filesystem::symlink_status(target, error).type() != std::filesystem::file_type::not_found) {
+            existingTargets.push_back(file);
+            names += (names.empty() ? "" : "\n") + file.filename().generic_string();
+        }
     }
+    if (existingTargets.empty()) {
+        queueConversion(files);
+        return;
+    }
+    replaceDialog.content("text_replaceexisting", names, true, false);
+    replaceDialog.open();
 }
 
-void ConversionToolWindow::queueConversion() {
-    events::EventChannel::queue(ConversionEvent{files, std::filesystem::path(destination)});
+void ConversionToolWindow::queueConversion(std::vector<std::filesystem::path> chosen) {
+    if (chosen.empty()) {
+        return;
+    }
+    events::EventChannel::queue(ConversionEvent{std::move(chosen), std::filesystem::path(destination)});
+}
+
+void ConversionToolWindow::answered(int answer) {
+    if (answer == replaceAll) {
+        queueConversion(files);
+    } else if (answer == skipExisting) {
+        std::vector<std::filesystem::path> rest;
+        for (const std::filesystem::path& file : files) {
+            if (std::find(existingTargets.begin(), existingTargets.end(), file) == existingTargets.end()) {
+                rest.push_back(file);
+            }
+        }
+        queueConversion(std::move(rest));
+    }
+    existingTargets.clear();
 }
 
 void ConversionToolWindow::chooseDirectory(bool forSource) {
@@ -174,9 +208,7 @@ void ConversionToolWindow::displayContent() {
 
     replaceDialog.display();
     if (replaceDialog.hasResult()) {
-        if (replaceDialog.result() == 1) {
-            queueConversion();
-        }
+        answered(replaceDialog.result());
         replaceDialog.resetResult();
     }
     directoryDialog.display();

@@ -21,8 +21,9 @@ class FilePreviewCache;
 // applyConversionResults, shown as one icon per file.
 //
 // The source folder is listed on the file browser's lister thread, so a large or slow folder
-// never holds up a frame. Converting into the source folder itself (also written another way,
-// or reached through a link) asks first, since it replaces the files.
+// never holds up a frame. When any converted file would take the place of an existing one (the
+// source itself, when converting into its own folder), the window lists them and asks once:
+// replace all, skip those, or cancel; nothing is written before the answer.
 class ConversionToolWindow final : public Window {
 public:
     // The size, in font sizes, that the window opens with when no size of it was saved: room
@@ -49,7 +50,11 @@ public:
     bool discovering() const { return discoveryPending; }
     DirectoryLister& directoryLister() { return lister; }
 
-    // What the Convert button does: asks first when the destination is the source folder.
+    // The answers of the replace prompt besides Cancel (0).
+    static constexpr int replaceAll = 1;
+    static constexpr int skipExisting = 2;
+
+    // What the Convert button does: asks first when any target file exists already.
     void convert();
     const MessageDialog& replacePrompt() const { return replaceDialog; }
     void answerReplacePrompt(int answer) { replaceDialog.closeWithResult(answer); }
@@ -66,11 +71,14 @@ protected:
 private:
     void displayDirectoryRow(const char* labelKey, const char* scope, std::string& text, bool forSource);
     void displayFileList();
-    void queueConversion();
+    void queueConversion(std::vector<std::filesystem::path> chosen);
+    void answered(int answer);
 
     std::string source;
     std::string destination;
     std::vector<std::filesystem::path> files;
+    // The listed files whose targets existed when Convert was pressed.
+    std::vector<std::filesystem::path> existingTargets;
     conversion::ConversionResults results;
     MessageDialog replaceDialog;
     FileDialog directoryDialog;

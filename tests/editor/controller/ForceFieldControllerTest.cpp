@@ -266,5 +266,50 @@ TEST_F(ForceFieldControllerTest, VectorFieldFilesAreImportedUnderAHashedIdOrRepo
     }
 }
 
+// Each grid of 100 cells a side was accepted on its own, so seventeen of them made an effect that
+// saved and never opened again: its reader bounds the cells of all grids together.
+TEST_F(ForceFieldControllerTest, AGridThatWouldPassTheEffectsCellBudgetIsRefused) {
+    auto& scene = project().effectAsset().effect().sceneGraph();
+    for (int i = 0; i < 15; ++i) {
+        scene.add<AccelerationField>(scene.at(test::acceleration).parentId()).accelerationGrid(100, 100, 100);
+    }
+    struct Row {
+        const char* name;
+        glm::ivec3 size;
+        std::string error;
+    };
+    const Row rows[] = {
+        {"one more field of the largest grid", {100, 100, 100}, ""},
+        {"a field past the budget", {100, 100, 100}, "The acceleration grids of the effect would hold 17000000 "
+                                                     "cells, more than the limit of 16777216"},
+        {"the remaining cells of the budget", {100, 100, 77}, ""},
+        {"one cell more", {100, 100, 78}, "16780000"},
+    };
+    const auto second = scene.add<AccelerationField>(scene.at(test::acceleration).parentId()).id();
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        errors.clear();
+        const auto before = undoCount();
+        const auto target = row.name == rows[0].name ? test::acceleration : second;
+        EventChannel::queue(ui::ForceFieldAccelerationGridEvent{target, row.size.x, row.size.y, row.size.z});
+        controller.dispatch();
+        if (row.error.empty()) {
+            EXPECT_TRUE(errors.empty()) << errors.front().message;
+            EXPECT_EQ(undoCount(), before + 1);
+        } else {
+            ASSERT_EQ(errors.size(), 1u);
+            EXPECT_NE(errors.front().message.find(row.error), std::string::npos) << errors.front().message;
+            EXPECT_EQ(undoCount(), before);
+        }
+    }
+    std::uint64_t total = 0;
+    for (const auto& node : scene) {
+        if (const auto* field = dynamic_cast<const AccelerationField*>(node.get())) {
+            total += field->accelerationStrengthGrid().size();
+        }
+    }
+    EXPECT_EQ(total, 16770000u);
+}
+
 }
 }

@@ -10,8 +10,8 @@
 
 #include "editor/localization/CsvParser.h"
 #include "editor/localization/LanguageLoader.h"
-#include "editor/localization/LocalizationConstants.h"
 #include "editor/localization/LocalizedString.h"
+#include "editor/util/Constants.h"
 
 // The languages table the editor ships: every text the user interface shows is one of its keys.
 namespace lumeditor::localization {

@@ -2,7 +2,10 @@
 
 #include <lua.hpp>
 
+#include <algorithm>
+#include <chrono>
 #include <climits>
+#include <cstdio>
 #include <cstdint>
 #include <optional>
 #include <stdexcept>
@@ -155,8 +158,9 @@ TEST(LuaContextTest, RunawayScriptsAreStoppedAndTheContextStaysUsable) {
          "instruction limit"},
         {"endless loop in a wrapped coroutine", "coroutine.wrap(function() while true do end end)()",
          "instruction limit"},
+        // Making a coroutine is charged against the budget, which runs out before the memory.
         {"endless coroutine creation",
-         "local all = {} while true do all[#all + 1] = coroutine.create(function() end) end", "not enough memory"},
+         "local all = {} while true do all[#all + 1] = coroutine.create(function() end) end", "instruction limit"},
     };
     LuaContext context(LuaContext::Limits{200000, 4u << 20});
     for (const auto& row : cases) {
@@ -243,6 +247,48 @@ TEST(LuaContextBudgetTest, ASharedBudgetBoundsAllRunsTogether) {
             EXPECT_THROW(context.loadAndRunScript("return 1", 1), std::runtime_error);
             EXPECT_EQ(lua_gettop(context.state()), 0);
         }
+    }
+}
+
+// Each new coroutine once started a fresh hook count, so a loop making coroutines that run a
+// few hundred instructions each was never charged for them and ran on for a hundred and fifty
+// times the budget. Every coroutine of a run now counts against the one budget: the loop stops
+// about as soon as a plain endless loop does.
+TEST(LuaContextBudgetTest, ALoopMakingCoroutinesStopsAboutAsSoonAsAPlainLoop) {
+    struct Row {
+        std::string name;
+        std::string script;
+    };
+    const Row plain = {"plain loop", "local n = 0 while true do n = n + 1 end"};
+    const std::vector<Row> rows = {
+        {"wrapped coroutines", "while true do coroutine.wrap(function() for i = 1, 900 do end end)() end"},
+        {"created and resumed coroutines",
+         "while true do coroutine.resume(coroutine.create(function() for i = 1, 900 do end end)) end"},
+        {"coroutines made inside coroutines",
+         "while true do coroutine.wrap(function() for i = 1, 400 do end "
+         "coroutine.wrap(function() for i = 1, 400 do end end)() end)() end"},
+    };
+    // The shortest of a few runs, so that a busy machine does not decide the comparison.
+    auto fastestStop = [](const Row& row) {
+        auto fastest = std::chrono::steady_clock::duration::max();
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            LuaContext context;
+            const auto start = std::chrono::steady_clock::now();
+            const std::string message = errorOf(context, row.script);
+            fastest = std::min(fastest, std::chrono::steady_clock::now() - start);
+            EXPECT_NE(message.find("script stopped: it ran past the instruction limit of 20000000"), std::string::npos)
+                << message;
+        }
+        return fastest;
+    };
+    const auto plainTime = fastestStop(plain);
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const auto time = fastestStop(row);
+        std::printf("[ figures  ] %s: %.3f s, plain loop %.3f s\n", row.name.c_str(),
+                    std::chrono::duration<double>(time).count(), std::chrono::duration<double>(plainTime).count());
+        EXPECT_LT(time, 10 * plainTime) << std::chrono::duration<double>(time).count() << " s against "
+                                       << std::chrono::duration<double>(plainTime).count() << " s";
     }
 }
 

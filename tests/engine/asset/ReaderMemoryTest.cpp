@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <string>
 #include <vector>
 
 #include "engine/asset/EffectAsset.h"
 #include "engine/asset/MaterialAsset.h"
+#include "engine/common/Compression.h"
+#include "engine/common/DecompressionException.h"
 #include "engine/effect/AccelerationField.h"
 #include "support/AssetRoundTripCheck.h"
 #include "support/PeakHeapBytes.h"
@@ -178,6 +181,78 @@ TEST_F(ReaderMemoryTest, AVectorFieldLargerThanItsTextIsRefusedBeforeItsGridIsAl
     EXPECT_EQ(message, "Vector field \"unknown\" size 256 x 256 x 256 exceeds the 65537 cells that its text of 6 "
                        "bytes can hold");
     EXPECT_LE(growth, std::size_t(1) << 20) << growth << " bytes at the peak";
+}
+
+// A payload of a few bytes that declares 1 GiB once had a zero-filled buffer of that size
+// allocated before a byte was inflated: 168 bytes of file took 1.1 GB.
+TEST_F(ReaderMemoryTest, TinyPayloadsDeclaringAGibibyteAreRefusedWithoutAllocatingIt) {
+    const std::string tiny = compressBase64(reinterpret_cast<const unsigned char*>("0 1 2"), 5, CompressionMethod::zlib);
+    const std::string gibibyte = std::to_string(std::size_t(1) << 30);
+    auto mesh = [&](const std::string& hugeArray) {
+        std::string object = R"({"name":"hull")";
+        for (const char* array : {"faces", "positions", "normals", "texture_coords"}) {
+            const bool huge = hugeArray == array;
+            object += std::string(",\"") + array + "\":\"" + (huge ? tiny : "") + "\",\"" + array +
+                      "_uncompressed_size\":" + (huge ? gibibyte : "0");
+        }
+        return R"({"version":9,"effect":{"resources":{"meshes":{"hull":)" + object + R"(,"compression":"zlib"}}}}})";
+    };
+    auto image = [&](const char* compression) {
+        return std::string(R"({"name":"sky","width":16384,"height":16384,"channels":4,"compression":")") +
+               compression + R"(","data":")" + tiny + "\"}";
+    };
+    struct Row {
+        const char* name;
+        std::string text;
+        bool effect;
+    };
+    const Row rows[] = {
+        {"vector field",
+         R"({"version":9,"effect":{"resources":{"vector_fields":{"wind":{"width":1,"height":1,"depth":1,)"
+         R"("compression":"zlib","uncompressed_size":)" +
+             gibibyte + R"(,"field":")" + tiny + "\"}}}}}",
+         true},
+        {"mesh faces", mesh("faces"), true},
+        {"mesh positions", mesh("positions"), true},
+        {"mesh normals", mesh("normals"), true},
+        {"mesh texture coordinates", mesh("texture_coords"), true},
+        {"effect image", R"({"version":9,"effect":{"resources":{"images":{"sky":)" + image("zlib") + "}}}}", true},
+        {"uncompressed effect image",
+         R"({"version":9,"effect":{"resources":{"images":{"sky":)" + image("none") + "}}}}", true},
+        {"material image", R"({"version":9,"images":{"sky":)" + image("zlib") + "}}", false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_LT(row.text.size(), 400u);
+        std::string message;
+        const std::size_t growth = test::peakHeapGrowthOf([&] {
+            try {
+                if (row.effect) {
+                    deserializeEffectAsset(row.text);
+                } else {
+                    deserializeMaterialAsset(row.text);
+                }
+            } catch (const std::exception& error) {
+                message = error.what();
+            }
+        });
+        EXPECT_NE(message.find(gibibyte), std::string::npos) << message;
+        EXPECT_LE(growth, std::size_t(1) << 20) << growth << " bytes at the peak";
+    }
+}
+
+// Memory follows what the stream holds: a payload that really inflates to its declared size
+// is read, and the tiny one above stays within the ratio zlib can reach.
+TEST_F(ReaderMemoryTest, ZlibPayloadsInflateToTheirDeclaredSizeAtAnyRatioZlibCanReach) {
+    const std::string zeros(std::size_t(8) << 20, '\0');
+    const std::string text =
+        compressBase64(reinterpret_cast<const unsigned char*>(zeros.data()), zeros.size(), CompressionMethod::zlib);
+    std::vector<unsigned char> bytes;
+    const std::size_t growth =
+        test::peakHeapGrowthOf([&] { bytes = decompressBase64(text, zeros.size(), CompressionMethod::zlib); });
+    EXPECT_EQ(bytes.size(), zeros.size());
+    EXPECT_EQ(std::count(bytes.begin(), bytes.end(), 0), static_cast<std::ptrdiff_t>(zeros.size()));
+    EXPECT_LE(growth, 3 * zeros.size()) << growth << " bytes at the peak";
 }
 
 }

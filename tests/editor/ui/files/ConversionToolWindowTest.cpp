@@ -239,5 +239,52 @@ TEST_F(ConversionToolWindowTest, AFolderChosenInTheDialogBecomesTheSourceAndIsLi
     EXPECT_TRUE(window.effectFiles().empty());
 }
 
+// Only a destination equal to the source folder once asked: same-named files elsewhere were
+// replaced silently, and so were the sources when the source field was edited after listing.
+TEST_F(ConversionToolWindowTest, ExistingTargetsAreListedAndReplacedOnlyAsTheAnswerSays) {
+    folder.write("source/a.emfx", "");
+    folder.write("source/b.emfx", "");
+    folder.write("source/c.emfx", "");
+    folder.write("target/a.emfx", "keep");
+    folder.write("target/c.emfx", "keep");
+    discover(folder / "source");
+    struct Row {
+        const char* name;
+        std::string destination;
+        int answer;
+        std::vector<std::string> converted;
+    };
+    const std::vector<Row> rows = {
+        {"cancel", (folder / "target").string(), 0, {}},
+        {"skip existing", (folder / "target").string(), ConversionToolWindow::skipExisting, {"b.emfx"}},
+        {"replace all", (folder / "target").string(), ConversionToolWindow::replaceAll,
+         {"a.emfx", "b.emfx", "c.emfx"}},
+        // The source field no longer names the listed folder; the sources are still its targets.
+        {"the sources, the source field edited", (folder / "source").string(), 0, {}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        window.sourceDirectory((folder / "elsewhere").string());
+        window.destinationDirectory(row.destination);
+        window.convert();
+        frame();
+        ASSERT_TRUE(window.replacePrompt().isOpen());
+        EXPECT_TRUE(queued.drain().empty()) << "queued before the user answered";
+        const bool inTarget = row.destination == (folder / "target").string();
+        EXPECT_EQ(window.replacePrompt().details(), inTarget ? "a.emfx\nc.emfx" : "a.emfx\nb.emfx\nc.emfx");
+        window.answerReplacePrompt(row.answer);
+        frame();
+        frame();
+        std::vector<std::string> converted;
+        for (const ConversionEvent& event : queued.drain()) {
+            EXPECT_EQ(event.destination, fs::path(row.destination));
+            for (const fs::path& file : event.files) {
+                converted.push_back(file.filename().string());
+            }
+        }
+        EXPECT_EQ(converted, row.converted);
+    }
+}
+
 }
 }
