@@ -371,7 +371,7 @@ std::string nodeJson(const emberlume::Node& node) {
 
 // Every shipped emitter preset, added to a project with an emitter of its own: the nodes and
 // particle types that were there stay exactly as they were, and what arrives is the new
-// emitter and nodes below it, nothing that acts on the whole effect.
+// emitter and nodes below it, no force field or collider (they act on the whole effect).
 TEST_F(EmitterPresetTest, ShippedEmitterPresetsChangeNothingElseInTheEffect) {
     assets::CachedAssetLoader<emberlume::EffectAsset> shipped{
         [](const std::filesystem::path& path) { return assets::loadEffectAssetLoggingWarnings(path); }};
@@ -406,6 +406,9 @@ TEST_F(EmitterPresetTest, ShippedEmitterPresetsChangeNothingElseInTheEffect) {
                 ancestor = effect.sceneGraph().parentId(ancestor);
             }
             EXPECT_EQ(ancestor, added) << node->name() << " arrived outside the new emitter";
+            // A force or collider acts on every emitter of the effect, wherever it stands.
+            EXPECT_EQ(dynamic_cast<const emberlume::ForceField*>(node.get()), nullptr) << node->name();
+            EXPECT_EQ(dynamic_cast<const emberlume::Collider*>(node.get()), nullptr) << node->name();
         }
         const auto& emitter = dynamic_cast<const emberlume::ParticleEmitter&>(effect.sceneGraph().at(added));
         EXPECT_EQ(effect.particleTypes().count(), typesBefore + emitter.particleTypes().size());
