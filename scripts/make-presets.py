@@ -275,7 +275,7 @@ def comet_3d():
     scene = [emitter(0, "Comet", [0], position=curve((0.0, (-1.0, 0.6, 0.0)), (0.5, (0.0, 1.1, 0.4)),
                                                      (1.0, (1.0, 0.6, 0.0))))]
     tail = sprite_type(0, "Tail", "TrailUnlitAdditive", "glow_01.png", 60.0, 0.6, 0.05,
-                       curve((0.0, square(0.12)), (1.0, square(0.0))), curve((0.55, 0.8, 1.0, 1.0)),
+                       curve((0.0, square(0.3)), (1.0, square(0.0))), curve((0.55, 0.8, 1.0, 1.0)),
                        curve((0.0, 1.0), (0.8, 0.8), (1.0, 0.0)))
     del tail["sprite_renderer_settings"]
     tail["trail_renderer_settings"] = {"smoothing_method": "spline", "smoothing_segments": 4, "texture_rotation": "up",
