@@ -312,6 +312,23 @@ id_t EffectProject::addParticleEmitter(id_t parentId, const std::filesystem::pat
     for (std::size_t i = groups.size(); i-- > 0;) {
         presetScene.remove(groups[i]);
     }
+    // The emitter comes with its own subtree only: a force field, collider or light beside it
+    // in the preset would act on every other emitter of the effect it is added to.
+    std::vector<id_t> outside;
+    for (const auto& node : presetScene) {
+        id_t ancestor = node->id();
+        // The chain is bounded by the node count: the scene graph keeps its links free of cycles.
+        for (std::size_t step = 0; ancestor.valid() && ancestor != emitters.front() && step <= presetScene.count();
+             ++step) {
+            ancestor = presetScene.contains(ancestor) ? presetScene.parentId(ancestor) : id_t();
+        }
+        if (ancestor != emitters.front()) {
+            outside.push_back(node->id());
+        }
+    }
+    for (std::size_t i = outside.size(); i-- > 0;) {
+        presetScene.remove(outside[i]);
+    }
     const auto& kept = dynamic_cast<const emberlume::ParticleEmitter&>(presetScene.at(emitters.front()));
     auto& presetTypes = preset.effect().particleTypes();
     for (std::uint32_t index = 0; index < presetTypes.count();) {

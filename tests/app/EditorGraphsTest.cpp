@@ -139,7 +139,7 @@ nlohmann::json portalProject() {
         std::filesystem::path(EMBERLUME_EDITOR_DATA_DIR) / "effects" / "Magic" / "Portal2D.emfx",
         platform::maxReadFileSize));
     auto& mote = project.at("effect").at("particles").at(0);
-    mote["size"] = {{"curve", {{"interpolation", "linear"}, {"points", {{0.0, {{"x", 0.8}, {"y", 0.8}, {"z", 0.8}}}}}}}};
+    mote["size"] = {{"curve", {{"interpolation", "linear"}, {"points", {{0.0, {{"x", 0.12}, {"y", 0.12}, {"z", 0.12}}}}}}}};
     mote["count"] = {{"curve", {{"interpolation", "linear"}, {"points", {{0.0, 40.0}}}}}};
     project["preview"] = {{"frame_width", 512},
                           {"frame_height", 512},

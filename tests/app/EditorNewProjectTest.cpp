@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -53,10 +55,11 @@ constexpr Point burstItem{650, 118};
 constexpr Point fountainItem{650, 140};
 
 // The object browser's tree starts under its filter field at y 117, rows of 26 px (font size
-// plus twice the frame padding); the preset's emitter is added under the selected one, so the
-// tree reads Flames, Fountain (a child), Gravity. The particle types list fills the browser's
-// lower part from y 476, rows of 30 px (they carry a small button): Flame, Drop.
-constexpr Point fountainRow{104, 156};
+// plus twice the frame padding); the preset's emitter is added under the selected node, the
+// campfire's group, so the tree reads Campfire, Flames (a child), Fountain (a child). The
+// particle types list fills the browser's lower part from y 476, rows of 30 px (they carry a
+// small button): Flame, Drop.
+constexpr Point fountainRow{104, 182};
 constexpr Point dropRow{77, 521};
 
 // The property window's tab buttons run down its left side (40 px apart): general, visual, ...
@@ -107,19 +110,18 @@ bool blue(int red, int, int blueValue) { return blueValue >= 150 && blueValue > 
 bool orange(int red, int green, int blueValue) { return red >= 150 && red > blueValue + 60 && green < red; }
 
 int bluePixels(const Screen& screen) { return countInScene(screen, blue); }
-// The drops at their preset's initial size (0.1 of a size of 0.1) cover a pixel or two each,
-// some tens of blue pixels in all; at an initial size of 3 they are blobs of thousands.
-constexpr int smallDropsAtMost = 100;
-constexpr int bigDropsAtLeast = 1000;
-bool bigDrops(const Screen& screen) { return bluePixels(screen) >= bigDropsAtLeast; }
-bool smallDrops(const Screen& screen) { return bluePixels(screen) <= smallDropsAtMost; }
+// The drops at their preset's own size (an initial size of 1) are measured once they play; at
+// an initial size of 3 each covers nine times the area, so the scene holds several times as
+// many blue pixels even where the big drops overlap.
+constexpr double bigDropsFactor = 2.5;
+constexpr double smallDropsFactor = 1.6;
 int orangePixels(const Screen& screen) { return countInScene(screen, orange); }
 
 // How many of the four diagonals from the emitter show the outline of an elliptic emission
 // shape: a light neutral grey (dim while the emitter is not selected, white while it is)
 // brighter than both squares of the checkerboard, 100 to 180 px out. The Fountain takes the
-// scale of the Flames above it, whose rectangle has its corners farther out (about 196 px on
-// the diagonals), and the point shape draws nothing away from the centre.
+// unit scale of the campfire's group above it (the Flames' flat rectangle lies below the
+// centre, off the diagonals), and the point shape draws nothing away from the centre.
 int ellipseDiagonals(const Screen& screen) {
     constexpr double halfSqrt2 = 0.70710678118654752;
     int found = 0;
@@ -229,6 +231,7 @@ TEST_F(EditorNewProjectTest, ANewProjectEditedUndoneAndSavedReopensFromTheRecent
     test::loadEffectCatalogues();
     const std::filesystem::path saved = folder / "fountain.emfx";
     const std::filesystem::path resaved = folder / "reopened.emfx";
+    int presetDropsSeen = 0;
     {
         EditorProgram editor(folder.path());
         editor.start({});
@@ -270,6 +273,17 @@ TEST_F(EditorNewProjectTest, ANewProjectEditedUndoneAndSavedReopensFromTheRecent
         ASSERT_TRUE(editor.clickAndAwait(fountainItem, 10, 145, 180, 195)) << "the Fountain did not join the tree";
         ASSERT_TRUE(editor.waitForTitle("Emberlume - untitled *")) << editor.title();
         keep(editor, "4-fountain-added");
+        // The drops at the preset's size, at their most over a second and a half of play.
+        int presetDrops = 0;
+        for (int look = 0; look < 6; ++look) {
+            std::this_thread::sleep_for(250ms);
+            presetDrops = std::max(presetDrops, bluePixels(editor.capture()));
+        }
+        ASSERT_GT(presetDrops, 0) << "the Fountain's drops do not show";
+        std::printf("the preset's drops: %d blue pixels at most\n", presetDrops);
+        presetDropsSeen = presetDrops;
+        auto bigDrops = [&](const Screen& screen) { return bluePixels(screen) >= bigDropsFactor * presetDrops; };
+        auto smallDrops = [&](const Screen& screen) { return bluePixels(screen) <= smallDropsFactor * presetDrops; };
 
         // Its shape: point to ellipse, on its general page scrolled to the end.
         ASSERT_TRUE(editor.clickAndAwait(fountainRow, 830, 86, 1260, 445)) << "the Fountain's page did not show";
@@ -321,7 +335,7 @@ TEST_F(EditorNewProjectTest, ANewProjectEditedUndoneAndSavedReopensFromTheRecent
         keep(editor, "7-shape-redone");
         // The size stays undone: the drops stay small for a while.
         for (int look = 0; look < 5; ++look) {
-            EXPECT_LE(bluePixels(editor.capture()), smallDropsAtMost) << "the size came back";
+            EXPECT_TRUE(smallDrops(editor.capture())) << "the size came back";
             std::this_thread::sleep_for(300ms);
         }
         EXPECT_EQ(editor.title(), "Emberlume - untitled *");
@@ -348,12 +362,12 @@ TEST_F(EditorNewProjectTest, ANewProjectEditedUndoneAndSavedReopensFromTheRecent
         ASSERT_TRUE(editor.waitForTitle("Emberlume - fountain.emfx", test::slowStart))
             << editor.title() << "\n"
             << editor.log();
-        // The campfire, the Fountain's outline, and small drops.
+        // The campfire, the Fountain's outline, and drops of the preset's size.
         ASSERT_TRUE(editor.waitForScreen(
             [](const Screen& screen) { return showsEllipse(screen) && orangePixels(screen) > 50; }))
             << "the reopened scene lacks the flames or the Fountain's shape";
         keep(editor, "9-reopened");
-        EXPECT_LE(bluePixels(editor.capture()), smallDropsAtMost);
+        EXPECT_LE(bluePixels(editor.capture()), smallDropsFactor * presetDropsSeen);
 
         ASSERT_NO_FATAL_FAILURE(saveAs(editor, resaved));
         keep(editor, "10-saved-again");
@@ -362,7 +376,7 @@ TEST_F(EditorNewProjectTest, ANewProjectEditedUndoneAndSavedReopensFromTheRecent
         expectNoErrorLogged(editor);
     }
 
-    // What was saved holds the campfire with the Fountain under its Flames, the Fountain's
+    // What was saved holds the campfire with the Fountain in its group, the Fountain's
     // shape changed and its drops' size back at the preset's own.
     const emberlume::EffectAsset first = read(saved);
     const emberlume::EffectAsset preset = read(folder / "emitters" / "Basic" / "Fountain.emfx");
@@ -373,7 +387,8 @@ TEST_F(EditorNewProjectTest, ANewProjectEditedUndoneAndSavedReopensFromTheRecent
     ASSERT_NE(flames, nullptr);
     ASSERT_NE(fountain, nullptr);
     ASSERT_NE(presetFountain, nullptr);
-    EXPECT_EQ(fountain->parentId(), flames->id());
+    EXPECT_EQ(fountain->parentId(), flames->parentId());
+    EXPECT_TRUE(flames->parentId().valid());
     EXPECT_EQ(flames->shape(), emberlume::ParticleEmitter::Shape::rectangle);
     EXPECT_EQ(fountain->shape(), emberlume::ParticleEmitter::Shape::ellipse);
     ASSERT_EQ(fountain->particleTypes().size(), 1u);

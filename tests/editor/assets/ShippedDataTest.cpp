@@ -17,6 +17,8 @@
 #include "engine/asset/EffectAsset.h"
 #include "engine/asset/ImageEffectSettings.h"
 #include "engine/computegraph/ComputeGraph.h"
+#include "engine/effect/Collider.h"
+#include "engine/effect/ForceField.h"
 #include "engine/engine/SingleThreadedEffectEngine.h"
 #include "support/ProcessRunner.h"
 
@@ -57,7 +59,7 @@ protected:
 
 TEST_F(ShippedDataTest, EveryPresetSimulatesWithFiniteParticles) {
     const auto files = presetFiles();
-    ASSERT_GE(files.size(), 9u);
+    ASSERT_GE(files.size(), 10u);
     for (const auto& file : files) {
         SCOPED_TRACE(file.string());
         const emberlume::EffectAsset asset = readPreset(file);
@@ -83,23 +85,20 @@ TEST_F(ShippedDataTest, EveryPresetSimulatesWithFiniteParticles) {
     }
 }
 
-TEST_F(ShippedDataTest, GravityPullsFountainDropsDown) {
-    const emberlume::EffectAsset asset = readPreset(shipped("emitters/Basic/Fountain.emfx"));
-    emberlume::SingleThreadedEffectEngine engine(asset.effect(), 1000);
-    engine.seed(3);
-    for (int step = 0; step < 90; ++step) {
-        engine.advance(1.0 / 60.0);
+// An emitter preset is merged into an effect of the user's: a force field or collider in it would
+// act on every emitter there, wherever it stood in the tree.
+TEST_F(ShippedDataTest, EmitterPresetsHoldNoForceFieldOrCollider) {
+    for (const auto& file : presetFiles()) {
+        if (file.parent_path().parent_path().filename() != "emitters") {
+            continue;
+        }
+        SCOPED_TRACE(file.string());
+        const emberlume::EffectAsset asset = readPreset(file);
+        for (const auto& node : asset.effect().sceneGraph()) {
+            EXPECT_EQ(dynamic_cast<const emberlume::ForceField*>(node.get()), nullptr) << node->name();
+            EXPECT_EQ(dynamic_cast<const emberlume::Collider*>(node.get()), nullptr) << node->name();
+        }
     }
-    const auto id = asset.effect().particleRuntimeIds().front();
-    const auto* particles = engine.particles(id.emitterId, id.particleTypeId);
-    ASSERT_NE(particles, nullptr);
-    const auto p = particles->readPtr(0);
-    // Drops leave upwards at 3.5 per second; the oldest must be falling by now.
-    double slowest = 1e9;
-    for (std::uint32_t i = 0; i < particles->count(); ++i) {
-        slowest = std::min(slowest, p.velocity[i].y);
-    }
-    EXPECT_LT(slowest, 0.0);
 }
 
 TEST_F(ShippedDataTest, EmbeddedResourcesAreTheShippedFiles) {
@@ -125,11 +124,13 @@ TEST_F(ShippedDataTest, EmbeddedResourcesAreTheShippedFiles) {
             EXPECT_TRUE(asset.usesResource(id));
         }
     }
-    EXPECT_EQ(embedded, (std::set<std::string>{"basic_01.png", "basic_03.png", "cube.obj"}));
+    EXPECT_EQ(embedded, (std::set<std::string>{"cube.obj", "ember_01.png", "flame_01.png", "glow_01.png",
+                                               "smoke_01.png"}));
 }
 
 TEST_F(ShippedDataTest, SpritesAreValidPngFiles) {
-    for (const char* sprite : {"basic_01.png", "basic_02.png", "basic_03.png", "basic_04.png"}) {
+    for (const char* sprite : {"basic_01.png", "basic_02.png", "basic_03.png", "basic_04.png", "ember_01.png",
+                               "flame_01.png", "glow_01.png", "smoke_01.png"}) {
         SCOPED_TRACE(sprite);
         const auto check = emberlume::test::runProcess({"pngcheck", shipped(std::string("sprites/") + sprite).string()});
         EXPECT_EQ(check.exitCode, 0) << check.output;
@@ -162,9 +163,9 @@ TEST_F(ShippedDataTest, PresetFoldersListByCategoryAndDimension) {
     };
     const Row rows[] = {
         {"2D effects", "effects", true, false,
-         {{"Fire", {"Campfire2D.emfx"}}, {"Magic", {"Portal2D.emfx"}}, {"Smoke", {"Smoke.emfx"}}}},
+         {{"Fire", {"Campfire2D.emfx"}}, {"Magic", {"Portal2D.emfx"}}, {"Smoke", {"Smoke2D.emfx"}}}},
         {"3D effects", "effects", false, true,
-         {{"Debris", {"Debris3D.emfx"}}, {"Fire", {"Sparks3D.emfx"}}, {"Magic", {"Orb3D.emfx"}}, {"Smoke", {"Smoke.emfx"}}}},
+         {{"Debris", {"Debris3D.emfx"}}, {"Fire", {"Sparks3D.emfx"}}, {"Magic", {"Orb3D.emfx"}}, {"Smoke", {"Smoke3D.emfx"}}}},
         {"2D emitters", "emitters", true, false, {{"Basic", {"Burst.emfx", "Fountain.emfx"}}}},
         {"3D emitters", "emitters", false, true, {{"Basic", {"Burst.emfx", "Fountain.emfx"}}, {"Trails", {"Comet3D.emfx"}}}},
     };

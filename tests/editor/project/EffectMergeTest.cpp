@@ -7,9 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "editor/assets/EffectAssetImport.h"
 #include "editor/project/DefaultMaterialGraphs.h"
 #include "editor/project/EffectProject.h"
 #include "engine/computegraph/UtilComputeNodes.h"
+#include "engine/effect/AccelerationField.h"
 #include "engine/effect/DragField.h"
 #include "engine/effect/PointLightSource.h"
 #include "engine/effect/VectorField.h"
@@ -312,7 +314,7 @@ protected:
     EffectProject project{test::sampleAsset()};
 };
 
-TEST_F(EmitterPresetTest, TheFirstEmitterArrivesWithItsTypesAndTheOtherNodes) {
+TEST_F(EmitterPresetTest, TheFirstEmitterArrivesWithItsTypesAndItsOwnSubtreeOnly) {
     id_t added;
     ASSERT_TRUE(editRoundTrips(project, "action_add", [&](EffectProject& p) {
         added = p.addParticleEmitter(0, "fire.emfx", false, presets);
@@ -331,15 +333,86 @@ TEST_F(EmitterPresetTest, TheFirstEmitterArrivesWithItsTypesAndTheOtherNodes) {
     }
     EXPECT_EQ(typeNames, (std::vector<std::string>{"Spark", "Smoke"}));
     EXPECT_EQ(effect.particleTypes().at(emitter.particleTypes()[1]).parentId(), emitter.particleTypes()[0]);
-    // Two merges of the preset: each brings one emitter, two types, the drag field and the lamp.
+    // Two merges of the preset: each brings one emitter, its two types and the drag field below
+    // it. The lamp lay beside the emitter: it would light every other emitter, so it stays out.
     EXPECT_EQ(effect.particleTypes().count(), 2u + 2u + 2u);
-    EXPECT_EQ(effect.sceneGraph().count(), 6u + 3u + 3u);
+    EXPECT_EQ(effect.sceneGraph().count(), 6u + 2u + 2u);
     auto dragIndex = effect.sceneGraph().indexOfName("Drag");
     ASSERT_NE(dragIndex, emberlume::SceneGraph::noIndex);
     EXPECT_EQ(effect.sceneGraph().atIndex(dragIndex).parentId(), added);
-    auto lampIndex = effect.sceneGraph().indexOfName("Lamp");
-    ASSERT_NE(lampIndex, emberlume::SceneGraph::noIndex);
-    EXPECT_FALSE(effect.sceneGraph().atIndex(lampIndex).parentId().valid()) << "its group was removed";
+    EXPECT_EQ(effect.sceneGraph().indexOfName("Lamp"), emberlume::SceneGraph::noIndex);
+}
+
+// A preset's force beside its emitter bends every particle of the effect it lands in; adding
+// the emitter must leave the rest of the effect as it was.
+TEST_F(EmitterPresetTest, AForceBesideThePresetsEmitterStaysOut) {
+    assets::CachedAssetLoader<emberlume::EffectAsset> withGravity{[](const std::filesystem::path&) {
+        emberlume::EffectAsset asset;
+        auto& scene = asset.effect().sceneGraph();
+        scene.add<emberlume::ParticleEmitter>(id_t()).particleTypes({0});
+        scene.add<emberlume::AccelerationField>(id_t()).name("Gravity");
+        asset.effect().particleTypes().add().name("Drop");
+        return asset;
+    }};
+    const std::size_t nodesBefore = project.effectAsset().effect().sceneGraph().count();
+    ASSERT_TRUE(editRoundTrips(project, "action_add", [&](EffectProject& p) {
+        p.addParticleEmitter(id_t(), "fountain.emfx", false, withGravity);
+    }));
+    const auto& scene = project.effectAsset().effect().sceneGraph();
+    EXPECT_EQ(scene.count(), nodesBefore + 1);
+    EXPECT_EQ(scene.indexOfName("Gravity"), emberlume::SceneGraph::noIndex);
+}
+
+std::string nodeJson(const emberlume::Node& node) {
+    nlohmann::ordered_json j;
+    emberlume::to_json(j, node);
+    return j.dump();
+}
+
+// Every shipped emitter preset, added to a project with an emitter of its own: the nodes and
+// particle types that were there stay exactly as they were, and what arrives is the new
+// emitter and nodes below it, no force field or collider (they act on the whole effect).
+TEST_F(EmitterPresetTest, ShippedEmitterPresetsChangeNothingElseInTheEffect) {
+    assets::CachedAssetLoader<emberlume::EffectAsset> shipped{
+        [](const std::filesystem::path& path) { return assets::loadEffectAssetLoggingWarnings(path); }};
+    std::vector<std::filesystem::path> paths;
+    for (const auto& category : std::filesystem::directory_iterator(EMBERLUME_SHIPPED_DATA_DIR "/emitters")) {
+        for (const auto& file : std::filesystem::directory_iterator(category.path())) {
+            paths.push_back(file.path());
+        }
+    }
+    ASSERT_FALSE(paths.empty());
+    for (const auto& path : paths) {
+        SCOPED_TRACE(path.filename().string());
+        EffectProject target{test::sampleAsset()};
+        const auto& effect = target.effectAsset().effect();
+        std::map<std::uint64_t, std::string> nodesBefore;
+        for (const auto& node : effect.sceneGraph()) {
+            nodesBefore[node->id().value()] = nodeJson(*node);
+        }
+        std::size_t typesBefore = effect.particleTypes().count();
+        id_t added;
+        ASSERT_TRUE(editRoundTrips(target, "action_add", [&](EffectProject& p) {
+            added = p.addParticleEmitter(id_t(), path, false, shipped);
+        }));
+        for (const auto& node : effect.sceneGraph()) {
+            auto before = nodesBefore.find(node->id().value());
+            if (before != nodesBefore.end()) {
+                EXPECT_EQ(nodeJson(*node), before->second) << node->name();
+                continue;
+            }
+            id_t ancestor = node->id();
+            while (ancestor.valid() && ancestor != added) {
+                ancestor = effect.sceneGraph().parentId(ancestor);
+            }
+            EXPECT_EQ(ancestor, added) << node->name() << " arrived outside the new emitter";
+            // A force or collider acts on every emitter of the effect, wherever it stands.
+            EXPECT_EQ(dynamic_cast<const emberlume::ForceField*>(node.get()), nullptr) << node->name();
+            EXPECT_EQ(dynamic_cast<const emberlume::Collider*>(node.get()), nullptr) << node->name();
+        }
+        const auto& emitter = dynamic_cast<const emberlume::ParticleEmitter&>(effect.sceneGraph().at(added));
+        EXPECT_EQ(effect.particleTypes().count(), typesBefore + emitter.particleTypes().size());
+    }
 }
 
 TEST_F(EmitterPresetTest, ASubEmitterIsSecondaryAndItsTypesDescendFromTheParentsFirstType) {

@@ -57,7 +57,7 @@ TEST_F(EffectPreviewTooltipGlTest, AHoveredPresetLoopsEveryFourSimulatedSeconds)
 
 TEST_F(EffectPreviewTooltipGlTest, ReturningToAPresetStartsItAgainAndAPauseCatchesUpAtMostOneSecond) {
     const auto campfire = preset("effects/Fire/Campfire2D.emfx");
-    const auto smoke = preset("effects/Smoke/Smoke.emfx");
+    const auto smoke = preset("effects/Smoke/Smoke2D.emfx");
     show(campfire);
     for (int frame = 0; frame < 10; ++frame) {
         clock.advance(0.1);
@@ -104,7 +104,7 @@ TEST_F(EffectPreviewTooltipGlTest, WithTheInterfaceFontOfSixteenPixelsTheSquareI
     int width = 0;
     int height = 0;
     ImGui::GetIO().Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
-    show(preset("effects/Smoke/Smoke.emfx"));
+    show(preset("effects/Smoke/Smoke2D.emfx"));
     ImGuiWindow* window = ImGui::FindWindowByName("##Tooltip_00");
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(window->Size.x, 128.0f);
@@ -140,7 +140,7 @@ TEST_F(EffectPreviewTooltipGlTest, BrokenAndMissingPresetsAreLoggedOnceAndShowBl
         EXPECT_EQ(errors, 1u);
     }
     // An empty path releases the engine of a preset that played.
-    show(preset("effects/Smoke/Smoke.emfx"));
+    show(preset("effects/Smoke/Smoke2D.emfx"));
     ASSERT_NE(tooltip->engine(), nullptr);
     show({});
     EXPECT_EQ(tooltip->engine(), nullptr);
@@ -182,6 +182,44 @@ TEST_F(EffectPreviewTooltipGlTest, ThePreviewIsDrawnUprightInASquareOfEightFontS
             auto p = scene.capture->at(empty, x, y);
             ASSERT_EQ(p.r + p.g + p.b, 0) << x << "," << y;
         }
+    }
+}
+
+// Every shipped preset, hovered for a second and a half: its tooltip shows the effect plainly,
+// a good share of the square lit where the empty tooltip is black.
+TEST_F(EffectPreviewTooltipGlTest, EveryShippedPresetIsPlainlyVisibleInItsTooltip) {
+    std::vector<std::filesystem::path> presets;
+    for (const char* folder : {"effects", "emitters"}) {
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(preset(folder))) {
+            if (entry.path().extension() == ".emfx") {
+                presets.push_back(entry.path());
+            }
+        }
+    }
+    std::sort(presets.begin(), presets.end());
+    ASSERT_GE(presets.size(), 10u);
+    for (const auto& path : presets) {
+        SCOPED_TRACE(path.filename().string());
+        std::vector<std::uint8_t> pixels;
+        for (int step = 0; step < 16; ++step) {
+            clock.advance(0.1);
+            ImGui::GetIO().MousePos = ImVec2(100.0f, 100.0f);
+            scene.ui.frame([&] { tooltip->display(path); });
+            pixels = scene.capture->capture();
+        }
+        scene.capture->save(pixels, "effect-preview-tooltip-" + path.stem().string());
+        ImGuiWindow* window = ImGui::FindWindowByName("##Tooltip_00");
+        ASSERT_NE(window, nullptr);
+        std::size_t lit = 0;
+        std::size_t all = 0;
+        for (int y = static_cast<int>(window->Pos.y); y < static_cast<int>(window->Pos.y + window->Size.y); ++y) {
+            for (int x = static_cast<int>(window->Pos.x); x < static_cast<int>(window->Pos.x + window->Size.x); ++x) {
+                auto p = scene.capture->at(pixels, x, y);
+                lit += p.r + p.g + p.b > 60 ? 1 : 0;
+                ++all;
+            }
+        }
+        EXPECT_GT(static_cast<double>(lit), 0.03 * static_cast<double>(all)) << lit << " of " << all << " lit";
     }
 }
 

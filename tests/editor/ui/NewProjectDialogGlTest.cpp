@@ -104,9 +104,9 @@ std::vector<std::string> names(const std::vector<NewProjectDialog::Preset>& pres
 
 TEST_F(NewProjectDialogGlTest, PresetsAreListedByCategoryAndStemAfterTheDefault) {
     EXPECT_EQ(names(dialog->presets2d()),
-              (std::vector<std::string>{"Default", "Fire/Campfire2D", "Magic/Portal2D", "Smoke/Smoke"}));
+              (std::vector<std::string>{"Default", "Fire/Campfire2D", "Magic/Portal2D", "Smoke/Smoke2D"}));
     EXPECT_EQ(names(dialog->presets3d()), (std::vector<std::string>{"Default", "Debris/Debris3D", "Fire/Sparks3D",
-                                                                    "Magic/Orb3D", "Smoke/Smoke"}));
+                                                                    "Magic/Orb3D", "Smoke/Smoke3D"}));
     EXPECT_TRUE(dialog->presets2d()[0].second.empty());
 
     assets::EffectPresetPathRepository sameStems;
