@@ -16,6 +16,7 @@
 #include "editor/controller/ConversionController.h"
 #include "editor/controller/EffectInputController.h"
 #include "editor/controller/ExportController.h"
+#include "editor/events/ExportEvents.h"
 #include "editor/controller/ForceFieldController.h"
 #include "editor/controller/ImageEffectController.h"
 #include "editor/controller/LightSourceController.h"
@@ -150,8 +151,10 @@ void Application::createControllers() {
     project->factory().applicationDirectory(appDirectory);
     project->preferencesPath(appDirectory / constants::filenamePreferences);
     controllers.push_back(std::move(project));
-    controllers.push_back(std::make_unique<controller::ExportController>(
-        settingsCopy, state, syncTaskQueue, *ui, graphicsDevice, graphicsResources, threadPool));
+    auto exports = std::make_unique<controller::ExportController>(settingsCopy, state, syncTaskQueue, *ui,
+                                                                   graphicsDevice, graphicsResources, threadPool);
+    exportController = exports.get();
+    controllers.push_back(std::move(exports));
     ui::UserInterface* root = ui.get();
     controllers.push_back(std::make_unique<controller::ConversionController>(
         asyncTaskQueue, [root](const conversion::ConversionResults& results) { root->applyConversionResults(results); }));
@@ -182,8 +185,12 @@ void Application::run() {
     controller::pollAsyncTasks(asyncTaskQueue, *ui);
     runSyncTasksOrSimulation();
     reactToProjectChanges();
-    if (window.shouldClose() && !quitIsConfirmed && state.project &&
-        state.project->effectCommandStack().hasUnsavedChanges()) {
+    if (window.shouldClose() && !quitIsConfirmed && exportController->exporting()) {
+        // The export's files would be lost unasked: the question comes before the save prompt.
+        window.close(false);
+        ui->askToStopExport();
+    } else if (window.shouldClose() && !quitIsConfirmed && state.project &&
+               state.project->effectCommandStack().hasUnsavedChanges()) {
         window.close(false);
         ui->askToSave();
     }
@@ -224,6 +231,13 @@ void Application::reactToProjectChanges() {
 }
 
 void Application::onEvent(const ui::CloseEvent& event) {
+    if (!event.force && exportController->exporting()) {
+        if (!event.stopExport) {
+            ui->askToStopExport();
+            return;
+        }
+        exportController->onEvent(ui::CancelExportEvent{});
+    }
     if (!event.force && state.project && state.project->effectCommandStack().hasUnsavedChanges()) {
         ui->askToSave();
         return;

@@ -32,6 +32,10 @@ namespace lumeditor::graphics {
 class GraphicsDevice;
 }
 
+namespace lumeditor::controller {
+class ExportController;
+}
+
 namespace lumeditor::rendering {
 class BuiltInMaterialRepository;
 class EffectRenderingPipeline;
@@ -97,6 +101,8 @@ private:
     platform::Window& window;
     graphics::GraphicsDevice& graphicsDevice;
     bool quitIsConfirmed = false;
+    // Among the controllers; asked whether an export runs before the editor closes.
+    controller::ExportController* exportController = nullptr;
     std::filesystem::path appDirectory;
     std::shared_ptr<emberlume::ThreadPool> threadPool;
     task::AsyncTaskQueue asyncTaskQueue;

@@ -101,6 +101,10 @@ EffectAsset readEffectAssetText(const std::string& text, std::vector<std::string
         // Every reader parses first, so each would fail with this same error.
         warnings.push_back(fallbackWarningFor1p7(error.what()));
         warnings.push_back(fallbackWarningFor1p6(error.what()));
+        if (dynamic_cast<const Json::parse_error*>(&error) != nullptr) {
+            throw emberlume::DeserializationException(std::string("Not an effect file: the text is not JSON (") +
+                                                      error.what() + ")");
+        }
         throw;
     }
     switch (layoutOf(document)) {

@@ -22,13 +22,12 @@ namespace {
 }
 
 std::string readEffectFileText(const std::filesystem::path& path) {
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(path, error)) {
-        failRead(path, "not a regular file");
-    }
     try {
-        // Checked again on the open file, which may have been replaced meanwhile.
         return platform::readTextFile(path, maxEffectFileSize);
+    } catch (const platform::FileReadError& failure) {
+        // The system's own reason (a missing file, a name too long, no permission) tells the
+        // user what to mend.
+        failRead(path, failure.errorNumber() != 0 ? std::strerror(failure.errorNumber()) : "not a regular file");
     } catch (const std::runtime_error& failure) {
         failRead(path, failure.what());
     }

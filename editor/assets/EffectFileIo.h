@@ -11,7 +11,8 @@ namespace lumeditor::assets {
 inline constexpr std::uintmax_t maxEffectFileSize = std::uintmax_t(1) << 30;
 
 // The whole text of a regular file of at most maxEffectFileSize bytes, unchanged. Anything
-// else raises std::runtime_error "Failed to read file" followed by the quoted path.
+// else raises std::runtime_error "Failed to read file" followed by the quoted path and the
+// cause: the system's reason ("No such file or directory"), "not a regular file" or the limit.
 std::string readEffectFileText(const std::filesystem::path& path);
 
 // Writes the text to a new hidden temporary file beside the target, flushes it to disk and only

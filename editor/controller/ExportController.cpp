@@ -262,6 +262,11 @@ bool ExportController::advanceEffectExporter() {
     }
 }
 
+bool ExportController::exporting() const {
+    return effectExporter != nullptr &&
+           dynamic_cast<const effectexport::FrameListEffectExporter*>(effectExporter.get()) == nullptr;
+}
+
 void ExportController::abandonRun() {
     // The exporter's destruction releases its unfinished output; the old files stay.
     effectExporter.reset();

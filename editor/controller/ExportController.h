@@ -66,6 +66,8 @@ public:
                                                     std::uint32_t maxFrameSize);
 
     bool running() const { return effectExporter != nullptr; }
+    // A run that writes files (not a preview) is going on.
+    bool exporting() const;
 
 private:
     void startPreview(const ui::RenderPreviewEvent& event, project::EffectProject& project);

@@ -73,23 +73,43 @@ ProjectController::~ProjectController() { Events::unsubscribe(this); }
 
 void ProjectController::dispatch() { Events::dispatch(); }
 
+bool ProjectController::refuseSecondJob(const char* request) const {
+    if (runningJob.expired()) {
+        return false;
+    }
+    spdlog::warn("Refused to {} while another project job is running", request);
+    return true;
+}
+
 void ProjectController::onEvent(const ui::NewProjectEvent& event) {
+    if (refuseSecondJob("create a project")) {
+        return;
+    }
+    auto token = std::make_shared<int>(0);
     spdlog::info("Creating new project.. (Preset=\"{}\", Resolution={}x{}, 3D={})", event.presetPath.generic_string(),
                  event.frameWidth, event.frameHeight, event.is3d);
     asyncTaskQueue.enqueue(
         [presetPath = event.presetPath] { return presetPath.empty() ? EffectAsset() : assets::loadEffectAssetLoggingWarnings(presetPath); },
-        [this, request = event](const EffectAsset& preset) { completeNewProject(request, preset); });
+        [this, request = event, token](const EffectAsset& preset) { completeNewProject(request, preset); });
+    runningJob = token;
     userInterface.lock(busyText("text_busy_createproject"));
 }
 
 void ProjectController::onEvent(const ui::ProjectOpenEvent& event) {
+    if (refuseSecondJob(event.openProject ? "open a project" : "add an effect")) {
+        return;
+    }
+    auto token = std::make_shared<int>(0);
     spdlog::info("Opening project \"{}\"...", event.filePath.generic_string());
     auto job = [path = event.filePath] { return assets::loadEffectAssetLoggingWarnings(path); };
     if (event.openProject) {
-        asyncTaskQueue.enqueue(job, [this, path = event.filePath](const EffectAsset& asset) { completeOpen(path, asset); });
+        asyncTaskQueue.enqueue(
+            job, [this, path = event.filePath, token](const EffectAsset& asset) { completeOpen(path, asset); });
     } else {
-        asyncTaskQueue.enqueue(job, [this, path = event.filePath](const EffectAsset& asset) { completeAdd(path, asset); });
+        asyncTaskQueue.enqueue(
+            job, [this, path = event.filePath, token](const EffectAsset& asset) { completeAdd(path, asset); });
     }
+    runningJob = token;
     userInterface.lock(busyText("text_busy_loadproject"));
 }
 
@@ -98,14 +118,19 @@ void ProjectController::onEvent(const ui::ProjectSaveEvent& event) {
     if (project == nullptr) {
         return;
     }
+    if (refuseSecondJob("save")) {
+        return;
+    }
+    auto token = std::make_shared<int>(0);
     spdlog::info("Saving project \"{}\"...", event.filePath.generic_string());
     // The job writes a copy taken now, on the main thread: edits dispatched while it runs
     // change the live asset, never what is being written.
     auto copy = std::make_shared<const EffectAsset>(project->effectAsset());
     asyncTaskQueue.enqueue([path = event.filePath, copy] { assets::writeEffectAsset(path, *copy); },
-                           [this, path = event.filePath, copy, generation = projectGeneration] {
+                           [this, path = event.filePath, copy, generation = projectGeneration, token] {
                                completeSave(path, generation, *copy);
                            });
+    runningJob = token;
     userInterface.lock(busyText("text_busy_saveproject"));
 }
 

@@ -24,6 +24,7 @@ namespace lumeditor::controller {
 // of the task queue while the user interface is busy, and only this controller replaces the
 // project and its scene runtime. It also applies user settings, undo, redo and the 2D/3D
 // switch. The application creates it first, so its requests are handled first every frame.
+// One project job runs at a time.
 class ProjectController final : public EventHandler {
 public:
     using Events = EventTypeList<ui::NewProjectEvent, ui::ProjectOpenEvent, ui::ProjectSaveEvent,
@@ -60,7 +61,13 @@ public:
     // The preferences file a saving settings request writes; beside the executable unless set.
     void preferencesPath(const std::filesystem::path& path) { preferencesFile = path; }
 
+    // Whether a create, open, add or save job is running; a second one is refused meanwhile.
+    bool projectJobRunning() const { return !runningJob.expired(); }
+
 private:
+    // Logs and returns true while a project job runs: a second one could install its project
+    // over the first one's, or over edits made after it, without asking.
+    bool refuseSecondJob(const char* request) const;
     void completeNewProject(const ui::NewProjectEvent& request, const emberlume::EffectAsset& preset);
     void completeOpen(const std::filesystem::path& path, const emberlume::EffectAsset& asset);
     void completeAdd(const std::filesystem::path& path, const emberlume::EffectAsset& asset);
@@ -83,6 +90,9 @@ private:
     std::filesystem::path preferencesFile;
     // Counts installed projects, so a save completion can tell whether its project is still open.
     std::uint64_t projectGeneration = 0;
+    // Held by the running job's completion, which the task queue destroys once the job has
+    // completed or failed.
+    std::weak_ptr<void> runningJob;
 };
 
 }

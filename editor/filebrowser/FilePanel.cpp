@@ -80,6 +80,24 @@ const std::filesystem::path& FilePanel::filepath() const {
     return results.front();
 }
 
+namespace {
+
+// A start folder may be gone (a save into a folder that did not exist, a folder removed
+// since): the dialog starts in the nearest folder above it that exists.
+std::filesystem::path nearestExistingFolder(std::filesystem::path folder) {
+    std::error_code error;
+    while (!folder.empty() && !std::filesystem::is_directory(folder, error)) {
+        std::filesystem::path parent = folder.parent_path();
+        if (parent == folder) {
+            break;
+        }
+        folder = std::move(parent);
+    }
+    return folder;
+}
+
+}
+
 void FilePanel::openFile(const std::string& filter, bool multiple, const std::filesystem::path& startDirectory) {
     taskType = Type::fileOpen;
     multipleSelection = multiple;
@@ -118,7 +136,7 @@ void FilePanel::start(const std::string& filter, const std::filesystem::path& st
     fileSystemRoot->requested = true;
     lister.listSubfolders("/");
     fileFilters = parseFileFilters(filter);
-    switchDirectory(startDirectory.empty() ? directory : startDirectory, false);
+    switchDirectory(nearestExistingFolder(startDirectory.empty() ? directory : startDirectory), false);
 }
 
 void FilePanel::clear() {

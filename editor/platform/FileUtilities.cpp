@@ -13,7 +13,6 @@
 namespace lumeditor::platform {
 namespace {
 
-constexpr const char* readError = "Failed to read file";
 constexpr const char* writeError = "Failed to write file";
 
 // Closes the descriptor when the scope ends.
@@ -44,8 +43,11 @@ Buffer readWholeFile(const std::filesystem::path& path, std::uint64_t maxSize) {
     // regular files are read, and the open does not wait for anything to find that out.
     FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     struct stat status {};
-    if (file.get() < 0 || ::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode)) {
-        throw std::runtime_error(readError);
+    if (file.get() < 0 || ::fstat(file.get(), &status) != 0) {
+        throw FileReadError(errno);
+    }
+    if (!S_ISREG(status.st_mode)) {
+        throw FileReadError(0);
     }
     if (static_cast<std::uint64_t>(status.st_size) > maxSize) {
         refuseSize(path, maxSize);
@@ -60,7 +62,7 @@ Buffer readWholeFile(const std::filesystem::path& path, std::uint64_t maxSize) {
             continue;
         }
         if (count < 0) {
-            throw std::runtime_error(readError);
+            throw FileReadError(errno);
         }
         if (count == 0) {
             return content;

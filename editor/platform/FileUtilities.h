@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,9 +16,20 @@ namespace lumeditor::platform {
 // The largest limit a caller of the reads should give: no file the editor reads comes near it.
 inline constexpr std::uint64_t maxReadFileSize = std::uint64_t{1} << 30;
 
+// A read refused by the system or for the kind of file. what() is "Failed to read file"; the
+// system's error number tells why, 0 meaning the path names no regular file.
+class FileReadError : public std::runtime_error {
+public:
+    explicit FileReadError(int errorNumber) : std::runtime_error("Failed to read file"), number(errorNumber) {}
+    int errorNumber() const { return number; }
+
+private:
+    int number;
+};
+
 // The file's text exactly as stored (line ends untouched). Only regular files are read: a
-// pipe, a device or a folder throws "Failed to read file" at once, as does a file that can
-// not be opened or a failed read. A file of more than `maxSize` bytes, which each caller
+// pipe, a device or a folder throws "Failed to read file" (a FileReadError) at once, as does a
+// file that can not be opened or a failed read. A file of more than `maxSize` bytes, which each caller
 // chooses for what it reads, throws a message naming the path and the limit.
 std::string readTextFile(const std::filesystem::path& path, std::uint64_t maxSize);
 

@@ -68,6 +68,29 @@ std::filesystem::path resolveLink(std::filesystem::path path) {
     return path;
 }
 
+// Temporary files of earlier saves of this target that never ended (the editor was killed
+// while writing) stay hidden beside it. Only names of exactly the pattern above are taken, and
+// only regular files: nothing the user made looks like that by chance.
+void removeLeftoverTemporaries(const std::filesystem::path& target) {
+    const std::string prefix = "." + target.filename().string() + ".";
+    std::error_code error;
+    std::filesystem::directory_iterator entries(target.parent_path().empty() ? "." : target.parent_path(), error);
+    if (error) {
+        return;
+    }
+    for (const std::filesystem::directory_entry& entry : entries) {
+        const std::string name = entry.path().filename().string();
+        if (name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0 ||
+            name.find_first_not_of(nameCharacters, prefix.size()) != std::string::npos) {
+            continue;
+        }
+        std::error_code ignored;
+        if (entry.is_regular_file(ignored) && !entry.is_symlink(ignored)) {
+            std::filesystem::remove(entry.path(), ignored);
+        }
+    }
+}
+
 [[noreturn]] void failOpen(const std::filesystem::path& target, int error) {
     throw FileWriteError("Failed to open file: " + quoted(target) + " (" + std::strerror(error) + ")", error);
 }
@@ -170,6 +193,7 @@ void ReplacingOutputFile::commit() {
         ::unlink(writingPath.c_str());
         fail("replace", error);
     }
+    removeLeftoverTemporaries(targetPath);
 }
 
 }

@@ -46,7 +46,8 @@ public:
     // Moves the write position to an absolute position at or before the end of the file.
     void seek(std::uint64_t position);
 
-    // Flushes the data to disk, closes the file and renames it over the target.
+    // Flushes the data to disk, closes the file and renames it over the target; then removes
+    // the hidden temporary files that earlier, interrupted saves of the same target left behind.
     void commit();
 
     const std::filesystem::path& target() const { return targetPath; }

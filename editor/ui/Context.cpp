@@ -35,9 +35,28 @@ constexpr std::uint64_t maxFontFileSize = std::uint64_t{1} << 26;
 // Far beyond any interface scale; the atlas of a larger font would not fit a texture.
 constexpr float maxFontSize = 256.0f;
 
+// The one context's key queue and the back end's key callback behind it, for the window's key
+// callback, which carries no user pointer of ours.
+KeyTapQueue* activeKeyTaps = nullptr;
+GLFWkeyfun backendKeyCallback = nullptr;
+GLFWwindow* keyWindow = nullptr;
+
+void queueKey(GLFWwindow* window, int key, int scanCode, int action, int mods) {
+    if (activeKeyTaps != nullptr && window == keyWindow) {
+        activeKeyTaps->key(key, scanCode, action, mods);
+    } else if (backendKeyCallback != nullptr) {
+        backendKeyCallback(window, key, scanCode, action, mods);
+    }
 }
 
-Context::Context(platform::Window& window, graphics::GraphicsDevice& device) : window(window), device(device) {
+}
+
+Context::Context(platform::Window& window, graphics::GraphicsDevice& device)
+    : window(window), device(device), keyTaps([](int key, int scanCode, int action, int mods) {
+          if (backendKeyCallback != nullptr) {
+              backendKeyCallback(keyWindow, key, scanCode, action, mods);
+          }
+      }) {
     IMGUI_CHECKVERSION();
     ImGui::CreateContext();
     ImGuiIO& io = ImGui::GetIO();
@@ -46,6 +65,9 @@ Context::Context(platform::Window& window, graphics::GraphicsDevice& device) : w
     io.IniFilename = nullptr;
     io.LogFilename = nullptr;
     ImGui_ImplGlfw_InitForOpenGL(window.glfwWindow(), true);
+    keyWindow = window.glfwWindow();
+    backendKeyCallback = glfwSetKeyCallback(keyWindow, queueKey);
+    activeKeyTaps = &keyTaps;
     ImGui_ImplOpenGL3_Init("#version 330");
     // Text fields and the code editor go through the window's clipboard, which never waits
     // without end for another program's text.
@@ -58,6 +80,10 @@ Context::Context(platform::Window& window, graphics::GraphicsDevice& device) : w
 }
 
 Context::~Context() {
+    // The back end restores the window's own callback when it shuts down.
+    glfwSetKeyCallback(keyWindow, backendKeyCallback);
+    activeKeyTaps = nullptr;
+    backendKeyCallback = nullptr;
     ImGui_ImplOpenGL3_Shutdown();
     ImGui_ImplGlfw_Shutdown();
     ImGui::DestroyContext();
@@ -75,6 +101,7 @@ void Context::endFrame() {
     device.setViewport(0, 0, window.framebufferWidth(), window.framebufferHeight());
     device.clearFrameBufferColor(0, 0.0f, 0.0f, 0.0f, 1.0f);
     ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+    keyTaps.frameEnded();
 }
 
 void Context::loadLayout(const std::filesystem::path& path, const std::vector<std::string>& requiredWindowIds) {

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "editor/ui/KeyTapQueue.h"
+
 struct ImFont;
 
 namespace lumeditor::platform {
@@ -22,7 +24,8 @@ namespace lumeditor::ui {
 // shut-down; ImGui itself never reads or writes a settings file.
 //
 // The GLFW back end installs its callbacks over the window's own and forwards every event to
-// them, so window events keep reaching the event bus.
+// them, so window events keep reaching the event bus. Key events pass a KeyTapQueue first, so
+// that a tap shorter than a frame still reaches ImGui as a press.
 class Context {
 public:
     // A layout file is a few kilobytes; anything far larger is not one.
@@ -49,6 +52,7 @@ private:
     platform::Window& window;
     graphics::GraphicsDevice& device;
     std::filesystem::path layoutFile;
+    KeyTapQueue keyTaps;
 };
 
 // Where the text font of the user interface is installed (Debian's fonts-open-sans).

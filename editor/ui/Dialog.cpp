@@ -18,6 +18,16 @@ namespace {
 const Dialog* shownModal = nullptr;
 std::deque<const Dialog*> waitingDialogs;
 
+int currentFrame() { return GImGui != nullptr ? GImGui->FrameCount : 0; }
+
+// One Escape press closes one thing: the frame in which it was used.
+int escapeUsedFrame = -1;
+
+bool escapePressed() {
+    return ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false) && escapeUsedFrame != currentFrame() &&
+           !ImGui::IsAnyItemActive();
+}
+
 }
 
 Dialog::Dialog(std::string titleKey, std::string titlePrefix, int flags, bool modal)
@@ -37,20 +47,33 @@ std::string Dialog::popupTitle() const {
     return localization::LSPrefix(prefix, titleKey, " ");
 }
 
+bool Dialog::abandoned() const { return currentFrame() - lastSeenFrame > 1; }
+
+void Dialog::markSeen() { lastSeenFrame = currentFrame(); }
+
 bool Dialog::mayOpenNow(bool topLevel) const {
     if (!topLevel) {
         return true;
     }
-    if (shownModal != nullptr && shownModal != this) {
+    if (shownModal != nullptr && shownModal != this && !shownModal->abandoned()) {
         return false;
     }
-    // Another dialog asked earlier: it opens first.
-    return waitingDialogs.empty() || waitingDialogs.front() == this;
+    // Another dialog asked earlier and is still drawn by its owner: it opens first.
+    for (const Dialog* waiting : waitingDialogs) {
+        if (waiting == this) {
+            return true;
+        }
+        if (!waiting->abandoned()) {
+            return false;
+        }
+    }
+    return true;
 }
 
 void Dialog::stopWaiting() { std::erase(waitingDialogs, this); }
 
 void Dialog::display() {
+    markSeen();
     std::string name = popupTitle();
     bool topLevel = GImGui->BeginPopupStack.Size == 0;
     if (opening && mayOpenNow(topLevel)) {
@@ -73,16 +96,22 @@ void Dialog::display() {
     displaying = shown;
     popStyle();
     if (shown) {
+        const bool topmost = GImGui->OpenPopupStack.Size > 0 &&
+                             GImGui->OpenPopupStack.back().Window == ImGui::GetCurrentWindow();
         if (closeRequested) {
             ImGui::CloseCurrentPopup();
-            closeRequested = false;
             isOpenFlag = false;
+        } else if (topmost && escapePressed() && cancel()) {
+            escapeUsedFrame = currentFrame();
         } else {
             displayContent();
         }
         ImGui::EndPopup();
     }
+    closeRequested = false;
     displaying = false;
+    visible = isOpenFlag;
+    shownTopLevel = topLevel;
     if (shownModal == this && !isOpenFlag && !opening) {
         shownModal = nullptr;
     }
@@ -91,6 +120,15 @@ void Dialog::display() {
 void Dialog::open() {
     isOpenFlag = true;
     closeRequested = false;
+    if (visible && !abandoned() && (shownModal == this || shownModal == nullptr || !modal)) {
+        // Already on screen: queueing it again would make it wait behind others while it is
+        // shown, and its slot would never be given up.
+        if (modal && shownTopLevel && shownModal == nullptr) {
+            shownModal = this;
+        }
+        return;
+    }
+    markSeen();
     if (!opening) {
         opening = true;
         waitingDialogs.push_back(this);
@@ -103,8 +141,11 @@ void Dialog::close() {
     } else if (opening) {
         opening = false;
         stopWaiting();
-    } else {
+    } else if (visible) {
         closeRequested = true;
+    }
+    if (shownModal == this) {
+        shownModal = nullptr;
     }
     isOpenFlag = false;
 }
@@ -129,6 +170,39 @@ void ActionDialog::closeWithResult(int code) {
     resultCode = code;
     onResult(code);
     close();
+}
+
+int ActionDialog::cancelResult() const {
+    for (const Action& action : actionList) {
+        if (action.labelKey == "label_cancel" || action.labelKey == "label_close") {
+            return action.result;
+        }
+    }
+    return actionList.size() == 1 ? actionList.front().result : -1;
+}
+
+bool ActionDialog::cancel() {
+    const int code = cancelResult();
+    if (code < 0) {
+        return false;
+    }
+    closeWithResult(code);
+    return true;
+}
+
+void closePopupOnEscape() {
+    ImGuiContext& context = *GImGui;
+    if (context.OpenPopupStack.Size == 0) {
+        return;
+    }
+    const ImGuiWindow* top = context.OpenPopupStack.back().Window;
+    if (top != nullptr && (top->Flags & ImGuiWindowFlags_Modal) != 0) {
+        return;
+    }
+    if (escapePressed()) {
+        escapeUsedFrame = currentFrame();
+        ImGui::ClosePopupToLevel(context.OpenPopupStack.Size - 1, true);
+    }
 }
 
 void ActionDialog::displayContent() {

@@ -58,7 +58,7 @@ bool EffectInputsWindow::editValue(const VariantValue& value, VariantValue& edit
         std::int64_t number = std::clamp(value.valueInt(), -integerLimit, integerLimit);
         const std::int64_t low = -integerLimit;
         const std::int64_t high = integerLimit;
-        if (!ImGui::DragScalar("##value", ImGuiDataType_S64, &number, 0.1f, &low, &high, "%lld",
+        if (!ImGui::DragInteger("##value", ImGuiDataType_S64, &number, 0.1f, &low, &high, "%lld",
                                ImGuiSliderFlags_AlwaysClamp)) {
             return false;
         }

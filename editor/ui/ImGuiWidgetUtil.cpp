@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <limits>
 #include <numbers>
+#include <string>
 
 #include <imgui_internal.h>
 #include <imgui_stdlib.h>
@@ -182,6 +185,109 @@ bool dragComponents(const char* label, int components, Component component) {
     }
     EndGroup();
     return changed;
+}
+
+// An integer of an ImGui data type, read into a double and back. Values beyond 2^53 lose their
+// last digits in the double, which no integer field of the editor comes near.
+double integerAsDouble(ImGuiDataType type, const void* data) {
+    switch (type) {
+    case ImGuiDataType_S8: return *static_cast<const std::int8_t*>(data);
+    case ImGuiDataType_U8: return *static_cast<const std::uint8_t*>(data);
+    case ImGuiDataType_S16: return *static_cast<const std::int16_t*>(data);
+    case ImGuiDataType_U16: return *static_cast<const std::uint16_t*>(data);
+    case ImGuiDataType_S32: return *static_cast<const std::int32_t*>(data);
+    case ImGuiDataType_U32: return *static_cast<const std::uint32_t*>(data);
+    case ImGuiDataType_S64: return static_cast<double>(*static_cast<const std::int64_t*>(data));
+    case ImGuiDataType_U64: return static_cast<double>(*static_cast<const std::uint64_t*>(data));
+    default: return 0.0;
+    }
+}
+
+template <typename T>
+bool storeInteger(void* data, double value, const void* minimum, const void* maximum) {
+    const T low = minimum != nullptr ? *static_cast<const T*>(minimum) : std::numeric_limits<T>::lowest();
+    const T high = maximum != nullptr ? *static_cast<const T*>(maximum) : std::numeric_limits<T>::max();
+    T result = 0;
+    // Compared as doubles before any conversion: a double at or beyond the type's limits has no
+    // integer of the type to become.
+    if (value <= static_cast<double>(low)) {
+        result = low;
+    } else if (value >= static_cast<double>(high)) {
+        result = high;
+    } else {
+        result = static_cast<T>(std::round(value));
+        result = std::clamp(result, low, std::max(low, high));
+    }
+    T& stored = *static_cast<T*>(data);
+    if (result == stored) {
+        return false;
+    }
+    stored = result;
+    return true;
+}
+
+bool storeIntegerAs(ImGuiDataType type, void* data, double value, const void* minimum, const void* maximum) {
+    switch (type) {
+    case ImGuiDataType_S8: return storeInteger<std::int8_t>(data, value, minimum, maximum);
+    case ImGuiDataType_U8: return storeInteger<std::uint8_t>(data, value, minimum, maximum);
+    case ImGuiDataType_S16: return storeInteger<std::int16_t>(data, value, minimum, maximum);
+    case ImGuiDataType_U16: return storeInteger<std::uint16_t>(data, value, minimum, maximum);
+    case ImGuiDataType_S32: return storeInteger<std::int32_t>(data, value, minimum, maximum);
+    case ImGuiDataType_U32: return storeInteger<std::uint32_t>(data, value, minimum, maximum);
+    case ImGuiDataType_S64: return storeInteger<std::int64_t>(data, value, minimum, maximum);
+    case ImGuiDataType_U64: return storeInteger<std::uint64_t>(data, value, minimum, maximum);
+    default: return false;
+    }
+}
+
+double integerLimit(ImGuiDataType type, bool upper) {
+    switch (type) {
+    case ImGuiDataType_S8: return upper ? INT8_MAX : INT8_MIN;
+    case ImGuiDataType_U8: return upper ? UINT8_MAX : 0.0;
+    case ImGuiDataType_S16: return upper ? INT16_MAX : INT16_MIN;
+    case ImGuiDataType_U16: return upper ? UINT16_MAX : 0.0;
+    case ImGuiDataType_S32: return upper ? INT32_MAX : INT32_MIN;
+    case ImGuiDataType_U32: return upper ? UINT32_MAX : 0.0;
+    case ImGuiDataType_S64: return upper ? static_cast<double>(INT64_MAX) : static_cast<double>(INT64_MIN);
+    case ImGuiDataType_U64: return upper ? static_cast<double>(UINT64_MAX) : 0.0;
+    default: return 0.0;
+    }
+}
+
+// The format with its integer conversion ("%u", "%3d", "%lld") shown as a double without
+// decimals; "%%" and the text around it stay.
+std::string integerFormat(const char* format) {
+    std::string text = format != nullptr ? format : "%d";
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        if (text[at] != '%') {
+            continue;
+        }
+        if (at + 1 < text.size() && text[at + 1] == '%') {
+            ++at;
+            continue;
+        }
+        std::size_t end = at + 1;
+        while (end < text.size() && std::strchr("-+ #0123456789.hljzt", text[end]) != nullptr) {
+            ++end;
+        }
+        if (end < text.size() && std::strchr("diu", text[end]) != nullptr) {
+            text.replace(at, end - at + 1, "%.0f");
+        }
+        break;
+    }
+    return text;
+}
+
+bool integerDrag(const char* label, ImGuiDataType type, void* value, float speed, const void* minimum,
+                 const void* maximum, const char* format, ImGuiSliderFlags flags) {
+    double shown = integerAsDouble(type, value);
+    const double low = minimum != nullptr ? integerAsDouble(type, minimum) : integerLimit(type, false);
+    const double high = maximum != nullptr ? integerAsDouble(type, maximum) : integerLimit(type, true);
+    const std::string doubleFormat = integerFormat(format);
+    if (!finiteDrag(label, shown, speed, low, high, doubleFormat.c_str(), flags | ImGuiSliderFlags_AlwaysClamp)) {
+        return false;
+    }
+    return storeIntegerAs(type, value, shown, minimum, maximum);
 }
 
 bool resolutionField(const char* id, std::uint32_t& value, float width, std::uint32_t minimum, std::uint32_t maximum) {
@@ -391,6 +497,20 @@ bool DragDoubleN(const char* label, double* values, int components, double speed
                  const char* format, ImGuiSliderFlags flags) {
     return dragComponents(label, components, [&](int index) {
         return finiteDrag("", values[index], speed, minimum, maximum, format, flags);
+    });
+}
+
+bool DragInteger(const char* label, ImGuiDataType type, void* value, float speed, const void* minimum,
+                 const void* maximum, const char* format, ImGuiSliderFlags flags) {
+    return integerDrag(label, type, value, speed, minimum, maximum, format, flags);
+}
+
+bool DragIntegerN(const char* label, ImGuiDataType type, void* values, int components, float speed,
+                  const void* minimum, const void* maximum, const char* format, ImGuiSliderFlags flags) {
+    const std::size_t size = DataTypeGetInfo(type)->Size;
+    return dragComponents(label, components, [&](int index) {
+        return integerDrag("", type, static_cast<char*>(values) + size * static_cast<std::size_t>(index), speed,
+                           minimum, maximum, format, flags);
     });
 }
 

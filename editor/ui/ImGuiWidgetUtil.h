@@ -74,6 +74,15 @@ bool DragDouble(const char* label, double& value, double speed, double minimum, 
 // N drag fields side by side, each refusing a non-finite value as DragDouble does.
 bool DragDoubleN(const char* label, double* values, int components, double speed, double minimum, double maximum,
                  const char* format = "%.3f", ImGuiSliderFlags flags = 0);
+// A drag field on an integer of ImGui's data type (S8 to U64), in place of DragScalar. Typed
+// text is read as a number ("-5", "1e38", "4294967297") and then clamped into [minimum,
+// maximum] (null for the type's own limit), so a sign never wraps around and an exponent is
+// never cut out of the number; text that is no number keeps the value. The format's integer
+// conversion ("%u", "%d", "%lld") is shown without decimals.
+bool DragInteger(const char* label, ImGuiDataType type, void* value, float speed, const void* minimum,
+                 const void* maximum, const char* format, ImGuiSliderFlags flags = 0);
+bool DragIntegerN(const char* label, ImGuiDataType type, void* values, int components, float speed,
+                  const void* minimum, const void* maximum, const char* format, ImGuiSliderFlags flags = 0);
 // Shows and edits a fraction as a percentage.
 bool DragPercentage(const char* label, double& fraction, double speed, double minimum, double maximum,
                     ImGuiSliderFlags flags = 0);

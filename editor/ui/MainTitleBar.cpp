@@ -413,10 +413,10 @@ void MainTitleBar::displayResolutionMenu(float fieldWidth) {
     const std::uint32_t maximum = ResolutionDialog::maxResolution;
     pushFormRows();
     rowLabel(LocalizedString("label_width").value(), fieldWidth);
-    ImGui::DragScalar("##resolution_width", ImGuiDataType_U32, &resolutionWidth, 0.1f, &minimum, &maximum, "%u px",
+    ImGui::DragInteger("##resolution_width", ImGuiDataType_U32, &resolutionWidth, 0.1f, &minimum, &maximum, "%u px",
                       ImGuiSliderFlags_AlwaysClamp);
     rowLabel(LocalizedString("label_height").value(), fieldWidth);
-    ImGui::DragScalar("##resolution_height", ImGuiDataType_U32, &resolutionHeight, 0.1f, &minimum, &maximum,
+    ImGui::DragInteger("##resolution_height", ImGuiDataType_U32, &resolutionHeight, 0.1f, &minimum, &maximum,
                       "%u px", ImGuiSliderFlags_AlwaysClamp);
     rowLabel(LocalizedString("label_preset").value(), fieldWidth);
     int preset = -1;

@@ -10,6 +10,7 @@
 
 #include <imgui.h>
 #include <imgui_internal.h>
+#include <spdlog/spdlog.h>
 
 #include "editor/assets/PresetRepositories.h"
 #include "editor/events/ApplicationEvents.h"
@@ -113,6 +114,9 @@ UserInterface::UserInterface(platform::Window& window, graphics::GraphicsDevice&
     saveChangesDialog.title("title_saveeffect", icons::contentSave);
     saveChangesDialog.content("text_saveeffect", "", true, false);
     saveChangesDialog.actions({{saveAnswerYes, "label_yes"}, {saveAnswerNo, "label_no"}, {0, "label_cancel"}});
+    stopExportDialog.title("title_exportrunning", icons::alertCircle);
+    stopExportDialog.content("text_exportrunning", "", true, false);
+    stopExportDialog.actions({{1, "label_yes"}, {0, "label_cancel"}});
     refreshLocalization();
     subscribe();
 }
@@ -204,6 +208,7 @@ void UserInterface::display() {
     if (sceneRendering) {
         renderScene();
     }
+    closePopupOnEscape();
     mainTitleBar.display();
     mainToolBar.display();
     mainWindow.offset(mainTitleBar.size() + mainToolBar.size());
@@ -269,6 +274,13 @@ void UserInterface::displayDialogs() {
     aboutDialog.display();
     busyPopup.display();
     errorDialog.display();
+    stopExportDialog.display();
+    if (stopExportDialog.hasResult()) {
+        if (stopExportDialog.result() == 1) {
+            events::EventChannel::queue(CloseEvent{false, true});
+        }
+        stopExportDialog.resetResult();
+    }
     saveChangesDialog.display();
     if (saveChangesDialog.hasResult()) {
         const int answer = saveChangesDialog.result();
@@ -373,6 +385,12 @@ bool UserInterface::unsavedChanges() const {
 }
 
 void UserInterface::replaceProject(std::function<void()> replacement) {
+    // While a project job runs, the project it will install is not there yet to be asked
+    // about: a replacement now could overwrite edits made after that job without the prompt.
+    if (busy()) {
+        spdlog::warn("Ignored a request to replace the project while a project job is running");
+        return;
+    }
     if (!unsavedChanges()) {
         replacement();
         return;
@@ -391,8 +409,11 @@ void UserInterface::handleSaveAnswer(int answer) {
             afterSaveAction = purpose;
             queueSave(activePath);
         } else {
+            // Opening the dialog forgets what waited for a save: here the save is the answer.
+            std::function<void()> replacement = std::move(pendingReplacement);
             openSaveDialog(true);
             afterSaveAction = purpose;
+            pendingReplacement = std::move(replacement);
         }
     } else if (answer == saveAnswerNo) {
         if (purpose == AfterSave::close) {
@@ -491,6 +512,7 @@ void UserInterface::renderScene() {
 }
 
 void UserInterface::lock(const std::string& text) {
+    ++lockCount;
     sceneRendering = false;
     busyPopup.message(text);
     busyPopup.open();
@@ -500,6 +522,12 @@ void UserInterface::lock(const std::string& text) {
 }
 
 void UserInterface::unlock() {
+    // Each job unlocks once: the lock lifts when the last one running has ended.
+    if (lockCount > 1) {
+        --lockCount;
+        return;
+    }
+    lockCount = 0;
     sceneRendering = true;
     busyPopup.close();
     if (saveWait == SaveWait::running) {
@@ -611,6 +639,8 @@ void UserInterface::renderProgress(double progress) { renderWindow.renderProgres
 void UserInterface::applyConversionResults(const conversion::ConversionResults& results) {
     conversionToolWindow.applyConversionResults(results);
 }
+
+void UserInterface::askToStopExport() { stopExportDialog.open(); }
 
 void UserInterface::askToSave() {
     promptPurpose = AfterSave::close;

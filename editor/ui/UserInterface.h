@@ -114,6 +114,9 @@ public:
     void applyConversionResults(const conversion::ConversionResults& results);
     // Opens the save prompt for closing the editor; its answer is handled in display.
     void askToSave();
+    // Asks whether to cancel the running export and close; "Yes" queues the close that stops
+    // it (and then asks to save as usual).
+    void askToStopExport();
     // The scene is rendered again after a failure once the pipeline has been updated.
     void resumeScene() { sceneFailed = false; }
     // The nine docked windows a saved layout must name, each "###" and its id.
@@ -145,6 +148,7 @@ public:
     bool busy() const { return busyPopup.isOpen() || busyPopup.isOpening(); }
     const MessageDialog& errorMessage() const { return errorDialog; }
     MessageDialog& savePrompt() { return saveChangesDialog; }
+    MessageDialog& stopExportPrompt() { return stopExportDialog; }
     FileDialog& openDialog() { return openFileDialog; }
     FileDialog& saveDialog() { return saveFileDialog; }
     NewProjectDialog& newProject() { return newProjectDialog; }
@@ -240,6 +244,7 @@ private:
     BusyPopup busyPopup;
     MessageDialog errorDialog;
     MessageDialog saveChangesDialog;
+    MessageDialog stopExportDialog;
     NewProjectDialog newProjectDialog;
     PreferenceDialog preferenceDialog;
     AdvancedRenderSettingsDialog advancedRenderSettingsDialog;
@@ -250,6 +255,8 @@ private:
 
     bool sceneRendering = true;
     bool sceneFailed = false;
+    // Locks not yet ended by an unlock.
+    int lockCount = 0;
     bool openReplacesProject = false;
     bool windowFocusPending = true;
     int interfaceScale = -1;

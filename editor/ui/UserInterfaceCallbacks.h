@@ -25,8 +25,8 @@ class UserInterfaceCallbacks {
 public:
     virtual ~UserInterfaceCallbacks() = default;
 
-    // Stops drawing the scene view and shows the text in the busy popup. Not counted: one
-    // unlock ends any number of locks.
+    // Stops drawing the scene view and shows the text in the busy popup. Counted: the busy
+    // state ends with the unlock of the last lock.
     virtual void lock(const std::string& text) = 0;
     virtual void unlock() = 0;
     // Hands the asset and its history to every window, then selects the first node of the

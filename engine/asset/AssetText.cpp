@@ -2,6 +2,7 @@
 
 #include <iterator>
 #include <string>
+#include <string_view>
 
 #include "engine/common/DeserializationException.h"
 
@@ -9,9 +10,41 @@ namespace emberlume {
 
 namespace {
 
+// Reads JSON without building anything and notes whether the text broke the grammar before
+// its end: the library's parser keeps its nesting on a heap stack, so this never recurses.
+class SyntaxProbe final : public nlohmann::json_sax<nlohmann::ordered_json> {
+public:
+    bool null() override { return true; }
+    bool boolean(bool) override { return true; }
+    bool number_integer(number_integer_t) override { return true; }
+    bool number_unsigned(number_unsigned_t) override { return true; }
+    bool number_float(number_float_t, const string_t&) override { return true; }
+    bool string(string_t&) override { return true; }
+    bool binary(binary_t&) override { return true; }
+    bool start_object(std::size_t) override { return true; }
+    bool key(string_t&) override { return true; }
+    bool end_object() override { return true; }
+    bool start_array(std::size_t) override { return true; }
+    bool end_array() override { return true; }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& error) override {
+        // Running out of text is what a cut-off prefix of valid JSON does.
+        brokenBeforeEnd = std::string_view(error.what()).find("unexpected end of input") == std::string_view::npos;
+        return false;
+    }
+
+    bool brokenBeforeEnd = false;
+};
+
+// Whether the text up to its end could begin a JSON value.
+bool startsAsJson(const char* text, unsigned long length) {
+    SyntaxProbe probe;
+    nlohmann::ordered_json::sax_parse(text, text + length, &probe, nlohmann::detail::input_format_t::json, true);
+    return !probe.brokenBeforeEnd;
+}
+
 // Counts the brackets outside strings. On valid JSON that is the nesting depth the parser
-// will build; on invalid JSON the parser refuses the text anyway, so the count only has to
-// bound what it would build before it stops.
+// will build. Text that is no JSON up to the deep bracket (random bytes hold brackets too) is
+// left to the parser, which refuses it with the syntax error that says what it is.
 void checkNestingDepth(const char* text, unsigned long length) {
     std::size_t depth = 0;
     bool inString = false;
@@ -27,6 +60,9 @@ void checkNestingDepth(const char* text, unsigned long length) {
             inString = true;
         } else if (character == '[' || character == '{') {
             if (++depth > maxAssetTextDepth) {
+                if (!startsAsJson(text, offset + 1)) {
+                    return;
+                }
                 throw DeserializationException("Asset text nests " + std::to_string(depth) +
                                                " levels deep at byte " + std::to_string(offset) +
                                                ", deeper than the limit of " + std::to_string(maxAssetTextDepth));

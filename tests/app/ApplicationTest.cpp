@@ -14,6 +14,7 @@
 #include "editor/app/Application.h"
 #include "editor/app/Program.h"
 #include "editor/events/ApplicationEvents.h"
+#include "editor/events/ExportEvents.h"
 #include "editor/events/EventChannel.h"
 #include "editor/events/EventQueueRegistry.h"
 #include "editor/events/NodeEvents.h"
@@ -269,6 +270,55 @@ TEST_F(ApplicationTest, YesToTheSavePromptClosesOnlyAfterTheSaveSucceeded) {
               platform::readTextFile(std::filesystem::path(EMBERLUME_TEST_DATA_DIR) / "valid" / "minimal.emfx",
                                      platform::maxReadFileSize))
         << "the added node was not written";
+}
+
+// Closing the window while an export runs asks about the export first; only "Yes" cancels it,
+// and then the save prompt follows as at any close with unsaved changes.
+TEST_F(ApplicationTest, ClosingDuringAnExportAsksAboutTheExportBeforeTheSavePrompt) {
+    start();
+    newProject();
+    events::EventChannel::queue(ui::NodeAddEvent{0});
+    frame();
+    ui::RenderAndExportEvent request;
+    request.outputPath = folder / "frames" / "frame.png";
+    request.exportType = 1;
+    request.firstFrame = 1;
+    request.lastFrame = 600;
+    request.renderSettings.frameWidth = 64;
+    request.renderSettings.frameHeight = 64;
+    request.renderSettings.duration = 20.0;
+    std::filesystem::create_directories(folder / "frames");
+    events::EventChannel::queue(request);
+    frame();
+    ui::UserInterface& root = application->userInterface();
+    ASSERT_FALSE(application->syncTasks().empty()) << "the export did not start";
+
+    // Cancel keeps both the editor and the export.
+    window->close(true);
+    frame();
+    frame();
+    EXPECT_FALSE(window->shouldClose());
+    ASSERT_TRUE(root.stopExportPrompt().isOpen());
+    EXPECT_FALSE(root.savePrompt().isOpen() || root.savePrompt().isOpening());
+    root.stopExportPrompt().closeWithResult(0);
+    frame();
+    frame();
+    EXPECT_FALSE(window->shouldClose());
+    EXPECT_FALSE(application->syncTasks().empty()) << "the export was cancelled without a yes";
+    EXPECT_FALSE(root.savePrompt().isOpen() || root.savePrompt().isOpening());
+
+    // Yes cancels the export; the unsaved changes are asked for next.
+    window->close(true);
+    frame();
+    frame();
+    ASSERT_TRUE(root.stopExportPrompt().isOpen());
+    root.stopExportPrompt().closeWithResult(1);
+    ASSERT_TRUE(runUntil([&] { return root.savePrompt().isOpen(); }));
+    EXPECT_TRUE(application->syncTasks().empty()) << "the export still runs";
+    EXPECT_FALSE(window->shouldClose());
+    root.savePrompt().closeWithResult(ui::UserInterface::saveAnswerNo);
+    ASSERT_TRUE(runUntil([&] { return window->shouldClose(); }));
+    EXPECT_TRUE(application->quitConfirmed());
 }
 
 TEST_F(ApplicationTest, TheSceneAdvancesOnlyWhilePlayingFocusedAndFreeOfTasks) {

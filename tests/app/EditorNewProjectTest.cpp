@@ -406,5 +406,45 @@ TEST_F(EditorNewProjectTest, ANewProjectEditedUndoneAndSavedReopensFromTheRecent
               nlohmann::json::parse(platform::readTextFile(saved, platform::maxReadFileSize)));
 }
 
+// The preview once stayed frozen after the first Save as while the editor said it was playing.
+// A new project saved through the file dialog keeps its flames moving afterwards.
+TEST_F(EditorNewProjectTest, ThePreviewKeepsPlayingAfterTheFirstSaveAs) {
+    EditorProgram editor(folder.path());
+    editor.start({});
+    ASSERT_TRUE(editor.waitForWindow()) << editor.output();
+    ASSERT_TRUE(editor.waitForInterface());
+    Screen empty = editor.capture();
+    bool opened = false;
+    for (int attempt = 0; attempt < 3 && !opened; ++attempt) {
+        ASSERT_TRUE(editor.key("ctrl+n"));
+        opened = editor.waitForChange(empty, 430, 250, 850, 470);
+    }
+    ASSERT_TRUE(opened) << "no new-project dialog";
+    ASSERT_TRUE(editor.clickAndAwait(presetCombo, campfirePreset.x - 60, campfirePreset.y - 8, campfirePreset.x + 60,
+                                     campfirePreset.y + 8));
+    ASSERT_TRUE(editor.clickAndAwait(campfirePreset, presetCombo.x - 100, presetCombo.y - 8, presetCombo.x + 100,
+                                     presetCombo.y + 8));
+    ASSERT_TRUE(editor.click(createButton.x, createButton.y));
+    ASSERT_TRUE(editor.waitForTitle("Emberlume - untitled", test::slowStart)) << editor.log();
+    ASSERT_TRUE(editor.waitForScreen([](const Screen& screen) { return orangePixels(screen) > 50; }))
+        << "no flames in the scene";
+    // Playing: the flames move from one screenshot to a later one.
+    Screen playing = editor.capture();
+    ASSERT_TRUE(editor.waitForChange(playing, sceneLeft, sceneTop, sceneRight, sceneBottom)) << "not playing";
+
+    saveAs(editor, folder / "first.emfx");
+    ASSERT_TRUE(std::filesystem::exists(folder / "first.emfx"));
+    keep(editor, "after-first-save-as");
+    // Still playing after the save, and still a while later.
+    for (int look = 0; look < 3; ++look) {
+        SCOPED_TRACE(look);
+        Screen before = editor.capture();
+        EXPECT_TRUE(editor.waitForChange(before, sceneLeft, sceneTop, sceneRight, sceneBottom))
+            << "the preview froze after Save as\n" << editor.log();
+        std::this_thread::sleep_for(500ms);
+    }
+    expectNoErrorLogged(editor);
+}
+
 }
 }

@@ -121,6 +121,35 @@ TEST_F(EditorProgramTest, FirstStartOpensTheWindowAndClosingWritesPreferencesAnd
     EXPECT_EQ(indexOf(lines, "[warning]"), lines.size()) << again.log().substr(firstLength);
 }
 
+// A termination signal (kill, a logout, a system shutdown) is a forced close: no prompt even
+// with unsaved changes, and the preferences, the layout and the log are closed as at any exit.
+TEST_F(EditorProgramTest, TerminationSignalsCloseTheEditorAsAForcedClose) {
+    for (int signalNumber : {SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(signalNumber == SIGTERM ? "SIGTERM" : "SIGHUP");
+        std::filesystem::remove(folder / "layout.ini");
+        std::filesystem::remove(folder / "preferences.json");
+        std::filesystem::remove(folder / "emberlume.log");
+        EditorProgram editor(folder.path());
+        // The project opened from the command line, edited: a close would ask to save.
+        std::filesystem::copy_file(std::filesystem::path(EMBERLUME_TEST_DATA_DIR) / "valid" / "minimal.emfx",
+                                   folder / "sparks.emfx", std::filesystem::copy_options::overwrite_existing);
+        editor.start({(folder / "sparks.emfx").string()});
+        ASSERT_TRUE(editor.waitForWindow()) << editor.output();
+        ASSERT_TRUE(editor.waitForTitle("Emberlume - sparks.emfx")) << editor.log();
+        ASSERT_TRUE(editor.keyUntilTitle("shift+b", "Emberlume - sparks.emfx *")) << editor.log();
+
+        ASSERT_TRUE(editor.sendSignal(signalNumber));
+        EXPECT_EQ(editor.waitForExit(), 0) << editor.output();
+        std::vector<std::string> lines = logLines(editor.log());
+        std::size_t signalLine = indexOf(lines, "[info] Closing on a termination signal...");
+        EXPECT_LT(signalLine, lines.size()) << editor.log();
+        EXPECT_LT(indexOf(lines, "[info] Closing application...", signalLine), lines.size()) << editor.log();
+        std::string layout = platform::readTextFile(folder / "layout.ini", platform::maxReadFileSize);
+        EXPECT_NE(layout.find("###scene_view"), std::string::npos);
+        EXPECT_TRUE(std::filesystem::exists(folder / "preferences.json"));
+    }
+}
+
 TEST_F(EditorProgramTest, AFileOnTheCommandLineOpensAndABrokenOneIsReported) {
     std::filesystem::path effect = folder / "sparks.emfx";
     std::filesystem::copy_file(std::filesystem::path(EMBERLUME_TEST_DATA_DIR) / "valid" / "minimal.emfx", effect);

@@ -313,6 +313,9 @@ public:
         return false;
     }
 
+    // Sends the signal to the running program, as `kill` from a shell or a logout does.
+    bool sendSignal(int number) { return pid > 0 && kill(pid, number) == 0; }
+
     // The exit status, or -1 when the program did not end in time or ended by a signal.
     int waitForExit() {
         auto deadline = std::chrono::steady_clock::now() + 120s;

@@ -24,6 +24,7 @@
 #include "editor/platform/SystemPaths.h"
 #include "editor/rendering/SimulationUtil.h"
 #include "editor/ui/Icons.h"
+#include "editor/ui/ImGuiWidgetUtil.h"
 #include "editor/util/Constants.h"
 
 namespace lumeditor::ui {
@@ -581,7 +582,7 @@ void RenderWindow::displayRenderProperties() {
     std::uint32_t size[2] = {renderSettings.frameWidth, renderSettings.frameHeight};
     const std::uint32_t minSide = constants::minFrameSize;
     const std::uint32_t maxSide = maxFrameSize();
-    if (ImGui::DragScalarN("##resolution", ImGuiDataType_U32, size, 2, 0.1f, &minSide, &maxSide, "%u px",
+    if (ImGui::DragIntegerN("##resolution", ImGuiDataType_U32, size, 2, 0.1f, &minSide, &maxSide, "%u px",
                            ImGuiSliderFlags_AlwaysClamp)) {
         renderSettings.frameWidth = std::clamp(size[0], minSide, maxSide);
         renderSettings.frameHeight = std::clamp(size[1], minSide, maxSide);
@@ -610,7 +611,7 @@ void RenderWindow::displayRenderProperties() {
 
     propertyRow("label_seed");
     ImGui::SetNextItemWidth(ImGui::GetContentRegionAvail().x - 2.0f * fontSize - innerSpacing);
-    ImGui::DragScalar("##seed", ImGuiDataType_U32, &renderSettings.simulationSeed, 0.1f, nullptr, nullptr, "%u");
+    ImGui::DragInteger("##seed", ImGuiDataType_U32, &renderSettings.simulationSeed, 0.1f, nullptr, nullptr, "%u");
     ImGui::SameLine(0.0f, innerSpacing);
     if (iconButton(icons::diceMultiple, "random_seed", 2.0f * fontSize)) {
         renderSettings.simulationSeed = static_cast<std::uint32_t>(randomGenerator());
@@ -711,11 +712,11 @@ void RenderWindow::displayExportProperties() {
         const std::string startFormat = std::string(icons::rayStart) + " %u";
         const std::string endFormat = std::string(icons::rayEnd) + (lastFrame == 0 ? " Max" : " %u");
         ImGui::SetNextItemWidth(width);
-        ImGui::DragScalar("##frame_start", ImGuiDataType_U32, &firstFrame, 0.1f, &minStart, &maxNumber,
+        ImGui::DragInteger("##frame_start", ImGuiDataType_U32, &firstFrame, 0.1f, &minStart, &maxNumber,
                           startFormat.c_str(), ImGuiSliderFlags_AlwaysClamp);
         ImGui::SameLine(0.0f, spacing);
         ImGui::SetNextItemWidth(width);
-        ImGui::DragScalar("##frame_end", ImGuiDataType_U32, &lastFrame, 0.1f, &minEnd, &maxNumber, endFormat.c_str(),
+        ImGui::DragInteger("##frame_end", ImGuiDataType_U32, &lastFrame, 0.1f, &minEnd, &maxNumber, endFormat.c_str(),
                           ImGuiSliderFlags_AlwaysClamp);
     }
     if (exportTypeValue == exportTypeVideo && static_cast<std::size_t>(fileFormatIndex) < formats.size()) {

@@ -12,6 +12,7 @@
 #include "editor/localization/LocalizedString.h"
 #include "editor/property/EffectPropertyMetadata.h"
 #include "editor/ui/Icons.h"
+#include "editor/ui/ImGuiWidgetUtil.h"
 #include "editor/ui/Shortcut.h"
 #include "editor/ui/graph/GraphParameterWidgets.h"
 #include "editor/ui/graph/GraphWindowParts.h"
@@ -486,7 +487,7 @@ bool ComputeGraphWindow::drawOutputSettings() {
             std::uint32_t index = computeOutputTarget->index;
             const std::uint32_t low = 0;
             const std::uint32_t high = 1000;
-            if (ImGui::DragScalar("##output_target_keyframe", ImGuiDataType_U32, &index, 0.01f, &low, &high, "%u",
+            if (ImGui::DragInteger("##output_target_keyframe", ImGuiDataType_U32, &index, 0.01f, &low, &high, "%u",
                     ImGuiSliderFlags_AlwaysClamp)) {
                 computeOutputTarget->index = index;
                 changed = true;

@@ -9,6 +9,7 @@
 #include <imgui.h>
 
 #include "editor/localization/LocalizedString.h"
+#include "editor/ui/ImGuiWidgetUtil.h"
 #include "editor/ui/graph/KeyframeGraph.h"
 #include "editor/ui/property/ColorGradientEditor.h"
 
@@ -77,7 +78,7 @@ bool GraphParameterWidgets::scalar(const emberlume::VariantParameter& definition
         std::int64_t current = value.valueInt();
         std::int64_t low = definition.min().valueInt();
         std::int64_t high = definition.max().valueInt();
-        if (ImGui::DragScalar(text, ImGuiDataType_S64, &current, dragSpeed, &low, &high, "%lld", ImGuiSliderFlags_AlwaysClamp)) {
+        if (ImGui::DragInteger(text, ImGuiDataType_S64, &current, dragSpeed, &low, &high, "%lld", ImGuiSliderFlags_AlwaysClamp)) {
             value = Value::IntValue(current);
             return true;
         }

@@ -17,6 +17,7 @@
 #include "editor/localization/LocalizedString.h"
 #include "editor/log/LogWarnings.h"
 #include "editor/ui/Icons.h"
+#include "editor/ui/ImGuiWidgetUtil.h"
 #include "editor/ui/Shortcut.h"
 #include "editor/ui/graph/KeyframeGraph.h"
 #include "editor/util/Constants.h"
@@ -134,7 +135,7 @@ bool editValue(const VariantParameter& parameter, Value& value, bool& colorClick
         std::int64_t edited = value.valueInt();
         const std::int64_t minimum = parameter.min().valueInt();
         const std::int64_t maximum = parameter.max().valueInt();
-        if (ImGui::DragScalar("##value", ImGuiDataType_S64, &edited,
+        if (ImGui::DragInteger("##value", ImGuiDataType_S64, &edited,
                               dragSpeed(static_cast<double>(minimum), static_cast<double>(maximum)), &minimum, &maximum,
                               "%lld", ImGuiSliderFlags_AlwaysClamp)) {
             value = Value::IntValue(edited);
@@ -619,7 +620,7 @@ bool ImageEffectWindow::displaySettingsPalette(ImageEffect& effect, float labelW
         const std::int64_t minimum = 0;
         const std::int64_t maximum = 100;
         ImGui::SetNextItemWidth(-FLT_MIN);
-        if (ImGui::DragScalar("##dithering", ImGuiDataType_S64, &dithering, 0.1f, &minimum, &maximum, "%lld%%",
+        if (ImGui::DragInteger("##dithering", ImGuiDataType_S64, &dithering, 0.1f, &minimum, &maximum, "%lld%%",
                               ImGuiSliderFlags_AlwaysClamp)) {
             effect.parameters()[1] = Value::IntValue(dithering);
             changed = true;

@@ -19,6 +19,7 @@
 #include "editor/localization/LocalizedString.h"
 #include "editor/platform/FileUtilities.h"
 #include "editor/ui/Icons.h"
+#include "editor/ui/ImGuiWidgetUtil.h"
 #include "editor/util/Constants.h"
 
 namespace lumeditor::ui {
@@ -263,7 +264,7 @@ void ScriptEditorWindow::displayToolBar() {
     }
     ImGui::SameLine(0.0f, 4.0f * style.ItemSpacing.x);
     ImGui::SetNextItemWidth(3.0f * ImGui::GetFontSize());
-    ImGui::DragScalar(localization::LocalizedString("label_keyframes").value().c_str(), ImGuiDataType_U32, &numKeyframes,
+    ImGui::DragInteger(localization::LocalizedString("label_keyframes").value().c_str(), ImGuiDataType_U32, &numKeyframes,
                       0.1f, &minNumKeyframes, &maxNumKeyframes, "%u", ImGuiSliderFlags_AlwaysClamp);
     numKeyframes = std::clamp(numKeyframes, minNumKeyframes, maxNumKeyframes);
 }

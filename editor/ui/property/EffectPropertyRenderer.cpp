@@ -145,7 +145,7 @@ bool integerInput(const EffectPropertyMetadata& metadata, std::int64_t& value) {
         format = EffectPropertyRenderer::infiniteFormat();
     }
     std::int64_t edited = value;
-    if (!ImGui::DragScalar("##value_input", ImGuiDataType_S64, &edited, 0.1f, &minimum, &maximum, format.c_str(),
+    if (!ImGui::DragInteger("##value_input", ImGuiDataType_S64, &edited, 0.1f, &minimum, &maximum, format.c_str(),
                            clampFlags)) {
         return false;
     }

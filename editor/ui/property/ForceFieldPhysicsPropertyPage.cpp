@@ -98,7 +98,7 @@ void ForceFieldPhysicsPropertyPage::accelerationRows(const emberlume::Accelerati
     const std::int32_t maximum = 100;
     // A 2D effect shows x and y; z goes out as stored.
     const int components = asset->effect().is3d() ? 3 : 2;
-    if (ImGui::DragScalarN("##force_grid", ImGuiDataType_S32, sizes, components, 0.1f, &minimum, &maximum, "%d",
+    if (ImGui::DragIntegerN("##force_grid", ImGuiDataType_S32, sizes, components, 0.1f, &minimum, &maximum, "%d",
                            ImGuiSliderFlags_AlwaysClamp)) {
         events::EventChannel::queue(ForceFieldAccelerationGridEvent{id, sizes[0], sizes[1], sizes[2]});
     }

@@ -175,7 +175,7 @@ void ParticleEmitterGeneralPropertyPage::distributionRow(const ParticleEmitter& 
         std::uint32_t sizes[3] = {emitter.gridSizeX(), emitter.gridSizeY(), emitter.gridSizeZ()};
         const std::uint32_t minimum = ParticleEmitter::minGridSize;
         const std::uint32_t maximum = ParticleEmitter::maxGridSize;
-        if (ImGui::DragScalarN(localization::LocalizedString("label_gridsize").c_str(), ImGuiDataType_U32, sizes, 3,
+        if (ImGui::DragIntegerN(localization::LocalizedString("label_gridsize").c_str(), ImGuiDataType_U32, sizes, 3,
                                0.1f, &minimum, &maximum, "%u", ImGuiSliderFlags_AlwaysClamp)) {
             ParticleEmitterDistributionEvent changed = event();
             changed.gridSizeX = sizes[0];

@@ -63,7 +63,12 @@ ParticleTypeRendererEvent rendererEvent(const ParticleType& type) {
 template <typename T>
 bool clampedDrag(const char* label, ImGuiDataType type, T& value, float speed, T minimum, T maximum, const char* format) {
     T edited = value;
-    if (!ImGui::DragScalar(label, type, &edited, speed, &minimum, &maximum, format, ImGuiSliderFlags_AlwaysClamp)) {
+    if constexpr (std::is_integral_v<T>) {
+        if (!ImGui::DragInteger(label, type, &edited, speed, &minimum, &maximum, format)) {
+            return false;
+        }
+    } else if (!ImGui::DragScalar(label, type, &edited, speed, &minimum, &maximum, format,
+                                  ImGuiSliderFlags_AlwaysClamp)) {
         return false;
     }
     if constexpr (std::is_floating_point_v<T>) {

@@ -8,6 +8,7 @@
 #include "editor/events/EventChannel.h"
 #include "editor/events/SceneEvents.h"
 #include "editor/ui/Icons.h"
+#include "editor/ui/ImGuiWidgetUtil.h"
 #include "editor/ui/SelectionState.h"
 #include "editor/ui/Shortcut.h"
 #include "editor/util/Constants.h"
@@ -189,7 +190,7 @@ void GizmoOverlay::drawToolBar(const AllowedKinds& allowed) {
     std::int32_t speed = std::clamp(settings.cameraSpeed, constants::minCameraSpeed, constants::maxCameraSpeed);
     std::int32_t minSpeed = constants::minCameraSpeed;
     std::int32_t maxSpeed = constants::maxCameraSpeed;
-    if (ImGui::DragScalar("##camera_speed", ImGuiDataType_S32, &speed, 0.1f, &minSpeed, &maxSpeed, "%d",
+    if (ImGui::DragInteger("##camera_speed", ImGuiDataType_S32, &speed, 0.1f, &minSpeed, &maxSpeed, "%d",
                           ImGuiSliderFlags_AlwaysClamp)) {
         events::EventChannel::queue(SceneSetCameraSpeedEvent{std::clamp(speed, minSpeed, maxSpeed)});
     }

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <fstream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -8,6 +12,7 @@
 #include "editor/assets/EffectAssetImport1p7.h"
 #include "support/EffectFileTestSupport.h"
 #include "support/TestDataFiles.h"
+#include "support/UnprivilegedCheck.h"
 
 namespace lumeditor::assets {
 namespace {
@@ -92,9 +97,13 @@ TEST_F(EffectAssetImportTest, FailuresNameTheCauseOfTheLayoutTheDocumentClaims) 
 TEST_F(EffectAssetImportTest, TextThatIsNoJsonWarnsWithTheParseErrorTwice) {
     std::vector<std::string> warnings;
     std::string message = test::errorMessageOf([&] { readEffectAssetText("{", warnings); });
+    // The error says the file is no effect file and quotes the parser, as the warnings do.
+    const std::string prefix = "Not an effect file: the text is not JSON (";
+    ASSERT_EQ(message.rfind(prefix, 0), 0u) << message;
+    const std::string parseError = message.substr(prefix.size(), message.size() - prefix.size() - 1);
     ASSERT_EQ(warnings.size(), 2u);
-    EXPECT_EQ(warnings[0], fallbackWarningFor1p7(message));
-    EXPECT_EQ(warnings[1], fallbackWarningFor1p6(message));
+    EXPECT_EQ(warnings[0], fallbackWarningFor1p7(parseError));
+    EXPECT_EQ(warnings[1], fallbackWarningFor1p6(parseError));
 }
 
 TEST_F(EffectAssetImportTest, UnreadableFilesFailBeforeAnyReader) {
@@ -114,6 +123,57 @@ TEST_F(EffectAssetImportTest, UnreadableFilesFailBeforeAnyReader) {
         EXPECT_EQ(message.rfind("Failed to read file \"" + row.path.string() + "\"", 0), 0u) << message;
         EXPECT_TRUE(warnings.empty());
     }
+}
+
+// Opening a file that can not be read says what the system said; a file that is no JSON says
+// it is no effect file, and the nesting limit speaks only for text that is JSON. The tests run
+// as root, whom file permissions do not stop: the read failure of a regular file comes from
+// /proc/self/mem (a regular file whose read at offset 0 fails), and the permission case runs
+// as an unprivileged user.
+TEST_F(EffectAssetImportTest, FailedOpensNameTheRealCause) {
+    test::TemporaryDirectory folder;
+    std::ofstream(folder / "plain.txt") << "text";
+    std::string randomBytes(4u << 20, '\0');
+    std::mt19937 generator(61);
+    for (char& byte : randomBytes) {
+        byte = static_cast<char>(generator() & 0xff);
+    }
+    std::ofstream(folder / "random.emfx", std::ios::binary) << randomBytes;
+    std::ofstream(folder / "deep.emfx") << "{\"version\": " + std::string(70, '[') + std::string(70, ']') + "}";
+    ASSERT_EQ(::mkfifo((folder / "pipe.emfx").c_str(), 0600), 0);
+    struct Row {
+        std::string name;
+        std::filesystem::path path;
+        std::string cause;
+    };
+    const Row rows[] = {
+        {"missing file", folder / "missing.emfx", "No such file or directory"},
+        {"5,000-character path", folder / std::string(5000, 'a'), "File name too long"},
+        {"path through a file", folder / "plain.txt" / "effect.emfx", "Not a directory"},
+        {"folder", folder.path(), "not a regular file"},
+        {"named pipe", folder / "pipe.emfx", "not a regular file"},
+        {"regular file whose read fails", "/proc/self/mem", "Input/output error"},
+        {"random bytes", folder / "random.emfx", "Not an effect file: the text is not JSON ([json.exception.parse_error"},
+        {"JSON nested too deep", folder / "deep.emfx", "nests 65 levels deep"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::vector<std::string> warnings;
+        std::string message = test::errorMessageOf([&] { loadEffectAsset(row.path, warnings); });
+        EXPECT_NE(message.find(row.cause), std::string::npos) << message;
+        const bool aboutDepth = row.cause.find("levels deep") != std::string::npos;
+        EXPECT_EQ(message.find("levels deep") != std::string::npos, aboutDepth) << message;
+    }
+
+    const std::filesystem::path locked = folder / "locked.emfx";
+    std::ofstream(locked) << "{}";
+    ::chmod(locked.c_str(), 0);
+    ::chmod(folder.path().c_str(), 0755);
+    EXPECT_TRUE(emberlume::test::passesWithoutPrivileges([&] {
+        std::vector<std::string> warnings;
+        return test::errorMessageOf([&] { loadEffectAsset(locked, warnings); }) ==
+               "Failed to read file \"" + locked.string() + "\": Permission denied";
+    }));
 }
 
 }

@@ -3,6 +3,7 @@
 #include <spdlog/sinks/ringbuffer_sink.h>
 #include <spdlog/spdlog.h>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -288,20 +289,67 @@ TEST_F(ProjectControllerTest, EditsMadeWhileSavingStayUnsaved) {
     EXPECT_EQ(userSettings.projectSettings.active, target);
 }
 
-TEST_F(ProjectControllerTest, ASaveThatEndsAfterAnotherProjectOpenedLeavesThatProjectAlone) {
-    openSample();
-    state.project->modifyCameraSettings("action_zoom", {}, [](auto& camera) { camera.zoom = 3.0; });
-    fs::path opened = testData / "valid/minimal.emfx";
-    fs::path target = folder.path() / "old project.emfx";
-    // Open requests are handled before save requests of the same frame, so the open completes first.
+// One project job at a time: a second request while one runs is refused, so no job installs
+// its project over another's (or over edits made after it) and one unlock ends one lock.
+TEST_F(ProjectControllerTest, ASecondProjectJobIsRefusedWhileOneRuns) {
+    const fs::path opened = testData / "valid/minimal.emfx";
+    const fs::path other = testData / "valid/scene_all_nodes.emfx";
+    const fs::path target = folder.path() / "refused.emfx";
+    struct Row {
+        const char* name;
+        std::vector<std::function<void()>> requests;
+        fs::path active;
+        bool written;
+    };
+    const Row rows[] = {
+        {"open, then a save", {[&] { EventChannel::queue(ui::ProjectOpenEvent{opened, true}); },
+                               [&] { EventChannel::queue(ui::ProjectSaveEvent{target}); }},
+         opened, false},
+        {"open, then another open", {[&] { EventChannel::queue(ui::ProjectOpenEvent{opened, true}); },
+                                     [&] { EventChannel::queue(ui::ProjectOpenEvent{other, true}); }},
+         opened, false},
+        {"new project, then an open", {[&] { EventChannel::queue(ui::NewProjectEvent{"", false, 320, 180}); },
+                                       [&] { EventChannel::queue(ui::ProjectOpenEvent{other, true}); }},
+         fs::path(), false},
+        {"save, then a new project", {[&] { EventChannel::queue(ui::ProjectSaveEvent{target}); },
+                                      [&] { EventChannel::queue(ui::NewProjectEvent{"", false, 320, 180}); }},
+         target, true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        openSample();
+        userSettings.projectSettings.active.clear();
+        fs::remove(target);
+        // The first request starts its job; the second comes while it runs.
+        row.requests[0]();
+        controller.dispatch();
+        EXPECT_TRUE(controller.projectJobRunning());
+        row.requests[1]();
+        runFrames();
+        EXPECT_FALSE(controller.projectJobRunning());
+        ASSERT_TRUE(errors.empty()) << errors.front().message;
+        EXPECT_EQ(userSettings.projectSettings.active, row.active);
+        EXPECT_EQ(fs::exists(target), row.written);
+        EXPECT_EQ(std::count_if(userInterface.calls.begin(), userInterface.calls.end(),
+                                [](const std::string& call) { return call.rfind("lock ", 0) == 0; }),
+                  1);
+        EXPECT_EQ(userInterface.calls.back(), "unlock");
+    }
+    // Once the job has ended, the next request runs.
     EventChannel::queue(ui::ProjectSaveEvent{target});
-    EventChannel::queue(ui::ProjectOpenEvent{opened, true});
     runFrames();
-    ASSERT_TRUE(errors.empty()) << errors.front().message;
-    EXPECT_EQ(readFile(target).cameraSettings().zoom, 3.0);
-    EXPECT_EQ(userSettings.projectSettings.active, opened);
-    EXPECT_EQ(userSettings.projectSettings.recent.front(), opened);
-    EXPECT_EQ(userInterface.calls.back(), "unlock");
+    EXPECT_TRUE(fs::exists(target));
+}
+
+// A job that fails ends the running job as well: the next request is not refused.
+TEST_F(ProjectControllerTest, AFailedJobDoesNotBlockTheNextOne) {
+    openSample();
+    open(folder.path() / "missing.emfx");
+    EXPECT_FALSE(controller.projectJobRunning());
+    errors.clear();
+    open(testData / "valid/minimal.emfx");
+    EXPECT_TRUE(errors.empty());
+    EXPECT_EQ(userSettings.projectSettings.active, testData / "valid/minimal.emfx");
 }
 
 TEST_F(ProjectControllerTest, AFailedSaveKeepsTheUnsavedStateAndWhatWasThere) {

@@ -64,6 +64,44 @@ TEST(ReplacingOutputFileTest, TheTargetChangesOnlyOnCommit) {
     EXPECT_TRUE(folder.entries().empty());
 }
 
+// A save killed while writing leaves its hidden temporary file; the next successful save of
+// the same target removes it, and nothing else that merely looks similar.
+TEST(ReplacingOutputFileTest, ACommitRemovesLeftoverTemporariesOfItsTargetOnly) {
+    ScratchFolder folder;
+    const std::filesystem::path target = folder / "fire.emfx";
+    struct Row {
+        const char* name;
+        std::string file;
+        bool removed;
+    };
+    const Row rows[] = {
+        {"leftover of this target", ".fire.emfx.a1B2c3", true},
+        {"another leftover of this target", ".fire.emfx.ZZZZZZ", true},
+        {"leftover of another file", ".smoke.emfx.a1B2c3", false},
+        {"five characters", ".fire.emfx.a1B2c", false},
+        {"seven characters", ".fire.emfx.a1B2c3d", false},
+        {"a character the saver never uses", ".fire.emfx.a1B2c-", false},
+        {"not hidden", "fire.emfx.a1B2c3", false},
+        {"the user's backup", "fire.emfx.bak", false},
+    };
+    for (const Row& row : rows) {
+        writeFileText(folder / row.file, "left behind");
+    }
+    std::filesystem::create_directory(folder / ".fire.emfx.folder");
+    std::filesystem::create_symlink(folder / "fire.emfx.bak", folder / ".fire.emfx.link00");
+
+    ReplacingOutputFile file(target);
+    file.writeText("saved");
+    file.commit();
+    EXPECT_EQ(readText(target), "saved");
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(std::filesystem::exists(folder / row.file), !row.removed);
+    }
+    EXPECT_TRUE(std::filesystem::is_directory(folder / ".fire.emfx.folder"));
+    EXPECT_TRUE(std::filesystem::is_symlink(folder / ".fire.emfx.link00"));
+}
+
 TEST(ReplacingOutputFileTest, AReplacedFileKeepsItsPermissions) {
     ScratchFolder folder;
     std::filesystem::path target = folder / "movie.ogv";

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -141,6 +142,104 @@ TEST_F(EditorWidgetsTest, NumericWidgetsRefuseTypedValuesThatAreNotFinite) {
                 EXPECT_EQ(changes, 0);
             }
         }
+    }
+}
+
+// Integer fields read typed text as a number and clamp it: a sign never wraps an unsigned
+// field around ("-5" once became 999 in the layer), an exponent is never dropped ("1e38" once
+// became 138), a number beyond the type's range stops at the bound, and text that is no number
+// keeps the value. One row per kind of integer field of the editor, with its type and range.
+TEST_F(EditorWidgetsTest, IntegerFieldsClampTypedNumbersInsteadOfWrappingThem) {
+    struct Field {
+        const char* name;
+        ImGuiDataType type;
+        std::int64_t minimum;
+        std::int64_t maximum;
+        bool bounded;
+        std::int64_t start;
+    };
+    const Field fields[] = {
+        {"particle type layer", ImGuiDataType_U32, 0, 999, true, 7},
+        {"trail segments", ImGuiDataType_U32, 1, 1000, true, 10},
+        {"emitter grid size", ImGuiDataType_U32, 1, 1000, true, 4},
+        {"force field grid size", ImGuiDataType_S32, 1, 256, true, 16},
+        {"render frame range", ImGuiDataType_U32, 1, 600, true, 30},
+        {"resolution", ImGuiDataType_U32, 8, 4096, true, 512},
+        {"script keyframe count", ImGuiDataType_U32, 2, 100, true, 10},
+        {"camera speed", ImGuiDataType_S32, 1, 10, true, 5},
+        {"simulation seed", ImGuiDataType_U32, 0, 4294967295LL, false, 1234},
+        {"integer property", ImGuiDataType_S64, -1000000, 1000000, true, 42},
+    };
+    struct Input {
+        const char* text;
+        // The number the text means; NaN for text that is no number, which keeps the value.
+        double number;
+    };
+    const Input inputs[] = {
+        {"-5", -5.0},
+        {"1e38", 1e38},
+        {"4294967297", 4294967297.0},
+        {"abc", std::nan("")},
+    };
+    for (const Field& field : fields) {
+        for (const Input& input : inputs) {
+            SCOPED_TRACE(std::string(field.name) + " <- " + input.text);
+            std::uint32_t u32 = static_cast<std::uint32_t>(field.start);
+            std::int32_t s32 = static_cast<std::int32_t>(field.start);
+            std::int64_t s64 = field.start;
+            std::uint32_t u32Min = static_cast<std::uint32_t>(field.minimum);
+            std::uint32_t u32Max = static_cast<std::uint32_t>(field.maximum);
+            std::int32_t s32Min = static_cast<std::int32_t>(field.minimum);
+            std::int32_t s32Max = static_cast<std::int32_t>(field.maximum);
+            auto draw = [&] {
+                ImGui::SetCursorPos(ImVec2(20.0f, 20.0f));
+                ImGui::SetNextItemWidth(200.0f);
+                switch (field.type) {
+                case ImGuiDataType_U32:
+                    return ImGui::DragInteger("##field", ImGuiDataType_U32, &u32, 0.1f, field.bounded ? &u32Min : nullptr,
+                                              field.bounded ? &u32Max : nullptr, "%u");
+                case ImGuiDataType_S32:
+                    return ImGui::DragInteger("##field", ImGuiDataType_S32, &s32, 0.1f, &s32Min, &s32Max, "%d");
+                default:
+                    return ImGui::DragInteger("##field", ImGuiDataType_S64, &s64, 0.1f, &field.minimum, &field.maximum,
+                                              "%lld");
+                }
+            };
+            auto value = [&]() -> std::int64_t {
+                switch (field.type) {
+                case ImGuiDataType_U32: return u32;
+                case ImGuiDataType_S32: return s32;
+                default: return s64;
+                }
+            };
+            const int changes = typeInto(draw, input.text);
+            const std::int64_t expected =
+                std::isnan(input.number)
+                    ? field.start
+                    : static_cast<std::int64_t>(std::clamp(input.number, static_cast<double>(field.minimum),
+                                                           static_cast<double>(field.maximum)));
+            EXPECT_EQ(value(), expected);
+            EXPECT_EQ(changes, expected == field.start ? 0 : 1);
+        }
+    }
+}
+
+// A sign or an exponent typed into a bounded signed field is a number like any other.
+TEST_F(EditorWidgetsTest, IntegerFieldsTakeTypedNumbersWithinTheirRange) {
+    std::int64_t value = 0;
+    const std::int64_t minimum = -1000;
+    const std::int64_t maximum = 1000;
+    for (auto [text, expected] : {std::pair{"-5", -5}, std::pair{"1e2", 100}, std::pair{"7.6", 8}}) {
+        SCOPED_TRACE(text);
+        value = 0;
+        typeInto(
+            [&] {
+                ImGui::SetCursorPos(ImVec2(20.0f, 20.0f));
+                ImGui::SetNextItemWidth(200.0f);
+                return ImGui::DragInteger("##value", ImGuiDataType_S64, &value, 0.1f, &minimum, &maximum, "%lld%%");
+            },
+            text);
+        EXPECT_EQ(value, expected);
     }
 }
 

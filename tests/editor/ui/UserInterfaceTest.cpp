@@ -9,6 +9,8 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include "editor/controller/AsyncTaskPoll.h"
+#include "editor/controller/ProjectController.h"
 #include "editor/events/ApplicationEvents.h"
 #include "editor/events/ErrorEvent.h"
 #include "editor/events/DialogEvents.h"
@@ -24,6 +26,8 @@
 #include "editor/ui/Context.h"
 #include "editor/ui/UserInterface.h"
 #include "engine/engine/SingleThreadedEffectEngine.h"
+#include "engine/engine/ThreadPool.h"
+#include "support/EffectFileTestSupport.h"
 #include "support/GlTestContext.h"
 #include "support/ScratchFolder.h"
 #include "tests/editor/ui/RootInterface.h"
@@ -334,6 +338,205 @@ TEST_F(UserInterfaceTest, UnsavedWorkIsAskedForBeforeAnotherProjectReplacesIt) {
     }
 }
 
+// "Yes" saves first; once the save has succeeded the open, new project or drop that raised the
+// question goes ahead, whether the project had a file or had to be given one in the save dialog.
+TEST_F(UserInterfaceTest, YesToTheSavePromptRunsTheRequestAfterTheSaveWithOrWithoutAFile) {
+    emberlume::test::ScratchFolder folder{"ui-root-yes"};
+    commands::CommandStack<emberlume::EffectAsset> history;
+    history.markSaved();
+    root->effectAsset(&asset, &history);
+    platform::WindowEvent drop;
+    drop.type = platform::WindowEvent::Type::fileDrop;
+    drop.setDroppedPath("/effects/dropped.emfx");
+    struct Source {
+        const char* name;
+        std::function<void()> request;
+        std::string queued;
+    };
+    const Source sources[] = {
+        {"recent file",
+         [] {
+             events::EventHandlerQueue<RecentProjectOpenEvent>::instance().broadcast(
+                 RecentProjectOpenEvent{"/effects/recent.emfx"});
+         },
+         "open /effects/recent.emfx as project"},
+        {"dropped file", [&] { root->onEvent(drop); }, "open /effects/dropped.emfx as project"},
+        {"new project",
+         [&] {
+             events::EventHandlerQueue<NewProjectDialogOpenEvent>::instance().broadcast(NewProjectDialogOpenEvent{});
+             frame();
+             ASSERT_TRUE(root->newProject().isOpen());
+             root->newProject().closeWithResult(1);
+         },
+         "new 2D 1024 x 1024"},
+    };
+    const std::filesystem::path chosen = folder / "chosen.emfx";
+    for (const bool untitled : {true, false}) {
+        SCOPED_TRACE(untitled ? "untitled" : "titled");
+        for (const auto& source : sources) {
+            SCOPED_TRACE(source.name);
+            settings.projectSettings.active = untitled ? std::filesystem::path() : std::filesystem::path("/projects/a.emfx");
+            history.add("action_addnode", asset, false);
+            requests.seen.clear();
+            source.request();
+            frame();
+            frame();
+            ASSERT_TRUE(root->savePrompt().isOpen());
+            root->savePrompt().closeWithResult(UserInterface::saveAnswerYes);
+            frame();
+            std::filesystem::path target = settings.projectSettings.active;
+            if (untitled) {
+                frame();
+                ASSERT_TRUE(root->saveDialog().isOpen());
+                root->saveDialog().panel().switchDirectory(folder.path(), false);
+                root->saveDialog().panel().fileNameInput("chosen.emfx");
+                root->saveDialog().closeWithResult(1);
+                frame();
+                target = chosen;
+            }
+            requests.drain();
+            EXPECT_EQ(requests.seen, std::vector<std::string>{"save " + target.string()});
+            requests.seen.clear();
+            // The project controller takes the save, writes and reports it saved.
+            root->lock("Saving project...");
+            history.markSaved();
+            root->unlock();
+            frame();
+            requests.drain();
+            EXPECT_EQ(requests.seen, std::vector<std::string>{source.queued}) << "dropped after the save";
+            frame();
+            frame();
+        }
+    }
+}
+
+// Each job unlocks once; the editor stays busy until the last running job has ended.
+TEST_F(UserInterfaceTest, TheBusyLockIsCounted) {
+    root->lock("Loading project...");
+    root->lock("Saving project...");
+    frame();
+    root->unlock();
+    frame();
+    EXPECT_TRUE(root->busy());
+    EXPECT_FALSE(root->sceneEnabled());
+    root->unlock();
+    frame();
+    frame();
+    EXPECT_FALSE(root->busy());
+    EXPECT_TRUE(root->sceneEnabled());
+}
+
+// A file dropped while another project loads must not later replace edits made in the loaded
+// one without the save prompt: the drop is refused while the job runs, and the project
+// controller refuses a second project job beside a running one.
+TEST_F(UserInterfaceTest, AFileDroppedWhileAProjectLoadsNeverReplacesLaterEditsUnasked) {
+    lumeditor::test::loadEffectCatalogues();
+    const std::filesystem::path testData = EMBERLUME_TEST_DATA_DIR;
+    const std::filesystem::path projectB = testData / "valid/scene_all_nodes.emfx";
+    const std::filesystem::path projectC = testData / "valid/minimal.emfx";
+    project::EffectProjectState state;
+    task::AsyncTaskQueue queue;
+    controller::ProjectController projects{state, settings, std::make_shared<emberlume::ThreadPool>(1), queue, *root};
+    projects.factory().applicationDirectory(EMBERLUME_SHIPPED_DATA_DIR);
+    auto runFrame = [&] {
+        projects.dispatch();
+        controller::pollAsyncTasks(queue, *root);
+        frame();
+    };
+    platform::WindowEvent drop;
+    drop.type = platform::WindowEvent::Type::fileDrop;
+    drop.setDroppedPath(projectC.string());
+
+    // Open B with nothing open yet, then drop C while B loads.
+    events::EventChannel::queue(ProjectOpenEvent{projectB, true});
+    projects.dispatch();
+    ASSERT_TRUE(root->busy());
+    root->effectAsset(&asset, nullptr);
+    root->onEvent(drop);
+    // A second open request that got queued anyway is refused by the controller.
+    events::EventChannel::queue(ProjectOpenEvent{projectC, true});
+    for (int frameCount = 0; frameCount < 2000 && (!queue.empty() || root->busy()); ++frameCount) {
+        runFrame();
+    }
+    ASSERT_TRUE(state.project) << root->errorMessage().message() << ": " << root->errorMessage().details();
+    EXPECT_EQ(settings.projectSettings.active, projectB);
+    EXPECT_FALSE(root->busy());
+
+    // Edit B after it has loaded; nothing may replace it unasked.
+    state.project->modifyCameraSettings("action_zoom", {}, [](auto& camera) { camera.zoom = 5.0; });
+    for (int frameCount = 0; frameCount < 10; ++frameCount) {
+        runFrame();
+    }
+    EXPECT_EQ(settings.projectSettings.active, projectB);
+    EXPECT_EQ(state.project->effectAsset().cameraSettings().zoom, 5.0);
+    EXPECT_TRUE(state.project->effectCommandStack().hasUnsavedChanges());
+    EXPECT_FALSE(root->savePrompt().isOpen());
+
+    // Dropped again now, C asks first.
+    root->onEvent(drop);
+    runFrame();
+    runFrame();
+    EXPECT_TRUE(root->savePrompt().isOpen());
+    EXPECT_EQ(settings.projectSettings.active, projectB);
+    root->savePrompt().closeWithResult(0);
+    runFrame();
+}
+
+// Escape answers an open dialog as its Cancel (or its only button).
+TEST_F(UserInterfaceTest, EscapeCancelsTheOpenDialogOrMenu) {
+    commands::CommandStack<emberlume::EffectAsset> history;
+    history.markSaved();
+    root->effectAsset(&asset, &history);
+    settings.projectSettings.active = "/projects/sparks.emfx";
+    platform::WindowEvent drop;
+    drop.type = platform::WindowEvent::Type::fileDrop;
+    drop.setDroppedPath("/effects/dropped.emfx");
+    auto pressEscape = [&] {
+        ImGui::GetIO().KeysDown[GLFW_KEY_ESCAPE] = true;
+        frame();
+        ImGui::GetIO().KeysDown[GLFW_KEY_ESCAPE] = false;
+        frame();
+        frame();
+    };
+    auto anyPopupOpen = [] { return GImGui->OpenPopupStack.Size > 0; };
+    struct Case {
+        const char* name;
+        std::function<void()> open;
+        std::function<bool()> isOpen;
+    };
+    const Case cases[] = {
+        {"new effect",
+         [] { events::EventHandlerQueue<NewProjectDialogOpenEvent>::instance().broadcast(NewProjectDialogOpenEvent{}); },
+         [&] { return root->newProject().isOpen(); }},
+        {"save changes before a drop",
+         [&] {
+             history.add("action_addnode", asset, false);
+             root->onEvent(drop);
+         },
+         [&] { return root->savePrompt().isOpen(); }},
+        {"save changes before closing", [&] { root->askToSave(); }, [&] { return root->savePrompt().isOpen(); }},
+        {"about", [] { events::EventHandlerQueue<AboutDialogOpenEvent>::instance().broadcast(AboutDialogOpenEvent{}); },
+         [&] { return root->about().isOpen(); }},
+        {"preferences",
+         [] { events::EventHandlerQueue<PreferenceDialogOpenEvent>::instance().broadcast(PreferenceDialogOpenEvent{}); },
+         [&] { return root->preferences().isOpen(); }},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        requests.seen.clear();
+        row.open();
+        frame();
+        frame();
+        ASSERT_TRUE(row.isOpen());
+        pressEscape();
+        EXPECT_FALSE(row.isOpen());
+        EXPECT_FALSE(anyPopupOpen());
+        requests.drain();
+        EXPECT_TRUE(requests.seen.empty()) << "Escape acted as another answer than Cancel";
+        history.markSaved();
+    }
+}
+
 // The commands that keyboard shortcuts queue, written down in order.
 struct QueuedCommands {
     std::vector<std::string> seen;
@@ -473,6 +676,11 @@ TEST_F(UserInterfaceTest, WindowEventsCountOnlyWhileAProjectIsOpen) {
     EXPECT_TRUE(root->sceneEnabled());
     root->onEvent(focusLost);
     EXPECT_FALSE(root->sceneEnabled());
+    // A drop while a project job runs is refused; once it has ended, the drop opens.
+    root->onEvent(drop);
+    requests.drain();
+    EXPECT_TRUE(requests.seen.empty());
+    root->unlock();
     root->onEvent(drop);
     requests.drain();
     EXPECT_EQ(requests.seen, std::vector<std::string>{"open /effects/fire.emfx as project"});

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "editor/ui/Panel.h"
 #include "editor/ui/SideBar.h"
 #include "editor/ui/Window.h"
+#include "support/GlfwKeyMap.h"
 #include "support/HeadlessImGui.h"
 
 namespace lumeditor::ui {
@@ -288,6 +290,149 @@ TEST_F(WindowBasesTest, ATopLevelModalWaitsWhileAnotherIsShownAndWaitingOnesOpen
     });
     EXPECT_FALSE(late.isOpen());
     EXPECT_FALSE(late.isOpening());
+}
+
+// Sequences of opens and closes on two and three top-level modals, as the root produces them
+// (a close request re-opening the shown save prompt, an error arriving behind it). Steps:
+// oN opens dialog N, cN closes it from outside, xN presses its Cancel (a close from its own
+// content at the next frame), hN makes its owner stop drawing it, dN makes the owner draw it
+// again, F is one frame. The end state per dialog: S shown, W waiting, - closed.
+TEST_F(WindowBasesTest, OpenCloseAndReopenSequencesNeverLockTheModalQueue) {
+    class QueuedDialog final : public Dialog {
+    public:
+        using Dialog::Dialog;
+        bool cancelNext = false;
+
+    protected:
+        void displayContent() override {
+            if (cancelNext) {
+                cancelNext = false;
+                close();
+            }
+        }
+    };
+    struct Case {
+        const char* name;
+        const char* steps;
+        const char* expected;
+    };
+    const Case cases[] = {
+        // Two dialogs.
+        {"reopening the shown prompt while an error waits keeps it shown", "o0 F o1 F o0 F F", "SW"},
+        {"cancel after the reopen lets the waiting error open", "o0 F o1 F o0 F x0 F F F", "-S"},
+        {"the cancelled prompt can open again after the error", "o0 F o1 F o0 F x0 F F c1 F o0 F F", "S-"},
+        {"reopening the shown dialog twice queues nothing", "o0 F o0 o0 F F c0 F F o1 F F", "-S"},
+        {"opening a waiting dialog twice queues it once", "o0 F o1 o1 c0 F F c1 F F o0 F F", "S-"},
+        {"close from outside then open before a frame keeps it shown", "o0 F c0 o0 F F o1 F F", "SW"},
+        {"close from outside takes a waiting dialog off the queue", "o0 F o1 c1 c0 F F", "--"},
+        {"close from outside frees the slot of an undrawn dialog", "o0 F o1 h0 c0 F F F", "-S"},
+        {"the owner stops drawing the shown dialog", "o0 F h0 o1 F F F", "-S"},
+        // Three dialogs.
+        {"three: reopen the shown one with two waiting, then cancel", "o0 F o1 o2 o0 F o0 F x0 F F F", "-SW"},
+        {"three: the waiting ones open in order after the cancel", "o0 F o1 o2 o0 F x0 F F c1 F F F", "--S"},
+        {"three: a waiting one closed from outside is skipped", "o0 F o1 o2 c1 c0 F F F", "--S"},
+        {"three: an undrawn waiting one is passed and opens when drawn again",
+         "o0 F o1 o2 h1 c0 F F F", "-WS"},
+        {"three: the passed one opens in its turn", "o0 F o1 o2 h1 c0 F F F d1 c2 F F F", "-S-"},
+        {"three: every dialog can open again after all closed", "o0 o1 o2 F x0 F F x1 F F x2 F F o2 F F o0 F",
+         "W-S"},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        QueuedDialog first("first", "", 0, true);
+        QueuedDialog second("second", "", 0, true);
+        QueuedDialog third("third", "", 0, true);
+        QueuedDialog* dialogs[] = {&first, &second, &third};
+        bool drawn[] = {true, true, true};
+        auto draw = [&] {
+            for (int index = 0; index < 3; ++index) {
+                if (drawn[index]) {
+                    dialogs[index]->display();
+                }
+            }
+        };
+        std::string steps = row.steps;
+        for (std::size_t at = 0; at < steps.size(); ++at) {
+            char op = steps[at];
+            if (op == ' ') {
+                continue;
+            }
+            if (op == 'F') {
+                gui.frame(draw);
+                continue;
+            }
+            int index = steps[++at] - '0';
+            QueuedDialog& dialog = *dialogs[index];
+            switch (op) {
+            case 'o': dialog.open(); break;
+            case 'c': dialog.close(); break;
+            case 'x': dialog.cancelNext = true; break;
+            case 'h': drawn[index] = false; break;
+            case 'd': drawn[index] = true; break;
+            default: FAIL() << "unknown step " << op;
+            }
+        }
+        std::string state;
+        for (std::size_t index = 0; index < std::strlen(row.expected); ++index) {
+            const QueuedDialog& dialog = *dialogs[index];
+            bool shown = test::HeadlessImGui::modalOpen(dialog.title().c_str());
+            if (drawn[index]) {
+                EXPECT_EQ(dialog.isOpen(), shown) << dialog.title();
+            }
+            state += dialog.isOpening() ? 'W' : (shown ? 'S' : '-');
+        }
+        EXPECT_EQ(state, row.expected);
+        // Nothing may stay behind for the next row: close everything and let ImGui settle.
+        for (QueuedDialog* dialog : dialogs) {
+            dialog->close();
+        }
+        drawn[0] = drawn[1] = drawn[2] = true;
+        gui.frame(draw);
+        gui.frame(draw);
+    }
+}
+
+// Escape closes an open menu or popup; a modal dialog under it stays (it cancels itself at
+// the next Escape), and a modal alone is left to its own Cancel.
+TEST_F(WindowBasesTest, EscapeClosesTheTopmostMenuOrPopup) {
+    lumeditor::test::mapGlfwKeys();
+    ResultDialog dialog("title_scene", "", 0, true);
+    dialog.addAction(1, "label_ok");
+    dialog.addAction(0, "label_cancel");
+    bool openMenu = false;
+    auto draw = [&] {
+        closePopupOnEscape();
+        dialog.display();
+        if (openMenu) {
+            ImGui::OpenPopup("menu");
+            openMenu = false;
+        }
+        if (ImGui::BeginPopup("menu")) {
+            ImGui::Text("item");
+            ImGui::EndPopup();
+        }
+    };
+    auto escape = [&] {
+        ImGui::GetIO().KeysDown[GLFW_KEY_ESCAPE] = true;
+        gui.frame(draw);
+        ImGui::GetIO().KeysDown[GLFW_KEY_ESCAPE] = false;
+        gui.frame(draw);
+    };
+    openMenu = true;
+    gui.frame(draw);
+    gui.frame(draw);
+    ASSERT_EQ(GImGui->OpenPopupStack.Size, 1);
+    escape();
+    EXPECT_EQ(GImGui->OpenPopupStack.Size, 0);
+
+    // The dialog answers Escape as Cancel.
+    dialog.open();
+    gui.frame(draw);
+    ASSERT_TRUE(dialog.isOpen());
+    escape();
+    EXPECT_FALSE(dialog.isOpen());
+    EXPECT_EQ(dialog.result(), 0);
+    EXPECT_EQ(GImGui->OpenPopupStack.Size, 0);
 }
 
 TEST_F(WindowBasesTest, APopupInsideAModalOpensWithoutWaiting) {
