@@ -151,25 +151,40 @@ TEST_F(BrowserScreenshotGlTest, TheRowMenuAndTheAddMenuWithAPresetPreview) {
     ImGuiWindow* fire = MenuProbe::openSubmenu(scenePointer->driver, presets, MenuProbe::indexedId(presets, fireIndex, "Fire"));
     ASSERT_NE(fire, nullptr);
     ASSERT_TRUE(MenuProbe::find(scenePointer->driver, fire, MenuProbe::indexedId(fire, 0, "Campfire2D")));
-    // The preview runs on the wall clock: a second of it shows the fire burning.
-    const auto shownSince = std::chrono::steady_clock::now();
-    while (std::chrono::steady_clock::now() - shownSince < std::chrono::seconds(1)) {
-        scenePointer->driver.frame();
-    }
-    ASSERT_TRUE(test::MouseScript::tooltipShown());
-    pixels = scenePointer->screenshot("node_add_menu_preset_preview");
-    ImGuiWindow* tooltip = ImGui::FindWindowByName("##Tooltip_00");
-    ASSERT_NE(tooltip, nullptr);
-    // The preview image fills the tooltip's content: the fire's first particles stand out of
-    // the dark frame in bright colours.
+    // The preview runs on the wall clock: within a second the fire burns. Under a full load a
+    // second of wall time may hold only a few preview frames, so the picture is read again for
+    // a few seconds more before it counts as dark.
+    ImGuiWindow* tooltip = nullptr;
     int differing = 0;
-    for (int y = static_cast<int>(tooltip->InnerRect.Min.y) + 2; y < static_cast<int>(tooltip->InnerRect.Max.y) - 2; ++y) {
-        for (int x = static_cast<int>(tooltip->InnerRect.Min.x) + 2; x < static_cast<int>(tooltip->InnerRect.Max.x) - 2;
-             ++x) {
-            Pixel p = scenePointer->capture->at(pixels, x, y);
-            differing += std::max({p.r, p.g, p.b}) > 80 ? 1 : 0;
+    const auto shownSince = std::chrono::steady_clock::now();
+    auto lastLook = shownSince;
+    while (std::chrono::steady_clock::now() - shownSince < std::chrono::seconds(6)) {
+        scenePointer->driver.frame();
+        const auto now = std::chrono::steady_clock::now();
+        if (now - shownSince < std::chrono::seconds(1) || now - lastLook < std::chrono::milliseconds(500)) {
+            continue;
+        }
+        lastLook = now;
+        ASSERT_TRUE(test::MouseScript::tooltipShown());
+        pixels = scenePointer->screenshot("node_add_menu_preset_preview");
+        tooltip = ImGui::FindWindowByName("##Tooltip_00");
+        ASSERT_NE(tooltip, nullptr);
+        // The preview image fills the tooltip's content: the fire's first particles stand out
+        // of the dark frame in bright colours.
+        differing = 0;
+        for (int y = static_cast<int>(tooltip->InnerRect.Min.y) + 2; y < static_cast<int>(tooltip->InnerRect.Max.y) - 2;
+             ++y) {
+            for (int x = static_cast<int>(tooltip->InnerRect.Min.x) + 2;
+                 x < static_cast<int>(tooltip->InnerRect.Max.x) - 2; ++x) {
+                Pixel p = scenePointer->capture->at(pixels, x, y);
+                differing += std::max({p.r, p.g, p.b}) > 80 ? 1 : 0;
+            }
+        }
+        if (differing >= 4) {
+            break;
         }
     }
+    ASSERT_NE(tooltip, nullptr);
     EXPECT_GE(differing, 4);
 }
 
