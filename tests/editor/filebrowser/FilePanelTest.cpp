@@ -217,6 +217,29 @@ TEST_F(FilePanelTest, TheWheelWithControlHeldZoomsTheListingWithinItsRange) {
     }
 }
 
+TEST_F(FilePanelTest, AStartFolderThatIsGoneGivesTheNearestFolderAboveItThatExists) {
+    // After a failed "Save as" into a folder that does not exist, the next dialog is started
+    // there; it must open where the user can go on, not in a listing of nothing.
+    struct Row {
+        const char* name;
+        std::filesystem::path start;
+        std::filesystem::path expected;
+    };
+    const std::vector<Row> rows = {
+        {"existing folder", folder / "sub", folder / "sub"},
+        {"missing folder", folder / "gone", folder.path()},
+        {"missing folder below a missing one", folder / "gone" / "deeper", folder.path()},
+        {"a file in place of a folder", folder / "c.txt" / "below", folder.path()},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        panel.openFile("", false, row.start);
+        settle();
+        EXPECT_EQ(panel.currentDirectory(), row.expected);
+        EXPECT_TRUE(panel.listingReady());
+    }
+}
+
 TEST_F(FilePanelTest, TheTreeStartsWithTheHomeFoldersThatExist) {
     emberlume::test::ScratchFolder home("panel-home");
     std::filesystem::create_directories(home / "Documents");
