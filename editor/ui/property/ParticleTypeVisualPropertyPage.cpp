@@ -1,6 +1,5 @@
 #include "editor/ui/property/ParticleTypeVisualPropertyPage.h"
 
-#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <optional>
@@ -9,7 +8,6 @@
 #include <vector>
 
 #include <imgui.h>
-#include <imgui_internal.h>
 
 #include "editor/events/EventChannel.h"
 #include "editor/events/EventHandlerQueue.h"
@@ -344,6 +342,7 @@ void ParticleTypeVisualPropertyPage::colorRows(const ParticleType& type, ImVec2 
     renderer.PropertyName(EffectPropertyId::particleColorVariance, variance);
     ImGui::TableNextColumn();
     const float spacing = ImGui::GetStyle().ItemInnerSpacing.x;
+    const float width = (ImGui::CalcItemWidth() - 2.0f * spacing) / 3.0f;
     glm::dvec4 value = variance.baseValue();
     struct Component {
         const char* id;
@@ -356,20 +355,9 @@ void ParticleTypeVisualPropertyPage::colorRows(const ParticleType& type, ImVec2 
         {"##color_variance_saturation", 1.0, 0.001f, "S \xC2\xB1 %.2f"},
         {"##color_variance_value", 1.0, 0.001f, "V \xC2\xB1 %.2f"},
     };
-    // Side by side when the widest text of each fits its third of the column; one under the
-    // other otherwise, so no field cuts its value off in a narrow property window.
-    float needed = 0.0f;
-    for (const Component& component : components) {
-        char text[64];
-        ImFormatString(text, sizeof(text), component.format, component.maximum);
-        needed = std::max(needed, ImGui::CalcTextSize(text).x + 2.0f * ImGui::GetStyle().FramePadding.x);
-    }
-    const float available = ImGui::CalcItemWidth();
-    const bool sideBySide = 3.0f * needed + 2.0f * spacing <= available;
-    const float width = sideBySide ? (available - 2.0f * spacing) / 3.0f : available;
     bool changed = false;
     for (int i = 0; i < 3; ++i) {
-        if (i > 0 && sideBySide) {
+        if (i > 0) {
             ImGui::SameLine(0.0f, spacing);
         }
         ImGui::SetNextItemWidth(width);
