@@ -273,17 +273,9 @@ TEST_F(EditorNewProjectTest, ANewProjectEditedUndoneAndSavedReopensFromTheRecent
         ASSERT_TRUE(editor.clickAndAwait(fountainItem, 10, 145, 180, 195)) << "the Fountain did not join the tree";
         ASSERT_TRUE(editor.waitForTitle("Emberlume - untitled *")) << editor.title();
         keep(editor, "4-fountain-added");
-        // The drops at the preset's size, at their most over a second and a half of play.
-        int presetDrops = 0;
-        for (int look = 0; look < 6; ++look) {
-            std::this_thread::sleep_for(250ms);
-            presetDrops = std::max(presetDrops, bluePixels(editor.capture()));
-        }
-        ASSERT_GT(presetDrops, 0) << "the Fountain's drops do not show";
-        std::printf("the preset's drops: %d blue pixels at most\n", presetDrops);
-        presetDropsSeen = presetDrops;
-        auto bigDrops = [&](const Screen& screen) { return bluePixels(screen) >= bigDropsFactor * presetDrops; };
-        auto smallDrops = [&](const Screen& screen) { return bluePixels(screen) <= smallDropsFactor * presetDrops; };
+        // The drops show at the preset's size.
+        ASSERT_TRUE(editor.waitForScreen([](const Screen& screen) { return bluePixels(screen) > 0; }))
+            << "the Fountain's drops do not show";
 
         // Its shape: point to ellipse, on its general page scrolled to the end.
         ASSERT_TRUE(editor.clickAndAwait(fountainRow, 830, 86, 1260, 445)) << "the Fountain's page did not show";
@@ -301,6 +293,28 @@ TEST_F(EditorNewProjectTest, ANewProjectEditedUndoneAndSavedReopensFromTheRecent
         ASSERT_TRUE(editor.click(ellipseItem.x, ellipseItem.y));
         ASSERT_TRUE(editor.waitForScreen(showsEllipse)) << "no elliptic outline around the Fountain";
         keep(editor, "5-ellipse");
+
+        // The drops at the preset's size, at their most once the fountain plays steadily from
+        // its new shape (from an ellipse they spread and overlap less than from a point, so
+        // the measure is taken with the shape they keep). A busy machine draws fewer frames
+        // and so plays slower than the clock: the count is followed until it has stopped
+        // rising for a second, over four seconds at least.
+        int presetDrops = 0;
+        int looksSinceRise = 0;
+        for (int look = 0; look < 48 && (look < 16 || looksSinceRise < 4); ++look) {
+            std::this_thread::sleep_for(250ms);
+            const int drops = bluePixels(editor.capture());
+            if (drops > presetDrops * 1.05) {
+                looksSinceRise = 0;
+            } else {
+                ++looksSinceRise;
+            }
+            presetDrops = std::max(presetDrops, drops);
+        }
+        std::printf("the preset's drops: %d blue pixels at most\n", presetDrops);
+        presetDropsSeen = presetDrops;
+        auto bigDrops = [&](const Screen& screen) { return bluePixels(screen) >= bigDropsFactor * presetDrops; };
+        auto smallDrops = [&](const Screen& screen) { return bluePixels(screen) <= smallDropsFactor * presetDrops; };
 
         // Its particles' initial size: 3 typed into the field, which makes the drops big and
         // blue in the scene.
