@@ -1,8 +1,10 @@
 #include "editor/ui/MainTitleBar.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <exception>
+#include <initializer_list>
 #include <string>
 
 #include <imgui.h>
@@ -79,10 +81,21 @@ std::string newestName(const std::deque<commands::CommandStack<emberlume::Effect
     return name.substr(0, name.find('#'));
 }
 
-// A row of a form inside a menu: the caption, then the field at a fixed column.
-void rowLabel(const std::string& text, float fieldWidth) {
+// Where the fields of a form inside a menu start: past its widest caption, and never before
+// fieldWidth. Captions are measured, as a translated or icon-prefixed one may be wider than a
+// field.
+float fieldColumn(std::initializer_list<std::string> captions, float fieldWidth) {
+    float widest = 0.0f;
+    for (const std::string& caption : captions) {
+        widest = std::max(widest, ImGui::CalcTextSize(caption.c_str()).x);
+    }
+    return std::max(fieldWidth, widest + ImGui::GetStyle().ItemSpacing.x);
+}
+
+// A row of a form inside a menu: the caption, then the field at the form's column.
+void rowLabel(const std::string& text, float column, float fieldWidth) {
     ImGui::TextUnformatted(text.c_str());
-    ImGui::SameLine(ImGui::GetWindowContentRegionMin().x + fieldWidth);
+    ImGui::SameLine(ImGui::GetWindowContentRegionMin().x + column);
     ImGui::SetNextItemWidth(fieldWidth);
 }
 
@@ -287,14 +300,17 @@ void MainTitleBar::displaySimulationMenu(float fieldWidth) {
 
     double duration = asset->previewSettings().duration;
     double speed = asset->previewSettings().playbackSpeed;
+    const std::string durationCaption = localization::LSPrefix(icons::clock, "label_duration", "   ");
+    const std::string speedCaption = localization::LSPrefix(icons::speedometer, "label_playback", "   ");
+    const float column = fieldColumn({durationCaption, speedCaption}, fieldWidth);
     pushFormRows();
-    rowLabel(localization::LSPrefix(icons::clock, "label_duration", "   "), fieldWidth);
+    rowLabel(durationCaption, column, fieldWidth);
     if (ImGui::DragDouble("##playback_duration", duration, 0.01, constants::minPlaybackDuration,
                           constants::maxPlaybackDuration, duration > 0.0 ? "%.1f s" : "-",
                           ImGuiSliderFlags_AlwaysClamp)) {
         events::EventChannel::queue(ScenePlaybackDurationEvent{duration});
     }
-    rowLabel(localization::LSPrefix(icons::speedometer, "label_playback", "   "), fieldWidth);
+    rowLabel(speedCaption, column, fieldWidth);
     if (ImGui::DragDouble("##playback_speed", speed, 0.01, constants::minPlaybackSpeed, constants::maxPlaybackSpeed,
                           "%.1fx", ImGuiSliderFlags_AlwaysClamp)) {
         events::EventChannel::queue(ScenePlaybackSpeedEvent{speed});
@@ -376,18 +392,26 @@ void MainTitleBar::displayCameraMenu(float fieldWidth) {
     double pitch = camera.pitch;
     double fieldOfView = camera.fieldOfView;
     bool panned = false;
+    const std::string positionCaption = LocalizedString("label_position").value();
+    const std::string yawCaption = LocalizedString("label_yaw").value();
+    const std::string pitchCaption = LocalizedString("label_pitch").value();
+    const std::string fovCaption = LocalizedString("label_fov").value();
+    const std::string zoomCaption = LocalizedString("label_zoom").value();
+    const float column = asset->effect().is3d()
+                             ? fieldColumn({positionCaption, yawCaption, pitchCaption, fovCaption}, fieldWidth)
+                             : fieldColumn({positionCaption, zoomCaption}, fieldWidth);
     pushFormRows();
-    rowLabel(LocalizedString("label_position").value(), fieldWidth);
+    rowLabel(positionCaption, column, fieldWidth);
     if (asset->effect().is3d()) {
         panned |= dragFinite("##camera_position", position, 3, 0.01, constants::minCameraPosition,
                              constants::maxCameraPosition, "%.1f");
-        rowLabel(LocalizedString("label_yaw").value(), fieldWidth);
+        rowLabel(yawCaption, column, fieldWidth);
         panned |= ImGui::DragDouble("##camera_yaw", yaw, 0.1, constants::minCameraYaw, constants::maxCameraYaw,
                                     degreeFormat, ImGuiSliderFlags_AlwaysClamp);
-        rowLabel(LocalizedString("label_pitch").value(), fieldWidth);
+        rowLabel(pitchCaption, column, fieldWidth);
         panned |= ImGui::DragDouble("##camera_pitch", pitch, 0.1, constants::minCameraPitch,
                                     constants::maxCameraPitch, degreeFormat, ImGuiSliderFlags_AlwaysClamp);
-        rowLabel(LocalizedString("label_fov").value(), fieldWidth);
+        rowLabel(fovCaption, column, fieldWidth);
         if (ImGui::DragDouble("##camera_fov", fieldOfView, 0.1, constants::minFieldOfView, constants::maxFieldOfView,
                               degreeFormat, ImGuiSliderFlags_AlwaysClamp)) {
             events::EventChannel::queue(CameraFieldOfViewEvent{fieldOfView});
@@ -395,7 +419,7 @@ void MainTitleBar::displayCameraMenu(float fieldWidth) {
     } else {
         panned |= dragFinite("##camera_position", position, 2, 0.001, constants::minCameraPosition,
                              constants::maxCameraPosition, "%.2f");
-        rowLabel(LocalizedString("label_zoom").value(), fieldWidth);
+        rowLabel(zoomCaption, column, fieldWidth);
         double shown = mainbar::shownZoom(*asset);
         if (ImGui::DragPercentage("##camera_zoom", shown, 0.01, 0.1, 100.0,
                                   ImGuiSliderFlags_AlwaysClamp | ImGuiSliderFlags_Logarithmic)) {
@@ -411,14 +435,18 @@ void MainTitleBar::displayCameraMenu(float fieldWidth) {
 void MainTitleBar::displayResolutionMenu(float fieldWidth) {
     const std::uint32_t minimum = ResolutionDialog::minResolution;
     const std::uint32_t maximum = ResolutionDialog::maxResolution;
+    const std::string widthCaption = LocalizedString("label_width").value();
+    const std::string heightCaption = LocalizedString("label_height").value();
+    const std::string presetCaption = LocalizedString("label_preset").value();
+    const float column = fieldColumn({widthCaption, heightCaption, presetCaption}, fieldWidth);
     pushFormRows();
-    rowLabel(LocalizedString("label_width").value(), fieldWidth);
+    rowLabel(widthCaption, column, fieldWidth);
     ImGui::DragInteger("##resolution_width", ImGuiDataType_U32, &resolutionWidth, 0.1f, &minimum, &maximum, "%u px",
                       ImGuiSliderFlags_AlwaysClamp);
-    rowLabel(LocalizedString("label_height").value(), fieldWidth);
+    rowLabel(heightCaption, column, fieldWidth);
     ImGui::DragInteger("##resolution_height", ImGuiDataType_U32, &resolutionHeight, 0.1f, &minimum, &maximum,
                       "%u px", ImGuiSliderFlags_AlwaysClamp);
-    rowLabel(LocalizedString("label_preset").value(), fieldWidth);
+    rowLabel(presetCaption, column, fieldWidth);
     int preset = -1;
     if (ImGui::Combo("##resolution_preset", &preset, LocalizedString("label_preset").c_str(),
                      ResolutionDialog::presetResolutionNames) &&
@@ -437,8 +465,9 @@ void MainTitleBar::displayResolutionMenu(float fieldWidth) {
 
 void MainTitleBar::displayBackgroundMenu(float fieldWidth) {
     const glm::dvec4& color = asset->previewSettings().backgroundColor;
+    const std::string colorCaption = LocalizedString("label_color").value();
     pushFormRows();
-    rowLabel(LocalizedString("label_color").value(), fieldWidth);
+    rowLabel(colorCaption, fieldColumn({colorCaption}, fieldWidth), fieldWidth);
     const ImVec4 shown(static_cast<float>(color.r), static_cast<float>(color.g), static_cast<float>(color.b), 1.0f);
     if (ImGui::ColorButton("##background_color", shown, backgroundButtonFlags, ImVec2(fieldWidth, 0.0f))) {
         backgroundDialog.reset(color);

@@ -203,16 +203,39 @@ public:
         return scan(ImVec2(x, menu->Pos.y + 1.0f), ImVec2(x, menu->Pos.y + menu->Size.y - 1.0f), 3.0f);
     }
 
-    // Where a field of the innermost menu's form rows is: the fields stand six font sizes in
-    // and are six wide, so the pointer goes down through their middle.
+    // Where a field of the innermost menu's form rows is: the fields are six font sizes wide
+    // and stand past the form's widest caption, so the pointer goes down through the menu at
+    // steps of two font sizes until it meets the field. A submenu that opens on the way is
+    // left open; the scans stay in the menu the form is in.
     std::optional<ImVec2> menuField(const std::string& id) {
         ImGuiWindow* menu = topPopup();
-        ItemSpots spots = scanMenu(ImGui::GetStyle().WindowPadding.x + 9.0f * ImGui::GetFontSize());
+        const float padding = ImGui::GetStyle().WindowPadding.x;
+        for (float into = padding + 7.0f * ImGui::GetFontSize(); into < menu->Size.x - padding;
+             into += 2.0f * ImGui::GetFontSize()) {
+            const float x = menu->Pos.x + into;
+            ItemSpots spots = scan(ImVec2(x, menu->Pos.y + 1.0f), ImVec2(x, menu->Pos.y + menu->Size.y - 1.0f), 3.0f);
+            auto found = spots.find(itemId(menu, id));
+            if (found != spots.end()) {
+                return found->second.centre();
+            }
+        }
+        return std::nullopt;
+    }
+
+    // The left edge of a field of the innermost menu's form rows, to a pixel: the pointer goes
+    // along the field's row from the menu's left edge.
+    std::optional<float> menuFieldLeft(const std::string& id) {
+        ImGuiWindow* menu = topPopup();
+        const std::optional<ImVec2> centre = menuField(id);
+        if (!centre) {
+            return std::nullopt;
+        }
+        ItemSpots spots = scan(ImVec2(menu->Pos.x + 1.0f, centre->y), *centre, 1.0f);
         auto found = spots.find(itemId(menu, id));
         if (found == spots.end()) {
             return std::nullopt;
         }
-        return found->second.centre();
+        return found->second.min.x;
     }
 
     // Opens a menu of a bar by clicking its title; false when the title is not there.

@@ -16,6 +16,7 @@
 #include "editor/events/SceneEvents.h"
 #include "editor/events/TriggerEvents.h"
 #include "editor/localization/LocalizedString.h"
+#include "editor/ui/Icons.h"
 #include "editor/ui/scene/DebugOverlay.h"
 #include "support/EffectFileTestSupport.h"
 #include "support/TestDataFiles.h"
@@ -421,6 +422,53 @@ TEST_F(MainTitleBarTest, DurationAndSpeedFieldsKeepTheirRanges) {
         } else {
             EXPECT_TRUE(sent.empty());
         }
+        h().closeMenus();
+    }
+}
+
+// Every form row inside a menu shows its whole caption: the field starts past the end of the
+// widest caption of its form ("Playback speed" with its icon is wider than a field).
+TEST_F(MainTitleBarTest, FormFieldsInMenusStartPastTheirCaptions) {
+    struct Row {
+        std::string name;
+        Project project;
+        std::string submenu;
+        std::string caption;
+        std::string field;
+    };
+    const std::vector<Row> rows = {
+        {"duration", Project::flat, "", localization::LSPrefix(icons::clock, "label_duration", "   "),
+         "##playback_duration"},
+        {"playback speed", Project::flat, "", localization::LSPrefix(icons::speedometer, "label_playback", "   "),
+         "##playback_speed"},
+        {"pitch", Project::spatial, "label_camera", localization::LocalizedString("label_pitch").value(),
+         "##camera_pitch"},
+        {"field of view", Project::spatial, "label_camera", localization::LocalizedString("label_fov").value(), "##camera_fov"},
+        {"2D zoom", Project::flat, "label_camera", localization::LocalizedString("label_zoom").value(), "##camera_zoom"},
+        {"resolution width", Project::flat, "label_resolution", localization::LocalizedString("label_width").value(),
+         "##resolution_width"},
+        {"resolution preset", Project::flat, "label_resolution", localization::LocalizedString("label_preset").value(),
+         "##resolution_preset"},
+        {"background colour", Project::flat, "label_background", localization::LocalizedString("label_color").value(),
+         "##background_color"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        open(row.project);
+        ASSERT_TRUE(h().openBarMenu(titleBarName, row.submenu.empty() ? "label_simulation" : "label_view"));
+        if (!row.submenu.empty()) {
+            ASSERT_TRUE(h().openSubmenu(row.submenu));
+        }
+        ImGuiWindow* menu = test::MainBarHarness::topPopup();
+        const float captionEnd =
+            menu->Pos.x + ImGui::GetStyle().WindowPadding.x + ImGui::CalcTextSize(row.caption.c_str()).x;
+        const std::optional<float> fieldLeft = h().menuFieldLeft(row.field);
+        ASSERT_TRUE(fieldLeft.has_value());
+        EXPECT_GT(*fieldLeft, captionEnd);
+        // The field is whole inside the menu.
+        auto centre = h().menuField(row.field);
+        ASSERT_TRUE(centre.has_value());
+        EXPECT_LT(centre->x + 3.0f * ImGui::GetFontSize(), menu->Pos.x + menu->Size.x);
         h().closeMenus();
     }
 }
