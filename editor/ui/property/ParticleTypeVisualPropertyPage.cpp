@@ -1,5 +1,6 @@
 #include "editor/ui/property/ParticleTypeVisualPropertyPage.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <optional>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include "editor/events/EventChannel.h"
 #include "editor/events/EventHandlerQueue.h"
@@ -342,7 +344,6 @@ void ParticleTypeVisualPropertyPage::colorRows(const ParticleType& type, ImVec2 
     renderer.PropertyName(EffectPropertyId::particleColorVariance, variance);
     ImGui::TableNextColumn();
     const float spacing = ImGui::GetStyle().ItemInnerSpacing.x;
-    const float width = (ImGui::CalcItemWidth() - 2.0f * spacing) / 3.0f;
     glm::dvec4 value = variance.baseValue();
     struct Component {
         const char* id;
@@ -355,9 +356,22 @@ void ParticleTypeVisualPropertyPage::colorRows(const ParticleType& type, ImVec2 
         {"##color_variance_saturation", 1.0, 0.001f, "S \xC2\xB1 %.2f"},
         {"##color_variance_value", 1.0, 0.001f, "V \xC2\xB1 %.2f"},
     };
+    // Side by side in one row like every other property, widened past the fields' usual width
+    // into the rest of the column where their widest texts need it; one under the other only
+    // where even the whole column is too narrow, so no field cuts its value off.
+    float needed = 0.0f;
+    for (const Component& component : components) {
+        char text[64];
+        ImFormatString(text, sizeof(text), component.format, component.maximum);
+        needed = std::max(needed, ImGui::CalcTextSize(text).x + 2.0f * ImGui::GetStyle().FramePadding.x);
+    }
+    const float itemWidth = ImGui::CalcItemWidth();
+    const float rowNeeded = 3.0f * needed + 2.0f * spacing;
+    const bool sideBySide = rowNeeded <= std::max(itemWidth, ImGui::GetContentRegionAvail().x);
+    const float width = sideBySide ? (std::max(itemWidth, rowNeeded) - 2.0f * spacing) / 3.0f : itemWidth;
     bool changed = false;
     for (int i = 0; i < 3; ++i) {
-        if (i > 0) {
+        if (i > 0 && sideBySide) {
             ImGui::SameLine(0.0f, spacing);
         }
         ImGui::SetNextItemWidth(width);

@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 #include <imgui_internal.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "editor/events/EventQueueRegistry.h"
 #include "editor/filebrowser/FilePreviewCache.h"
@@ -71,7 +73,7 @@ protected:
 
     void draw() {
         ImGui::SetNextWindowPos(ImVec2(0.0f, 0.0f));
-        ImGui::SetNextWindowSize(ImVec2(float(width), float(height)));
+        ImGui::SetNextWindowSize(ImVec2(windowWidth, float(height)));
         window.display();
     }
 
@@ -131,6 +133,7 @@ protected:
     const emberlume::EffectAsset asset = pagesAsset();
     PropertyWindow window{selection, settings, cache};
     ImVec2 tabButton;
+    float windowWidth = float(width);
 };
 
 TEST_F(PropertyPagesGl, TheLightsGradientShowsItsColours) {
@@ -183,6 +186,88 @@ TEST_F(PropertyPagesGl, TheParticleTypesVisualPage) {
     EXPECT_NEAR(middle[0], 128, 12);
     EXPECT_NEAR(middle[1], 128, 12);
     EXPECT_NEAR(middle[2], 128, 12);
+}
+
+// The colour variance's hue, saturation and value fields show their whole text at the
+// property window's width in the default layout (two fifths of the editor's window) at
+// 1280 x 720 and 960 x 540: side by side where they fit, one under the other where not.
+TEST_F(PropertyPagesGl, TheColourVarianceFieldsShowTheirWholeText) {
+    struct Row {
+        const char* name;
+        float width;
+    };
+    const Row rows[] = {{"1280 x 720", 0.4f * 1280.0f}, {"960 x 540", 0.4f * 960.0f}};
+    selection.selectParticleType(lumeditor::test::typeId);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        windowWidth = row.width;
+        shoot(icons::palette, std::string("particle-visual-page-") + std::to_string(static_cast<int>(row.width)));
+        ImGuiWindow* shown = ImGui::FindWindowByName("title_properties###property_window");
+        ImGuiTable* table = ImGui::TableFindByID(ImHashStr("##visual", 0, shown->ID));
+        ASSERT_NE(table, nullptr);
+        const ImGuiTableColumn& column = table->Columns[1];
+        const int left = static_cast<int>(column.WorkMinX);
+        const int right = std::min(static_cast<int>(column.WorkMaxX) + 1, width - 1);
+        // The colour bar's top: its first pixel of the green it starts with.
+        int barTop = -1;
+        for (int y = 0; y < height && barTop < 0; ++y) {
+            const auto p = screen.pixel(static_cast<int>(column.WorkMinX + 0.06f * column.ItemWidth), y);
+            if (p[1] > 200 && p[0] < 60 && p[2] < 60) {
+                barTop = y;
+            }
+        }
+        ASSERT_GE(barTop, 0) << "no colour bar";
+        // Field frames are drawn in the frame colour, bluish in this style. A row of fields
+        // starts at the column's left edge; the row just below a frame's top edge holds no
+        // text, so there each frame is one run of that colour.
+        auto frameColour = [&](int x, int y) {
+            const auto p = screen.pixel(x, y);
+            return p[2] - p[0] > 30 && p[2] < 140;
+        };
+        struct Frame {
+            int x0, x1, y0;
+        };
+        std::vector<Frame> frames;
+        for (int y = barTop + 4; y < height - 2 && frames.size() < 3; ++y) {
+            if (!frameColour(left + 2, y) || frameColour(left + 2, y - 1)) {
+                continue;
+            }
+            for (int x = left; x < right; ++x) {
+                if (!frameColour(x, y + 1)) {
+                    continue;
+                }
+                int end = x;
+                while (end + 1 < right && frameColour(end + 1, y + 1)) {
+                    ++end;
+                }
+                if (end - x >= 16) {
+                    frames.push_back({x, end, y});
+                }
+                x = end;
+            }
+        }
+        ASSERT_EQ(frames.size(), 3u) << "three variance fields below the colour bar";
+        const float fs = ImGui::GetFontSize();
+        for (const Frame& frame : frames) {
+            SCOPED_TRACE("field at x " + std::to_string(frame.x0) + " to " + std::to_string(frame.x1) + ", y " +
+                         std::to_string(frame.y0));
+            // The text's light pixels stay clear of the frame's ends: cut text runs to both.
+            int inkLeft = right;
+            int inkRight = left;
+            for (int y = frame.y0 + 2; y < frame.y0 + static_cast<int>(fs); ++y) {
+                for (int x = frame.x0; x <= frame.x1; ++x) {
+                    const auto p = screen.pixel(x, y);
+                    if (p[0] > 150 && p[1] > 150 && p[2] > 150) {
+                        inkLeft = std::min(inkLeft, x);
+                        inkRight = std::max(inkRight, x);
+                    }
+                }
+            }
+            ASSERT_LE(inkLeft, inkRight) << "no text in the field";
+            EXPECT_GT(inkLeft, frame.x0 + 1);
+            EXPECT_LT(inkRight, frame.x1 - 1);
+        }
+    }
 }
 
 }
