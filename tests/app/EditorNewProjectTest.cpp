@@ -263,6 +263,11 @@ TEST_F(EditorNewProjectTest, ANewProjectEditedUndoneAndSavedReopensFromTheRecent
             << "no flames in the scene";
         keep(editor, "3-campfire");
         EXPECT_EQ(bluePixels(editor.capture()), 0);
+        // The README shows the editor as a new user first sees it with an effect: this preset
+        // playing at the default layout, a second and a half after it opened.
+        std::this_thread::sleep_for(1500ms);
+        editor.savePng(std::filesystem::path(EMBERLUME_SHIPPED_DATA_DIR).parent_path() / "docs" /
+                       "editor-with-an-effect.png");
 
         // The Fountain emitter preset from the tool bar's add menu.
         ASSERT_TRUE(editor.clickAndAwait(addButton, 295, 60, 480, 215)) << "no add menu";
