@@ -154,7 +154,24 @@ void Window::focus() {
 }
 
 bool Window::focused() const {
-    return glfwGetWindowAttrib(handle, GLFW_FOCUSED) == GLFW_TRUE;
+    if (glfwGetWindowAttrib(handle, GLFW_FOCUSED) == GLFW_TRUE) {
+        return true;
+    }
+    return focusTakenByInput && glfwGetWindowAttrib(handle, GLFW_VISIBLE) == GLFW_TRUE && !iconified();
+}
+
+void Window::takeFocusByInput() {
+    if (glfwGetWindowAttrib(handle, GLFW_FOCUSED) == GLFW_TRUE) {
+        return;
+    }
+    focusTakenByInput = true;
+    if (focusLossReported) {
+        // Whoever heard of the loss hears of the focus coming back.
+        focusLossReported = false;
+        WindowEvent event = makeEvent(handle, WindowEvent::Type::focus);
+        event.focus = {true};
+        queue(event);
+    }
 }
 
 bool Window::iconified() const {
@@ -370,6 +387,9 @@ void Window::FocusCallback(GLFWwindow* window, int focused) {
     if (!ours(window)) {
         return;
     }
+    Window* self = static_cast<Window*>(glfwGetWindowUserPointer(window));
+    self->focusTakenByInput = false;
+    self->focusLossReported = focused != GLFW_TRUE;
     WindowEvent event = makeEvent(window, WindowEvent::Type::focus);
     event.focus = {focused == GLFW_TRUE};
     queue(event);
@@ -378,6 +398,9 @@ void Window::FocusCallback(GLFWwindow* window, int focused) {
 void Window::KeyCallback(GLFWwindow* window, int key, int scanCode, int action, int mods) {
     if (!ours(window) || (action != GLFW_PRESS && action != GLFW_RELEASE)) {
         return;
+    }
+    if (action == GLFW_PRESS) {
+        static_cast<Window*>(glfwGetWindowUserPointer(window))->takeFocusByInput();
     }
     WindowEvent event =
         makeEvent(window, action == GLFW_PRESS ? WindowEvent::Type::keyDown : WindowEvent::Type::keyUp);
@@ -410,6 +433,9 @@ void Window::CursorPositionCallback(GLFWwindow* window, double x, double y) {
 void Window::MouseButtonCallback(GLFWwindow* window, int button, int action, int /*mods*/) {
     if (!ours(window) || (action != GLFW_PRESS && action != GLFW_RELEASE)) {
         return;
+    }
+    if (action == GLFW_PRESS) {
+        static_cast<Window*>(glfwGetWindowUserPointer(window))->takeFocusByInput();
     }
     WindowEvent event = makeEvent(
         window, action == GLFW_PRESS ? WindowEvent::Type::mouseButtonDown : WindowEvent::Type::mouseButtonUp);

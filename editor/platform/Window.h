@@ -140,7 +140,14 @@ public:
     static std::string errorString;
 
 private:
+    // A press of a key or button on the window while the system says another window has the
+    // input focus: the person works in this window, so it counts as focused until the next
+    // focus loss is reported (a focus that went astray must not stop the preview for good).
+    void takeFocusByInput();
+
     GLFWwindow* handle = nullptr;
+    bool focusTakenByInput = false;
+    bool focusLossReported = false;
     std::string windowTitle;
     std::int32_t windowedX = 0;
     std::int32_t windowedY = 0;

@@ -116,7 +116,12 @@ TEST(StartupSettingsTest, UnreadablePreferencesAreKeptAsideAndTheDefaultsUsed) {
 // languages table and the data folders, as the executable's folder does.
 class ApplicationTest : public ::testing::Test {
 public:
-    void onEvent(const platform::WindowEvent& event) { windowEvents.push_back(event.type); }
+    void onEvent(const platform::WindowEvent& event) {
+        windowEvents.push_back(event.type);
+        if (event.type == platform::WindowEvent::Type::focus) {
+            focusChanges.push_back(event.focus.focused);
+        }
+    }
 
 protected:
     ApplicationTest() {
@@ -177,6 +182,7 @@ protected:
     std::unique_ptr<graphics::GraphicsDeviceGL3> device;
     std::unique_ptr<Application> application;
     std::vector<platform::WindowEvent::Type> windowEvents;
+    std::vector<bool> focusChanges;
 };
 
 TEST_F(ApplicationTest, StartsWithoutAProjectAndAClosingRequestQuitsAtOnce) {
@@ -363,6 +369,49 @@ TEST_F(ApplicationTest, TheSceneAdvancesOnlyWhilePlayingFocusedAndFreeOfTasks) {
         frame();
     }
     EXPECT_EQ(simulatedTime(), before);
+}
+
+// The system's input focus can end up elsewhere while the window is shown again and used (a
+// window that had it closed, a focus change nobody reported back): the preview must not stay
+// stopped while the person keeps clicking in the editor.
+TEST_F(ApplicationTest, AClickOnAWindowThatLostTheFocusLetsThePreviewPlayAgain) {
+    start();
+    newProject();
+    ASSERT_TRUE(runUntil([&] { return window->focused(); })) << "the window never got the focus";
+    ASSERT_TRUE(runUntil([&] { return simulatedTime() > 0.0; }));
+
+    // Hidden, the window loses the focus; shown again without taking it back, nothing gives it
+    // the focus on this server (no window manager).
+    GLFWwindow* native = window->glfwWindow();
+    glfwSetWindowAttrib(native, GLFW_FOCUS_ON_SHOW, GLFW_FALSE);
+    glfwHideWindow(native);
+    ASSERT_TRUE(runUntil([&] { return !window->focused(); }));
+    glfwShowWindow(native);
+    for (int i = 0; i < 5; ++i) {
+        std::this_thread::sleep_for(20ms);
+        frame();
+    }
+    ASSERT_FALSE(window->focused()) << "the server gave the focus back by itself";
+    double before = simulatedTime();
+    for (int i = 0; i < 5; ++i) {
+        std::this_thread::sleep_for(20ms);
+        frame();
+    }
+    EXPECT_EQ(simulatedTime(), before);
+
+    // A click in the window: the preview plays again, and the interface hears of the focus.
+    events::EventChannel::subscribe<platform::WindowEvent>(this);
+    platform::Window::MouseButtonCallback(native, GLFW_MOUSE_BUTTON_LEFT, GLFW_PRESS, 0);
+    platform::Window::MouseButtonCallback(native, GLFW_MOUSE_BUTTON_LEFT, GLFW_RELEASE, 0);
+    EXPECT_TRUE(window->focused());
+    ASSERT_TRUE(runUntil([&] { return simulatedTime() > before; })) << "the preview stayed stopped";
+    events::EventChannel::unsubscribe<platform::WindowEvent>(this);
+    ASSERT_EQ(focusChanges.size(), 1u);
+    EXPECT_TRUE(focusChanges[0]);
+
+    // Hidden again, it has no focus, whatever was clicked before.
+    glfwHideWindow(native);
+    ASSERT_TRUE(runUntil([&] { return !window->focused(); }));
 }
 
 TEST_F(ApplicationTest, WindowEventsStillReachTheBusThroughTheInterfacesCallbacks) {
