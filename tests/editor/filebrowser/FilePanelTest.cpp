@@ -8,7 +8,9 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <cmath>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -278,6 +280,99 @@ TEST_F(FilePanelTest, TreeFoldersReadTheirSubfoldersWhenOpenedAndShowTheirConten
     screen.pause([this] { draw(); });
     screen.click(treeRow(1, 60.0f), [this] { draw(); });
     EXPECT_EQ(panel.currentDirectory(), home / "art");
+}
+
+// The words a window's draw list holds, read back from the font atlas: a glyph quad is known by
+// the texture corners of its glyph. Glyphs of one text line share the line's origin; a gap wider
+// than half the font size starts a new word (names here hold no spaces).
+std::vector<std::string> drawnWords(const ImGuiWindow* window) {
+    const ImFont* font = ImGui::GetFont();
+    std::map<std::pair<float, float>, const ImFontGlyph*> glyphsByCorner;
+    for (const ImFontGlyph& glyph : font->Glyphs) {
+        if (glyph.Visible != 0) {
+            glyphsByCorner[{glyph.U0, glyph.V0}] = &glyph;
+        }
+    }
+    struct Drawn {
+        float line;
+        float left;
+        float right;
+        unsigned int codepoint;
+    };
+    std::vector<Drawn> drawn;
+    const ImVector<ImDrawVert>& vertices = window->DrawList->VtxBuffer;
+    for (int i = 0; i + 3 < vertices.Size; ++i) {
+        const auto found = glyphsByCorner.find({vertices[i].uv.x, vertices[i].uv.y});
+        if (found == glyphsByCorner.end()) {
+            continue;
+        }
+        const ImFontGlyph& glyph = *found->second;
+        if (vertices[i + 2].uv.x != glyph.U1 || vertices[i + 2].uv.y != glyph.V1 || glyph.Y1 <= glyph.Y0) {
+            continue;
+        }
+        const float scale = (vertices[i + 2].pos.y - vertices[i].pos.y) / (glyph.Y1 - glyph.Y0);
+        drawn.push_back({std::round(vertices[i].pos.y - glyph.Y0 * scale), vertices[i].pos.x, vertices[i + 2].pos.x,
+                         glyph.Codepoint});
+    }
+    std::sort(drawn.begin(), drawn.end(),
+              [](const Drawn& a, const Drawn& b) { return a.line != b.line ? a.line < b.line : a.left < b.left; });
+    std::vector<std::string> words;
+    for (std::size_t i = 0; i < drawn.size(); ++i) {
+        const bool joined = i > 0 && drawn[i].line == drawn[i - 1].line &&
+                            drawn[i].left - drawn[i - 1].right < 0.5f * ImGui::GetFontSize();
+        if (!joined) {
+            words.emplace_back();
+        }
+        char utf8[5] = {};
+        ImTextCharToUtf8(utf8, drawn[i].codepoint);
+        words.back() += utf8;
+    }
+    return words;
+}
+
+// Folders are named in full, dots and all, in the tree and in the tiles; a file tile shows a
+// name holding "##" whole.
+TEST_F(FilePanelTest, TreeAndTilesShowWholeNames) {
+    emberlume::test::ScratchFolder home("panel-names");
+    std::filesystem::create_directories(home / "v1.2");
+    home.write("notes##draft.emfx", "{}");
+    openWithHome(home.path());
+    panel.switchDirectory(home.path(), true);
+    panel.zoom(8.0f);
+    settle();
+    frame();
+    ImGuiWindow* tree = childWindow("tree_panel");
+    ASSERT_NE(tree, nullptr);
+    // Opens the home folder by its arrow.
+    const ImVec2 arrow(tree->Pos.x + 4.0f, tree->Pos.y + 4.0f + ImGui::GetFrameHeight() * 0.5f);
+    screen.pause([this] { draw(); });
+    screen.click(arrow, [this] { draw(); });
+    settle();
+    frame();
+    ASSERT_EQ(panel.treeRoots().front()->children.size(), 1u);
+
+    struct Row {
+        const char* name;
+        const char* window;
+        std::vector<std::string> shown;
+        std::vector<std::string> cut;
+    };
+    const Row rows[] = {
+        {"tree", "tree_panel", {"v1.2"}, {"v1"}},
+        {"tiles", "directory_panel", {"v1.2", "notes##draft.emfx"}, {"v1", "notes"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ImGuiWindow* window = childWindow(row.window);
+        ASSERT_NE(window, nullptr);
+        const std::vector<std::string> words = drawnWords(window);
+        for (const std::string& name : row.shown) {
+            EXPECT_EQ(std::count(words.begin(), words.end(), name), 1) << name << " not drawn";
+        }
+        for (const std::string& name : row.cut) {
+            EXPECT_EQ(std::count(words.begin(), words.end(), name), 0) << name << " drawn cut short";
+        }
+    }
 }
 
 // Choosing ---------------------------------------------------------------------------------
