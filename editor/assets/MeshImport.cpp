@@ -3,6 +3,7 @@
 #include <spdlog/spdlog.h>
 #include <tiny_obj_loader.h>
 
+#include <array>
 #include <cmath>
 #include <limits>
 #include <map>
@@ -115,6 +116,7 @@ void readPlyFaces(const PlyFile& file, MeshResource& mesh) {
     if (!indices || !indices->isList) {
         throw std::runtime_error("PLY file has no list property \"vertex_indices\" of element \"face\"");
     }
+    spdlog::debug("Processing {0} faces...", faces->count);
     checkedType(*indices, "Index data has unsupported data format", true);
     for (std::uint32_t length : indices->listLengths) {
         if (length > 3) {
@@ -129,6 +131,37 @@ void readPlyFaces(const PlyFile& file, MeshResource& mesh) {
     for (double value : indices->values) {
         mesh.faces().push_back(widenIndex(value));
     }
+}
+
+void logPlyHeader(const PlyFile& file) {
+    spdlog::debug("Reading {0} ply file...", file.isBinary() ? "binary" : "ascii");
+    for (const auto& comment : file.comments()) {
+        spdlog::debug("PLY file comment: \"{0}\"", comment);
+    }
+    for (const auto& info : file.objectInfos()) {
+        spdlog::debug("PLY file info: \"{0}\"", info);
+    }
+    for (const auto& element : file.elements()) {
+        spdlog::debug("PLY element \"{0}\" (size={1})", element.name, element.count);
+        for (const auto& property : element.properties) {
+            spdlog::debug("PLY property \"{0}\" (type={1}, list_type={2})", property.name, plyTypeName(property.type),
+                          property.isList ? plyTypeName(property.countType) : "-");
+        }
+    }
+}
+
+// Whether the element holds the named scalar properties (an empty name asks for nothing).
+bool hasPlyVectors(const PlyElement& vertices, const std::array<const char*, 3>& names) {
+    for (const char* name : names) {
+        if (*name == '\0') {
+            continue;
+        }
+        const PlyProperty* property = vertices.property(name);
+        if (!property || property->isList) {
+            return false;
+        }
+    }
+    return true;
 }
 
 template <typename Vector>
@@ -233,7 +266,11 @@ emberlume::MeshResource loadMeshOBJ(const std::filesystem::path& path, MeshImpor
 
     MeshResource mesh("unknown");
     ObjVertexBuilder builder(reader.GetAttrib(), mesh);
-    for (const auto& shape : reader.GetShapes()) {
+    const auto& shapes = reader.GetShapes();
+    for (std::size_t s = 0; s < shapes.size(); ++s) {
+        const auto& shape = shapes[s];
+        spdlog::debug("Processing shape {0} of {1} with {2} faces...", s + 1, shapes.size(),
+                      shape.mesh.num_face_vertices.size());
         std::size_t offset = 0;
         for (const auto cornerCount : shape.mesh.num_face_vertices) {
             if (cornerCount != 3 || offset + 3 > shape.mesh.indices.size()) {
@@ -263,19 +300,35 @@ emberlume::MeshResource loadMeshPLY(const std::filesystem::path& path) {
     }
     const std::vector<std::uint8_t> bytes = readFileBytes(path, maxMeshFileBytes);
     const PlyFile file = PlyFile::parse(bytes);
+    logPlyHeader(file);
+    const PlyElement* vertices = file.element("vertex");
+    // "s", "t" is the other common naming of texture coordinates (assimp writes it).
+    const std::array<const char*, 3> uvNames = vertices && hasPlyVectors(*vertices, {"u", "v", ""})
+                                                   ? std::array<const char*, 3>{"u", "v", ""}
+                                                   : std::array<const char*, 3>{"s", "t", ""};
+    const bool hasNormals = vertices && hasPlyVectors(*vertices, {"nx", "ny", "nz"});
+    const bool hasTextureCoords = vertices && hasPlyVectors(*vertices, uvNames);
+    if (!hasNormals) {
+        spdlog::debug("Mesh contains no normal data");
+    }
+    if (!hasTextureCoords) {
+        spdlog::debug("Mesh contains no texture coordinate data");
+    }
     MeshResource mesh("unknown");
     readPlyFaces(file, mesh);
-    const PlyElement* vertices = file.element("vertex");
     spdlog::debug("Processing {0} vertices...", vertices ? vertices->count : 0);
     if (!vertices || !readPlyVectors(*vertices, {"x", "y", "z"}, "Vertex data has unsupported data format",
                                      mesh.positions())) {
         throw std::runtime_error("PLY file has no properties \"x\", \"y\", \"z\" of element \"vertex\"");
     }
-    readPlyVectors(*vertices, {"nx", "ny", "nz"}, "Normal data has unsupported data format", mesh.normals());
-    // "s", "t" is the other common naming of texture coordinates (assimp writes it).
-    const char* uvMessage = "Texture coordinate data has unsupported data format";
-    if (!readPlyVectors(*vertices, {"u", "v", ""}, uvMessage, mesh.textureCoords())) {
-        readPlyVectors(*vertices, {"s", "t", ""}, uvMessage, mesh.textureCoords());
+    if (hasNormals) {
+        spdlog::debug("Processing {0} normals...", vertices->count);
+        readPlyVectors(*vertices, {"nx", "ny", "nz"}, "Normal data has unsupported data format", mesh.normals());
+    }
+    if (hasTextureCoords) {
+        spdlog::debug("Processing {0} texture coordinates...", vertices->count);
+        readPlyVectors(*vertices, uvNames, "Texture coordinate data has unsupported data format",
+                       mesh.textureCoords());
     }
     checkFaceIndices(mesh);
     checkUsable(mesh, path);
@@ -287,6 +340,8 @@ void generateMeshNormals(emberlume::MeshResource& mesh, MeshNormalsAutoGeneratio
         return;
     }
     checkFaceIndices(mesh);
+    spdlog::debug(mode == MeshNormalsAutoGeneration::smooth ? "Computing smooth mesh normals..."
+                                                            : "Computing flat mesh normals...");
     // In double precision: the cross product of two edges of finite float positions can exceed
     // the float range, and its normalised direction would then be NaN.
     const auto& p = mesh.positions();

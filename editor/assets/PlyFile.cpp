@@ -169,6 +169,7 @@ private:
 struct PlyHeader {
     PlyFormat format = PlyFormat::ascii;
     std::vector<std::string> comments;
+    std::vector<std::string> objectInfos;
     std::vector<PlyElement> elements;
     std::size_t bodyOffset = 0;
 };
@@ -202,7 +203,8 @@ void readHeaderLine(const std::string& line, PlyHeader& header, std::uint64_t fi
     std::string keyword;
     words >> keyword;
     if (keyword == "comment" || keyword == "obj_info") {
-        header.comments.push_back(line.size() > keyword.size() + 1 ? line.substr(keyword.size() + 1) : "");
+        auto& texts = keyword == "comment" ? header.comments : header.objectInfos;
+        texts.push_back(line.size() > keyword.size() + 1 ? line.substr(keyword.size() + 1) : "");
     } else if (keyword == "format") {
         std::string format;
         std::string version;
@@ -310,6 +312,28 @@ const PlyProperty* PlyElement::property(const std::string& propertyName) const {
     return nullptr;
 }
 
+const char* plyTypeName(PlyType type) {
+    switch (type) {
+    case PlyType::int8:
+        return "char";
+    case PlyType::uint8:
+        return "uchar";
+    case PlyType::int16:
+        return "short";
+    case PlyType::uint16:
+        return "ushort";
+    case PlyType::int32:
+        return "int";
+    case PlyType::uint32:
+        return "uint";
+    case PlyType::float32:
+        return "float";
+    case PlyType::float64:
+        return "double";
+    }
+    return "unknown";
+}
+
 PlyFile PlyFile::parse(const std::vector<std::uint8_t>& bytes) {
     PlyHeader header = readHeader(bytes);
     PlyBodyReader reader(bytes, header.bodyOffset, header.format);
@@ -319,6 +343,7 @@ PlyFile PlyFile::parse(const std::vector<std::uint8_t>& bytes) {
     PlyFile file;
     file.binary = header.format != PlyFormat::ascii;
     file.headerComments = std::move(header.comments);
+    file.headerObjectInfos = std::move(header.objectInfos);
     file.fileElements = std::move(header.elements);
     return file;
 }

@@ -10,6 +10,9 @@ namespace lumeditor::assets {
 // The value types a PLY property may declare.
 enum class PlyType { int8, uint8, int16, uint16, int32, uint32, float32, float64 };
 
+// The type's name as the header spells it in its short form ("char", "uchar", ..., "double").
+const char* plyTypeName(PlyType type);
+
 // One property of a PLY element with every value read from the body: for a scalar property
 // one value per element row; for a list property the values of all rows one after another
 // and the length of each row's list.
@@ -44,13 +47,16 @@ public:
     static PlyFile parse(const std::vector<std::uint8_t>& bytes);
 
     bool isBinary() const { return binary; }
+    // The texts of the header's "comment" and "obj_info" lines, in file order.
     const std::vector<std::string>& comments() const { return headerComments; }
+    const std::vector<std::string>& objectInfos() const { return headerObjectInfos; }
     const std::vector<PlyElement>& elements() const { return fileElements; }
     const PlyElement* element(const std::string& name) const;
 
 private:
     bool binary = false;
     std::vector<std::string> headerComments;
+    std::vector<std::string> headerObjectInfos;
     std::vector<PlyElement> fileElements;
 };
 

@@ -65,12 +65,7 @@ void EffectProject::loadMeshResource(const std::string& resourceId, const std::f
              quoted(path.lexically_relative(appDirectory).generic_string()) + "...");
     assets::MeshImportMessages messages;
     auto mesh = assets::loadMesh(path, normals, reverseNormals, &messages);
-    for (const auto& error : messages.errors) {
-        projectLog(ProjectLogLevel::error, error);
-    }
-    for (const auto& warning : messages.warnings) {
-        projectLog(ProjectLogLevel::warning, warning);
-    }
+    logMeshImportMessages(messages);
     mesh.name(path.filename().generic_string());
     meshes[resourceId] = std::move(mesh);
 }

@@ -4,6 +4,8 @@
 
 #include <spdlog/spdlog.h>
 
+#include "editor/assets/MeshImport.h"
+
 namespace lumeditor::project {
 
 namespace {
@@ -43,6 +45,15 @@ void projectLog(ProjectLogLevel level, const std::string& message) {
     }
     if (auto logger = spdlog::default_logger()) {
         logger->log(spdlogLevel(level), message);
+    }
+}
+
+void logMeshImportMessages(const assets::MeshImportMessages& messages) {
+    for (const auto& error : messages.errors) {
+        projectLog(ProjectLogLevel::error, error);
+    }
+    for (const auto& warning : messages.warnings) {
+        projectLog(ProjectLogLevel::warning, warning);
     }
 }
 

@@ -3,6 +3,10 @@
 #include <functional>
 #include <string>
 
+namespace lumeditor::assets {
+struct MeshImportMessages;
+}
+
 namespace lumeditor::project {
 
 enum class ProjectLogLevel { debug, info, warning, error };
@@ -13,5 +17,9 @@ using ProjectLogSink = std::function<void(ProjectLogLevel level, const std::stri
 
 void projectLogSink(ProjectLogSink sink);
 void projectLog(ProjectLogLevel level, const std::string& message);
+
+// What the mesh parser reports about a file that still loaded: its errors at error level, then
+// its warnings at warning level.
+void logMeshImportMessages(const assets::MeshImportMessages& messages);
 
 }

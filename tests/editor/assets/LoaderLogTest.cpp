@@ -32,17 +32,62 @@ TEST(LoaderLogTest, LoadersLogTheirProgressAtDebugLevel) {
         std::vector<std::string> lines;
     };
     const auto obj = folder.write("tri.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0 0\nf 1/1 2/1 3/1\n");
-    const auto ply = folder.write("tri.ply", "ply\nformat ascii 1.0\nelement vertex 3\nproperty float x\n"
-                                             "property float y\nproperty float z\nelement face 1\n"
+    const auto ply = folder.write("tri.ply", "ply\nformat ascii 1.0\ncomment made by hand\nobj_info one triangle\n"
+                                             "element vertex 3\nproperty float x\nproperty float y\n"
+                                             "property float z\nelement face 1\n"
                                              "property list uchar int vertex_indices\nend_header\n"
                                              "0 0 0\n1 0 0\n0 1 0\n3 0 1 2\n");
+    // Normals and texture coordinates as "s" and "t", in the little-endian binary layout.
+    std::string binaryPly = "ply\nformat binary_little_endian 1.0\nelement vertex 3\nproperty float x\n"
+                            "property float y\nproperty float z\nproperty double nx\nproperty double ny\n"
+                            "property double nz\nproperty float s\nproperty float t\nelement face 1\n"
+                            "property list uint8 uint16 vertex_indices\nend_header\n";
+    binaryPly.append(3 * (3 * 4 + 3 * 8 + 2 * 4), '\0');
+    binaryPly += std::string("\x03\x00\x00\x01\x00\x02\x00", 7);
+    const auto shadedPly = folder.write("shaded.ply", binaryPly);
     const auto smallField = folder.write("small.fga", "1,1,1\n1,2,3\n");
+    const std::vector<std::string> objLines = {"debug|Loading mesh \"" + obj.generic_string() + "\"...",
+                                               "debug|Processing 3 vertices, 0 normals and 1 texture coordinates...",
+                                               "debug|Processing shape 1 of 1 with 1 faces..."};
+    const std::vector<std::string> plyLines = {"debug|Loading mesh \"" + ply.generic_string() + "\"...",
+                                               "debug|Reading ascii ply file...",
+                                               "debug|PLY file comment: \"made by hand\"",
+                                               "debug|PLY file info: \"one triangle\"",
+                                               "debug|PLY element \"vertex\" (size=3)",
+                                               "debug|PLY property \"x\" (type=float, list_type=-)",
+                                               "debug|PLY property \"y\" (type=float, list_type=-)",
+                                               "debug|PLY property \"z\" (type=float, list_type=-)",
+                                               "debug|PLY element \"face\" (size=1)",
+                                               "debug|PLY property \"vertex_indices\" (type=int, list_type=uchar)",
+                                               "debug|Mesh contains no normal data",
+                                               "debug|Mesh contains no texture coordinate data",
+                                               "debug|Processing 1 faces...",
+                                               "debug|Processing 3 vertices..."};
+    auto plus = [](std::vector<std::string> lines, const std::string& line) {
+        lines.push_back(line);
+        return lines;
+    };
     const Row rows[] = {
-        {"OBJ mesh", [&] { loadMesh(obj, MeshNormalsAutoGeneration::none, false); },
-         {"debug|Loading mesh \"" + obj.generic_string() + "\"...",
-          "debug|Processing 3 vertices, 0 normals and 1 texture coordinates..."}},
-        {"PLY mesh", [&] { loadMesh(ply, MeshNormalsAutoGeneration::none, false); },
-         {"debug|Loading mesh \"" + ply.generic_string() + "\"...", "debug|Processing 3 vertices..."}},
+        {"OBJ mesh", [&] { loadMesh(obj, MeshNormalsAutoGeneration::none, false); }, objLines},
+        {"OBJ mesh with smooth normals", [&] { loadMesh(obj, MeshNormalsAutoGeneration::smooth, false); },
+         plus(objLines, "debug|Computing smooth mesh normals...")},
+        {"PLY mesh", [&] { loadMesh(ply, MeshNormalsAutoGeneration::none, false); }, plyLines},
+        {"PLY mesh with flat normals", [&] { loadMesh(ply, MeshNormalsAutoGeneration::flat, false); },
+         plus(plyLines, "debug|Computing flat mesh normals...")},
+        // Normals in the file: none are computed, whatever the mode asks.
+        {"binary PLY mesh with normals and texture coordinates",
+         [&] { loadMesh(shadedPly, MeshNormalsAutoGeneration::smooth, false); },
+         {"debug|Loading mesh \"" + shadedPly.generic_string() + "\"...", "debug|Reading binary ply file...",
+          "debug|PLY element \"vertex\" (size=3)", "debug|PLY property \"x\" (type=float, list_type=-)",
+          "debug|PLY property \"y\" (type=float, list_type=-)", "debug|PLY property \"z\" (type=float, list_type=-)",
+          "debug|PLY property \"nx\" (type=double, list_type=-)",
+          "debug|PLY property \"ny\" (type=double, list_type=-)",
+          "debug|PLY property \"nz\" (type=double, list_type=-)",
+          "debug|PLY property \"s\" (type=float, list_type=-)", "debug|PLY property \"t\" (type=float, list_type=-)",
+          "debug|PLY element \"face\" (size=1)",
+          "debug|PLY property \"vertex_indices\" (type=ushort, list_type=uchar)", "debug|Processing 1 faces...",
+          "debug|Processing 3 vertices...", "debug|Processing 3 normals...",
+          "debug|Processing 3 texture coordinates..."}},
         {"vector field", [&] { loadVectorField(smallField); },
          {"debug|Reading vector field data with dimension 1x1x1"}},
     };

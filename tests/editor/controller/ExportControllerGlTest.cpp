@@ -482,6 +482,44 @@ TEST_F(ExportControllerGlTest, ExportStoresBoundedSettingsAsOneUndoableEdit) {
     EXPECT_EQ(test::json(asset()), before);
 }
 
+// Colours, lighting, bloom and exposure are stored as they come: a number there that is not
+// finite would be written as null and the project's file could not be read again, so the
+// edit is refused and the project keeps the settings it held.
+TEST_F(ExportControllerGlTest, ExportSettingsThatAreNotFiniteAreNotStored) {
+    emberlume::test::ScratchFolder folder("export-non-finite");
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double infinity = std::numeric_limits<double>::infinity();
+    struct Row {
+        const char* name;
+        void (*spoil)(RenderSettings&, double, double);
+        const char* value;
+    };
+    const std::vector<Row> rows = {
+        {"background colour", [](RenderSettings& r, double n, double) { r.backgroundColor.g = n; }, "nan"},
+        {"ambient lighting", [](RenderSettings& r, double, double i) { r.ambientLighting.b = i; }, "inf"},
+        {"bloom intensity", [](RenderSettings& r, double n, double) { r.hdrBloomIntensity = n; }, "nan"},
+        {"exposure", [](RenderSettings& r, double, double i) { r.hdrExposure = -i; }, "-inf"},
+    };
+    const std::string before = test::json(asset());
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        errors.clear();
+        RenderSettings settings = shortRun(4, 4);
+        row.spoil(settings, nan, infinity);
+        exportTo(folder / "frames.png", ExportController::exportTypeSpriteSheet, settings);
+        frame(0);
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_EQ(errors.front().title, project::EffectProject::modifyErrorTitle);
+        const std::string expected = std::string("Render settings holds ") + row.value + ", which is not a finite number";
+        EXPECT_NE(errors.front().message.find(expected), std::string::npos) << errors.front().message;
+        EXPECT_EQ(undoCount(), 0u);
+        EXPECT_EQ(test::json(asset()), before);
+        EventChannel::queue(ui::CancelExportEvent{});
+        frame(0);
+        EXPECT_TRUE(tasks.empty());
+    }
+}
+
 TEST_F(ExportControllerGlTest, ExportsAreLoggedWithTheirPathAndType) {
     emberlume::test::ScratchFolder folder("export-logged");
     struct Row {

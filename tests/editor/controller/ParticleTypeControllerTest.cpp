@@ -4,6 +4,7 @@
 #include <random>
 
 #include "editor/controller/ParticleTypeController.h"
+#include "editor/assets/ImageImport.h"
 #include "editor/events/EventChannel.h"
 #include "editor/project/DefaultMaterialGraphs.h"
 #include "editor/project/DefaultResourceIds.h"
@@ -54,12 +55,71 @@ std::function<void(const ParticleType&, const StaticProperty<T>&)> fixed(
     };
 }
 
+const std::filesystem::path shippedData = EMBERLUME_SHIPPED_DATA_DIR;
+
+// The ids of the project's images that the graph refers to, found among every text the graph
+// writes.
+std::vector<std::string> imagesShownBy(const emberlume::ShaderGraph& graph, const EffectAsset& asset) {
+    nlohmann::ordered_json written;
+    to_json(written, graph);
+    const auto& images = asset.effect().resources().images();
+    std::vector<std::string> ids;
+    std::vector<const nlohmann::ordered_json*> pending{&written};
+    while (!pending.empty()) {
+        const nlohmann::ordered_json& value = *pending.back();
+        pending.pop_back();
+        if (value.is_string() && images.contains(value.get<std::string>())) {
+            ids.push_back(value.get<std::string>());
+        } else if (value.is_structured()) {
+            for (const auto& element : value) {
+                pending.push_back(&element);
+            }
+        }
+    }
+    return ids;
+}
+
+// The graph draws one image through a texture node: the one read from `file`, compared by its
+// pixels with the file read here.
+void expectShowsImageFile(const emberlume::ShaderGraph& graph, const EffectAsset& asset,
+                          const std::filesystem::path& file) {
+    nlohmann::ordered_json written;
+    to_json(written, graph);
+    EXPECT_NE(written.dump().find("\"shader_node_texture_image\""), std::string::npos);
+    const auto ids = imagesShownBy(graph, asset);
+    ASSERT_EQ(ids.size(), 1u);
+    EXPECT_TRUE(asset.effect().resources().images().at(ids[0]) ==
+                assets::loadImage(file, emberlume::ColorSpace::linear, true))
+        << ids[0] << " is not the image of " << file;
+}
+
+// The id of the only mesh of the project with that name; empty if there is none or several.
+std::string meshIdNamed(const EffectAsset& asset, const std::string& name) {
+    std::string found;
+    int count = 0;
+    for (const auto& [id, mesh] : asset.effect().resources().meshes()) {
+        if (mesh.name() == name) {
+            found = id;
+            ++count;
+        }
+    }
+    return count == 1 ? found : std::string();
+}
+
 class ParticleTypeControllerTest : public test::ControllerTest {
 protected:
     ParticleTypeControllerTest() {
         emberlume::test::loadCompiledLanguage();
         // The ids of the default files hang on this folder; any absolute folder serves.
         project().applicationDirectory("/opt/emberlume");
+    }
+
+    // The sample with the default files that every new project loads from the application's
+    // folder.
+    void openWithDefaults() {
+        openSample();
+        project().applicationDirectory(shippedData);
+        project().loadDefaultResources();
     }
 
     void useBuiltIn(unsigned typeId, const std::string& name) {
@@ -324,7 +384,8 @@ TEST_F(ParticleTypeControllerTest, RendererChangesPickTheFirstBuiltInMaterialOfT
         std::string expectedMaterial;
         std::string expectedMesh;
     };
-    const std::string defaultMesh = project::defaultMeshResourceId("/opt/emberlume/meshes/cube.obj");
+    // The mesh every project loads from the application's folder, whatever id it holds it under.
+    const std::string defaultMesh = "<the project's cube.obj>";
     const std::vector<Row> rows = {
         {"lit additive sprite to trail", "SpriteLitAdditive", ParticleRendererType::trail, "", "TrailUnlitAlpha", ""},
         {"sprite to mesh without a mesh", "SpriteUnlitAlpha", ParticleRendererType::mesh, "", "MeshUnlit",
@@ -337,8 +398,7 @@ TEST_F(ParticleTypeControllerTest, RendererChangesPickTheFirstBuiltInMaterialOfT
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        openSample();
-        project().applicationDirectory("/opt/emberlume");
+        openWithDefaults();
         useBuiltIn(0, row.startMaterial);
         ui::ParticleTypeRendererEvent event{0, row.renderer, {}, {}, {}};
         event.spriteRendererSettings.sortCriterion = emberlume::ParticleSortCriterion::distance;
@@ -349,7 +409,12 @@ TEST_F(ParticleTypeControllerTest, RendererChangesPickTheFirstBuiltInMaterialOfT
         const auto& type = typeOf(asset(), 0);
         EXPECT_EQ(type.renderer(), row.renderer);
         EXPECT_EQ(type.materialInstance().materialId(), row.expectedMaterial);
-        EXPECT_EQ(type.meshRendererSettings().meshResourceId, row.expectedMesh);
+        const std::string expectedMesh = row.expectedMesh == defaultMesh ? meshIdNamed(asset(), "cube.obj")
+                                                                         : row.expectedMesh;
+        if (row.expectedMesh == defaultMesh) {
+            ASSERT_FALSE(expectedMesh.empty());
+        }
+        EXPECT_EQ(type.meshRendererSettings().meshResourceId, expectedMesh);
         // Every settings record of the event replaces the type's, whichever renderer is chosen.
         EXPECT_EQ(type.spriteRendererSettings().sortCriterion, emberlume::ParticleSortCriterion::distance);
         EXPECT_TRUE(project().rendererUpdateNeeded());
@@ -376,14 +441,13 @@ TEST_F(ParticleTypeControllerTest, ANewCustomMaterialShowsTheDefaultTextureOfThe
         std::string texture;
     };
     const std::vector<Row> rows = {
-        {"sprite", ParticleRendererType::sprite, "/opt/emberlume/sprites/basic_01.png"},
-        {"trail", ParticleRendererType::trail, "/opt/emberlume/sprites/basic_01.png"},
-        {"mesh", ParticleRendererType::mesh, "/opt/emberlume/sprites/basic_03.png"},
+        {"sprite", ParticleRendererType::sprite, "sprites/basic_01.png"},
+        {"trail", ParticleRendererType::trail, "sprites/basic_01.png"},
+        {"mesh", ParticleRendererType::mesh, "sprites/basic_03.png"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        openSample();
-        project().applicationDirectory("/opt/emberlume");
+        openWithDefaults();
         project().effectAsset().effect().particleTypes().at(0).renderer(row.renderer);
         EventChannel::queue(ui::ParticleTypeMaterialEvent{0, "", false});
         controller.dispatch();
@@ -392,11 +456,7 @@ TEST_F(ParticleTypeControllerTest, ANewCustomMaterialShowsTheDefaultTextureOfThe
         EXPECT_FALSE(instance.builtInMaterial());
         const auto& materials = asset().effect().resources().materials();
         ASSERT_TRUE(materials.contains(instance.materialId()));
-        nlohmann::ordered_json made;
-        nlohmann::ordered_json showingTexture;
-        to_json(made, materials.at(instance.materialId()).shaderGraph());
-        to_json(showingTexture, assets::buildTextureShaderGraph(project::defaultImageResourceId(row.texture)));
-        EXPECT_EQ(made, showingTexture);
+        expectShowsImageFile(materials.at(instance.materialId()).shaderGraph(), asset(), shippedData / row.texture);
         EXPECT_EQ(typeOf(asset(), 0).renderer(), row.renderer);
     }
 }
@@ -410,6 +470,7 @@ TEST_F(ParticleTypeControllerTest, EmptyMaterialIdsCreateCustomMaterialsUnderUni
     std::string firstId = "material" + std::to_string(first);
     std::string secondId = "material" + std::to_string(second);
 
+    openWithDefaults();
     // Type 1 already refers to a resource of the second id, so that one needs a suffix.
     auto& effect = project().effectAsset().effect();
     effect.particleTypes().at(1).meshRendererSettings().meshResourceId = secondId;
@@ -424,9 +485,9 @@ TEST_F(ParticleTypeControllerTest, EmptyMaterialIdsCreateCustomMaterialsUnderUni
         std::string texture;
     };
     const std::vector<Row> rows = {
-        {"first draw", false, firstId, first, "/opt/emberlume/sprites/basic_03.png"},
+        {"first draw", false, firstId, first, "sprites/basic_03.png"},
         {"id in use gets a suffix, even with the built-in flag", true, secondId + "1", second,
-         "/opt/emberlume/sprites/basic_03.png"},
+         "sprites/basic_03.png"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -439,11 +500,7 @@ TEST_F(ParticleTypeControllerTest, EmptyMaterialIdsCreateCustomMaterialsUnderUni
         EXPECT_EQ(material.name(), "CustomMaterial" + std::to_string(row.number));
         EXPECT_EQ(material.blendMode(), emberlume::BlendMode::normal);
         EXPECT_EQ(material.lightingMode(), emberlume::LightingMode::unlit);
-        nlohmann::ordered_json made;
-        nlohmann::ordered_json showingTexture;
-        to_json(made, material.shaderGraph());
-        to_json(showingTexture, assets::buildTextureShaderGraph(project::defaultImageResourceId(row.texture)));
-        EXPECT_EQ(made, showingTexture);
+        expectShowsImageFile(material.shaderGraph(), asset(), shippedData / row.texture);
         EXPECT_EQ(typeOf(asset(), 0).materialInstance().materialId(), row.resourceId);
         EXPECT_FALSE(typeOf(asset(), 0).materialInstance().builtInMaterial());
     }

@@ -682,12 +682,16 @@ glm::dvec2 meanParticlePosition(const emberlume::Effect& effect) {
     return count == 0 ? sum : sum / static_cast<double>(count);
 }
 
+// One particle of size 0.5 that stays where it is emitted, at (3, -2, 0): the bounds are the
+// square of side 0.5 around it, so the 2D camera stands over (3, -2) and reaches 0.25 from
+// there; the angles, which a 2D view does not use, stay as they were.
 TEST_F(ProjectControllerTest, SwitchingTo2dFramesTheCameraOnTheFlattenedEffect) {
     openSample();
     rendering::BuiltInMaterialRepository materials;
     auto& asset = state.project->effectAsset();
-    asset.effect().enable3d(true);
-    emberlume::test::addSingleParticle(asset.effect(), glm::dvec3(3.0, -2.0, 0.0), glm::dvec4(1.0), 0.5);
+    emberlume::Effect oneParticle(true);
+    emberlume::test::addSingleParticle(oneParticle, glm::dvec3(3.0, -2.0, 0.0), glm::dvec4(1.0), 0.5);
+    asset.effect() = oneParticle;
     // A 3D camera far off to the side: kept as it was, the 2D view would show nothing.
     const emberlume::CameraSettings offSide{glm::dvec3(50, -40, 20), 0.5, 30.0, 25.0, 45.0, 10.0};
     asset.cameraSettings() = offSide;
@@ -696,9 +700,16 @@ TEST_F(ProjectControllerTest, SwitchingTo2dFramesTheCameraOnTheFlattenedEffect) 
     ASSERT_TRUE(errors.empty()) << errors.front().message;
 
     const auto& camera = asset.cameraSettings();
-    EXPECT_EQ(camera, rendering::autoCrop(asset, 1.0));
+    EXPECT_NEAR(camera.position.x, 3.0, 1e-6);
+    EXPECT_NEAR(camera.position.y, -2.0, 1e-6);
     EXPECT_EQ(camera.position.z, 1.0);
-    // The square view of a 2D camera reaches `zoom` from its position on both axes.
+    EXPECT_NEAR(camera.zoom, 0.25, 1e-6);
+    EXPECT_EQ(camera.fieldOfView, offSide.fieldOfView);
+    EXPECT_EQ(camera.pitch, offSide.pitch);
+    EXPECT_EQ(camera.yaw, offSide.yaw);
+    EXPECT_EQ(camera.roll, offSide.roll);
+    // The particle as the engine places it lies in the square view, which reaches `zoom` from
+    // the camera's position on both axes.
     glm::dvec2 centre = meanParticlePosition(asset.effect());
     EXPECT_LE(std::abs(centre.x - camera.position.x), camera.zoom);
     EXPECT_LE(std::abs(centre.y - camera.position.y), camera.zoom);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <limits>
 
 #include "editor/assets/ImageImport.h"
 #include "editor/assets/MeshImport.h"
@@ -198,6 +199,36 @@ TEST_F(ResourceControllerTest, MaterialUpdatesAndRemovalsAreUndoableCommands) {
     test::expectEditRows(
         rows, controller, [this] { openWithMaterial(); }, [this]() -> project::EffectProject& { return project(); },
         clock, errors);
+}
+
+// The effect file writes a NaN or an infinity as null and its reader then refuses the whole
+// file: a material holding one is refused before it is stored.
+TEST_F(ResourceControllerTest, MaterialsHoldingANumberThatIsNotFiniteAreRefused) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double infinity = std::numeric_limits<double>::infinity();
+    auto withParameter = [](emberlume::id_t node, Value value) {
+        auto material = sampleMaterial("Glow");
+        material.shaderGraph().nodeParameter(node, 0u, value);
+        return material;
+    };
+    const std::string failed = project::EffectProject::modifyErrorTitle;
+    const std::vector<test::RefusalRow> rows = {
+        {"number parameter not a number",
+         [=] { EventChannel::queue(update("glow", withParameter(1, Value::FloatValue(nan)))); }, failed,
+         "Material holds nan"},
+        {"colour parameter infinite",
+         [=] {
+             EventChannel::queue(
+                 update("glow", withParameter(2, Value::ColorValue(glm::dvec4(0.1, infinity, 0.3, 1.0)))));
+         },
+         failed, "Material holds inf"},
+        {"plain number node, new material",
+         [=] { EventChannel::queue(update("fresh", withParameter(3, Value::FloatValue(-infinity)))); }, failed,
+         "Material holds -inf"},
+    };
+    test::expectRefusalRows(
+        rows, controller, [this] { openWithMaterial(); }, [this]() -> project::EffectProject& { return project(); },
+        errors);
 }
 
 TEST_F(ResourceControllerTest, UpdateSetsTheRendererFlagAndRemovalDoesNot) {

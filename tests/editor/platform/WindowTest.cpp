@@ -232,13 +232,18 @@ TEST_F(WindowTest, TitleBarHitTestsTakeTheFirstMatchingArea) {
 
 // On X11 an undecorated window could not be moved, minimised or maximised: the preference for
 // a custom title bar leaves the system decorations on.
+// What the window reports must match what it did: the interface draws a whole title bar of its
+// own only when the window system draws none.
 TEST(WindowDecorations, TheCustomTitleBarPreferenceKeepsTheSystemTitleBarOnX11) {
-    ASSERT_FALSE(Window::customTitleBarSupported());
     for (bool customTitleBar : {false, true}) {
         SCOPED_TRACE(customTitleBar ? "custom title bar" : "system title bar");
         Window window("Emberlume", 640, 360, customTitleBar, false);
         glfwHideWindow(window.glfwWindow());
-        EXPECT_EQ(glfwGetWindowAttrib(window.glfwWindow(), GLFW_DECORATED), GLFW_TRUE);
+        const bool decorated = glfwGetWindowAttrib(window.glfwWindow(), GLFW_DECORATED) == GLFW_TRUE;
+        EXPECT_TRUE(decorated);
+        if (customTitleBar) {
+            EXPECT_EQ(Window::customTitleBarSupported(), !decorated);
+        }
     }
 }
 

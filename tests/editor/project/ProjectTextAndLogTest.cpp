@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "editor/assets/MeshImport.h"
 #include "editor/localization/LocalizedString.h"
 #include "editor/project/EffectProject.h"
 #include "editor/project/ProjectLog.h"
@@ -66,6 +67,18 @@ TEST(ProjectTextAndLogTest, AnInstalledSinkTakesTheLinesInsteadOfTheLog) {
     projectLog(ProjectLogLevel::error, "to the log");
     EXPECT_EQ(received, std::vector<std::string>{"to the sink"});
     EXPECT_EQ(capture.lines(), std::vector<std::string>{"error|to the log"});
+}
+
+// The OBJ parser can report an error about a file it still read (an unreadable material file,
+// say): that is logged as an error, not as one more warning.
+TEST(ProjectTextAndLogTest, MeshParserErrorsAreLoggedAtErrorLevelAndWarningsAtWarningLevel) {
+    DefaultLogCapture capture;
+    assets::MeshImportMessages messages;
+    messages.errors = {"first error", "second error"};
+    messages.warnings = {"a warning"};
+    logMeshImportMessages(messages);
+    const std::vector<std::string> expected = {"error|first error", "error|second error", "warning|a warning"};
+    EXPECT_EQ(capture.lines(), expected);
 }
 
 }

@@ -13,6 +13,7 @@
 #include "editor/rendering/MaterialRenderer.h"
 #include "editor/rendering/PipelineUniformBlocks.h"
 #include "editor/rendering/ShaderSources.h"
+#include "engine/asset/ImageEffectSettings.h"
 
 using lumeditor::rendering::BuiltInMaterialRepository;
 using lumeditor::rendering::ShaderSources;
@@ -212,62 +213,111 @@ TEST(ShaderPrograms, BuiltInMaterialsLinkWithTheirParameterBlocks) {
     }
 }
 
+// The pipeline and the material preview compile the texts they name: each, in the program it
+// belongs to, compiles and links (glslangValidator is the judge) and carries what marks it.
 TEST(ShaderSourceTexts, PipelineAndPreviewNameTheTextsTheyCompile) {
     using lumeditor::rendering::HDREffectRenderingPipeline;
     using lumeditor::rendering::MaterialRenderer;
-    using lumeditor::rendering::ShaderSources;
+    using Pipeline = HDREffectRenderingPipeline;
+    using Preview = MaterialRenderer;
+    auto stage = [](const char* extension, const std::string& text) {
+        return ShaderStageSource{extension, ShaderSources::generateShaderCode(text, "", "")};
+    };
+    // A material's worked example: an output node fed by a constant white colour.
+    const std::string whiteMain = "out_Color = vec4(1.0);\n"
+                                  "out_Emission = vec3(0.0);\n"
+                                  "out_Roughness = 0.5;\n"
+                                  "out_Metallic = 0.0;";
+    auto material = [&](const std::string& templateText) {
+        return ShaderStageSource{"frag", ShaderSources::generateShaderCode(templateText, whiteMain, "")};
+    };
+    // The shared functions alone, called from a main of their own.
+    auto common = [](const std::string& text) {
+        return ShaderStageSource{"frag", "#version 330 core\n" + text +
+                                             "\nout vec4 o_Color;\nvoid main() { o_Color = vec4(1.0); }\n"};
+    };
+    emberlume::ImageEffectSettings::loadEffectCollection();
+    const auto& effectTypes = emberlume::ImageEffectSettings::effectCollection.effectTypes();
+    ASSERT_FALSE(effectTypes.empty());
+    const std::string imageEffectCode = effectTypes.front().code;
+
     struct Row {
         const char* name;
-        const std::string& member;
-        const std::string& shared;
+        std::vector<ShaderStageSource> stages;
+        const std::string& text;
         const char* marker;
     };
     const std::vector<Row> rows{
-        {"pipeline passthrough", HDREffectRenderingPipeline::passthroughVertexShaderSource,
-         ShaderSources::passthroughVertexShaderSource, "v_TextureCoord"},
-        {"pipeline line vertex", HDREffectRenderingPipeline::lineVertexShaderSource,
-         ShaderSources::lineVertexShaderSource, "in_LinePosition"},
-        {"pipeline sprite vertex", HDREffectRenderingPipeline::spriteVertexShaderSource,
-         ShaderSources::spriteVertexShaderSource, "ALIGNMENT_EMITTER"},
-        {"pipeline trail vertex", HDREffectRenderingPipeline::trailVertexShaderSource,
-         ShaderSources::trailVertexShaderSource, "in_DirectionToEdge"},
-        {"pipeline trail geometry", HDREffectRenderingPipeline::trailGeometryShaderSource,
-         ShaderSources::trailGeometryShaderSource, "EmitVertex"},
-        {"pipeline mesh vertex", HDREffectRenderingPipeline::meshVertexShaderSource,
-         ShaderSources::meshVertexShaderSource, "in_Normal"},
-        {"pipeline fallback", HDREffectRenderingPipeline::fallbackFragmentShaderSource,
-         ShaderSources::fallbackFragmentShaderSource, "out_Color"},
-        {"pipeline line fragment", HDREffectRenderingPipeline::lineFragmentShaderSource,
-         ShaderSources::lineFragmentShaderSource, "v_LinePosition"},
-        {"pipeline tone mapping", HDREffectRenderingPipeline::toneMappingFragmentShaderSource,
-         ShaderSources::toneMappingFragmentShaderSource, "s_HdrTexture"},
-        {"pipeline final", HDREffectRenderingPipeline::finalFragmentShaderSource,
-         ShaderSources::finalFragmentShaderSource, "s_Texture0"},
-        {"pipeline bloom down", HDREffectRenderingPipeline::bloomDownsamplingFragmentShaderSource,
-         ShaderSources::bloomDownsamplingFragmentShaderSource, "0.125"},
-        {"pipeline bloom up", HDREffectRenderingPipeline::bloomUpsamplingFragmentShaderSource,
-         ShaderSources::bloomUpsamplingFragmentShaderSource, "u_Viewport"},
-        {"pipeline common", HDREffectRenderingPipeline::commonShaderSource, ShaderSources::commonShaderSource,
-         "distributionGGX"},
-        {"pipeline unlit template", HDREffectRenderingPipeline::unlitShaderTemplate, ShaderSources::unlitShaderTemplate,
-         "{main}"},
-        {"pipeline lit template", HDREffectRenderingPipeline::litShaderTemplate, ShaderSources::litShaderTemplate,
-         "ub_LightSources"},
-        {"pipeline image effect template", HDREffectRenderingPipeline::postProcessShaderTemplate,
-         ShaderSources::postProcessShaderTemplate, "{main}"},
-        {"preview passthrough", MaterialRenderer::passthroughVertexShaderSource,
-         ShaderSources::passthroughVertexShaderSource, "v_TextureCoord"},
-        {"preview final", MaterialRenderer::finalFragmentShaderSource, ShaderSources::finalFragmentShaderSource,
-         "s_Texture0"},
-        {"preview common", MaterialRenderer::commonShaderSource, ShaderSources::commonShaderSource, "distributionGGX"},
-        {"preview unlit template", MaterialRenderer::unlitShaderTemplate, ShaderSources::unlitShaderTemplate,
-         "{parameter}"},
-        {"preview lit template", MaterialRenderer::litShaderTemplate, ShaderSources::litShaderTemplate,
-         "ub_LightSources"},
+        {"pipeline tone mapping",
+         {stage("vert", Pipeline::passthroughVertexShaderSource), stage("frag", Pipeline::toneMappingFragmentShaderSource)},
+         Pipeline::toneMappingFragmentShaderSource, "s_HdrTexture"},
+        {"pipeline passthrough and final",
+         {stage("vert", Pipeline::passthroughVertexShaderSource), stage("frag", Pipeline::finalFragmentShaderSource)},
+         Pipeline::passthroughVertexShaderSource, "v_TextureCoord"},
+        {"pipeline final", {stage("vert", Pipeline::passthroughVertexShaderSource),
+                            stage("frag", Pipeline::finalFragmentShaderSource)},
+         Pipeline::finalFragmentShaderSource, "s_Texture0"},
+        {"pipeline bloom down",
+         {stage("vert", Pipeline::passthroughVertexShaderSource),
+          stage("frag", Pipeline::bloomDownsamplingFragmentShaderSource)},
+         Pipeline::bloomDownsamplingFragmentShaderSource, "0.125"},
+        {"pipeline bloom up",
+         {stage("vert", Pipeline::passthroughVertexShaderSource),
+          stage("frag", Pipeline::bloomUpsamplingFragmentShaderSource)},
+         Pipeline::bloomUpsamplingFragmentShaderSource, "u_Viewport"},
+        {"pipeline line vertex",
+         {stage("vert", Pipeline::lineVertexShaderSource), stage("frag", Pipeline::lineFragmentShaderSource)},
+         Pipeline::lineVertexShaderSource, "in_LinePosition"},
+        {"pipeline line fragment",
+         {stage("vert", Pipeline::lineVertexShaderSource), stage("frag", Pipeline::lineFragmentShaderSource)},
+         Pipeline::lineFragmentShaderSource, "v_LinePosition"},
+        {"pipeline sprite vertex",
+         {stage("vert", Pipeline::spriteVertexShaderSource), stage("frag", Pipeline::fallbackFragmentShaderSource)},
+         Pipeline::spriteVertexShaderSource, "ALIGNMENT_EMITTER"},
+        {"pipeline fallback",
+         {stage("vert", Pipeline::spriteVertexShaderSource), stage("frag", Pipeline::fallbackFragmentShaderSource)},
+         Pipeline::fallbackFragmentShaderSource, "out_Color"},
+        {"pipeline trail vertex",
+         {stage("vert", Pipeline::trailVertexShaderSource), stage("geom", Pipeline::trailGeometryShaderSource),
+          stage("frag", Pipeline::fallbackFragmentShaderSource)},
+         Pipeline::trailVertexShaderSource, "in_DirectionToEdge"},
+        {"pipeline trail geometry",
+         {stage("vert", Pipeline::trailVertexShaderSource), stage("geom", Pipeline::trailGeometryShaderSource),
+          stage("frag", Pipeline::fallbackFragmentShaderSource)},
+         Pipeline::trailGeometryShaderSource, "EmitVertex"},
+        {"pipeline mesh vertex",
+         {stage("vert", Pipeline::meshVertexShaderSource), stage("frag", Pipeline::fallbackFragmentShaderSource)},
+         Pipeline::meshVertexShaderSource, "in_Normal"},
+        {"pipeline common", {common(Pipeline::commonShaderSource)}, Pipeline::commonShaderSource, "distributionGGX"},
+        {"pipeline unlit template",
+         {stage("vert", Pipeline::spriteVertexShaderSource), material(Pipeline::unlitShaderTemplate)},
+         Pipeline::unlitShaderTemplate, "{main}"},
+        {"pipeline lit template",
+         {stage("vert", Pipeline::meshVertexShaderSource), material(Pipeline::litShaderTemplate)},
+         Pipeline::litShaderTemplate, "ub_LightSources"},
+        {"pipeline image effect template",
+         {stage("vert", Pipeline::passthroughVertexShaderSource),
+          ShaderStageSource{"frag", ShaderSources::generateShaderCode(Pipeline::postProcessShaderTemplate,
+                                                                      imageEffectCode, "")}},
+         Pipeline::postProcessShaderTemplate, "{main}"},
+        {"preview passthrough and final",
+         {stage("vert", Preview::passthroughVertexShaderSource), stage("frag", Preview::finalFragmentShaderSource)},
+         Preview::passthroughVertexShaderSource, "v_TextureCoord"},
+        {"preview final",
+         {stage("vert", Preview::passthroughVertexShaderSource), stage("frag", Preview::finalFragmentShaderSource)},
+         Preview::finalFragmentShaderSource, "s_Texture0"},
+        {"preview common", {common(Preview::commonShaderSource)}, Preview::commonShaderSource, "distributionGGX"},
+        {"preview unlit template",
+         {stage("vert", Pipeline::spriteVertexShaderSource), material(Preview::unlitShaderTemplate)},
+         Preview::unlitShaderTemplate, "{parameter}"},
+        {"preview lit template",
+         {stage("vert", Pipeline::meshVertexShaderSource), material(Preview::litShaderTemplate)},
+         Preview::litShaderTemplate, "ub_LightSources"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        EXPECT_EQ(&row.member, &row.shared);
-        EXPECT_NE(row.member.find(row.marker), std::string::npos);
+        EXPECT_NE(row.text.find(row.marker), std::string::npos);
+        const auto report = validateProgram(row.stages);
+        EXPECT_TRUE(report.linked) << report.log;
     }
 }

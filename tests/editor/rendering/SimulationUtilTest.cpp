@@ -334,8 +334,10 @@ TEST(AutoCrop, QualityChoosesTheSimulationBudget) {
         {"the lower end: 12.8 truncates to 12", 0.1, 12, 0.5},
         {"the editor's fit action", 1.0, 128, 0.05},
         {"export", 2.0, 256, 0.025},
-        {"in between truncates the capacity", 1.5, 192, 0.05 / 1.5},
-        {"a fraction truncates toward zero", 0.77, 98, 0.05 / 0.77},
+        {"in between: capacity and step scale with the quality", 2.5, 320, 0.02},
+        {"quarter steps", 4.0, 512, 0.0125},
+        {"a fraction truncates toward zero: 98.56 particles", 0.77, 98, 0.064935064935064935},
+        {"just below the upper end: 1278.72 particles", 9.99, 1278, 0.005005005005005005},
         {"the upper end", 10.0, 1280, 0.005},
         {"above the range: the finest budget", 20.0, 1280, 0.005},
         {"infinite", std::numeric_limits<double>::infinity(), 1280, 0.005},
@@ -344,6 +346,6 @@ TEST(AutoCrop, QualityChoosesTheSimulationBudget) {
         SCOPED_TRACE(row.name);
         const auto budget = lumeditor::rendering::autoCropBudget(row.quality);
         EXPECT_EQ(budget.particleCapacity, row.capacity);
-        EXPECT_DOUBLE_EQ(budget.timeStep, row.timeStep);
+        EXPECT_NEAR(budget.timeStep, row.timeStep, 1e-15);
     }
 }

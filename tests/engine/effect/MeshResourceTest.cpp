@@ -250,6 +250,38 @@ TEST(MeshResourceJson, InconsistentMeshesAreRefusedAndLeaveTheTargetUnchanged) {
     }
 }
 
+// The payload text parser reads "nan" and "inf" as numbers; the reader must still refuse them,
+// or NaN would reach normals, bounds and every pixel the mesh covers.
+TEST(MeshResourceJson, ValuesThatAreNotFiniteAreRefusedAndLeaveTheTargetUnchanged) {
+    struct Row {
+        const char* name;
+        Json object;
+        const char* quoted;
+    };
+    const std::string positions = "0 0 0 1 0 0 0 1 0";
+    const std::vector<Row> rows = {
+        {"position not a number", rawMeshObject("0 1 2", "0 0 0 1 nan 0 0 1 0", "", ""),
+         "Mesh \"raw\" position of vertex 1 is not a finite number"},
+        {"position infinite", rawMeshObject("0 1 2", "0 0 0 1 0 0 0 1 -inf", "", ""),
+         "Mesh \"raw\" position of vertex 2 is not a finite number"},
+        {"normal infinite", rawMeshObject("0 1 2", positions, "0 0 1 0 0 1 inf 0 1", ""),
+         "Mesh \"raw\" normal of vertex 2 is not a finite number"},
+        {"texture coordinate not a number", rawMeshObject("0 1 2", positions, "", "nan 0 1 0 0 1"),
+         "Mesh \"raw\" texture coordinate of vertex 0 is not a finite number"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto mesh = triangle();
+        try {
+            from_json(row.object, mesh);
+            ADD_FAILURE() << "no exception";
+        } catch (const DeserializationException& error) {
+            EXPECT_EQ(std::string(error.what()), row.quoted);
+        }
+        EXPECT_EQ(mesh, triangle());
+    }
+}
+
 TEST(MeshResourceJson, SizeKeysAreRequiredAndBounded) {
     auto mesh = triangle();
 

@@ -192,14 +192,29 @@ TEST_F(ImportDialogTest, TheMeshOptionsReachTheLoadedMesh) {
     EXPECT_NE(ids[0], ids[2]);
 }
 
+// Escape with a file selected in another folder: had it imported, the next opening would start
+// in that folder (as the double click at the end shows); cancelled, it starts where it did.
 TEST_F(ImportDialogTest, EscapeCancelsAndTheNextOpeningStartsWhereItDid) {
     ImageImportDialog dialog(cache);
     const std::filesystem::path start = dialog.directory();
+    ASSERT_NE(start, folder.path());
     openInFolder(dialog);
+    screen.click(firstRow(), drawer(dialog));
+    ASSERT_TRUE(dialog.isOpen());
+    ASSERT_EQ(dialog.panel().currentDirectory(), folder.path());
     screen.pressKey(GLFW_KEY_ESCAPE, drawer(dialog));
     EXPECT_EQ(dialog.result(), 0);
     EXPECT_FALSE(dialog.isOpen());
     EXPECT_EQ(dialog.directory(), start);
+    dialog.reset();
+    EXPECT_EQ(dialog.panel().currentDirectory(), start);
+
+    openInFolder(dialog);
+    screen.doubleClick(firstRow(), drawer(dialog));
+    ASSERT_EQ(dialog.result(), 1);
+    EXPECT_EQ(dialog.directory(), folder.path());
+    dialog.reset();
+    EXPECT_EQ(dialog.panel().currentDirectory(), folder.path());
 }
 
 TEST_F(ImportDialogTest, TheImageDialogIsDrawnWithItsPanelAndTheTickedBox) {
