@@ -9,8 +9,8 @@
 #include "editor/ui/Context.h"
 #include "editor/ui/ImGuiStyleUtil.h"
 #include "editor/ui/MainWindow.h"
-#include "editor/ui/ToolWindow.h"
 #include "editor/util/Constants.h"
+#include "support/PlaceholderWindow.h"
 
 namespace {
 
@@ -41,7 +41,7 @@ private:
 void BM_DockFrameWithNineEmptyWindows(benchmark::State& state) {
     HeadlessContext context;
     ImGui::ThemeDark();
-    std::vector<std::unique_ptr<lumeditor::ui::ToolWindow>> windows;
+    std::vector<std::unique_ptr<lumeditor::test::PlaceholderWindow>> windows;
     lumeditor::ui::MainWindow main;
     for (const char* id : {lumeditor::constants::windowIdSceneWindow, lumeditor::constants::windowIdTimelineWindow,
                            lumeditor::constants::windowIdObjectBrowserWindow,
@@ -49,7 +49,7 @@ void BM_DockFrameWithNineEmptyWindows(benchmark::State& state) {
                            lumeditor::constants::windowIdKeyframeEditorWindow,
                            lumeditor::constants::windowIdEffectInputsWindow, lumeditor::constants::windowIdTriggerWindow,
                            lumeditor::constants::windowIdComputeGraphWindowWindow}) {
-        windows.push_back(std::make_unique<lumeditor::ui::ToolWindow>(id, std::string("title_") + id, ""));
+        windows.push_back(std::make_unique<lumeditor::test::PlaceholderWindow>(id, std::string("title_") + id, ""));
         windows.back()->open();
         main.dock(*windows.back());
     }
