@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "editor/project/AccelerationGridCells.h"
 #include "editor/project/EffectProject.h"
 #include "engine/effect/AccelerationField.h"
 #include "engine/effect/DragField.h"
@@ -276,6 +277,9 @@ void EffectProject::merge(const emberlume::EffectAsset& incoming, bool takeSetti
         for (const auto& [id, trigger] : source.triggers()) {
             effect.triggers()[offsetId(id.value(), bases.trigger.value(), "Trigger")] = trigger;
         }
+        // Checked here too, not only by the edit that records the merge: a new project built on
+        // a preset merges outside any edit.
+        requireAccelerationGridBudget(before.sceneGraph(), effect.sceneGraph());
         if (takeSettings) {
             effect.enable3d(incoming.effect().is3d());
             asset.cameraSettings() = incoming.cameraSettings();
