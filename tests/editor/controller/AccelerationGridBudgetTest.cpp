@@ -133,7 +133,8 @@ TEST_F(AccelerationGridBudgetTest, NoEditTakesTheGridsOfTheEffectPastTheReadersL
                                               std::to_string(row.total) + " cells, more than the limit of 16777216");
         EXPECT_EQ(undoCount(), 0u);
         EXPECT_EQ(nodeIds(), idsBefore);
-        EXPECT_EQ(project::accelerationGridCells(asset().effect().sceneGraph()), AccelerationGridBudget::maxEffectCells);
+        EXPECT_EQ(project::accelerationGridCells(asset().effect().sceneGraph()),
+                  AccelerationGridBudget::maxEffectCells);
     }
 }
 

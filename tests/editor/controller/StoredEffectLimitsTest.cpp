@@ -78,8 +78,10 @@ TEST_F(StoredEffectLimitsTest, NothingIsAddedPastWhatTheReaderReads) {
         {"effect inputs", Effect::maxFileInputCount,
          [](EffectAsset& a, std::size_t n) {
              for (std::size_t id = 0; a.effect().inputs().size() < n; ++id) {
-                 a.effect().inputs().emplace(emberlume::id_t(unsigned(id)),
-                                             emberlume::EffectInput("Input" + std::to_string(id), emberlume::VariantValue(emberlume::VariantValue::type_float)));
+                 a.effect().inputs().emplace(
+                     emberlume::id_t(unsigned(id)),
+                     emberlume::EffectInput("Input" + std::to_string(id),
+                                            emberlume::VariantValue(emberlume::VariantValue::type_float)));
              }
          },
          [](const EffectAsset& a) { return a.effect().inputs().size(); },
