@@ -6,8 +6,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "editor/project/AccelerationGridCells.h"
 #include "editor/project/EffectProject.h"
+#include "editor/project/StoredEffectLimits.h"
 #include "engine/effect/AccelerationField.h"
 #include "engine/effect/DragField.h"
 #include "engine/effect/GroupNode.h"
@@ -278,8 +278,8 @@ void EffectProject::merge(const emberlume::EffectAsset& incoming, bool takeSetti
             effect.triggers()[offsetId(id.value(), bases.trigger.value(), "Trigger")] = trigger;
         }
         // Checked here too, not only by the edit that records the merge: a new project built on
-        // a preset merges outside any edit.
-        requireAccelerationGridBudget(before.sceneGraph(), effect.sceneGraph());
+        // a preset merges outside any edit, and adding a file reports a merge of its own.
+        requireStoredEffectLimits(before, effect);
         if (takeSettings) {
             effect.enable3d(incoming.effect().is3d());
             asset.cameraSettings() = incoming.cameraSettings();

@@ -22,14 +22,16 @@ void requireCount(const char* what, std::uint64_t before, std::uint64_t after, s
 
 }
 
-void requireStoredEffectLimits(const emberlume::EffectAsset& before, const emberlume::EffectAsset& after) {
-    requireAccelerationGridBudget(before.effect().sceneGraph(), after.effect().sceneGraph());
-    requireCount("particle types", before.effect().particleTypes().count(), after.effect().particleTypes().count(),
+void requireStoredEffectLimits(const emberlume::Effect& before, const emberlume::Effect& after) {
+    requireAccelerationGridBudget(before.sceneGraph(), after.sceneGraph());
+    requireCount("particle types", before.particleTypes().count(), after.particleTypes().count(),
                  emberlume::ParticleTypeCollection::maxFileTypeCount);
-    requireCount("effect inputs", before.effect().inputs().size(), after.effect().inputs().size(),
-                 emberlume::Effect::maxFileInputCount);
-    requireCount("triggers", before.effect().triggers().size(), after.effect().triggers().size(),
-                 emberlume::Effect::maxFileTriggerCount);
+    requireCount("effect inputs", before.inputs().size(), after.inputs().size(), emberlume::Effect::maxFileInputCount);
+    requireCount("triggers", before.triggers().size(), after.triggers().size(), emberlume::Effect::maxFileTriggerCount);
+}
+
+void requireStoredEffectLimits(const emberlume::EffectAsset& before, const emberlume::EffectAsset& after) {
+    requireStoredEffectLimits(before.effect(), after.effect());
     requireCount("image effects", before.imageEffectSettings().effects.size(),
                  after.imageEffectSettings().effects.size(), emberlume::ImageEffectSettings::maxStoredEffectCount);
 }

@@ -11,5 +11,7 @@ namespace lumeditor::project {
 // limit, naming the count and the limit. An edit that grows none passes, so an effect that is
 // already past a limit may still shrink.
 void requireStoredEffectLimits(const emberlume::EffectAsset& before, const emberlume::EffectAsset& after);
+// The same for the effect alone: everything above but the image effects.
+void requireStoredEffectLimits(const emberlume::Effect& before, const emberlume::Effect& after);
 
 }

@@ -5,16 +5,22 @@
 #include <string>
 #include <vector>
 
+#include "editor/assets/EffectAssetExport.h"
+#include "editor/controller/AsyncTaskPoll.h"
 #include "editor/controller/EffectInputController.h"
 #include "editor/controller/ImageEffectController.h"
 #include "editor/controller/ParticleTypeController.h"
+#include "editor/controller/ProjectController.h"
 #include "editor/controller/TriggerController.h"
 #include "engine/asset/ImageEffectSettings.h"
 #include "engine/effect/Effect.h"
 #include "engine/effect/EffectInput.h"
 #include "engine/effect/ParticleTypeCollection.h"
 #include "engine/effect/Trigger.h"
+#include "engine/engine/ThreadPool.h"
+#include "support/TemporaryDirectory.h"
 #include "tests/editor/controller/ControllerTestSupport.h"
+#include "tests/editor/controller/RecordingUserInterface.h"
 
 namespace lumeditor::controller {
 namespace {
@@ -34,12 +40,20 @@ protected:
         inputs.dispatch();
         triggers.dispatch();
         imageEffects.dispatch();
+        projects.dispatch();
+        while (!queue.empty()) {
+            pollAsyncTasks(queue, userInterface);
+        }
     }
 
     ParticleTypeController particleTypes{state};
     EffectInputController inputs{state};
     TriggerController triggers{state};
     ImageEffectController imageEffects{state};
+    settings::UserSettings userSettings;
+    test::RecordingUserInterface userInterface;
+    task::AsyncTaskQueue queue;
+    ProjectController projects{state, userSettings, std::make_shared<emberlume::ThreadPool>(1), queue, userInterface};
 };
 
 // The reader refuses a file with more particle types, effect inputs, triggers or image effects
@@ -125,6 +139,28 @@ TEST_F(StoredEffectLimitsTest, NothingIsAddedPastWhatTheReaderReads) {
         EXPECT_EQ(undoCount(), 1u);
         EXPECT_EQ(test::json(asset()), before);
     }
+}
+
+// Adding a file goes through the merge, which checks the limits itself: the refusal is reported
+// as the failed merge of that file, and the effect and its history stay as they were.
+TEST_F(StoredEffectLimitsTest, AnAddedFileThatWouldPassALimitIsAFailedMerge) {
+    emberlume::test::TemporaryDirectory folder;
+    EffectAsset added;
+    added.effect().particleTypes().add().name("Spark");
+    const auto file = folder.path() / "spark.emfx";
+    assets::writeEffectAsset(file, added);
+    auto& types = project().effectAsset().effect().particleTypes();
+    while (types.count() < ParticleTypeCollection::maxFileTypeCount) {
+        types.add();
+    }
+    const std::string before = test::json(asset());
+    EventChannel::queue(ui::ProjectOpenEvent{file, false});
+    runFrames();
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors.front().title, "Failed to merge project \"" + file.generic_string() + "\"");
+    EXPECT_EQ(errors.front().message, "The effect would hold 1025 particle types, more than the limit of 1024");
+    EXPECT_EQ(undoCount(), 0u);
+    EXPECT_EQ(test::json(asset()), before);
 }
 
 }
