@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <stdexcept>
+#include <string>
 #include <system_error>
 
 namespace lumeditor::assets {
@@ -34,6 +35,12 @@ std::string readEffectFileText(const std::filesystem::path& path) {
 }
 
 void writeFileAtomically(const std::filesystem::path& path, const std::string& text) {
+    // A file that readEffectFileText refuses could be saved and never opened again; the user
+    // keeps the effect open and unsaved instead, and can make it smaller.
+    if (text.size() > maxEffectFileSize) {
+        failWrite(path, std::to_string(text.size()) + " bytes are more than the limit of " +
+                            std::to_string(maxEffectFileSize) + " bytes that an effect file may hold");
+    }
     try {
         platform::ReplacingOutputFile file(path);
         file.write(text.data(), text.size());

@@ -17,9 +17,10 @@ std::string readEffectFileText(const std::filesystem::path& path);
 
 // Writes the text to a new hidden temporary file beside the target, flushes it to disk and only
 // then renames it over the target, so a save that fails or is interrupted leaves the
-// previous file whole. A target that exists keeps its permissions. Any failure removes the
-// temporary file and raises std::runtime_error "Failed to write file" followed by the quoted
-// path and the cause.
+// previous file whole. A text longer than maxEffectFileSize, which readEffectFileText would
+// refuse, is refused before anything is written. A target that exists keeps its permissions.
+// Any failure removes the temporary file and raises std::runtime_error "Failed to write file"
+// followed by the quoted path and the cause.
 void writeFileAtomically(const std::filesystem::path& path, const std::string& text);
 
 }

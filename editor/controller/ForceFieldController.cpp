@@ -9,9 +9,9 @@
 #include "editor/controller/NodeEdits.h"
 #include "editor/events/ErrorEvent.h"
 #include "editor/log/LogWarnings.h"
+#include "editor/project/AccelerationGridCells.h"
 #include "editor/project/ResourceHash.h"
 #include "engine/effect/AccelerationField.h"
-#include "engine/effect/AccelerationGridBudget.h"
 #include "engine/effect/DragField.h"
 #include "engine/effect/NoiseField.h"
 #include "engine/effect/VectorField.h"
@@ -36,25 +36,6 @@ void requirePositiveGridSize(const char* axis, std::int32_t size) {
     if (size < 1) {
         throw std::out_of_range(std::string("Acceleration grid size ") + axis + " " + std::to_string(size) +
                                 " is below 1");
-    }
-}
-
-// The reader refuses an effect whose acceleration grids hold more cells together than its
-// budget, so no edit may build one: the file could be saved but never opened again.
-void requireGridBudget(const emberlume::SceneGraph& scene, emberlume::id_t fieldId, std::int32_t x, std::int32_t y,
-                       std::int32_t z) {
-    std::uint64_t total = AccelerationField::cellCount(x, y, z);
-    for (const auto& node : scene) {
-        const auto* field = dynamic_cast<const AccelerationField*>(node.get());
-        if (field != nullptr && field->id() != fieldId) {
-            total += AccelerationField::cellCount(field->accelerationGridSizeX(), field->accelerationGridSizeY(),
-                                                  field->accelerationGridSizeZ());
-        }
-    }
-    if (total > emberlume::AccelerationGridBudget::maxEffectCells) {
-        throw std::out_of_range("The acceleration grids of the effect would hold " + std::to_string(total) +
-                                " cells, more than the limit of " +
-                                std::to_string(emberlume::AccelerationGridBudget::maxEffectCells));
     }
 }
 
@@ -145,8 +126,14 @@ void ForceFieldController::onEvent(const ui::ForceFieldAccelerationGridEvent& ev
             requirePositiveGridSize("z", event.gridSizeZ);
             if (event.gridSizeX <= AccelerationField::maxGridSize && event.gridSizeY <= AccelerationField::maxGridSize &&
                 event.gridSizeZ <= AccelerationField::maxGridSize) {
-                requireGridBudget(openProject(projectState)->effectAsset().effect().sceneGraph(), field.id(),
-                                  event.gridSizeX, event.gridSizeY, event.gridSizeZ);
+                // Checked before a single number is drawn, so a refused size leaves the
+                // sequence of grid cells where it was.
+                const auto& scene = openProject(projectState)->effectAsset().effect().sceneGraph();
+                project::requireAccelerationGridBudget(
+                    project::accelerationGridCells(scene) -
+                    AccelerationField::cellCount(field.accelerationGridSizeX(), field.accelerationGridSizeY(),
+                                                 field.accelerationGridSizeZ()) +
+                    AccelerationField::cellCount(event.gridSizeX, event.gridSizeY, event.gridSizeZ));
             }
             // Checks the upper bound before a single number is drawn.
             field.accelerationGrid(event.gridSizeX, event.gridSizeY, event.gridSizeZ);

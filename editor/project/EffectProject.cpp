@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "editor/events/ErrorEvent.h"
+#include "editor/project/StoredEffectLimits.h"
 
 namespace lumeditor::project {
 
@@ -103,6 +104,10 @@ void EffectProject::record(CommandFlags flags, const std::function<std::string()
         emberlume::EffectAsset snapshot = asset;
         try {
             auto name = edit();
+            // Every way of growing the effect (a new or duplicated object, a changed kind, a grid
+            // size, a preset, a merged file) ends here, so what the reader accepts holds for all
+            // of them at once.
+            requireStoredEffectLimits(snapshot, asset);
             history.add(name, std::move(snapshot), contains(flags, CommandFlag::merge));
         } catch (...) {
             // Whatever the failure, the effect goes back to the state before the edit.

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "editor/project/EffectProject.h"
+#include "editor/project/StoredEffectLimits.h"
 #include "engine/effect/AccelerationField.h"
 #include "engine/effect/DragField.h"
 #include "engine/effect/GroupNode.h"
@@ -276,6 +277,9 @@ void EffectProject::merge(const emberlume::EffectAsset& incoming, bool takeSetti
         for (const auto& [id, trigger] : source.triggers()) {
             effect.triggers()[offsetId(id.value(), bases.trigger.value(), "Trigger")] = trigger;
         }
+        // Checked here too, not only by the edit that records the merge: a new project built on
+        // a preset merges outside any edit, and adding a file reports a merge of its own.
+        requireStoredEffectLimits(before, effect);
         if (takeSettings) {
             effect.enable3d(incoming.effect().is3d());
             asset.cameraSettings() = incoming.cameraSettings();

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <set>
 #include <string>
 #include <vector>
@@ -10,6 +12,7 @@
 
 #include "editor/assets/EffectAssetExport.h"
 #include "editor/assets/EffectAssetImport.h"
+#include "editor/assets/EffectFileIo.h"
 #include "engine/common/SerializationException.h"
 #include "engine/effect/GroupNode.h"
 #include "support/EffectFileTestSupport.h"
@@ -159,6 +162,34 @@ TEST_F(EffectAssetExportTest, FailedSavesLeaveThePreviousFileWhole) {
         EXPECT_EQ(test::readFile(folder / "effect.emfx"), previous);
         EXPECT_EQ(folder.entries(), (std::vector<std::string>{"effect.emfx"}));
     }
+}
+
+// The editor opens effect files of at most maxEffectFileSize bytes, yet saved longer texts
+// (random acceleration grids pass it at about a quarter of their cell budget): such a file
+// could never be opened again. A text at the limit goes on to the file, which a size limit of
+// the process cuts short here so that no gigabyte is written.
+TEST_F(EffectAssetExportTest, ATextLongerThanTheReaderAcceptsIsNotWritten) {
+    test::TemporaryDirectory folder;
+    const auto path = folder / "effect.emfx";
+    const std::string previous = "previous contents";
+    test::writeFile(path, previous);
+    {
+        const std::string tooLong(maxEffectFileSize + 1, ' ');
+        EXPECT_EQ(test::errorMessageOf([&] { writeFileAtomically(path, tooLong); }),
+                  "Failed to write file \"" + path.string() +
+                      "\": 1073741825 bytes are more than the limit of 1073741824 bytes that an effect file may hold");
+    }
+    // Compared by size first: a failure must not print a gigabyte.
+    ASSERT_EQ(std::filesystem::file_size(path), previous.size());
+    EXPECT_EQ(test::readFile(path), previous);
+    EXPECT_EQ(folder.entries(), (std::vector<std::string>{"effect.emfx"}));
+
+    const std::string atTheLimit(maxEffectFileSize, ' ');
+    FileSizeLimit limit(64);
+    EXPECT_EQ(test::errorMessageOf([&] { writeFileAtomically(path, atTheLimit); }),
+              "Failed to write file \"" + path.string() + "\": " + std::strerror(EFBIG));
+    ASSERT_EQ(std::filesystem::file_size(path), previous.size());
+    EXPECT_EQ(test::readFile(path), previous);
 }
 
 TEST_F(EffectAssetExportTest, SavingIntoAMissingFolderFailsAndCreatesNothing) {
