@@ -3,7 +3,6 @@
 #include <lua.hpp>
 
 #include <algorithm>
-#include <chrono>
 #include <climits>
 #include <cstdio>
 #include <cstdint>
@@ -252,43 +251,43 @@ TEST(LuaContextBudgetTest, ASharedBudgetBoundsAllRunsTogether) {
 
 // Each new coroutine once started a fresh hook count, so a loop making coroutines that run a
 // few hundred instructions each was never charged for them and ran on for a hundred and fifty
-// times the budget. Every coroutine of a run now counts against the one budget: the loop stops
-// about as soon as a plain endless loop does.
-TEST(LuaContextBudgetTest, ALoopMakingCoroutinesStopsAboutAsSoonAsAPlainLoop) {
+// times the budget. Every coroutine of a run now counts against the one budget: each pass of
+// the loop runs at least as many instructions as its coroutines' loops take turns, so the loop
+// stops after at most the budget divided by that many passes. Uncharged, it made about a
+// hundred times as many.
+TEST(LuaContextBudgetTest, ALoopMakingCoroutinesStopsWithinTheBudget) {
     struct Row {
         std::string name;
         std::string script;
+        long long turnsPerPass;
     };
-    const Row plain = {"plain loop", "local n = 0 while true do n = n + 1 end"};
     const std::vector<Row> rows = {
-        {"wrapped coroutines", "while true do coroutine.wrap(function() for i = 1, 900 do end end)() end"},
+        {"wrapped coroutines",
+         "made = 0 while true do made = made + 1 coroutine.wrap(function() for i = 1, 900 do end end)() end", 900},
         {"created and resumed coroutines",
-         "while true do coroutine.resume(coroutine.create(function() for i = 1, 900 do end end)) end"},
+         "made = 0 while true do made = made + 1 "
+         "coroutine.resume(coroutine.create(function() for i = 1, 900 do end end)) end",
+         900},
         {"coroutines made inside coroutines",
-         "while true do coroutine.wrap(function() for i = 1, 400 do end "
-         "coroutine.wrap(function() for i = 1, 400 do end end)() end)() end"},
+         "made = 0 while true do made = made + 1 coroutine.wrap(function() for i = 1, 400 do end "
+         "coroutine.wrap(function() for i = 1, 400 do end end)() end)() end",
+         800},
     };
-    // The shortest of a few runs, so that a busy machine does not decide the comparison.
-    auto fastestStop = [](const Row& row) {
-        auto fastest = std::chrono::steady_clock::duration::max();
-        for (int attempt = 0; attempt < 3; ++attempt) {
-            LuaContext context;
-            const auto start = std::chrono::steady_clock::now();
-            const std::string message = errorOf(context, row.script);
-            fastest = std::min(fastest, std::chrono::steady_clock::now() - start);
-            EXPECT_NE(message.find("script stopped: it ran past the instruction limit of 20000000"), std::string::npos)
-                << message;
-        }
-        return fastest;
-    };
-    const auto plainTime = fastestStop(plain);
+    constexpr long long budget = 20000000;
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        const auto time = fastestStop(row);
-        std::printf("[ figures  ] %s: %.3f s, plain loop %.3f s\n", row.name.c_str(),
-                    std::chrono::duration<double>(time).count(), std::chrono::duration<double>(plainTime).count());
-        EXPECT_LT(time, 10 * plainTime) << std::chrono::duration<double>(time).count() << " s against "
-                                       << std::chrono::duration<double>(plainTime).count() << " s";
+        LuaContext context;
+        const std::string message = errorOf(context, row.script);
+        EXPECT_NE(message.find("script stopped: it ran past the instruction limit of 20000000"), std::string::npos)
+            << message;
+        lua_getglobal(context.state(), "made");
+        ASSERT_TRUE(lua_isinteger(context.state(), -1));
+        const long long made = lua_tointeger(context.state(), -1);
+        lua_pop(context.state(), 1);
+        std::printf("[ figures  ] %s: %lld passes, at most %lld\n", row.name.c_str(), made,
+                    budget / row.turnsPerPass + 1);
+        EXPECT_GT(made, 0);
+        EXPECT_LE(made, budget / row.turnsPerPass + 1);
     }
 }
 
