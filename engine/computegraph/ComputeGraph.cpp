@@ -4,6 +4,7 @@
 
 #include "engine/common/DeserializationException.h"
 #include "engine/common/JsonDescription.h"
+#include "engine/common/NodeCountLimit.h"
 
 namespace emberlume {
 
@@ -113,10 +114,13 @@ ComputeNode* ComputeGraph::findNode(id_t nodeId) const {
     return found == graphNodes.end() ? nullptr : found->second.get();
 }
 
+// A graph that already holds `maxStoredNodeCount` nodes takes no more (std::out_of_range): no
+// reader would take the graph back.
 id_t ComputeGraph::insertNode(std::unique_ptr<ComputeNode> node) {
     if (!nodeCounter.valid()) {
         return nodeCounter;
     }
+    requireRoomForNode(graphNodes.size(), maxStoredNodeCount);
     id_t nodeId = nodeCounter++;
     graphNodes[nodeId] = std::move(node);
     return nodeId;

@@ -7,6 +7,7 @@
 #include "engine/common/BoundedJsonArray.h"
 #include "engine/common/DeserializationException.h"
 #include "engine/common/JsonDescription.h"
+#include "engine/common/NodeCountLimit.h"
 #include "engine/common/VectorJson.h"
 
 namespace emberlume {
@@ -112,12 +113,15 @@ bool ShaderGraph::containsNode(id_t nodeId) const {
     return graphNodes.contains(nodeId);
 }
 
+// A graph that already holds `maxStoredNodeCount` nodes takes no more (std::out_of_range): no
+// reader would take the graph back.
 id_t ShaderGraph::addNode(const std::string& typeName) {
     std::uint32_t index = findNodeType(typeName);
     // A spent counter would hand out the null id as if it named a node.
     if (index == notFound || !nodeCounter.valid()) {
         return id_t();
     }
+    requireRoomForNode(graphNodes.size(), maxStoredNodeCount);
     id_t id = nodeCounter++;
     graphNodes.insert_or_assign(id, ShaderNode(graphLanguage.nodes[index]));
     return id;

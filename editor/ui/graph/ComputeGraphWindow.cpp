@@ -6,6 +6,7 @@
 #include <GLFW/glfw3.h>
 #include <spdlog/spdlog.h>
 
+#include "editor/events/ErrorEvent.h"
 #include "editor/events/EventChannel.h"
 #include "editor/events/EventHandlerQueue.h"
 #include "editor/events/PropertyNotificationEvents.h"
@@ -18,6 +19,7 @@
 #include "editor/ui/graph/GraphWindowParts.h"
 #include "editor/util/Constants.h"
 #include "engine/asset/EffectAsset.h"
+#include "engine/common/NodeCountLimit.h"
 
 namespace lumeditor::ui {
 
@@ -255,6 +257,12 @@ ImVec2 ComputeGraphWindow::freeGridPosition(id_t added) const {
 emberlume::id_t ComputeGraphWindow::addNode(const std::string& requestedType, bool useShortcutKeys) {
     const std::string type = useShortcutKeys ? graphwindow::typeForHeldKey(requestedType, shortcutTypes) : requestedType;
     if (type.empty()) {
+        return id_t();
+    }
+    try {
+        emberlume::requireRoomForNode(computeGraph.nodes().size(), ComputeGraph::maxStoredNodeCount);
+    } catch (const std::out_of_range& refused) {
+        raiseError("Failed to add node", refused.what());
         return id_t();
     }
     const id_t id = computeGraph.addNode(type);

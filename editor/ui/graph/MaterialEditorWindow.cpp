@@ -26,6 +26,7 @@
 #include "editor/ui/graph/GraphParameterWidgets.h"
 #include "editor/ui/graph/GraphWindowParts.h"
 #include "editor/util/Constants.h"
+#include "engine/common/NodeCountLimit.h"
 
 namespace lumeditor::ui {
 
@@ -198,8 +199,14 @@ emberlume::id_t MaterialEditorWindow::addNode(const std::string& requestedType, 
     if (type.empty()) {
         return id_t();
     }
-    pushToCommandStack(id_t(), noIndex, false);
     ShaderGraph& graph = materialAsset.material().shaderGraph();
+    try {
+        emberlume::requireRoomForNode(graph.nodes().size(), ShaderGraph::maxStoredNodeCount);
+    } catch (const std::out_of_range& refused) {
+        raiseError("Failed to add node", refused.what());
+        return id_t();
+    }
+    pushToCommandStack(id_t(), noIndex, false);
     const id_t id = graph.addNode(type);
     if (!id.valid()) {
         return id;

@@ -59,6 +59,35 @@ TEST_F(ComputeGraphTest, NodeIdsCountUpAndNeverComeBack) {
     EXPECT_FALSE(graph.containsNode(2));
 }
 
+// The largest graph an edit can make is one the reader takes back; one node more is refused
+// before anything changes.
+TEST_F(ComputeGraphTest, AFullGraphTakesNoMoreNodesAndReadsBack) {
+    ComputeGraph graph;
+    graph.addNode<OutputComputeNode>();
+    while (graph.nodes().size() < ComputeGraph::maxStoredNodeCount) {
+        graph.addNode(test::SumTestNode::typeName);
+    }
+    const id_t next = graph.nextNodeId();
+    try {
+        graph.addNode(test::SumTestNode::typeName);
+        ADD_FAILURE() << "a node past the limit was added";
+    } catch (const std::out_of_range& refused) {
+        EXPECT_STREQ(refused.what(), "The graph would hold 4097 nodes, more than the limit of 4096");
+    }
+    EXPECT_THROW(graph.addNode<OutputComputeNode>(), std::out_of_range);
+    EXPECT_EQ(graph.nodes().size(), ComputeGraph::maxStoredNodeCount);
+    EXPECT_EQ(graph.nextNodeId(), next);
+
+    Json stored;
+    to_json(stored, graph);
+    ComputeGraph read;
+    from_json(stored, read);
+    EXPECT_EQ(read.nodes().size(), ComputeGraph::maxStoredNodeCount);
+
+    graph.removeNode(5);
+    EXPECT_EQ(graph.addNode(test::SumTestNode::typeName), next);
+}
+
 TEST_F(ComputeGraphTest, LinkIdsAdvanceOnlyForMadeLinks) {
     ComputeGraph graph = sumGraph();
     EXPECT_EQ(graph.node(0).inputLinks()[0].id, id_t(0));
@@ -327,7 +356,8 @@ TEST_F(ComputeGraphTest, OverDeepChainFailsAndChainWithinLimitEvaluates) {
     auto within = chain(ComputeGraph::maxEvaluationDepth - 1);
     EXPECT_EQ(within.evaluate(ones),
               std::vector<VariantValue>{VariantValue::Int(ComputeGraph::maxEvaluationDepth - 1)});
-    auto deep = chain(20000);
+    // The longest chain a graph can hold.
+    auto deep = chain(ComputeGraph::maxStoredNodeCount - 1);
     EXPECT_THROW(deep.evaluate(ones), ComputeGraph::EvaluationException);
 }
 

@@ -85,6 +85,34 @@ TEST_F(ShaderLanguageTest, AddNodeStopsAtSpentCounter) {
     EXPECT_FALSE(graph.containsNode(id_t()));
 }
 
+// The largest graph an edit can make is one the reader takes back; one node more is refused
+// before anything changes.
+TEST_F(ShaderLanguageTest, AFullGraphTakesNoMoreNodesAndReadsBack) {
+    ShaderGraph graph;
+    graph.addNode("shader_node_output");
+    while (graph.nodes().size() < ShaderGraph::maxStoredNodeCount) {
+        graph.addNode("shader_node_sin");
+    }
+    const id_t next = graph.nextNodeId();
+    try {
+        graph.addNode("shader_node_sin");
+        ADD_FAILURE() << "a node past the limit was added";
+    } catch (const std::out_of_range& refused) {
+        EXPECT_STREQ(refused.what(), "The graph would hold 4097 nodes, more than the limit of 4096");
+    }
+    EXPECT_EQ(graph.nodes().size(), ShaderGraph::maxStoredNodeCount);
+    EXPECT_EQ(graph.nextNodeId(), next);
+
+    nlohmann::ordered_json stored;
+    to_json(stored, graph);
+    ShaderGraph read;
+    from_json(stored, read);
+    EXPECT_EQ(read.nodes().size(), ShaderGraph::maxStoredNodeCount);
+
+    graph.removeNode(5);
+    EXPECT_EQ(graph.addNode("shader_node_sin"), next);
+}
+
 TEST_F(ShaderLanguageTest, RemoveNodeUnlinksItsConsumers) {
     ShaderGraph graph;
     graph.addNode("shader_node_output");

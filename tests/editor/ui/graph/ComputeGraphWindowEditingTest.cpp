@@ -250,6 +250,26 @@ TEST_F(ComputeGraphWindowEditingTest, NodesAddedFromTheToolBarLandBesideTheOther
     ImGui::GetIO().DisplaySize = ImVec2(1280.0f, 720.0f);
 }
 
+// A graph can grow to what the effect reader takes back and no further: the refused node
+// shows an error and sends no update.
+TEST_F(ComputeGraphWindowEditingTest, AFullGraphRefusesANodeAndSaysWhy) {
+    emberlume::ComputeGraph full;
+    full.addNode(W::outputNodeType);
+    while (full.nodes().size() < emberlume::ComputeGraph::maxStoredNodeCount) {
+        full.addNode("compute_node_add");
+    }
+    scene.select(full);
+    input.frame();
+    scene.updates.clear();
+
+    EXPECT_FALSE(scene.window->addNode("compute_node_add", false).valid());
+    input.frame();
+    EXPECT_EQ(scene.errors,
+              (std::vector<std::string>{"Failed to add node: The graph would hold 4097 nodes, more than the limit of 4096"}));
+    EXPECT_EQ(graph().nodes().size(), emberlume::ComputeGraph::maxStoredNodeCount);
+    EXPECT_TRUE(scene.updates.empty());
+}
+
 TEST_F(ComputeGraphWindowEditingTest, AnUpdateOfTheShownGraphKeepsTheViewAndANewSelectionResetsIt) {
     const ImVec2 laidOut = scene.window->nodeEditor().panning();
     // Pan the canvas with the middle button, as a user does.

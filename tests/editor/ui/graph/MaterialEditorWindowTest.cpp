@@ -378,6 +378,29 @@ TEST_F(MaterialEditorWindowTest, ImportedImagesAreNamedByFileAndHashAndReplaceTh
     EXPECT_EQ(window.material().material().shaderGraph().node(texture).parameters().at(0).valueResourceId(), srgbId);
 }
 
+// A graph can grow to what the material reader takes back and no further: the refused node
+// shows an error and leaves neither a node nor an undo step.
+TEST_F(MaterialEditorWindowTest, AFullGraphRefusesANodeWithoutAnUndoStep) {
+    auto material = colourMaterial(glm::dvec4(1, 0, 0, 1));
+    while (material.shaderGraph().nodes().size() < ShaderGraph::maxStoredNodeCount - 1) {
+        material.shaderGraph().addNode("shader_node_number");
+    }
+    window.set("glow", material, {});
+    ASSERT_TRUE(window.addNode("shader_node_number", false).valid()) << "the last node that fits";
+    ASSERT_TRUE(errors.empty());
+    const std::size_t steps = window.history().undoCommands().size();
+    const std::string full = graphJson();
+
+    EXPECT_FALSE(window.addNode("shader_node_number", false).valid());
+    EXPECT_EQ(errors, (std::vector<std::string>{"Failed to add node"}));
+    EXPECT_EQ(window.history().undoCommands().size(), steps);
+    EXPECT_EQ(graphJson(), full);
+
+    ShaderGraph read;
+    from_json(nlohmann::ordered_json::parse(full), read);
+    EXPECT_EQ(read.nodes().size(), ShaderGraph::maxStoredNodeCount);
+}
+
 TEST_F(MaterialEditorWindowTest, SetCopiesOnlyTheImagesTheGraphNames) {
     auto material = colourMaterial(glm::dvec4(1, 0, 0, 1));
     const id_t texture = material.shaderGraph().addNode("shader_node_texture_image");
