@@ -1,5 +1,6 @@
 #include "editor/controller/ParticleTypeController.h"
 
+#include <exception>
 #include <functional>
 #include <string>
 
@@ -23,6 +24,59 @@ using property::EffectPropertyId;
 namespace {
 
 constexpr const char* typeLabel = "label_particletype";
+
+using ParameterValues = emberlume::MaterialInstance::ParameterValues;
+
+// The default value of every parameter the instance's material defines; empty when the
+// material is not there.
+ParameterValues materialDefaults(const Effect& effect, const emberlume::MaterialInstance& instance) {
+    ParameterValues defaults;
+    if (instance.builtInMaterial()) {
+        const rendering::BuiltInMaterialRepository* repository = rendering::BuiltInMaterialRepository::instance;
+        if (const rendering::BuiltInMaterial* material =
+                repository != nullptr ? repository->find(instance.materialId()) : nullptr) {
+            defaults = material->defaultValues();
+        }
+        return defaults;
+    }
+    const auto found = effect.resources().materials().find(instance.materialId());
+    if (found == effect.resources().materials().end()) {
+        return defaults;
+    }
+    try {
+        for (const auto& [id, definition] : found->second.shaderGraph().shaderParameters()) {
+            defaults.emplace(id, definition.def());
+        }
+    } catch (const std::exception&) {
+        // A graph the shader language cannot read defines nothing here; the values go the
+        // recorded way, which reports what is wrong with them.
+        defaults.clear();
+    }
+    return defaults;
+}
+
+// Whether `sent` is `stored` with only the defaults of missing parameters added: what the
+// parameter panel sends as it shows an instance that lacks values.
+bool onlyAddsDefaults(const ParameterValues& stored, const ParameterValues& sent, const ParameterValues& defaults) {
+    if (sent.size() <= stored.size()) {
+        return false;
+    }
+    for (const auto& [id, value] : sent) {
+        const auto kept = stored.find(id);
+        const auto preset = defaults.find(id);
+        const bool same = kept != stored.end() ? kept->second == value : preset != defaults.end() && preset->second == value;
+        if (!same) {
+            return false;
+        }
+    }
+    // And none of the stored values is left out.
+    for (const auto& [id, value] : stored) {
+        if (!sent.contains(id)) {
+            return false;
+        }
+    }
+    return true;
+}
 
 void editTypes(const project::EffectProjectState& state, const std::string& actionKey, CommandFlags flags,
                const std::function<void(EffectProject&, Effect&)>& change) {
@@ -267,6 +321,22 @@ void ParticleTypeController::onEvent(const ui::ParticleTypeMaterialEvent& event)
 }
 
 void ParticleTypeController::onEvent(const ui::ParticleTypeMaterialParametersEvent& event) {
+    if (EffectProject* project = openProject(projectState)) {
+        auto& types = project->effectAsset().effect().particleTypes();
+        if (types.contains(event.particleTypeId)) {
+            emberlume::MaterialInstance& instance = types.at(event.particleTypeId).materialInstance();
+            auto& stored = instance.materialParameters();
+            if (onlyAddsDefaults(stored, event.materialParameters,
+                                 materialDefaults(project->effectAsset().effect(), instance))) {
+                // The parameter panel fills in the values an instance lacks (a built-in
+                // material's instance starts with none) and sends them as it opens. Nobody
+                // edited anything: the values join the instance without a history entry, so
+                // opening the panel leaves nothing to undo and the project no more unsaved.
+                stored = event.materialParameters;
+                return;
+            }
+        }
+    }
     editProperty(projectState, "action_set", event.particleTypeId, EffectPropertyId::particleMaterial,
                  +CommandFlag::merge, [&](EffectProject&, ParticleType& type) {
                      for (const auto& [parameterId, value] : event.materialParameters) {

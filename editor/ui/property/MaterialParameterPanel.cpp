@@ -166,7 +166,9 @@ void MaterialParameterPanel::displayContent() {
     for (const auto& [id, definition] : definitions) {
         auto found = values.find(id);
         if (found == values.end()) {
+            // A value the instance lacks takes its default, and the owner stores the whole map.
             found = values.emplace(id, definition.def()).first;
+            wasModified = true;
         }
         ImGui::PushID(static_cast<int>(static_cast<unsigned int>(id)));
         if (displayRow(id, definition, found->second, rowWidth)) {

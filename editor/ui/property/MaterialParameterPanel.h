@@ -41,9 +41,9 @@ public:
 
     ParameterValues& materialParameters() { return values; }
     const ParameterValues& materialParameters() const { return values; }
-    // Set only by the artist's edits in the last display. Values that the instance lacked are
-    // filled in with their defaults without counting as a change, so opening the panel never
-    // records an undo step; the filled-in values go out with the first real edit.
+    // Set by the artist's edits in the last display, and in the display that filled in the
+    // defaults of values the instance lacked, so the owner stores the completed map at once
+    // (the controller takes a map that only adds values without an undo step).
     bool modified() const { return wasModified; }
     bool materialGone() const { return gone; }
     emberlume::id_t particleTypeId() const { return typeId; }

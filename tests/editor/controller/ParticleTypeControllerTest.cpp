@@ -540,6 +540,48 @@ TEST_F(ParticleTypeControllerTest, OnlyEditsOfOnePropertyOfOneTypeMergeIntoOneSt
     }
 }
 
+// The parameter panel fills in the defaults of the values an instance lacks and sends them as
+// it opens; only such a map joins the instance without an undo step. Any other change of the
+// values is the artist's edit.
+TEST_F(ParticleTypeControllerTest, OnlyTheMaterialsOwnDefaultsJoinAnInstanceUnrecorded) {
+    using Values = emberlume::MaterialInstance::ParameterValues;
+    const Values defaults = builtInMaterials.find("SpriteUnlitAlpha")->defaultValues();
+    ASSERT_GE(defaults.size(), 2u);
+    const emberlume::id_t first = defaults.begin()->first;
+    Values oneStored;
+    oneStored.emplace(first, defaults.at(first));
+    Values changed = defaults;
+    changed.insert_or_assign(first, Value::FloatValue(123.0));
+    Values foreign = oneStored;
+    foreign.emplace(emberlume::id_t(9999), Value::FloatValue(0.5));
+    const Values stray{{emberlume::id_t(9998), Value::FloatValue(1.0)}};
+    struct Row {
+        const char* name;
+        Values stored;
+        Values sent;
+        bool recorded;
+    };
+    const Row rows[] = {
+        {"every default added to none", {}, defaults, false},
+        {"the missing defaults added to one value", oneStored, defaults, false},
+        {"defaults added and a stored value changed", oneStored, changed, true},
+        {"a value the material does not define", oneStored, foreign, true},
+        {"a stored value left out while defaults come in", stray, defaults, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        openSample();
+        useBuiltIn(1, "SpriteUnlitAlpha");
+        project().effectAsset().effect().particleTypes().at(1).materialInstance().materialParameters() = row.stored;
+        const std::size_t steps = undoCount();
+        EventChannel::queue(ui::ParticleTypeMaterialParametersEvent{1, row.sent});
+        controller.dispatch();
+        ASSERT_TRUE(errors.empty()) << errors.front().message;
+        EXPECT_EQ(typeOf(asset(), 1).materialInstance().materialParameters(), row.sent);
+        EXPECT_EQ(undoCount(), steps + (row.recorded ? 1u : 0u));
+    }
+}
+
 TEST_F(ParticleTypeControllerTest, ARemovalIsAppliedBeforeEveryPropertyEditOfTheSameFrame) {
     EventChannel::queue(ui::ParticleTypeLayerEvent{1, 4});
     EventChannel::queue(ui::ParticleTypeRemoveEvent{1});

@@ -62,7 +62,7 @@ TEST(MaterialParameterPanelGl, ThePopupShowsTheColourAndTheImageUpright) {
     const emberlume::MaterialInstance instance(lumeditor::test::customMaterialId, false,
                                                {{2, Value::ImageResourceValue("sky.png1")},
                                                 {4, Value::ColorValue(glm::dvec4(1.0, 0.0, 1.0, 1.0))}});
-    const emberlume::EffectAsset asset = lumeditor::test::assetWith(instance);
+    emberlume::EffectAsset asset = lumeditor::test::assetWith(instance);
 
     MaterialParameterPanel panel(cache);
     panel.flags(ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoCollapse |
@@ -82,6 +82,11 @@ TEST(MaterialParameterPanelGl, ThePopupShowsTheColourAndTheImageUpright) {
         if (ImGui::BeginPopup("material_parameter_popup", ImGuiWindowFlags_AlwaysAutoResize)) {
             panel.size(ImVec2(24.0f * ImGui::GetFontSize(), 14.0f * ImGui::GetFontSize()));
             panel.display();
+            if (panel.modified()) {
+                // What the owner and the controller do with the filled-in defaults.
+                asset.effect().particleTypes().at(lumeditor::test::typeId).materialInstance().materialParameters() =
+                    panel.materialParameters();
+            }
             ImGui::EndPopup();
         }
         ImGui::End();

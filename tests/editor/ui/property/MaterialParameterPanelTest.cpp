@@ -153,26 +153,29 @@ TEST(MaterialParameterLabel, ABlankGoesBeforeEveryCapitalButTheFirstByte) {
     }
 }
 
-TEST_F(MaterialParameterPanelTest, AnIncompleteInstanceIsCompletedWithoutAnUndoStep) {
+TEST_F(MaterialParameterPanelTest, AnIncompleteInstanceIsCompletedAtOnceWithoutAnUndoStep) {
     ASSERT_TRUE(storedInstance().materialParameters().empty());
     driver.frame();
     driver.frame();
     driver.frame();
     const rendering::BuiltInMaterial& material = *builtInMaterials.find("SpriteUnlitAlpha");
     EXPECT_EQ(panel.materialParameters(), material.defaultValues()) << "every missing default is filled in";
-    EXPECT_EQ(modifiedFrames, 0);
+    EXPECT_EQ(modifiedFrames, 1) << "the frame that filled them in reports a change, and no other";
+    EXPECT_EQ(storedInstance().materialParameters(), material.defaultValues()) << "the owner stored them";
     EXPECT_TRUE(driver.undoNames().empty()) << "opening the panel is no edit";
-    EXPECT_TRUE(storedInstance().materialParameters().empty());
+    EXPECT_FALSE(driver.project().effectCommandStack().hasUnsavedChanges());
 
-    // The first real edit stores the defaults with it.
+    // The first real edit is one undo step back to the defaults.
     const id_t loop = rendering::BuiltInMaterialRepository::builtInMaterialParameterIds.at("SpriteAnimationLoop");
     ASSERT_TRUE(clickItem(rowItem(loop, "Sprite Animation Loop")));
     driver.frame();
-    EXPECT_EQ(modifiedFrames, 1);
+    EXPECT_EQ(modifiedFrames, 2);
     ASSERT_EQ(driver.undoNames().size(), 1u);
-    const auto& stored = storedInstance().materialParameters();
-    EXPECT_EQ(stored.size(), material.parameters().size());
-    EXPECT_TRUE(stored.at(loop).valueBool());
+    EXPECT_TRUE(storedInstance().materialParameters().at(loop).valueBool());
+    driver.project().undo();
+    driver.frame();
+    EXPECT_EQ(storedInstance().materialParameters(), material.defaultValues());
+    EXPECT_EQ(panel.materialParameters(), material.defaultValues());
 }
 
 TEST_F(CustomMaterialPanelTest, RowsFollowTheParameterIdsAndNameUnnamedNodesByTheirType) {
@@ -195,7 +198,7 @@ TEST_F(CustomMaterialPanelTest, RowsFollowTheParameterIdsAndNameUnnamedNodesByTh
     EXPECT_EQ(rows, expected);
     EXPECT_EQ(panel.materialParameters().size(), 6u) << "five defaults and the undefined value";
     EXPECT_EQ(panel.materialParameters().at(77), Value::FloatValue(0.5));
-    EXPECT_EQ(modifiedFrames, 0);
+    EXPECT_EQ(modifiedFrames, 1) << "the frame that filled in the defaults";
 }
 
 TEST_F(CustomMaterialPanelTest, AnImportedImageIsNamedByFileAndHashAndLoaded) {
@@ -255,8 +258,9 @@ TEST_F(CustomMaterialPanelTest, AnImageThatFailsToLoadLeavesTheParameterAsItWas)
     std::ofstream(folder / "broken.png", std::ios::binary) << whole.substr(0, whole.size() / 2);
     controller::ResourceController resources(driver.state);
     EventRecorder<ImageResourceLoadEvent> loads;
-    EventRecorder<ParticleTypeMaterialParametersEvent> parameters;
+    // The first frame stores the defaults the instance lacked.
     driver.frame();
+    EventRecorder<ParticleTypeMaterialParametersEvent> parameters;
     const Value before = panel.materialParameters().at(2);
     const auto storedBefore = storedInstance().materialParameters();
     ASSERT_TRUE(clickItem(imageButton(2)));

@@ -194,7 +194,9 @@ TEST_F(VisualPageTest, TheSettingsButtonIsOffOnlyForA2DSprite) {
     }
 }
 
-TEST_F(VisualPageTest, OpeningTheParameterPopupRecordsNothingAndItClosesWhenTheMaterialGoes) {
+// The instance of a built-in material starts without values: the panel fills in the defaults
+// and sends them in the frame that shows them, and the instance takes them without an undo step.
+TEST_F(VisualPageTest, OpeningTheParameterPopupStoresTheDefaultsUnrecordedAndItClosesWhenTheMaterialGoes) {
     open(true, ParticleRendererType::sprite);
     EventRecorder<ParticleTypeMaterialParametersEvent> parameters;
     const auto combo = fixture->find(PropertyWindowFixture::inTable("##visual", {"##material_selection"}));
@@ -206,10 +208,16 @@ TEST_F(VisualPageTest, OpeningTheParameterPopupRecordsNothingAndItClosesWhenTheM
     fixture->driver.frame();
     ASSERT_TRUE(ImGui::IsPopupOpen(PropertyWindowFixture::inTable("##visual", {"material", "material_parameter_popup"}),
                                    ImGuiPopupFlags_None));
-    EXPECT_TRUE(parameters.events.empty()) << "the instance lacked every value; completing it is no edit";
-    EXPECT_TRUE(fixture->driver.undoNames().empty());
-    EXPECT_EQ(page->materialPanel().materialParameters().size(),
-              builtInMaterials.find("SpriteUnlitAlpha")->parameters().size());
+    const std::size_t definitions = builtInMaterials.find("SpriteUnlitAlpha")->parameters().size();
+    ASSERT_GT(definitions, 0u);
+    ASSERT_EQ(parameters.events.size(), 1u) << "the completed values go out once, as the panel opens";
+    EXPECT_EQ(parameters.events[0].materialParameters.size(), definitions);
+    EXPECT_EQ(page->materialPanel().materialParameters(), parameters.events[0].materialParameters);
+    EXPECT_EQ(fixture->driver.asset().effect().particleTypes().at(lumeditor::test::typeId).materialInstance().materialParameters(),
+              parameters.events[0].materialParameters);
+    EXPECT_TRUE(fixture->driver.undoNames().empty()) << "completing the instance is nobody's edit";
+    EXPECT_FALSE(fixture->driver.project().effectCommandStack().hasUnsavedChanges());
+    parameters.events.clear();
 
     events::EventChannel::queue(ParticleTypeMaterialEvent{lumeditor::test::typeId, "SpriteUnlitAdditive", true});
     fixture->driver.frame();
