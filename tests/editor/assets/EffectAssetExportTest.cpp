@@ -13,8 +13,15 @@
 #include "editor/assets/EffectAssetExport.h"
 #include "editor/assets/EffectAssetImport.h"
 #include "editor/assets/EffectFileIo.h"
+#include "engine/asset/ImageEffectSettings.h"
 #include "engine/common/SerializationException.h"
+#include "engine/computegraph/ComputeGraph.h"
+#include "engine/effect/Effect.h"
 #include "engine/effect/GroupNode.h"
+#include "engine/effect/MaterialInstance.h"
+#include "engine/effect/MaterialResource.h"
+#include "engine/effect/ParticleTypeCollection.h"
+#include "engine/shadergraph/ShaderGraph.h"
 #include "support/EffectFileTestSupport.h"
 #include "support/TestDataFiles.h"
 
@@ -190,6 +197,64 @@ TEST_F(EffectAssetExportTest, ATextLongerThanTheReaderAcceptsIsNotWritten) {
               "Failed to write file \"" + path.string() + "\": " + std::strerror(EFBIG));
     ASSERT_EQ(std::filesystem::file_size(path), previous.size());
     EXPECT_EQ(test::readFile(path), previous);
+}
+
+// Everything the editor lets an effect grow to at once (particle types, effect inputs,
+// triggers, image effects, the nodes of a property's compute graph and of a material's graph,
+// and the material's parameters, each at its limit) is saved and opened again as it was. Only
+// the acceleration grids' cell budget is left out: at 2^24 cells the text passes the size a
+// file may have, and the save refuses it (tested above).
+TEST_F(EffectAssetExportTest, AnEffectAtEveryLimitTheEditorAllowsIsSavedAndReadBack) {
+    EffectAsset asset = emberlume::deserializeEffectAsset(
+        emberlume::test::readTestDataFile("valid/particles_resources_3d.emfx"));
+    emberlume::Effect& effect = asset.effect();
+    while (effect.particleTypes().count() < emberlume::ParticleTypeCollection::maxFileTypeCount) {
+        effect.particleTypes().add().name("Type" + std::to_string(effect.particleTypes().count()));
+    }
+    for (unsigned id = 0; effect.inputs().size() < emberlume::Effect::maxFileInputCount; ++id) {
+        effect.inputs().insert_or_assign(
+            emberlume::id_t(id), emberlume::EffectInput("Input" + std::to_string(id),
+                                                        emberlume::VariantValue(emberlume::VariantValue::type_float)));
+    }
+    for (unsigned id = 0; effect.triggers().size() < emberlume::Effect::maxFileTriggerCount; ++id) {
+        effect.triggers().insert_or_assign(emberlume::id_t(id), emberlume::Trigger("Trigger" + std::to_string(id)));
+    }
+    const auto& imageEffectType = emberlume::ImageEffectSettings::effectCollection.effectTypes().front();
+    asset.imageEffectSettings().effects.resize(emberlume::ImageEffectSettings::maxStoredEffectCount,
+                                               emberlume::ImageEffect(imageEffectType));
+
+    emberlume::ComputeGraph graph;
+    graph.addNode("compute_node_output");
+    while (graph.nodes().size() < emberlume::ComputeGraph::maxStoredNodeCount) {
+        graph.addNode("compute_node_number");
+    }
+    emberlume::ParticleType& type = effect.particleTypes().at(effect.particleTypes().begin()->id());
+    type.lifespan().computeGraph(graph);
+
+    emberlume::MaterialResource& material = effect.resources().materials().at("glow_material");
+    emberlume::ShaderGraph& shader = material.shaderGraph();
+    while (shader.nodes().size() < emberlume::ShaderGraph::maxStoredNodeCount) {
+        shader.nodeParameterNode(shader.addNode("shader_node_number"), true);
+    }
+    type.materialInstance() = emberlume::MaterialInstance("glow_material", material);
+    ASSERT_GE(type.materialInstance().materialParameters().size(), emberlume::MaterialInstance::maxParameterCount - 8);
+
+    // The save leaves out images nothing uses; the file's other resources are all in use.
+    std::erase_if(effect.resources().images(), [&](const auto& image) { return !asset.usesResource(image.first); });
+
+    test::TemporaryDirectory folder;
+    writeEffectAsset(folder / "largest.emfx", asset);
+    std::vector<std::string> warnings;
+    const EffectAsset read = loadEffectAsset(folder / "largest.emfx", warnings);
+    EXPECT_TRUE(warnings.empty());
+    EXPECT_EQ(read.effect().particleTypes().count(), emberlume::ParticleTypeCollection::maxFileTypeCount);
+    EXPECT_EQ(read.effect().inputs().size(), emberlume::Effect::maxFileInputCount);
+    EXPECT_EQ(read.effect().triggers().size(), emberlume::Effect::maxFileTriggerCount);
+    EXPECT_EQ(read.imageEffectSettings().effects.size(), emberlume::ImageEffectSettings::maxStoredEffectCount);
+    EXPECT_EQ(read.effect().resources().material("glow_material").shaderGraph().nodes().size(),
+              emberlume::ShaderGraph::maxStoredNodeCount);
+    // Compared as the files they make, which holds every value.
+    EXPECT_TRUE(emberlume::serializeEffectAsset(read, -1) == emberlume::serializeEffectAsset(asset, -1));
 }
 
 TEST_F(EffectAssetExportTest, SavingIntoAMissingFolderFailsAndCreatesNothing) {
