@@ -13,7 +13,13 @@ cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_
     -DEMBERLUME_SANITIZE=ON -DEMBERLUME_TESTS=ON -DEMBERLUME_SHARED_LIBRARIES=ON
 cmake --build "$build_dir"
 
-export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
+# The sanitizer runtime's interception of __tls_get_addr takes a thread-local block that lands
+# at the start of a page plus 16 bytes for an old glibc's, reads a bogus range from the heap
+# chunk's header, and the leak checker's tracer crashes scanning it at exit ("Tracer caught
+# signal 11"). The OpenGL driver's blocks land there now and then. Without the interception the
+# blocks are still scanned, through the thread's block table on the heap
+# (tests/runner/ExitLeakCheckTest.cpp).
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:intercept_tls_get_addr=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 # Mesa and the X libraries keep process-wide caches that LeakSanitizer reports at exit; they
 # are suppressed by library, and leak detection stays on for the project's own code.
@@ -31,12 +37,10 @@ run_tests() {
         ctest --test-dir "$build_dir" --output-on-failure "$@"
 }
 
-# Now and then, under a full load and most often on a machine of two cores, LeakSanitizer's own
-# tracer crashes at the exit of a test program that passed ("Tracer caught signal 11"), before
-# it checks anything. It is not left to the tests: by then every window, context and the window
-# system are gone and the program runs no thread but its main one. The crash does not follow the
-# test, so when every failure of a round is that crash, those tests run again, up to three more
-# rounds; any other failure stands, and every test that passes has had its leak check.
+# Should the leak checker's tracer crash at the exit of a test program that passed all the same
+# ("Tracer caught signal 11", before it checks anything), and every failure of a round is that
+# crash, those tests run again, up to three more rounds; any other failure stands, and every test
+# that passes has had its leak check.
 log="$build_dir/test-run.log"
 status=0
 run_tests -j "$(nproc)" "$@" 2>&1 | tee "$log" || status=$?

@@ -43,7 +43,7 @@ done
 [ -f "$effect" ] || { echo "soak: no effect file $effect" >&2; exit 2; }
 
 # The options of ./test.sh, so that a report ends the editor as it would end a test.
-export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:intercept_tls_get_addr=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$root/tests/lsan.supp:print_suppressions=0}
 export LIBGL_ALWAYS_SOFTWARE=1
