@@ -292,7 +292,11 @@ TEST_F(ApplicationTest, ClosingDuringAnExportAsksAboutTheExportBeforeTheSaveProm
     request.lastFrame = 600;
     request.renderSettings.frameWidth = 64;
     request.renderSettings.frameHeight = 64;
-    request.renderSettings.duration = 20.0;
+    // The run must outlast the test on any machine: the duration is bounded to two seconds,
+    // which a fast one renders within the test's few frames, and the longest delay before the
+    // first frame adds a thousand seconds of stepping.
+    request.renderSettings.duration = 2.0;
+    request.renderSettings.delay = 1000.0;
     std::filesystem::create_directories(folder / "frames");
     events::EventChannel::queue(request);
     frame();
