@@ -107,8 +107,9 @@ BENCHMARK(noiseDirections2d)->ArgNames({"batched", "animated"})->ArgsProduct({{0
 BENCHMARK(noiseDirections3d)->ArgNames({"batched", "animated"})->ArgsProduct({{0, 1}, {0, 1}});
 
 // Plain simplex noise of 4096 points, items are points: one point at a time (way 0), in blocks
-// on the widest vector instructions of the processor (way 1) and on the two-lane ones of
-// processors without AVX2 (way 2). Stops with an error if a block's result differs in a bit.
+// on the widest vector instructions of the processor (way 1), on the two-lane ones of
+// processors without AVX2 (way 2) and on the four-lane ones of AVX2 (way 3). Stops with an error
+// if a block's result differs in a bit.
 void simplexPoints(benchmark::State& state, bool is3d) {
     namespace noise = emberlume::noise;
     const std::int64_t way = state.range(0);
@@ -127,7 +128,9 @@ void simplexPoints(benchmark::State& state, bool is3d) {
         }
     };
     const auto blocks = [&](std::vector<double>& out) {
-        const auto width = way == 2 ? noise::BlockWidth::twoLanes : noise::BlockWidth::widest;
+        const auto width = way == 2   ? noise::BlockWidth::twoLanes
+                           : way == 3 ? noise::BlockWidth::fourLanes
+                                      : noise::BlockWidth::widest;
         if (is3d) {
             noise::simplexBatch(x, y, z, out, width);
         } else {
@@ -154,7 +157,7 @@ void simplexPoints(benchmark::State& state, bool is3d) {
 
 void simplexPoints2d(benchmark::State& state) { simplexPoints(state, false); }
 void simplexPoints3d(benchmark::State& state) { simplexPoints(state, true); }
-BENCHMARK(simplexPoints2d)->ArgName("way")->DenseRange(0, 2);
-BENCHMARK(simplexPoints3d)->ArgName("way")->DenseRange(0, 2);
+BENCHMARK(simplexPoints2d)->ArgName("way")->DenseRange(0, 3);
+BENCHMARK(simplexPoints3d)->ArgName("way")->DenseRange(0, 3);
 
 }

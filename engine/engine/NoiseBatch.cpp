@@ -7,6 +7,10 @@
 #include <stdexcept>
 #include <string>
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
+
 #include "engine/engine/Noise.h"
 #include "engine/engine/NoiseKernel.h"
 #include "engine/engine/NoiseTables.h"
@@ -189,7 +193,94 @@ struct Corners3 {
     }
 }
 
-template <typename HashInt>
+#if defined(__x86_64__) && defined(__GNUC__)
+// Everything up to the matching pop_options is compiled for AVX-512 with VBMI and runs only where
+// the processor has it (`byteShuffles`).
+#pragma GCC push_options
+#pragma GCC target("avx512f,avx512dq,avx512vl,avx512bw,avx512vbmi,prefer-vector-width=512")
+
+// The hashes are sums of cells and permutation entries taken modulo 256, so they can be worked
+// out a byte per lane, and the permutation (256 bytes) is looked up from four registers: the
+// entries 0 to 127 and 128 to 255 each by one two-register byte shuffle, and bit 7 of the index
+// picks between the two.
+struct BytePermutation {
+    __m512i low0, low1, high0, high1;
+};
+
+[[gnu::always_inline]] inline BytePermutation loadBytePermutation() {
+    const std::uint8_t* table = permutationTable.data();
+    return {_mm512_loadu_si512(table), _mm512_loadu_si512(table + 64), _mm512_loadu_si512(table + 128),
+            _mm512_loadu_si512(table + 192)};
+}
+
+[[gnu::always_inline]] inline __m512i byteHash(const BytePermutation& table, __m512i n) {
+    const __m512i low = _mm512_permutex2var_epi8(table.low0, n, table.low1);
+    const __m512i high = _mm512_permutex2var_epi8(table.high0, n, table.high1);
+    return _mm512_mask_blend_epi8(_mm512_movepi8_mask(n), low, high);
+}
+
+// The low byte of each of a block's 16 lanes, in the register's first 16 bytes.
+[[gnu::always_inline]] inline __m512i laneBytes(const Lanes<std::int32_t>& v) {
+    return _mm512_zextsi128_si512(_mm512_maskz_cvtepi32_epi8(0xffff, _mm512_loadu_si512(v.data())));
+}
+
+// A corner step (a double 0 or 1) of all 16 lanes as bytes.
+[[gnu::always_inline]] inline __m512i stepBytes(const Lanes<double>& v) {
+    const __m128i low = _mm256_maskz_cvtepi32_epi8(0xff, _mm512_maskz_cvttpd_epi32(0xff, _mm512_loadu_pd(v.data())));
+    const __m128i high =
+        _mm256_maskz_cvtepi32_epi8(0xff, _mm512_maskz_cvttpd_epi32(0xff, _mm512_loadu_pd(v.data() + 8)));
+    return _mm512_zextsi128_si512(_mm_unpacklo_epi64(low, high));
+}
+
+[[gnu::always_inline]] inline void storeHashes(__m512i h, Hashes<std::int64_t>& out) {
+    const __m128i bytes = _mm512_maskz_extracti32x4_epi32(0xf, h, 0);
+    _mm512_storeu_si512(out.data(), _mm512_maskz_cvtepu8_epi64(0xff, bytes));
+    _mm512_storeu_si512(out.data() + 8, _mm512_maskz_cvtepu8_epi64(0xff, _mm_srli_si128(bytes, 8)));
+}
+
+// hash(i + di + hash(j + dj + hk)), as the lane-by-lane loop takes it.
+[[gnu::always_inline]] inline __m512i cornerHash(const BytePermutation& table, __m512i i, __m512i j, __m512i di,
+                                                 __m512i dj, __m512i hk) {
+    return byteHash(table, _mm512_add_epi8(_mm512_add_epi8(i, di),
+                                           byteHash(table, _mm512_add_epi8(_mm512_add_epi8(j, dj), hk))));
+}
+
+// The four corners' gradient hashes of a 3D block, all 16 lanes at once: the same look-ups as
+// the lane-by-lane loop of `blockNoise`.
+void byteHashes(const Lanes<std::int32_t>& i, const Lanes<std::int32_t>& j, const Lanes<std::int32_t>& k,
+                const Corners3& c, Hashes<std::int64_t>& g0, Hashes<std::int64_t>& g1, Hashes<std::int64_t>& g2,
+                Hashes<std::int64_t>& g3) {
+    const BytePermutation table = loadBytePermutation();
+    const __m512i one = _mm512_set1_epi8(1);
+    const __m512i bi = laneBytes(i);
+    const __m512i bj = laneBytes(j);
+    const __m512i bk = laneBytes(k);
+    const __m512i hk0 = byteHash(table, bk);
+    const __m512i hk1 = byteHash(table, _mm512_add_epi8(bk, one));
+    const __m512i zero = _mm512_setzero_si512();
+    const __m512i k1 = _mm512_mask_blend_epi8(_mm512_cmpneq_epi8_mask(stepBytes(c.k1), zero), hk0, hk1);
+    const __m512i k2 = _mm512_mask_blend_epi8(_mm512_cmpneq_epi8_mask(stepBytes(c.k2), zero), hk0, hk1);
+    storeHashes(cornerHash(table, bi, bj, zero, zero, hk0), g0);
+    storeHashes(cornerHash(table, bi, bj, stepBytes(c.i1), stepBytes(c.j1), k1), g1);
+    storeHashes(cornerHash(table, bi, bj, stepBytes(c.i2), stepBytes(c.j2), k2), g2);
+    storeHashes(cornerHash(table, bi, bj, one, one, hk1), g3);
+}
+#pragma GCC pop_options
+
+// Whether the processor has the eight-lane instructions and byte shuffles the 3D blocks use
+// (AVX-512 with VBMI); asked once.
+bool byteShuffles() {
+    static const bool supported = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx512f") != 0 && __builtin_cpu_supports("avx512dq") != 0 &&
+               __builtin_cpu_supports("avx512vl") != 0 && __builtin_cpu_supports("avx512bw") != 0 &&
+               __builtin_cpu_supports("avx512vbmi") != 0;
+    }();
+    return supported;
+}
+#endif
+
+template <typename HashInt, bool byteHashing = false>
 [[gnu::always_inline]] inline void blockNoise(const LaneBlock<3>& p, Lanes<double>& out) {
     const Hash hash{widePermutation()};
     const Lanes<double>& x = p[0];
@@ -213,6 +304,11 @@ template <typename HashInt>
     middleCorners(x0, y0, z0, c);
 
     Hashes<HashInt> g0, g1, g2, g3;
+#if defined(__x86_64__) && defined(__GNUC__)
+    if constexpr (byteHashing) {
+        byteHashes(i, j, k, c, g0, g1, g2, g3);
+    } else
+#endif
     for (std::size_t l = 0; l < lanes; ++l) {
         // Every corner's z cell is k or k + 1: two look-ups serve all four corners.
         const std::int32_t hk0 = hash(k[l]);
@@ -379,6 +475,12 @@ bool wideVectors() {
 [[gnu::target("avx2")]] void wideBlock(const LaneBlock<2>& p, Lanes<double>& out) { blockNoise<std::int64_t>(p, out); }
 [[gnu::target("avx2")]] void wideBlock(const LaneBlock<3>& p, Lanes<double>& out) { blockNoise<std::int64_t>(p, out); }
 [[gnu::target("avx2")]] void wideBlock(const LaneBlock<4>& p, Lanes<double>& out) { blockNoise<std::int64_t>(p, out); }
+// Eight lanes per instruction, the hashes a byte per lane (see `byteHashes`). Only the 3D noise,
+// the costliest, takes this way.
+[[gnu::target("avx512f,avx512dq,avx512vl,avx512bw,avx512vbmi,prefer-vector-width=512")]]
+void eightLaneBlock(const LaneBlock<3>& p, Lanes<double>& out) {
+    blockNoise<std::int64_t, true>(p, out);
+}
 #endif
 
 // Two lanes per instruction, which every x86-64 processor has: without 64-bit integer
@@ -392,7 +494,13 @@ void narrowBlock(const LaneBlock<D>& p, Lanes<double>& out) {
 template <std::size_t D>
 void simplexBlock(const LaneBlock<D>& p, Lanes<double>& out, BlockWidth width = BlockWidth::widest) {
 #if defined(__x86_64__) && defined(__GNUC__)
-    if (width == BlockWidth::widest && wideVectors()) {
+    if constexpr (D == 3) {
+        if (width == BlockWidth::widest && byteShuffles()) {
+            eightLaneBlock(p, out);
+            return;
+        }
+    }
+    if (width != BlockWidth::twoLanes && wideVectors()) {
         wideBlock(p, out);
         return;
     }
@@ -416,10 +524,13 @@ void requireLength(const Coordinates<D>& coordinates, std::span<double> out) {
 template <std::size_t D>
 void loadBlock(const Coordinates<D>& coordinates, std::size_t first, std::size_t count, double scale,
                LaneBlock<D>& block) {
+    // Only the padding is cleared: clearing every block first cost more than the scaling.
     for (std::size_t d = 0; d < D; ++d) {
-        block[d].fill(0.0);
         for (std::size_t l = 0; l < count; ++l) {
             block[d][l] = coordinates[d][first + l] * scale;
+        }
+        for (std::size_t l = count; l < lanes; ++l) {
+            block[d][l] = 0.0;
         }
     }
 }

@@ -10,10 +10,11 @@
 // threads at once. Every array must have the length of `out` (std::invalid_argument otherwise).
 namespace emberlume::noise {
 
-// The vector instructions blocks of points run on: the widest the processor has, or the
-// two-lane ones every x86-64 processor has (what processors without AVX2 take; tests select it
-// so both are checked on any machine). The results are the same.
-enum class BlockWidth { widest, twoLanes };
+// The vector instructions blocks of points run on: the widest the processor has, the four-lane
+// ones of AVX2 (two-lane where the processor lacks them), or the two-lane ones every x86-64
+// processor has. Tests select each, so every way a processor may take is checked on any machine
+// that has it. The results are the same.
+enum class BlockWidth { widest, fourLanes, twoLanes };
 
 void simplexBatch(std::span<const double> x, std::span<const double> y, std::span<double> out,
                   BlockWidth width = BlockWidth::widest);

@@ -183,10 +183,13 @@ int countMismatches(const Points& p, const std::vector<double>& batched, Scalar 
 
 // --- Simplex noise ---
 
-// Both the widest blocks this processor runs and the two-lane ones of processors without AVX2.
+// The widest blocks this processor runs, the four-lane ones of AVX2 and the two-lane ones of
+// processors without AVX2.
 TEST(NoiseBatch, SimplexMatchesTheOnePointNoiseBitForBit) {
     const std::vector<std::pair<std::string, noise::BlockWidth>> widths = {
-        {"widest blocks", noise::BlockWidth::widest}, {"two-lane blocks", noise::BlockWidth::twoLanes}};
+        {"widest blocks", noise::BlockWidth::widest},
+        {"four-lane blocks", noise::BlockWidth::fourLanes},
+        {"two-lane blocks", noise::BlockWidth::twoLanes}};
     for (const auto& [widthName, width] : widths) {
         for (std::size_t dimensions : {2u, 3u, 4u}) {
             for (const PointSet& set : pointSets()) {
