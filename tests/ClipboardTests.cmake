@@ -1,9 +1,4 @@
-# Read by CTest after the discovered tests (see CMakeLists.txt): the tests that write the X
-# clipboard in programs that run beside others. The platform and program tests run alone.
-foreach(name IN ITEMS
-        KeyframeEditorWindowTest.CopyAndPasteRestoreACurveBitForBit
-        KeyframeEditorWindowTest.PastedTextsThatAreNoCurveChangeNothing
-        KeyframeEditorWindowTest.APastedCurveWithoutKeyframesLeavesNoSelection
-        KeyframeEditorWindowTest.ThePasteButtonAsksTheClipboardTwiceASecondNotEveryFrame)
-    set_tests_properties(${name} PROPERTIES RESOURCE_LOCK x-clipboard)
-endforeach()
+# Read by CTest after the listed tests (see CMakeLists.txt): the suites that write the X
+# clipboard in programs that run beside others (the keyframe editor's copy and paste). The
+# platform and program tests run alone.
+set_tests_properties(KeyframeEditorWindowTest PROPERTIES RESOURCE_LOCK x-clipboard)
