@@ -16,6 +16,8 @@
 
 namespace lumeditor::assets {
 
+// The reader of the 1.7 layout has functions of the same names for its own layout.
+namespace format1p6 {
 namespace {
 
 using namespace emberlume;
@@ -269,8 +271,10 @@ void readEffect(const Json& object, Effect& effect) {
 }
 
 }
+}
 
-EffectAsset readEffectAsset1p6(const Json& document) {
+emberlume::EffectAsset readEffectAsset1p6(const nlohmann::ordered_json& document) {
+    using namespace format1p6;
     EffectAsset asset;
     asset.effect().resources() = document.at("resources").get<ResourceCollection>();
     const auto& project = document.at("project");
@@ -280,8 +284,8 @@ EffectAsset readEffectAsset1p6(const Json& document) {
     return asset;
 }
 
-EffectAsset loadEffectAsset1p6(const std::string& text) {
-    return readEffectAsset1p6(parseAssetText(text.data(), text.size()));
+emberlume::EffectAsset loadEffectAsset1p6(const std::string& text) {
+    return readEffectAsset1p6(emberlume::parseAssetText(text.data(), text.size()));
 }
 
 }

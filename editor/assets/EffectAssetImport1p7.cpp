@@ -24,6 +24,8 @@
 
 namespace lumeditor::assets {
 
+// The reader of the 1.6 layout has functions of the same names for its own layout.
+namespace format1p7 {
 namespace {
 
 using namespace emberlume;
@@ -345,8 +347,10 @@ void readEffect(const Json& object, Effect& effect) {
 }
 
 }
+}
 
-EffectAsset readEffectAsset1p7(const Json& document) {
+emberlume::EffectAsset readEffectAsset1p7(const nlohmann::ordered_json& document) {
+    using namespace format1p7;
     checkAssetFileVersion(document, layoutVersion, "Unsupported effect asset version ");
     EffectAsset asset;
     asset.imageEffectSettings() = document.value("image_effects", ImageEffectSettings());
@@ -357,8 +361,8 @@ EffectAsset readEffectAsset1p7(const Json& document) {
     return asset;
 }
 
-EffectAsset loadEffectAsset1p7(const std::string& text) {
-    return readEffectAsset1p7(parseAssetText(text.data(), text.size()));
+emberlume::EffectAsset loadEffectAsset1p7(const std::string& text) {
+    return readEffectAsset1p7(emberlume::parseAssetText(text.data(), text.size()));
 }
 
 }

@@ -1,6 +1,5 @@
 #include "editor/codeeditor/CodeEditor.h"
 
-#include <GLFW/glfw3.h>
 #include <imgui_internal.h>
 
 #include <algorithm>
@@ -8,6 +7,7 @@
 #include <string>
 
 #include "editor/codeeditor/Utf8.h"
+#include "editor/platform/Glfw.h"
 #include "editor/ui/Shortcut.h"
 
 namespace lumeditor::codeeditor {

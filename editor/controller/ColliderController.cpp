@@ -11,7 +11,7 @@ using project::CommandFlag;
 using property::EffectPropertyId;
 
 namespace {
-constexpr const char* objectLabel = "label_collider";
+constexpr const char* colliderLabel = "label_collider";
 }
 
 ColliderController::ColliderController(const project::EffectProjectState& projectState) : projectState(projectState) {
@@ -23,7 +23,7 @@ ColliderController::~ColliderController() { Events::unsubscribe(this); }
 void ColliderController::dispatch() { Events::dispatch(); }
 
 void ColliderController::onEvent(const ui::ColliderAddEvent& event) {
-    editEffect(projectState, "action_add", objectLabel, {},
+    editEffect(projectState, "action_add", colliderLabel, {},
                [&](project::EffectProject& project, emberlume::Effect& effect) {
                    requireFinite("Collider points", event.points);
                    project.addCollider(parentInScene(effect, event.parentId), event.type, event.points);
@@ -31,7 +31,7 @@ void ColliderController::onEvent(const ui::ColliderAddEvent& event) {
 }
 
 void ColliderController::onEvent(const ui::ColliderTypeEvent& event) {
-    editEffect(projectState, "action_changetype", objectLabel, {},
+    editEffect(projectState, "action_changetype", colliderLabel, {},
                [&](project::EffectProject& project, emberlume::Effect&) {
                    project.changeColliderType(event.colliderId, event.type);
                });

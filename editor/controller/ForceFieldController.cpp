@@ -28,7 +28,7 @@ using property::EffectPropertyId;
 
 namespace {
 
-constexpr const char* objectLabel = "label_forcefield";
+constexpr const char* forceFieldLabel = "label_forcefield";
 
 // A size below 1 would leave a grid without cells while the sizes claim some; refused before
 // the field changes.
@@ -60,7 +60,7 @@ double ForceFieldController::drawSigned() {
 }
 
 void ForceFieldController::onEvent(const ui::ForceFieldAddEvent& event) {
-    editEffect(projectState, "action_add", objectLabel, {},
+    editEffect(projectState, "action_add", forceFieldLabel, {},
                [&](project::EffectProject& project, emberlume::Effect& effect) {
                    requireFinite("Force field position", event.position);
                    project.addForceField(parentInScene(effect, event.parentId), event.type, event.position);
@@ -68,7 +68,7 @@ void ForceFieldController::onEvent(const ui::ForceFieldAddEvent& event) {
 }
 
 void ForceFieldController::onEvent(const ui::ForceFieldTypeEvent& event) {
-    editEffect(projectState, "action_changetype", objectLabel, {},
+    editEffect(projectState, "action_changetype", forceFieldLabel, {},
                [&](project::EffectProject& project, emberlume::Effect&) {
                    project.changeForceFieldType(event.forceFieldId, event.type);
                });

@@ -11,7 +11,7 @@ using project::CommandFlag;
 using property::EffectPropertyId;
 
 namespace {
-constexpr const char* objectLabel = "label_lightsource";
+constexpr const char* lightSourceLabel = "label_lightsource";
 }
 
 LightSourceController::LightSourceController(const project::EffectProjectState& projectState)
@@ -24,14 +24,14 @@ LightSourceController::~LightSourceController() { Events::unsubscribe(this); }
 void LightSourceController::dispatch() { Events::dispatch(); }
 
 void LightSourceController::onEvent(const ui::LightSourceAddEvent& event) {
-    editEffect(projectState, "action_add", objectLabel, {},
+    editEffect(projectState, "action_add", lightSourceLabel, {},
                [&](project::EffectProject& project, emberlume::Effect& effect) {
                    project.addLightSource(parentInScene(effect, event.parentId), event.type);
                });
 }
 
 void LightSourceController::onEvent(const ui::LightSourceTypeEvent& event) {
-    editEffect(projectState, "action_changetype", objectLabel, {},
+    editEffect(projectState, "action_changetype", lightSourceLabel, {},
                [&](project::EffectProject& project, emberlume::Effect&) {
                    project.changeLightSourceType(event.lightSourceId, event.type);
                });

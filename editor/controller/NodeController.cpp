@@ -14,7 +14,7 @@ using property::EffectPropertyId;
 
 namespace {
 
-constexpr const char* objectLabel = "label_node";
+constexpr const char* nodeLabel = "label_node";
 
 void requireNode(const emberlume::Effect& effect, emberlume::id_t nodeId) {
     if (!effect.sceneGraph().contains(nodeId)) {
@@ -60,7 +60,7 @@ NodeController::~NodeController() { Events::unsubscribe(this); }
 void NodeController::dispatch() { Events::dispatch(); }
 
 void NodeController::onEvent(const ui::NodeAddEvent& event) {
-    editEffect(projectState, "action_add", objectLabel, {},
+    editEffect(projectState, "action_add", nodeLabel, {},
                [&](project::EffectProject& project, emberlume::Effect& effect) {
                    project.addGroupNode(parentInScene(effect, event.parentId));
                });
@@ -69,7 +69,7 @@ void NodeController::onEvent(const ui::NodeAddEvent& event) {
 // Removing a node that is not there would record an undo step that changes nothing; it is
 // reported instead.
 void NodeController::onEvent(const ui::NodeRemoveEvent& event) {
-    editEffect(projectState, "action_remove", objectLabel, {},
+    editEffect(projectState, "action_remove", nodeLabel, {},
                [&](project::EffectProject& project, emberlume::Effect& effect) {
                    requireNode(effect, event.nodeId);
                    project.removeNode(event.nodeId);
@@ -77,14 +77,14 @@ void NodeController::onEvent(const ui::NodeRemoveEvent& event) {
 }
 
 void NodeController::onEvent(const ui::NodeDuplicateEvent& event) {
-    editEffect(projectState, "action_duplicate", objectLabel, {},
+    editEffect(projectState, "action_duplicate", nodeLabel, {},
                [&](project::EffectProject& project, emberlume::Effect&) { project.duplicateNode(event.nodeId); });
 }
 
 // The project refuses a missing node or parent, the node as its own parent and a move that
 // would close a cycle.
 void NodeController::onEvent(const ui::NodeParentEvent& event) {
-    editEffect(projectState, "action_changeparent", objectLabel, {},
+    editEffect(projectState, "action_changeparent", nodeLabel, {},
                [&](project::EffectProject& project, emberlume::Effect&) {
                    project.changeNodeParent(event.nodeId, event.parentId);
                });
@@ -97,7 +97,7 @@ void NodeController::onEvent(const ui::NodeNameEvent& event) {
     if (project == nullptr || event.name.empty() || project->effectAsset().usesName(event.name)) {
         return;
     }
-    editEffect(projectState, "action_rename", objectLabel, {},
+    editEffect(projectState, "action_rename", nodeLabel, {},
                [&](project::EffectProject&, emberlume::Effect& effect) {
                    effect.sceneGraph().at(event.nodeId).name(event.name);
                });

@@ -12,7 +12,7 @@ namespace lumeditor::effectexport {
 namespace {
 
 // An output path without extension exports a GIF.
-constexpr char defaultExtension[] = ".gif";
+constexpr char defaultAnimationExtension[] = ".gif";
 constexpr int rgbaComponents = 4;
 
 std::string sizeText(std::uint32_t width, std::uint32_t height) {
@@ -77,7 +77,7 @@ AnimatedImageEffectExporter::Output& AnimatedImageEffectExporter::heldOutput() {
 
 void AnimatedImageEffectExporter::onBegin(std::uint32_t finalFrameCount) {
     if (!filePath.has_extension()) {
-        filePath.replace_extension(defaultExtension);
+        filePath.replace_extension(defaultAnimationExtension);
     }
     resolvedFormat = resolveAnimatedImageFormat(filePath);
     if (!resolvedFormat) {

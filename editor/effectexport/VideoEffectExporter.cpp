@@ -13,7 +13,7 @@ namespace lumeditor::effectexport {
 namespace {
 
 // An output path without extension exports Ogg Theora, which every system can write.
-constexpr char defaultExtension[] = ".ogv";
+constexpr char defaultVideoExtension[] = ".ogv";
 
 }
 
@@ -35,7 +35,7 @@ bool VideoEffectExporter::supportsFormatOnPlatform(VideoFileFormat format) {
 
 void VideoEffectExporter::onBegin(std::uint32_t finalFrameCount) {
     if (!outputPath.has_extension()) {
-        outputPath.replace_extension(defaultExtension);
+        outputPath.replace_extension(defaultVideoExtension);
     }
     std::optional<VideoFileFormat> format = resolveVideoFormat(outputPath);
     if (!format) {

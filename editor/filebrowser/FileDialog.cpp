@@ -15,10 +15,10 @@
 namespace lumeditor::ui {
 namespace {
 
-constexpr int dialogFlags =
+constexpr int fileDialogFlags =
     ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse | ImGuiWindowFlags_NoSavedSettings;
 
-std::string namedFilter(const char* labelKey, const std::set<std::string>& extensions) {
+std::string namedFilterText(const char* labelKey, const std::set<std::string>& extensions) {
     return fileFilterText(localization::LocalizedString(labelKey).value(),
                std::vector<std::string>(extensions.begin(), extensions.end())) +
            ",.*";
@@ -36,17 +36,17 @@ bool entryExists(const std::filesystem::path& path) {
 std::string fileFilterFor(FileUse use) {
     switch (use) {
     case FileUse::effects:
-        return namedFilter("label_effect", {".emfx"});
+        return namedFilterText("label_effect", {".emfx"});
     case FileUse::images:
-        return namedFilter("label_image", assets::supportedImageImportTypes);
+        return namedFilterText("label_image", assets::supportedImageImportTypes);
     case FileUse::meshes:
-        return namedFilter("label_mesh", assets::supportedMeshImportTypes);
+        return namedFilterText("label_mesh", assets::supportedMeshImportTypes);
     case FileUse::vectorFields:
-        return namedFilter("label_vectorfield", assets::supportedVectorFieldImportTypes);
+        return namedFilterText("label_vectorfield", assets::supportedVectorFieldImportTypes);
     case FileUse::palettes:
-        return namedFilter("label_palette", assets::paletteFileTypes);
+        return namedFilterText("label_palette", assets::paletteFileTypes);
     case FileUse::materials:
-        return namedFilter("label_material", {constants::extensionMaterialAssetFile});
+        return namedFilterText("label_material", {constants::extensionMaterialAssetFile});
     case FileUse::scripts:
         return "Lua (.lua){.lua},.*";
     }
@@ -56,7 +56,7 @@ std::string fileFilterFor(FileUse use) {
 FileDialog::FileDialog(FilePreviewCache& previewCache) : FileDialog(previewCache, "File", "") {}
 
 FileDialog::FileDialog(FilePreviewCache& previewCache, std::string titleKey, std::string titlePrefix)
-    : ActionDialog(std::move(titleKey), std::move(titlePrefix), dialogFlags, true), filePanel(previewCache) {
+    : ActionDialog(std::move(titleKey), std::move(titlePrefix), fileDialogFlags, true), filePanel(previewCache) {
     replaceQuestion.title("title_replace", "");
     replaceQuestion.content("text_replace", "", true, false);
     replaceQuestion.actions({{1, "label_replace"}, {0, "label_cancel"}});

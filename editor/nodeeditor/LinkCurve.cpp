@@ -1,5 +1,3 @@
-#define IMGUI_DEFINE_MATH_OPERATORS
-
 #include "editor/nodeeditor/LinkCurve.h"
 
 #include <algorithm>

@@ -1,5 +1,3 @@
-#define IMGUI_DEFINE_MATH_OPERATORS
-
 #include "editor/nodeeditor/NodeEditor.h"
 
 #include <algorithm>

@@ -5,6 +5,10 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
+// Xlib's Bool is a macro for int that would rewrite every later use of the name, such as the
+// engine's VariantValue::Bool; nothing here needs it.
+#undef Bool
+
 namespace lumeditor::platform {
 
 struct SelectionReader::Atoms {

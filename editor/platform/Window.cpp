@@ -1,6 +1,5 @@
 #include "editor/platform/Window.h"
 
-#include <GLFW/glfw3.h>
 #include <stb_image.h>
 
 #include <climits>
@@ -9,6 +8,7 @@
 #include <stdexcept>
 
 #include "editor/events/EventChannel.h"
+#include "editor/platform/Glfw.h"
 #include "editor/platform/SelectionReader.h"
 #include "editor/platform/WindowEvent.h"
 

@@ -2,11 +2,12 @@
 
 #include <cmath>
 
+#include "engine/common/Transform.h"
+
 namespace lumeditor::rendering {
 
 namespace {
 
-constexpr double degreesToRadians = 0.017453292519943295;
 const glm::dvec3 worldUp(0.0, 1.0, 0.0);
 
 glm::dmat4 perspectiveMatrix(double fieldOfView, double aspectRatio, double n, double f) {
@@ -59,8 +60,8 @@ glm::dmat4 lookAtMatrix(const glm::dvec3& e, const glm::dvec3& c, const glm::dve
 
 // Yaw turns about +Y towards -X, pitch about +X upwards; (0, 0) looks along -Z.
 glm::dvec3 forwardDirection(double pitchDegrees, double yawDegrees) {
-    double pitch = pitchDegrees * degreesToRadians;
-    double yaw = yawDegrees * degreesToRadians;
+    double pitch = pitchDegrees * emberlume::Transform::degreesToRadians;
+    double yaw = yawDegrees * emberlume::Transform::degreesToRadians;
     return {-std::sin(yaw) * std::cos(pitch), std::sin(pitch), -std::cos(yaw) * std::cos(pitch)};
 }
 
@@ -73,7 +74,8 @@ Camera::Camera() {
 Camera::Camera(const emberlume::CameraSettings& settings, double aspectRatio, bool is3d) {
     if (is3d) {
         leftExtent = rightExtent = bottomExtent = topExtent = 0.0;
-        perspective(settings.fieldOfView * degreesToRadians, aspectRatio, nearPlane3d, farPlane3d);
+        perspective(settings.fieldOfView * emberlume::Transform::degreesToRadians, aspectRatio, nearPlane3d,
+                    farPlane3d);
         lookAt(settings.position, settings.position + forwardDirection(settings.pitch, settings.yaw), worldUp);
         return;
     }

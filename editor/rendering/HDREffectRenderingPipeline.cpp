@@ -10,14 +10,13 @@
 #include "editor/rendering/MeshFactory.h"
 #include "editor/rendering/ShaderSources.h"
 #include "editor/rendering/TextureFactory.h"
+#include "editor/rendering/UniformBuffers.h"
 #include "engine/effect/LightSource.h"
 #include "engine/effect/ParticleEmitter.h"
 #include "engine/effect/SpotLightSource.h"
 
 namespace lumeditor::rendering {
 
-using graphics::BufferObject;
-using graphics::BufferType;
 using graphics::DataType;
 using graphics::DrawCommand;
 using graphics::FrameBuffer;
@@ -44,10 +43,6 @@ constexpr std::uint32_t postProcessingBlockSize = sizeof(emberlume::ImageEffectP
 
 const std::vector<std::string> particleBlocks{"ub_Global", "ub_ParticleType", "ub_LightSources",
                                               "ub_MaterialParameters"};
-
-std::unique_ptr<BufferObject> uniformBuffer(graphics::GraphicsDevice& device, std::uint32_t size) {
-    return std::make_unique<BufferObject>(device, BufferType::uniform, uniformBufferSize(size), nullptr);
-}
 
 std::unique_ptr<Texture> frameTexture(graphics::GraphicsDevice& device, TextureDataFormat format,
                                       std::uint32_t w, std::uint32_t h) {

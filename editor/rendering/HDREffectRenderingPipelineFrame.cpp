@@ -7,6 +7,7 @@
 #include "editor/rendering/BuiltInMaterialRepository.h"
 #include "editor/rendering/HDREffectRenderingPipeline.h"
 #include "editor/rendering/ImageTextures.h"
+#include "engine/common/Transform.h"
 #include "engine/effect/LightSource.h"
 #include "engine/effect/SpotLightSource.h"
 
@@ -17,8 +18,6 @@ using graphics::FrameBufferAttachment;
 using graphics::RenderState;
 
 namespace {
-
-constexpr double degreesToRadians = 0.017453292519943295;
 
 RenderState screenPass() {
     RenderState state;
@@ -307,7 +306,7 @@ void HDREffectRenderingPipeline::fillLightSourceBlock(const emberlume::EffectEng
         }
         double life = light->life(context, true);
         auto transform = effect.sceneGraph().globalTransform(light->id(), context, true);
-        glm::dvec3 rotation = transform.rotation() * degreesToRadians;
+        glm::dvec3 rotation = transform.rotation() * emberlume::Transform::degreesToRadians;
         double sx = std::sin(rotation.x);
         double cx = std::cos(rotation.x);
         double sy = std::sin(rotation.y);
@@ -324,7 +323,7 @@ void HDREffectRenderingPipeline::fillLightSourceBlock(const emberlume::EffectEng
         uniform.range = static_cast<float>(transform.scale().x);
         uniform.type = static_cast<std::int32_t>(light->lightSourceType());
         if (const auto* spot = dynamic_cast<const emberlume::SpotLightSource*>(light)) {
-            uniform.spotAngle = static_cast<float>(spot->spotAngle().at(life) * degreesToRadians);
+            uniform.spotAngle = static_cast<float>(spot->spotAngle().at(life) * emberlume::Transform::degreesToRadians);
             uniform.spotAngleAttenuation = static_cast<float>(spot->spotAngleAttenuation().at(life));
         }
     }

@@ -10,6 +10,7 @@
 #include "editor/rendering/PipelineUniformBlocks.h"
 #include "editor/rendering/ShaderSources.h"
 #include "editor/rendering/TextureFactory.h"
+#include "editor/rendering/UniformBuffers.h"
 #include "engine/asset/ImageEffectParameters.h"
 
 namespace lumeditor::rendering {
@@ -128,10 +129,6 @@ namespace {
 
 constexpr float previewTimeScale = 1.0e-6f;
 const glm::vec4 backgroundColor(0.56f, 0.74f, 0.86f, 1.0f);
-
-std::unique_ptr<graphics::BufferObject> uniformBuffer(graphics::GraphicsDevice& device, std::uint32_t size) {
-    return std::make_unique<graphics::BufferObject>(device, BufferType::uniform, uniformBufferSize(size), nullptr);
-}
 
 const std::string mainShaderName = "matpreview-main";
 const std::string staticModelShaderName = "matpreview-static-model";

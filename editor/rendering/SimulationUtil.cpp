@@ -8,14 +8,13 @@
 #include "editor/rendering/Camera.h"
 #include "editor/rendering/Frustum.h"
 #include "engine/common/Math.h"
+#include "engine/common/Transform.h"
 #include "engine/engine/SingleThreadedEffectEngine.h"
 
 namespace lumeditor::rendering {
 
 namespace {
 
-constexpr double radiansToDegrees = 57.29577951308232;
-constexpr double degreesToRadians = 0.017453292519943295;
 constexpr double largestFloat = 3.4028234663852886e38;
 constexpr int maxCropMoves = 100;
 
@@ -94,7 +93,7 @@ bool sphereInside(const emberlume::RenderSettings& render, double fieldOfView, c
                   const glm::dvec3& direction, const SimulationBounds& bounds, double radius) {
     Camera camera;
     double aspect = static_cast<double>(render.frameWidth) / static_cast<double>(std::max(render.frameHeight, 1u));
-    camera.perspective(fieldOfView * degreesToRadians, aspect, 0.01, 100.0);
+    camera.perspective(fieldOfView * emberlume::Transform::degreesToRadians, aspect, 0.01, 100.0);
     camera.lookAt(position, position + direction, upVectorFor(direction));
     return Frustum(camera).test(bounds.center, radius) == Frustum::inside;
 }
@@ -175,8 +174,8 @@ emberlume::CameraSettings autoCrop(const emberlume::EffectAsset& asset, double q
         toCenter = bounds.center - position;
     }
     glm::dvec3 direction = glm::normalize(toCenter);
-    settings.pitch = std::asin(std::clamp(direction.y, -1.0, 1.0)) * radiansToDegrees;
-    double yaw = std::atan2(direction.x, direction.z) * radiansToDegrees + 180.0;
+    settings.pitch = std::asin(std::clamp(direction.y, -1.0, 1.0)) * emberlume::Transform::radiansToDegrees;
+    double yaw = std::atan2(direction.x, direction.z) * emberlume::Transform::radiansToDegrees + 180.0;
     settings.yaw = yaw > 180.0 ? yaw - 360.0 : yaw;
 
     const auto& render = asset.renderSettings();

@@ -6,7 +6,6 @@
 #include <initializer_list>
 #include <optional>
 
-#include <GLFW/glfw3.h>
 #include <backends/imgui_impl_glfw.h>
 #include <backends/imgui_impl_opengl3.h>
 #include <imgui.h>
@@ -14,6 +13,7 @@
 
 #include "editor/graphics/GraphicsDevice.h"
 #include "editor/platform/FileUtilities.h"
+#include "editor/platform/Glfw.h"
 #include "editor/platform/Window.h"
 #include "editor/ui/Icons.h"
 

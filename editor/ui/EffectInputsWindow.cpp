@@ -21,7 +21,7 @@ namespace {
 using emberlume::VariantValue;
 
 constexpr const char* addMenu = "add_menu";
-constexpr const char* contextMenu = "input_menu";
+constexpr const char* inputContextMenu = "input_menu";
 
 // Up to four double components, clamped; a typed "nan" or "1e999" changes nothing.
 bool dragComponents(double* components, int count) {
@@ -120,7 +120,7 @@ void EffectInputsWindow::displayContent() {
         ImGui::OpenPopup(addMenu);
     }
     if (rightClicked) {
-        ImGui::OpenPopup(contextMenu);
+        ImGui::OpenPopup(inputContextMenu);
     }
     displayAddMenu();
     displayContextMenu();
@@ -207,7 +207,7 @@ void EffectInputsWindow::displayAddMenu() {
 }
 
 void EffectInputsWindow::displayContextMenu() {
-    if (!ImGui::BeginPopup(contextMenu)) {
+    if (!ImGui::BeginPopup(inputContextMenu)) {
         return;
     }
     // The input may have gone since the menu opened (an undo, its remove button): the menu

@@ -1,12 +1,13 @@
 #include "editor/ui/ImGuiWidgetUtil.h"
 
 #include <algorithm>
-#include <climits>
 #include <cstring>
 #include <optional>
 #include <string>
 
 #include <imgui_internal.h>
+
+#include "editor/ui/ImGuiBufferSize.h"
 
 // The labels and tree nodes that turn into a text field on a double click. The string forms
 // keep the edited text in a string that grows with it and hand it back only when Enter
@@ -16,10 +17,6 @@ namespace ImGui {
 namespace {
 
 constexpr unsigned int replacementCharacter = 0xFFFD;
-
-ImVec2 operator+(ImVec2 a, ImVec2 b) { return ImVec2(a.x + b.x, a.y + b.y); }
-
-int bufferSizeArgument(std::size_t size) { return static_cast<int>(std::min<std::size_t>(size, INT_MAX)); }
 
 // Where an in-place edit keeps its text: the caller's fixed buffer, or a string that grows with
 // the text, so a name is never cut.

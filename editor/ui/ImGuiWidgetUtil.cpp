@@ -12,6 +12,7 @@
 #include <imgui_internal.h>
 #include <imgui_stdlib.h>
 
+#include "editor/ui/ImGuiBufferSize.h"
 #include "editor/ui/ImGuiDrawUtil.h"
 
 namespace ImGui {
@@ -19,12 +20,6 @@ namespace ImGui {
 namespace {
 
 constexpr float pi = std::numbers::pi_v<float>;
-
-ImVec2 operator+(ImVec2 a, ImVec2 b) { return ImVec2(a.x + b.x, a.y + b.y); }
-ImVec2 operator-(ImVec2 a, ImVec2 b) { return ImVec2(a.x - b.x, a.y - b.y); }
-ImVec2 operator*(ImVec2 a, float factor) { return ImVec2(a.x * factor, a.y * factor); }
-
-int bufferSizeArgument(std::size_t size) { return static_cast<int>(std::min<std::size_t>(size, INT_MAX)); }
 
 // The number being typed into a drag field, kept here until the edit ends: 1.86 applies every
 // keystroke, so "1e999" typed key by key would pass through 1, 1e9 and 1e99 before it turns

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include <GLFW/glfw3.h>
+#include "editor/platform/Glfw.h"
 
 namespace lumeditor::ui {
 

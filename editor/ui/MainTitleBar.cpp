@@ -24,6 +24,7 @@
 #include "editor/settings/UserSettings.h"
 #include "editor/ui/Icons.h"
 #include "editor/ui/ImGuiWidgetUtil.h"
+#include "editor/ui/MainBarParts.h"
 #include "editor/ui/ResolutionDialog.h"
 #include "editor/ui/SelectionState.h"
 #include "editor/ui/scene/DebugOverlay.h"
@@ -36,11 +37,9 @@ namespace lumeditor::ui {
 namespace {
 
 using localization::LocalizedString;
+using mainbar::barFlags;
+using mainbar::broadcast;
 
-// No scrollbar, no saved settings, menu bar, no navigation input or focus.
-constexpr int barFlags = ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_MenuBar |
-                         ImGuiWindowFlags_NoNavInputs | ImGuiWindowFlags_NoNavFocus;
-static_assert(barFlags == 787720);
 // The picker without alpha, small preview, label or side preview.
 constexpr int backgroundDialogFlags = ImGuiColorEditFlags_NoAlpha | ImGuiColorEditFlags_NoSmallPreview |
                                       ImGuiColorEditFlags_NoLabel | ImGuiColorEditFlags_NoSidePreview;
@@ -57,11 +56,6 @@ constexpr float windowButtonHeight = 30.0f;
 constexpr float windowButtonWidth = 46.0f;
 constexpr float windowGlyphSize = 10.0f;
 constexpr float restoreGlyphOffset = 2.0f;
-
-template <typename E>
-void broadcast(const E& event) {
-    events::EventHandlerQueue<E>::instance().broadcast(event);
-}
 
 bool item(const char* key, const char* icon, const char* shortcut = nullptr, bool enabled = true,
           bool ticked = false) {

@@ -10,6 +10,7 @@
 #include "editor/events/EventChannel.h"
 #include "editor/events/ProjectEvents.h"
 #include "editor/ui/Icons.h"
+#include "editor/ui/MainBarParts.h"
 #include "editor/ui/SelectionState.h"
 #include "editor/ui/scene/SceneCameraController.h"
 #include "engine/asset/EffectAsset.h"
@@ -17,20 +18,13 @@
 namespace lumeditor::ui {
 namespace {
 
-// No scrollbar, no saved settings, menu bar, no navigation input or focus.
-constexpr int barFlags = ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_MenuBar |
-                         ImGuiWindowFlags_NoNavInputs | ImGuiWindowFlags_NoNavFocus;
-static_assert(barFlags == 787720);
+using mainbar::barFlags;
+using mainbar::broadcast;
 
 // Shown while no project is open.
 constexpr std::uint32_t defaultResolution = 1024;
 
 bool button(const char* icon, bool enabled) { return ImGui::MenuItem(icon, nullptr, false, enabled); }
-
-template <typename E>
-void broadcast(const E& event) {
-    events::EventHandlerQueue<E>::instance().broadcast(event);
-}
 
 }
 

@@ -5,13 +5,13 @@
 #include <string>
 #include <vector>
 
-#include <GLFW/glfw3.h>
 #include <imgui_internal.h>
 
 #include "editor/events/EventChannel.h"
 #include "editor/events/NodeEvents.h"
 #include "editor/events/ParticleEmitterEvents.h"
 #include "editor/events/ParticleTypeEvents.h"
+#include "editor/platform/Glfw.h"
 #include "editor/ui/Icons.h"
 #include "editor/ui/ImGuiWidgetUtil.h"
 #include "editor/ui/NodeTypeEntries.h"

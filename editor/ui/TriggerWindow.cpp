@@ -17,7 +17,7 @@ namespace lumeditor::ui {
 
 namespace {
 
-constexpr const char* contextMenu = "edit_menu";
+constexpr const char* triggerContextMenu = "edit_menu";
 
 }
 
@@ -87,12 +87,12 @@ void TriggerWindow::displayTable() {
     }
     ImGui::PopStyleVar();
     if (rightClicked) {
-        ImGui::OpenPopup(contextMenu);
+        ImGui::OpenPopup(triggerContextMenu);
     }
 }
 
 void TriggerWindow::displayContextMenu() {
-    if (!ImGui::BeginPopup(contextMenu)) {
+    if (!ImGui::BeginPopup(triggerContextMenu)) {
         return;
     }
     // The trigger may have gone since the menu opened (an undo, its remove button): the menu

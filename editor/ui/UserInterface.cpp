@@ -1,7 +1,5 @@
 #include "editor/ui/UserInterface.h"
 
-#include <GLFW/glfw3.h>
-
 #include <algorithm>
 #include <array>
 #include <exception>
@@ -20,6 +18,7 @@
 #include "editor/events/SceneEvents.h"
 #include "editor/events/TriggerEvents.h"
 #include "editor/log/LogWarnings.h"
+#include "editor/platform/Glfw.h"
 #include "editor/platform/SystemPaths.h"
 #include "editor/platform/Window.h"
 #include "editor/rendering/EffectRenderingPipeline.h"
@@ -43,7 +42,7 @@ std::filesystem::path executableDirectory() {
     }
 }
 
-std::filesystem::path homeDirectory() {
+std::filesystem::path homeDirectoryOrEmpty() {
     try {
         return platform::userHomeDirectory();
     } catch (const std::exception&) {
@@ -87,7 +86,7 @@ UserInterface::UserInterface(platform::Window& window, graphics::GraphicsDevice&
       openFileDialog(filePreviewCache),
       saveFileDialog(filePreviewCache, "label_saveas", icons::contentSave),
       scriptFileDialog(filePreviewCache) {
-    lastOpenDirectory = homeDirectory();
+    lastOpenDirectory = homeDirectoryOrEmpty();
     lastSaveDirectory = lastOpenDirectory;
     discoverPresets(applicationDirectory.empty() ? executableDirectory() : applicationDirectory);
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 
 namespace lumeditor::constants {
 
@@ -31,6 +32,8 @@ inline constexpr double minFieldOfView = 1.0;
 inline constexpr double maxFieldOfView = 180.0;
 inline constexpr std::int32_t minCameraSpeed = -5;
 inline constexpr std::int32_t maxCameraSpeed = 5;
+// Edited values stay within the single-precision range the simulation works in.
+inline constexpr double largestFloat = static_cast<double>(std::numeric_limits<float>::max());
 // Simulation steps per second of an export, as the preferences show its time step.
 inline constexpr double minSimulationRate = 1.0;
 inline constexpr double maxSimulationRate = 100.0;

@@ -83,7 +83,7 @@ void nameUnnamedObjects(Effect& effect) {
 }
 
 template <typename Value>
-Value readMember(const Json& j, const char* key) {
+Value readSection(const Json& j, const char* key) {
     auto found = j.find(key);
     return found == j.end() ? Value() : found->template get<Value>();
 }
@@ -144,12 +144,12 @@ void to_json(nlohmann::ordered_json& j, const EffectAsset& asset) {
 void from_json(const nlohmann::ordered_json& j, EffectAsset& asset) {
     checkAssetFileVersion(j, EffectAsset::version, "Unsupported effect asset version ");
     EffectAsset result;
-    result.effect() = readMember<Effect>(j, "effect");
+    result.effect() = readSection<Effect>(j, "effect");
     nameUnnamedObjects(result.effect());
-    result.imageEffectSettings() = readMember<ImageEffectSettings>(j, "image_effects");
-    result.cameraSettings() = readMember<CameraSettings>(j, "camera");
-    result.renderSettings() = readMember<RenderSettings>(j, "render");
-    result.previewSettings() = readMember<RenderSettings>(j, "preview");
+    result.imageEffectSettings() = readSection<ImageEffectSettings>(j, "image_effects");
+    result.cameraSettings() = readSection<CameraSettings>(j, "camera");
+    result.renderSettings() = readSection<RenderSettings>(j, "render");
+    result.previewSettings() = readSection<RenderSettings>(j, "preview");
     asset = std::move(result);
 }
 

@@ -44,7 +44,7 @@ MaterialAsset::ImageMap readImages(const Json& j) {
     return images;
 }
 
-MaterialAsset readDocument(const Json& document) {
+MaterialAsset readMaterialDocument(const Json& document) {
     MaterialAsset asset;
     from_json(document, asset);
     return asset;
@@ -79,7 +79,7 @@ std::string serializeMaterialAsset(const MaterialAsset& asset, int indentation) 
 }
 
 MaterialAsset deserializeMaterialAsset(std::istream& stream) {
-    return rethrowJsonErrorsAs<DeserializationException>([&] { return readDocument(parseAssetText(stream)); });
+    return rethrowJsonErrorsAs<DeserializationException>([&] { return readMaterialDocument(parseAssetText(stream)); });
 }
 
 MaterialAsset deserializeMaterialAsset(const std::string& text) {
@@ -87,7 +87,8 @@ MaterialAsset deserializeMaterialAsset(const std::string& text) {
 }
 
 MaterialAsset deserializeMaterialAsset(const char* text, unsigned long length) {
-    return rethrowJsonErrorsAs<DeserializationException>([&] { return readDocument(parseAssetText(text, length)); });
+    return rethrowJsonErrorsAs<DeserializationException>(
+        [&] { return readMaterialDocument(parseAssetText(text, length)); });
 }
 
 }

@@ -14,7 +14,7 @@ double distance(const glm::vec<L, double>& a, const glm::vec<L, double>& b) {
     return glm::length(a - b);
 }
 
-double clampUnit(double position) {
+double clampPosition(double position) {
     if (!(position > 0.0)) {
         return 0.0;
     }
@@ -98,7 +98,7 @@ void Curve<T>::resizeCache(std::size_t size) {
 
 template <typename T>
 void Curve<T>::addPoint(double position, const T& value) {
-    curvePoints.push_back(Point{clampUnit(position), value});
+    curvePoints.push_back(Point{clampPosition(position), value});
     curveControlPoints.push_back(T(0));
     curveControlPoints.push_back(T(0));
     updateCache();
@@ -319,7 +319,7 @@ template <typename T>
 Curve<T> scaleShiftCurve(const Curve<T>& curve, double factor) {
     auto points = curve.points();
     for (auto& point : points) {
-        point.position = clampUnit(point.position * factor);
+        point.position = clampPosition(point.position * factor);
     }
     return Curve<T>(points, curve.controlPoints(), curve.interpolation());
 }

@@ -13,7 +13,7 @@ namespace {
 
 using Value = VariantParameter::Value;
 
-constexpr std::array<const char*, 11> typeNames = {
+constexpr std::array<const char*, 11> parameterTypeNames = {
     "int", "float", "float2", "float3", "float4", "bool", "enum", "color", "curve", "gradient", "resource_image",
 };
 
@@ -253,7 +253,7 @@ VariantParameter VariantParameter::EnumParameter(const std::string& name, std::i
 void to_json(nlohmann::ordered_json& j, const VariantParameter::Value& value) {
     auto typeIndex = static_cast<std::size_t>(value.type());
     j = nlohmann::ordered_json::object();
-    j["type"] = typeIndex < typeNames.size() ? typeNames[typeIndex] : typeNames[0];
+    j["type"] = typeIndex < parameterTypeNames.size() ? parameterTypeNames[typeIndex] : parameterTypeNames[0];
     switch (value.type()) {
     case Value::type_float:
         j["value"] = value.valueFloat();
@@ -289,8 +289,8 @@ void to_json(nlohmann::ordered_json& j, const VariantParameter::Value& value) {
 void from_json(const nlohmann::ordered_json& j, VariantParameter::Value& value) {
     const auto& typeJson = j.at("type");
     auto type = Value::type_int;
-    for (std::size_t i = 0; i < typeNames.size(); ++i) {
-        if (typeJson == typeNames[i]) {
+    for (std::size_t i = 0; i < parameterTypeNames.size(); ++i) {
+        if (typeJson == parameterTypeNames[i]) {
             type = static_cast<Value::Type>(i);
             break;
         }

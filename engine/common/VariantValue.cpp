@@ -19,7 +19,7 @@ struct TypeName {
 };
 
 // none is written as the JSON null value, so it has no name here.
-constexpr std::array<TypeName, 6> typeNames = {{
+constexpr std::array<TypeName, 6> valueTypeNames = {{
     {VariantValue::type_bool, "bool"},
     {VariantValue::type_int, "int"},
     {VariantValue::type_float, "float"},
@@ -290,7 +290,7 @@ bool operator<=(const VariantValue& a, const VariantValue& b) { return !(b < a);
 bool operator>=(const VariantValue& a, const VariantValue& b) { return !(a < b); }
 
 std::string_view variantTypeName(VariantValue::Type type) {
-    for (const auto& entry : typeNames) {
+    for (const auto& entry : valueTypeNames) {
         if (entry.type == type) {
             return entry.name;
         }
@@ -299,7 +299,7 @@ std::string_view variantTypeName(VariantValue::Type type) {
 }
 
 VariantValue::Type variantTypeFromName(std::string_view name) {
-    for (const auto& entry : typeNames) {
+    for (const auto& entry : valueTypeNames) {
         if (entry.name == name) {
             return entry.type;
         }

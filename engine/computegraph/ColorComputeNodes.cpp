@@ -21,7 +21,7 @@ using Slots = std::vector<std::string>;
 const std::string colorCategory = "compute_category_color";
 const Slots colorSlot = {"compute_slot_color"};
 
-enum class BlendMode : std::int64_t {
+enum class ColorBlendMode : std::int64_t {
     multiply = 0,
     add = 1,
     subtract = 2,
@@ -42,27 +42,27 @@ std::vector<ComputeNode::Signature> colorAndAmountSignature(Type amount) {
 }
 
 // The maximum with 0 is taken first, and a NaN component stays NaN.
-double clampUnit(double x) { return std::min(std::max(x, 0.0), 1.0); }
+double clampChannel(double x) { return std::min(std::max(x, 0.0), 1.0); }
 
-double blendComponent(BlendMode mode, double a, double b) {
+double blendComponent(ColorBlendMode mode, double a, double b) {
     switch (mode) {
-    case BlendMode::multiply:
+    case ColorBlendMode::multiply:
         return a * b;
-    case BlendMode::add:
-        return clampUnit(a + b);
-    case BlendMode::subtract:
-        return clampUnit(a - b);
-    case BlendMode::difference:
+    case ColorBlendMode::add:
+        return clampChannel(a + b);
+    case ColorBlendMode::subtract:
+        return clampChannel(a - b);
+    case ColorBlendMode::difference:
         return std::abs(a - b);
-    case BlendMode::screen:
+    case ColorBlendMode::screen:
         return 1.0 - (1.0 - a) * (1.0 - b);
-    case BlendMode::overlay:
+    case ColorBlendMode::overlay:
         return a < 0.5 ? 2.0 * a * b : 1.0 - 2.0 * (1.0 - a) * (1.0 - b);
-    case BlendMode::lighten:
+    case ColorBlendMode::lighten:
         return std::max(a, b);
-    case BlendMode::darken:
+    case ColorBlendMode::darken:
         return std::min(a, b);
-    case BlendMode::colorOnly:
+    case ColorBlendMode::colorOnly:
     default:
         return b;
     }
@@ -94,7 +94,7 @@ std::vector<VariantValue> BlendComputeNode::evaluate(const std::vector<VariantVa
     if (modeIndex < 0 || modeIndex >= static_cast<std::int64_t>(blendModeNames.size())) {
         return {VariantValue::Float4(glm::dvec4(1.0))};
     }
-    auto mode = static_cast<BlendMode>(modeIndex);
+    auto mode = static_cast<ColorBlendMode>(modeIndex);
     auto a = inputs[0].toFloat4();
     auto b = inputs[1].toFloat4();
     return {VariantValue::Float4({blendComponent(mode, a.r, b.r), blendComponent(mode, a.g, b.g),

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "engine/computegraph/ComputeNodeSlots.h"
+
 namespace emberlume {
 
 const std::string EqualComputeNode::typeName = "compute_node_equal";
@@ -14,15 +16,15 @@ const std::string GreaterOrEqualComputeNode::typeName = "compute_node_greaterore
 
 namespace {
 
+using computenode::abSlots;
+using computenode::floatLimit;
+using computenode::resultSlot;
+
 using Type = VariantValue::Type;
 using Signatures = std::vector<ComputeNode::Signature>;
 using Slots = std::vector<std::string>;
 
 const std::string comparisonCategory = "compute_category_comparison";
-const Slots abSlots = {"compute_slot_a", "compute_slot_b"};
-const Slots resultSlot = {"compute_slot_result"};
-
-constexpr double floatLimit = 3.4028234663852886e+38;
 
 Signatures pairSignatures(std::initializer_list<Type> types) {
     Signatures signatures;

@@ -21,19 +21,19 @@ std::uint32_t findKey(const List& list, const std::string& key) {
 }
 
 // Written as JSON null for none; the rest by name.
-constexpr std::array<const char*, 6> typeNames = {"bool", "int", "float", "float2", "float3", "float4"};
+constexpr std::array<const char*, 6> signatureTypeNames = {"bool", "int", "float", "float2", "float3", "float4"};
 
 nlohmann::ordered_json typeToJson(VariantValue::Type type) {
     auto index = static_cast<std::int32_t>(type);
-    if (index < 0 || index >= static_cast<std::int32_t>(typeNames.size())) {
+    if (index < 0 || index >= static_cast<std::int32_t>(signatureTypeNames.size())) {
         return nullptr;
     }
-    return typeNames[static_cast<std::size_t>(index)];
+    return signatureTypeNames[static_cast<std::size_t>(index)];
 }
 
 VariantValue::Type typeFromJson(const nlohmann::ordered_json& j) {
-    for (std::size_t index = 0; index < typeNames.size(); ++index) {
-        if (j == typeNames[index]) {
+    for (std::size_t index = 0; index < signatureTypeNames.size(); ++index) {
+        if (j == signatureTypeNames[index]) {
             return static_cast<VariantValue::Type>(index);
         }
     }

@@ -1,5 +1,7 @@
 #include "engine/computegraph/ConstantComputeNodes.h"
 
+#include "engine/computegraph/ComputeNodeSlots.h"
+
 namespace emberlume {
 
 const std::string BooleanConstantComputeNode::typeName = "compute_node_boolean";
@@ -12,9 +14,7 @@ const std::string ColorConstantComputeNode::typeName = "compute_node_color";
 
 namespace {
 
-// The largest finite single-precision value: the editor's field limits for the number and
-// vector constants.
-constexpr double floatLimit = 3.4028234663852886e+38;
+using computenode::floatLimit;
 
 const std::string constantCategory = "compute_category_constant";
 const std::string parameterName = "compute_param_value";

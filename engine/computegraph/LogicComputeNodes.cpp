@@ -1,5 +1,7 @@
 #include "engine/computegraph/LogicComputeNodes.h"
 
+#include "engine/computegraph/ComputeNodeSlots.h"
+
 namespace emberlume {
 
 const std::string NegateComputeNode::typeName = "compute_node_negate";
@@ -10,12 +12,13 @@ const std::string BranchComputeNode::typeName = "compute_node_branch";
 
 namespace {
 
+using computenode::abSlots;
+using computenode::resultSlot;
+
 using Type = VariantValue::Type;
 using Slots = std::vector<std::string>;
 
 const std::string logicCategory = "compute_category_logic";
-const Slots resultSlot = {"compute_slot_result"};
-const Slots abSlots = {"compute_slot_a", "compute_slot_b"};
 
 std::vector<ComputeNode::Signature> boolSignature(std::size_t inputs) {
     return {{std::vector<Type>(inputs, Type::type_bool), {Type::type_bool}}};

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "engine/common/NumberConversion.h"
+#include "engine/computegraph/ComputeNodeSlots.h"
 
 namespace emberlume {
 
@@ -38,16 +39,17 @@ const std::string SmoothstepComputeNode::typeName = "compute_node_smoothstep";
 
 namespace {
 
+using computenode::abSlots;
+using computenode::resultSlot;
+using computenode::vectorSlot;
+
 using Type = VariantValue::Type;
 using Signatures = std::vector<ComputeNode::Signature>;
 using Slots = std::vector<std::string>;
 using Defaults = std::vector<VariantValue>;
 
 const std::string mathCategory = "compute_category_math";
-const Slots resultSlot = {"compute_slot_result"};
-const Slots abSlots = {"compute_slot_a", "compute_slot_b"};
 const Slots valueSlot = {"compute_slot_value"};
-const Slots vectorSlot = {"compute_slot_vector"};
 
 constexpr std::int64_t lowestInt = std::numeric_limits<std::int64_t>::min();
 

@@ -1,5 +1,7 @@
 #include "engine/computegraph/UtilComputeNodes.h"
 
+#include "engine/computegraph/ComputeNodeSlots.h"
+
 namespace emberlume {
 
 const std::string CurveComputeNode::typeName = "compute_node_curve";
@@ -12,12 +14,13 @@ const std::string Merge4ComputeNode::typeName = "compute_node_merge4";
 
 namespace {
 
+using computenode::vectorSlot;
+
 using Type = VariantValue::Type;
 using Slots = std::vector<std::string>;
 
 const std::string utilCategory = "compute_category_util";
 const Slots componentSlots = {"compute_slot_x", "compute_slot_y", "compute_slot_z", "compute_slot_w"};
-const Slots vectorSlot = {"compute_slot_vector"};
 
 Slots firstComponents(std::size_t count) { return Slots(componentSlots.begin(), componentSlots.begin() + count); }
 

@@ -10,7 +10,7 @@ namespace emberlume {
 
 namespace {
 
-AnimatedProperty<glm::dvec3> defaultDirection() { return AnimatedProperty<glm::dvec3>(glm::dvec3(0.0)); }
+AnimatedProperty<glm::dvec3> defaultAccelerationDirection() { return AnimatedProperty<glm::dvec3>(glm::dvec3(0.0)); }
 AnimatedProperty<double> defaultVariance() { return AnimatedProperty<double>(0.0); }
 
 void requireGridSize(const char* axis, std::int32_t size) {
@@ -60,7 +60,7 @@ AccelerationField::AccelerationField() : AccelerationField(id_t(), id_t()) {}
 
 AccelerationField::AccelerationField(id_t id, id_t parentId)
     : ForceField(id, parentId),
-      directionProperty(defaultDirection()),
+      directionProperty(defaultAccelerationDirection()),
       directionVarianceProperty(defaultVariance()),
       strengthVarianceProperty(defaultVariance()),
       directionGrid(std::vector<glm::dvec3>(1, glm::dvec3(0.0))),
@@ -135,7 +135,7 @@ void to_json(nlohmann::ordered_json& j, const AccelerationField& field) {
 void from_json(const nlohmann::ordered_json& j, AccelerationField& field) {
     readForceFieldBase(j, field);
     auto own = j.value("acceleration", nlohmann::ordered_json::object());
-    field.accelerationDirection() = own.value("direction", defaultDirection());
+    field.accelerationDirection() = own.value("direction", defaultAccelerationDirection());
     field.accelerationDirectionVariance() = own.value("direction_variance", defaultVariance());
     field.accelerationStrengthVariance() = own.value("strength_variance", defaultVariance());
     auto [x, y, z] = readOwnGridSizes(own);

@@ -7,6 +7,7 @@
 
 #include "engine/common/DeserializationException.h"
 #include "engine/computegraph/PropertyEvaluation.h"
+#include "engine/effect/JsonReading.h"
 #include "engine/effect/ParticleEmitter.h"
 #include "engine/effect/SceneGraphJson.h"
 
@@ -15,6 +16,7 @@ namespace emberlume {
 namespace {
 
 using Json = nlohmann::ordered_json;
+using jsonreading::requireArray;
 
 void appendRuntimeIds(const ParticleEmitter& emitter, std::vector<ParticleRuntimeId>& runtimeIds) {
     for (id_t typeId : emitter.particleTypes()) {
@@ -36,12 +38,6 @@ Json writeIdPairs(const Map& map) {
         pairs.push_back(Json::array({id, map.at(id)}));
     }
     return pairs;
-}
-
-void requireArray(const Json& j) {
-    if (!j.is_array()) {
-        throw Json::type_error::create(302, std::string("type must be array, but is ") + j.type_name(), &j);
-    }
 }
 
 // The id reader keeps only the low 32 bits, so a wider number would silently land on

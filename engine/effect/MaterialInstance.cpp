@@ -5,6 +5,7 @@
 
 #include "engine/common/CurveJson.h"
 #include "engine/common/DeserializationException.h"
+#include "engine/effect/JsonReading.h"
 #include "engine/effect/MaterialResource.h"
 
 namespace emberlume {
@@ -13,8 +14,8 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 using Value = VariantParameter::Value;
-
-std::string describeId(id_t id) { return id.valid() ? std::to_string(id.value()) : std::string("null"); }
+using jsonreading::describeId;
+using jsonreading::requireArray;
 
 // The library's own errors, so that a malformed instance reports as any other malformed
 // document does.
@@ -22,15 +23,9 @@ std::string describeId(id_t id) { return id.valid() ? std::to_string(id.value())
     throw Json::type_error::create(code, message, &context);
 }
 
-void requireObject(const Json& j) {
+void requireInstanceObject(const Json& j) {
     if (!j.is_object()) {
         throwTypeError(306, std::string("cannot use value() with ") + j.type_name(), j);
-    }
-}
-
-void requireArray(const Json& j) {
-    if (!j.is_array()) {
-        throwTypeError(302, std::string("type must be array, but is ") + j.type_name(), j);
     }
 }
 
@@ -121,7 +116,7 @@ void to_json(nlohmann::ordered_json& j, const MaterialInstance& instance) {
 }
 
 void from_json(const nlohmann::ordered_json& j, MaterialInstance& instance) {
-    requireObject(j);
+    requireInstanceObject(j);
     MaterialInstance::ParameterValues values;
     auto found = j.find("material_parameters");
     if (found != j.end()) {

@@ -55,7 +55,7 @@ void deserializeArray(std::vector<T>& target, const std::string& payload, std::u
 }
 
 template <glm::length_t L>
-glm::vec<L, float> readVector(PayloadTextReader& reader) {
+glm::vec<L, float> readPayloadVector(PayloadTextReader& reader) {
     glm::vec<L, float> value(0.0f);
     for (glm::length_t component = 0; component < L; ++component) {
         value[component] = reader.readFloat();
@@ -149,12 +149,12 @@ void deserializeIntegerData(std::vector<std::uint32_t>& target, const std::strin
 
 void deserializeVectorData(std::vector<glm::vec2>& target, const std::string& payload, std::uint64_t uncompressedSize,
                            CompressionMethod method) {
-    deserializeArray(target, payload, uncompressedSize, method, readVector<2>);
+    deserializeArray(target, payload, uncompressedSize, method, readPayloadVector<2>);
 }
 
 void deserializeVectorData(std::vector<glm::vec3>& target, const std::string& payload, std::uint64_t uncompressedSize,
                            CompressionMethod method) {
-    deserializeArray(target, payload, uncompressedSize, method, readVector<3>);
+    deserializeArray(target, payload, uncompressedSize, method, readPayloadVector<3>);
 }
 
 void to_json(nlohmann::ordered_json& j, const MeshResource& mesh) {

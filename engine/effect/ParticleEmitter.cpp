@@ -26,7 +26,7 @@ constexpr std::uint32_t defaultGridSize = 5;
 AnimatedProperty<glm::dvec3> defaultDirection() { return AnimatedProperty<glm::dvec3>(glm::dvec3(0.0)); }
 AnimatedProperty<double> defaultSpread() { return AnimatedProperty<double>(0.0); }
 
-std::uint32_t readGridSize(const nlohmann::ordered_json& j, const char* key) {
+std::uint32_t readEmitterGridSize(const nlohmann::ordered_json& j, const char* key) {
     auto member = j.find(key);
     if (member == j.end()) {
         return defaultGridSize;
@@ -120,9 +120,9 @@ void from_json(const nlohmann::ordered_json& j, ParticleEmitter& emitter) {
     emitter.path() = j.value("path", Curve<glm::dvec3>());
     emitter.distribution(j.value("distribution", ParticleEmitter::Distribution::uniform));
     emitter.gridOrder(j.value("grid_order", ParticleEmitter::GridOrder::x_y_z));
-    std::uint32_t x = readGridSize(j, "grid_size_x");
-    std::uint32_t y = readGridSize(j, "grid_size_y");
-    std::uint32_t z = readGridSize(j, "grid_size_z");
+    std::uint32_t x = readEmitterGridSize(j, "grid_size_x");
+    std::uint32_t y = readEmitterGridSize(j, "grid_size_y");
+    std::uint32_t z = readEmitterGridSize(j, "grid_size_z");
     emitter.gridSize(x, y, z);
     emitter.emissionMode(j.value("emission_mode", ParticleEmitter::EmissionMode::continuous));
     emitter.directionMode(j.value("direction_mode", ParticleEmitter::DirectionMode::fixed));

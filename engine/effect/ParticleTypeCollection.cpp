@@ -6,16 +6,16 @@
 #include <utility>
 
 #include "engine/common/DeserializationException.h"
+#include "engine/effect/JsonReading.h"
 
 namespace emberlume {
 
 namespace {
 
 using Json = nlohmann::ordered_json;
+using jsonreading::describeId;
 
 constexpr std::uint32_t noPosition = id_t::nullValue;
-
-std::string describeId(id_t id) { return id.valid() ? std::to_string(id.value()) : std::string("null"); }
 
 // base + offset in 64 bits, refused past the largest id the collection stores, so the sum
 // can neither wrap around nor size a huge table.

@@ -13,11 +13,14 @@
 #include "engine/effect/SceneGraph.h"
 #include "engine/engine/CurveReader.h"
 #include "engine/engine/ModifierLookup.h"
+#include "engine/engine/ModifierStorage.h"
 #include "engine/engine/UnitVector.h"
 
 namespace emberlume {
 
 namespace {
+
+using modifierstorage::keepFirst;
 
 constexpr std::uint32_t gridSizeFactor = 3;
 constexpr double gridMargin = 0.25;
@@ -94,11 +97,6 @@ Object& nextObject(std::vector<Object>& objects, std::size_t& used) {
         objects.emplace_back();
     }
     return objects[used++];
-}
-
-template <typename Object>
-void keepFirst(std::vector<Object>& objects, std::size_t used) {
-    objects.erase(objects.begin() + static_cast<std::ptrdiff_t>(used), objects.end());
 }
 
 // The plane's unit normal: its transformed local y axis, or, for a plane flattened to no

@@ -19,11 +19,14 @@
 #include "engine/engine/CurlNoiseBatch.h"
 #include "engine/engine/CurveReader.h"
 #include "engine/engine/ModifierLookup.h"
+#include "engine/engine/ModifierStorage.h"
 #include "engine/engine/Noise.h"
 
 namespace emberlume {
 
 namespace {
+
+using modifierstorage::keepFirst;
 
 double radians(double degrees) { return degrees * Transform::degreesToRadians; }
 
@@ -201,11 +204,6 @@ void assignCopy(std::vector<Field>& copies, std::size_t& used, const Field& fiel
         copies.push_back(field);
     }
     ++used;
-}
-
-template <typename Field>
-void keepFirst(std::vector<Field>& copies, std::size_t used) {
-    copies.erase(copies.begin() + static_cast<std::ptrdiff_t>(used), copies.end());
 }
 
 }

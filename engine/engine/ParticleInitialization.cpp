@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/common/Transform.h"
 #include "engine/effect/ParticleEmitter.h"
 #include "engine/effect/ParticleType.h"
 #include "engine/engine/EmissionShapes.h"
@@ -14,7 +15,6 @@ namespace emberlume {
 
 namespace {
 
-constexpr double degreesToRadians = 0.017453292519943295;
 constexpr double minLifespan = 1e-6;
 
 using DirectionMode = ParticleEmitter::DirectionMode;
@@ -77,7 +77,7 @@ glm::dvec3 direction2d(std::mt19937& rng, const ParticleEmitter& emitter, double
     const double angle = emitter.direction().at(alpha).x + (random::canonical(rng) - 0.5) * emitter.spread().at(alpha);
     const DirectionMode mode = emitter.directionMode();
     if (isFixed(mode)) {
-        const double a = angle * degreesToRadians + source.emitterRotation.x * degreesToRadians;
+        const double a = angle * Transform::degreesToRadians + source.emitterRotation.x * Transform::degreesToRadians;
         return glm::dvec3(-std::sin(a), std::cos(a), 0.0);
     }
     return EmissionShapes::rotate2d(modeBasis(mode, point, source.sourceVelocity), angle);

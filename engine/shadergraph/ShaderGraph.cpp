@@ -55,7 +55,7 @@ id_t linkCounterAfter(const ShaderGraph::NodeMap& nodes) {
     return counterAfter(largest);
 }
 
-void checkStoredId(id_t id, const char* what) {
+void checkStoredGraphId(id_t id, const char* what) {
     if (id.value() > ShaderGraph::maxStoredId) {
         throw DeserializationException(std::string("Shader graph ") + what + " id " + std::to_string(id.value()) +
                                        " is above the largest id " + std::to_string(ShaderGraph::maxStoredId));
@@ -65,7 +65,7 @@ void checkStoredId(id_t id, const char* what) {
 void checkStoredLinkIds(const ShaderNode& node) {
     for (const auto& link : node.inputs()) {
         if (link.id.valid()) {
-            checkStoredId(link.id, "link");
+            checkStoredGraphId(link.id, "link");
         }
     }
 }
@@ -261,7 +261,7 @@ void from_json(const nlohmann::ordered_json& j, ShaderGraph& graph) {
         if (!id.valid()) {
             throw DeserializationException("Shader graph node id " + describeJsonValue(pair.at(0)) + " is not a node id");
         }
-        checkStoredId(id, "node");
+        checkStoredGraphId(id, "node");
         ShaderNode node = pair.at(1).get<ShaderNode>();
         checkStoredLinkIds(node);
         nodes.try_emplace(id, std::move(node));

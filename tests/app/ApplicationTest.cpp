@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include <GLFW/glfw3.h>
+#include "editor/platform/Glfw.h"
 
 #include "editor/app/Application.h"
 #include "editor/app/Program.h"

@@ -17,6 +17,7 @@
 #include "support/EffectFileTestSupport.h"
 #include "support/ProcessRunner.h"
 #include "support/ScratchFolder.h"
+#include "EditorWindowPlaces.h"
 
 namespace lumeditor {
 namespace {
@@ -26,6 +27,7 @@ using test::Box;
 using test::EditorProgram;
 using test::Point;
 using test::Screen;
+using test::visualTab;
 
 // The scene window's image in the 1280 x 720 window with the default three-column layout
 // (DockFactory: the browser takes a quarter of the left 60 %, the scene 80 % of the height
@@ -36,10 +38,6 @@ constexpr Box sceneImage{210, 95, 750, 570};
 // windows open at the same place every run, the dock layout being the default one).
 // The object browser's particle list: its first row, the only particle type.
 constexpr Point particleTypeRow{78, 491};
-// The property window's tab buttons stand one under the other, 40 pixels apart (a 16 pixel
-// icon with half a font size of padding on each side, plus the spacing); the second is the
-// visual page.
-constexpr Point visualTab{798, 143};
 // The visual page's first row: the material combo, its last entry "New" under the four
 // built-in sprite materials (rows of 22 pixels), and the edit button beside it.
 constexpr Point materialCombo{1100, 104};

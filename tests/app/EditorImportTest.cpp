@@ -17,6 +17,7 @@
 #include "support/ScratchFolder.h"
 
 #include "support/EditorProgram.h"
+#include "EditorWindowPlaces.h"
 
 namespace lumeditor {
 namespace {
@@ -26,6 +27,7 @@ using test::Box;
 using test::EditorProgram;
 using test::Point;
 using test::Screen;
+using test::visualTab;
 
 // A 3D effect with a vector force field without a field yet and two particle types, the
 // second drawn as meshes without a mesh yet, in a built-in material whose first parameter is
@@ -58,7 +60,6 @@ constexpr const char* projectText = R"({
 // value column from x 1032 to 1180.
 constexpr Point fieldRow{76, 130};
 constexpr Point meshRow{79, 521};
-constexpr Point visualTab{798, 143};
 constexpr Point physicsTab{798, 223};
 // Second row of the force field's physics page: the vector field's file button.
 constexpr Point vectorFieldButton{1106, 139};

@@ -19,6 +19,7 @@
 #include "support/EffectFileTestSupport.h"
 #include "support/ProcessRunner.h"
 #include "support/ScratchFolder.h"
+#include "EditorWindowPlaces.h"
 
 namespace lumeditor {
 namespace {
@@ -27,6 +28,7 @@ using namespace std::chrono_literals;
 using test::EditorProgram;
 using test::Point;
 using test::Screen;
+using test::visualTab;
 
 // Places in the editor's 1280 x 720 window at interface scale 1 (font 18 px, frame padding
 // 4 px, item spacing 8 x 4 px), in the default three-column layout: the left 60 % of the width
@@ -62,8 +64,6 @@ constexpr Point fountainItem{650, 140};
 constexpr Point fountainRow{104, 182};
 constexpr Point dropRow{77, 521};
 
-// The property window's tab buttons run down its left side (40 px apart): general, visual, ...
-constexpr Point visualTab{798, 143};
 // A point inside the property window's table, where the mouse wheel scrolls it.
 constexpr Point propertyTable{950, 300};
 // The emitter's general page scrolled to its end: the table's rows are 35 px apart (a framed
@@ -78,7 +78,7 @@ constexpr Point initialSizeField{1100, 384};
 
 // The File menu's rows under the menu bar (y 28 on), 22 to 26 px each with its separators:
 // "New effect", "Open effect", "Open recent"; the recent files open beside it.
-constexpr Point fileMenu{26, 14};
+constexpr Point fileMenuTitle{26, 14};
 constexpr Point openRecentItem{85, 92};
 constexpr Point firstRecentItem{320, 92};
 
@@ -374,7 +374,7 @@ TEST_F(EditorNewProjectTest, ANewProjectEditedUndoneAndSavedReopensFromTheRecent
         editor.start({});
         ASSERT_TRUE(editor.waitForWindow()) << editor.output();
         ASSERT_TRUE(editor.waitForInterface());
-        ASSERT_TRUE(editor.clickAndAwait(fileMenu, 10, 30, 275, 275)) << "no File menu";
+        ASSERT_TRUE(editor.clickAndAwait(fileMenuTitle, 10, 30, 275, 275)) << "no File menu";
         ASSERT_TRUE(hoverAndAwait(editor, openRecentItem, 285, 80, 515, 104)) << "no recent files";
         keep(editor, "9-recent-files");
         ASSERT_TRUE(editor.click(firstRecentItem.x, firstRecentItem.y));

@@ -10,19 +10,20 @@
 #include "support/EditorProgram.h"
 #include "support/EffectFileTestSupport.h"
 #include "support/ScratchFolder.h"
+#include "EditorWindowPlaces.h"
 
 namespace lumeditor {
 namespace {
 
 using namespace std::chrono_literals;
 using test::EditorProgram;
+using test::fileMenu;
 using test::Point;
 using test::Screen;
 
 // Where things are in the 1280 x 720 window at the first start (interface scale 1, dark
 // theme), measured from its screenshots: the File menu lists one item every 22 pixels with 4
 // more at each separator, "Convert effects..." one item above "Preferences...".
-constexpr Point fileMenu{25, 14};
 constexpr Point convertEffectsItem{98, 214};
 // The conversion tool opens at the same place every time, 40 by 26 font sizes of 18 pixels.
 // Its fields stretch to the window's right edge and the Convert button stands at the bottom,

@@ -10,18 +10,19 @@
 
 #include "support/EditorProgram.h"
 #include "support/ScratchFolder.h"
+#include "EditorWindowPlaces.h"
 
 namespace lumeditor {
 namespace {
 
 using test::EditorProgram;
+using test::fileMenu;
 using test::Point;
 using test::Screen;
 
 // Where things are in the 1280 x 720 window at the first start (interface scale 1, dark
 // theme, three columns), measured from its screenshots. The menus and the centred preference
 // dialog are laid out the same on every start.
-constexpr Point fileMenu{25, 14};
 constexpr Point preferencesItem{88, 240};
 constexpr Point viewMenu{206, 14};
 constexpr Point layoutItem{244, 228};
@@ -32,7 +33,7 @@ constexpr Point lightThemeItem{640, 425};
 constexpr Point scaleTwo{771, 385};
 constexpr Point applyButton{437, 465};
 // Inside the properties window, below its side tabs: window background in every layout.
-constexpr Point windowBackground{1000, 300};
+constexpr Point propertiesBackground{1000, 300};
 
 int brightness(const Screen& screen, Point at) {
     return (screen.channel(at.x, at.y, 0) + screen.channel(at.x, at.y, 1) + screen.channel(at.x, at.y, 2)) / 3;
@@ -108,7 +109,7 @@ TEST_F(EditorPreferencesTest, ThemeScaleAndLayoutChosenInTheEditorAreKeptAfterAR
         ASSERT_EQ(first.width, 1280);
         ASSERT_EQ(first.height, 720);
         keep(editor, "1-first-start");
-        ASSERT_LT(brightness(first, windowBackground), 80) << "the first start is not in the dark theme";
+        ASSERT_LT(brightness(first, propertiesBackground), 80) << "the first start is not in the dark theme";
         // Three columns: a splitter between the object browser and the scene window.
         ASSERT_GT(columnsUnlikeBackground(first, 300, 20, 700), 0);
         firstMenuEnd = menuTextEnd(first);
@@ -144,7 +145,7 @@ TEST_F(EditorPreferencesTest, ThemeScaleAndLayoutChosenInTheEditorAreKeptAfterAR
         keep(editor, "6-chosen");
         ASSERT_TRUE(editor.click(applyButton.x, applyButton.y));
         // Applied at once: the light theme behind, and the menu titles in the larger font.
-        ASSERT_TRUE(editor.waitForScreen([](const Screen& now) { return brightness(now, windowBackground) > 200; }))
+        ASSERT_TRUE(editor.waitForScreen([](const Screen& now) { return brightness(now, propertiesBackground) > 200; }))
             << "the theme did not change";
         keep(editor, "7-applied");
 
@@ -171,7 +172,7 @@ TEST_F(EditorPreferencesTest, ThemeScaleAndLayoutChosenInTheEditorAreKeptAfterAR
     EditorProgram again(folder.path());
     again.start({});
     ASSERT_TRUE(again.waitForWindow()) << again.output();
-    ASSERT_TRUE(again.waitForScreen([](const Screen& now) { return brightness(now, windowBackground) > 200; },
+    ASSERT_TRUE(again.waitForScreen([](const Screen& now) { return brightness(now, propertiesBackground) > 200; },
                                     test::slowStart))
         << "the light theme was not kept";
     // The window is drawn whole only once the docked windows have found their places.

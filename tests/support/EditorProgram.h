@@ -22,6 +22,9 @@
 // Last: the X headers define short macros (None, Status, True) that others may use as names.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+// The engine names a function Bool: the X headers' macro of that name ends here, for the
+// files that include this header before the engine's.
+#undef Bool
 
 extern char** environ;
 

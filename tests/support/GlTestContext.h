@@ -2,7 +2,7 @@
 
 // GLEW first: it refuses to follow the system OpenGL header that GLFW would include.
 #include <GL/glew.h>
-#include <GLFW/glfw3.h>
+#include "editor/platform/Glfw.h"
 #include <dlfcn.h>
 #include <link.h>
 

@@ -89,12 +89,12 @@ private:
 };
 
 // One widget window (see beginWidgetWindow) drawn by the body every frame.
-class WidgetHarness : public MouseScript {
+class MouseHarness : public MouseScript {
 public:
     static constexpr float windowWidth = 640.0f;
     static constexpr float windowHeight = 480.0f;
 
-    explicit WidgetHarness(std::function<void()> body) : MouseScript([this] { frame(); }), body(std::move(body)) {}
+    explicit MouseHarness(std::function<void()> body) : MouseScript([this] { frame(); }), body(std::move(body)) {}
 
     void frame() {
         imgui.frame([this] {

@@ -11,7 +11,7 @@
 namespace lumeditor::ui {
 namespace {
 
-constexpr int dialogFlags =
+constexpr int importDialogFlags =
     ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse | ImGuiWindowFlags_NoSavedSettings;
 
 std::filesystem::path dataFolder(const char* name) {
@@ -26,7 +26,7 @@ std::filesystem::path dataFolder(const char* name) {
 }
 
 ImportDialog::ImportDialog(FilePreviewCache& previewCache, Settings dialogSettings)
-    : ActionDialog(dialogSettings.titleKey, dialogSettings.titleIcon, dialogFlags, true),
+    : ActionDialog(dialogSettings.titleKey, dialogSettings.titleIcon, importDialogFlags, true),
       filePanel(previewCache),
       settings(std::move(dialogSettings)),
       startDirectory(dataFolder(settings.startFolder)) {

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include <GLFW/glfw3.h>
 #include <spdlog/spdlog.h>
 
 #include "editor/events/ErrorEvent.h"
@@ -11,6 +10,7 @@
 #include "editor/events/EventHandlerQueue.h"
 #include "editor/events/PropertyNotificationEvents.h"
 #include "editor/localization/LocalizedString.h"
+#include "editor/platform/Glfw.h"
 #include "editor/property/EffectPropertyMetadata.h"
 #include "editor/ui/Icons.h"
 #include "editor/ui/ImGuiWidgetUtil.h"
@@ -28,6 +28,7 @@ namespace {
 using emberlume::ComputeGraph;
 using emberlume::ComputeNode;
 using emberlume::id_t;
+using graphwindow::graphId;
 using nodeeditor::LinkId;
 using nodeeditor::NodeId;
 using nodeeditor::PinId;
@@ -47,14 +48,6 @@ Attribute decode(PinId pin) {
     }
     const graphwindow::GraphPin graphPin = graphwindow::decodePin(pin);
     return {false, graphPin.node, graphPin.slot, graphPin.output};
-}
-
-// Graph ids are 32 bits; a decoded pin outside that range names no node.
-std::optional<id_t> graphId(std::int64_t value) {
-    if (value < 0 || value >= static_cast<std::int64_t>(id_t::nullValue)) {
-        return std::nullopt;
-    }
-    return id_t(static_cast<unsigned int>(value));
 }
 
 std::string label(const char* icon, const char* key) {
@@ -88,9 +81,9 @@ bool hasCycle(const ComputeGraph& graph) {
     return false;
 }
 
-constexpr graphwindow::ShortcutTypes shortcutTypes = {"compute_node_number", "compute_node_vector2", "compute_node_vector3",
-                                                     "compute_node_vector4", "compute_node_boolean", "compute_node_integer",
-                                                     "compute_node_color"};
+constexpr graphwindow::ShortcutTypes computeShortcutTypes = {
+    "compute_node_number",  "compute_node_vector2", "compute_node_vector3", "compute_node_vector4",
+    "compute_node_boolean", "compute_node_integer", "compute_node_color"};
 
 }
 
@@ -255,7 +248,8 @@ ImVec2 ComputeGraphWindow::freeGridPosition(id_t added) const {
 }
 
 emberlume::id_t ComputeGraphWindow::addNode(const std::string& requestedType, bool useShortcutKeys) {
-    const std::string type = useShortcutKeys ? graphwindow::typeForHeldKey(requestedType, shortcutTypes) : requestedType;
+    const std::string type =
+        useShortcutKeys ? graphwindow::typeForHeldKey(requestedType, computeShortcutTypes) : requestedType;
     if (type.empty()) {
         return id_t();
     }

@@ -8,7 +8,7 @@ namespace lumeditor::ui {
 
 namespace {
 
-NodeDisplayTable buildTable() {
+NodeDisplayTable buildComputeNodeTable() {
     using Method = NodeDisplayMetadata::DisplayMethod;
     NodeDisplayTable table;
     addCommonNodeDisplayRows(table, "compute_node_");
@@ -20,7 +20,7 @@ NodeDisplayTable buildTable() {
 }
 
 const std::unordered_map<std::string, NodeDisplayMetadata>& ComputeNodeAppearance::nodeDisplayMetadata() {
-    static const NodeDisplayTable table = buildTable();
+    static const NodeDisplayTable table = buildComputeNodeTable();
     return table;
 }
 

@@ -1,13 +1,12 @@
 #include "editor/ui/graph/GraphWindowParts.h"
 
-#include <GLFW/glfw3.h>
-
 #include <algorithm>
 #include <unordered_set>
 
 #include <imgui_internal.h>
 
 #include "editor/localization/LocalizedString.h"
+#include "editor/platform/Glfw.h"
 #include "editor/ui/Icons.h"
 
 namespace lumeditor::ui::graphwindow {
@@ -38,6 +37,13 @@ bool widgetUnderPointer() {
 GraphPin decodePin(nodeeditor::PinId pin) {
     const auto slot = static_cast<std::uint32_t>(pin % 20);
     return {pin / 20, slot >= 10 ? slot - 10 : slot, slot >= 10};
+}
+
+std::optional<emberlume::id_t> graphId(std::int64_t value) {
+    if (value < 0 || value >= static_cast<std::int64_t>(emberlume::id_t::nullValue)) {
+        return std::nullopt;
+    }
+    return emberlume::id_t(static_cast<unsigned int>(value));
 }
 
 std::string toolLabel(const char* icon, const char* key) {

@@ -13,6 +13,7 @@
 #include "editor/nodeeditor/NodeEditor.h"
 #include "editor/ui/graph/NodeDisplayMetadata.h"
 #include "editor/ui/graph/PinAppearance.h"
+#include "engine/common/Id.h"
 
 // Pieces the compute graph window and the material editor draw alike.
 namespace lumeditor::ui::graphwindow {
@@ -34,6 +35,9 @@ struct GraphPin {
     bool output = false;
 };
 GraphPin decodePin(nodeeditor::PinId pin);
+// The graph node of a decoded node number. Graph ids are 32 bits: a number outside that range
+// names no node.
+std::optional<emberlume::id_t> graphId(std::int64_t value);
 
 // "icon key" with the key translated.
 std::string toolLabel(const char* icon, const char* key);

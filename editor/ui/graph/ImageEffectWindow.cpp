@@ -1,6 +1,5 @@
 #include "editor/ui/graph/ImageEffectWindow.h"
 
-#include <GLFW/glfw3.h>
 #include <imgui.h>
 
 #include <algorithm>
@@ -16,6 +15,7 @@
 #include "editor/events/ImageEffectEvents.h"
 #include "editor/localization/LocalizedString.h"
 #include "editor/log/LogWarnings.h"
+#include "editor/platform/Glfw.h"
 #include "editor/ui/Icons.h"
 #include "editor/ui/ImGuiWidgetUtil.h"
 #include "editor/ui/Shortcut.h"
@@ -69,18 +69,18 @@ void storePalette(ImageEffect& effect, const assets::Palette& palette) {
     }
 }
 
-float dragSpeed(double minimum, double maximum) {
+float rangeDragSpeed(double minimum, double maximum) {
     const auto speed = static_cast<float>((maximum - minimum) * 0.001);
     return std::isfinite(speed) && speed > 0.0f ? std::min(speed, 0.1f) : 0.1f;
 }
 
 // A drag of 1 to 4 doubles that refuses a typed NaN or infinity: the value stays as it was.
-bool dragDoubles(double* values, int count, const VariantParameter& parameter) {
+bool dragParameterDoubles(double* values, int count, const VariantParameter& parameter) {
     std::array<double, 4> edited{};
     std::copy_n(values, count, edited.begin());
     const double minimum = parameter.min().valueFloat();
     const double maximum = parameter.max().valueFloat();
-    const float speed = dragSpeed(minimum, maximum);
+    const float speed = rangeDragSpeed(minimum, maximum);
     const bool dragged = count == 1 ? ImGui::DragScalar("##value", ImGuiDataType_Double, edited.data(), speed, &minimum,
                                                         &maximum, "%.2f", ImGuiSliderFlags_AlwaysClamp)
                                     : ImGui::DragScalarN("##value", ImGuiDataType_Double, edited.data(), count, speed,
@@ -97,7 +97,7 @@ bool dragDoubles(double* values, int count, const VariantParameter& parameter) {
 
 template <typename V>
 bool editVector(const VariantParameter& parameter, Value& value, V edited, Value (*make)(const V&)) {
-    if (!dragDoubles(&edited.x, V::length(), parameter)) {
+    if (!dragParameterDoubles(&edited.x, V::length(), parameter)) {
         return false;
     }
     value = make(edited);
@@ -136,8 +136,8 @@ bool editValue(const VariantParameter& parameter, Value& value, bool& colorClick
         const std::int64_t minimum = parameter.min().valueInt();
         const std::int64_t maximum = parameter.max().valueInt();
         if (ImGui::DragInteger("##value", ImGuiDataType_S64, &edited,
-                              dragSpeed(static_cast<double>(minimum), static_cast<double>(maximum)), &minimum, &maximum,
-                              "%lld", ImGuiSliderFlags_AlwaysClamp)) {
+                              rangeDragSpeed(static_cast<double>(minimum), static_cast<double>(maximum)), &minimum,
+                              &maximum, "%lld", ImGuiSliderFlags_AlwaysClamp)) {
             value = Value::IntValue(edited);
             return true;
         }
@@ -145,7 +145,7 @@ bool editValue(const VariantParameter& parameter, Value& value, bool& colorClick
     }
     case Value::type_float: {
         double edited = value.valueFloat();
-        if (dragDoubles(&edited, 1, parameter)) {
+        if (dragParameterDoubles(&edited, 1, parameter)) {
             value = Value::FloatValue(edited);
             return true;
         }
@@ -201,7 +201,7 @@ bool editValue(const VariantParameter& parameter, Value& value, bool& colorClick
     return false;
 }
 
-void labelCell(const std::string& key) {
+void parameterLabelCell(const std::string& key) {
     ImGui::TableNextRow();
     ImGui::TableSetColumnIndex(0);
     ImGui::AlignTextToFramePadding();
@@ -542,7 +542,7 @@ bool ImageEffectWindow::displayParameterTable(ImageEffect& effect) {
     const std::size_t rows = std::min(effect.parameters().size(), type->parameters.size());
     for (std::size_t index = 0; index < rows; ++index) {
         const VariantParameter& parameter = type->parameters[index];
-        labelCell(parameter.name());
+        parameterLabelCell(parameter.name());
         ImGui::PushID(static_cast<int>(index));
         bool colorClicked = false;
         Value& value = effect.parameters()[index];
@@ -614,7 +614,7 @@ bool ImageEffectWindow::displaySettingsPalette(ImageEffect& effect, float labelW
     if (!beginPropertyTable(labelWidth)) {
         return false;
     }
-    labelCell("effect_param_dithering");
+    parameterLabelCell("effect_param_dithering");
     if (effect.parameters().size() >= 2) {
         std::int64_t dithering = effect.parameters()[1].valueInt();
         const std::int64_t minimum = 0;
@@ -627,7 +627,7 @@ bool ImageEffectWindow::displaySettingsPalette(ImageEffect& effect, float labelW
         }
     }
 
-    labelCell("label_palette");
+    parameterLabelCell("label_palette");
     ImGui::BeginGroup();
     const ImGuiStyle& style = ImGui::GetStyle();
     const float buttonSize = 1.5f * ImGui::GetFontSize();

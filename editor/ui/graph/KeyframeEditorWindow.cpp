@@ -1,7 +1,5 @@
 #include "editor/ui/graph/KeyframeEditorWindow.h"
 
-#include <GLFW/glfw3.h>
-
 #include <algorithm>
 #include <initializer_list>
 #include <array>
@@ -19,6 +17,7 @@
 #include "editor/events/EventHandlerQueue.h"
 #include "editor/events/PropertyNotificationEvents.h"
 #include "editor/localization/LocalizedString.h"
+#include "editor/platform/Glfw.h"
 #include "editor/platform/Window.h"
 #include "editor/property/EffectPropertyMetadata.h"
 #include "editor/ui/Icons.h"
@@ -26,6 +25,7 @@
 #include "editor/ui/graph/KeyframeClipboard.h"
 #include "editor/ui/graph/KeyframeGraph.h"
 #include "editor/ui/graph/KeyframeTimeline.h"
+#include "editor/ui/graph/ToggleButton.h"
 #include "editor/util/Constants.h"
 #include "engine/common/Math.h"
 
@@ -33,9 +33,9 @@ namespace lumeditor::ui {
 
 namespace {
 
+using constants::largestFloat;
 using property::EffectPropertyMetadata;
 
-constexpr double largestFloat = 3.4028234663852886e+38;
 constexpr ImU32 lightRed = IM_COL32(255, 120, 120, 255);
 constexpr ImU32 lightGreen = IM_COL32(120, 255, 120, 255);
 constexpr ImU32 lightBlue = IM_COL32(120, 120, 255, 255);
@@ -46,7 +46,7 @@ const std::array<const char*, 4> interpolationIcons = {icons::squareWave, icons:
 
 // The row of an edited property; a property that is not in the table (none while nothing is
 // edited is 0, which is) gets a plain row rather than a failing frame.
-const EffectPropertyMetadata& metadataOf(property::EffectPropertyId id) {
+const EffectPropertyMetadata& metadataOrPlain(property::EffectPropertyId id) {
     static const EffectPropertyMetadata plain{};
     auto found = EffectPropertyMetadata::properties.find(id);
     return found != EffectPropertyMetadata::properties.end() ? found->second : plain;
@@ -100,17 +100,6 @@ bool enabledButton(const char* label, bool enabled, ImVec2 size = ImVec2(0.0f, 0
     bool pressed = ImGui::Button(label, size);
     ImGui::EndDisabled();
     return pressed && enabled;
-}
-
-bool toggleButton(const char* label, bool toggled, ImVec2 size = ImVec2(0.0f, 0.0f)) {
-    if (toggled) {
-        ImGui::PushStyleColor(ImGuiCol_Button, ImGui::GetColorU32(ImGuiCol_ButtonActive));
-    }
-    bool pressed = ImGui::Button(label, size);
-    if (toggled) {
-        ImGui::PopStyleColor();
-    }
-    return pressed;
 }
 
 // Held from a left press on the button until the left button goes up; true while the mouse
@@ -208,7 +197,7 @@ void KeyframeEditorWindow::onEvent(const AnimatedPropertySelectionEvent& event) 
     }
     object = event.objectId;
     property = event.propertyId;
-    const EffectPropertyMetadata& metadata = metadataOf(property);
+    const EffectPropertyMetadata& metadata = metadataOrPlain(property);
     componentCount = event.property.index() + 1;
     if (componentCount == 1) {
         graphCount = 1;
@@ -264,7 +253,7 @@ const emberlume::Node* KeyframeEditorWindow::editedNode() const {
 }
 
 void KeyframeEditorWindow::displayContent() {
-    const EffectPropertyMetadata& metadata = metadataOf(property);
+    const EffectPropertyMetadata& metadata = metadataOrPlain(property);
     const emberlume::Node* node = editedNode();
     double duration = node != nullptr ? node->duration() : 1.0;
     double lowerBound = metadata.allowNegative ? -largestFloat : 0.0;
@@ -330,7 +319,7 @@ bool KeyframeEditorWindow::displayKeyframeStepping(double lowerBound, double upp
                 auto edited = value;
                 double* components = emberlume::valuePtr(edited);
                 if (!ImGui::DragScalarN("##value", ImGuiDataType_Double, components, static_cast<int>(graphCount),
-                                        0.01f, &lowerBound, &upperBound, metadataOf(property).format.c_str(),
+                                        0.01f, &lowerBound, &upperBound, metadataOrPlain(property).format.c_str(),
                                         ImGuiSliderFlags_AlwaysClamp)) {
                     return false;
                 }
@@ -423,7 +412,7 @@ bool KeyframeEditorWindow::displayCurveTools() {
 
 void KeyframeEditorWindow::displayComponentToggles() {
     float fontSize = ImGui::GetFontSize();
-    auto labels = componentLabels(metadataOf(property).displayType);
+    auto labels = componentLabels(metadataOrPlain(property).displayType);
     const std::array<ImU32, 4> colors = {lightRed, lightGreen, lightBlue, ImGui::GetColorU32(ImGuiCol_Text)};
     for (std::size_t c = 0; c < graphCount && c < labels.size(); ++c) {
         ImGui::PushID(static_cast<int>(c));
@@ -480,7 +469,7 @@ void KeyframeEditorWindow::displayMenu() {
 }
 
 bool KeyframeEditorWindow::displayCurveArea(double duration, double lifePosition) {
-    const EffectPropertyMetadata& metadata = metadataOf(property);
+    const EffectPropertyMetadata& metadata = metadataOrPlain(property);
     float fontSize = ImGui::GetFontSize();
     bool useTime = editedNode() != nullptr;
 
@@ -541,7 +530,7 @@ bool KeyframeEditorWindow::displayCurveArea(double duration, double lifePosition
 // Pans and zooms the view from the drag buttons, the middle button and the wheel over the
 // curve area.
 void KeyframeEditorWindow::navigate() {
-    const EffectPropertyMetadata& metadata = metadataOf(property);
+    const EffectPropertyMetadata& metadata = metadataOrPlain(property);
     ImVec2 size = ImGui::GetItemRectSize();
     if (!(size.x > 0.0f) || !(size.y > 0.0f)) {
         return;
@@ -630,7 +619,7 @@ bool KeyframeEditorWindow::resetCurve() {
     if (componentCount == 0) {
         return false;
     }
-    const EffectPropertyMetadata& metadata = metadataOf(property);
+    const EffectPropertyMetadata& metadata = metadataOrPlain(property);
     double middle = (metadata.minValue + metadata.maxValue) / 2.0;
     double low = metadata.minValue / zoom.y + offset.y;
     double high = metadata.maxValue / zoom.y + offset.y;

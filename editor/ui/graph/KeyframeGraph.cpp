@@ -37,8 +37,6 @@ ImVec2 toPixel(const ImRect& plot, const KeyframeGraphView& view, double positio
                   static_cast<float>(plot.Min.y + (1.0 - view.q(value)) * plot.GetHeight()));
 }
 
-bool inUnitRange(double x) { return x >= 0.0 && x <= 1.0; }
-
 // The pixel of a point moved onto the plot's edge when it lies outside.
 ImVec2 clampedPixel(const ImRect& plot, const KeyframeGraphView& view, double position, double value) {
     double u = std::clamp(view.u(position), 0.0, 1.0);

@@ -67,6 +67,9 @@ struct KeyframeGraphView {
     double valueMax;
 };
 
+// A normalised coordinate of a view that lies within its visible range.
+inline bool inUnitRange(double x) { return x >= 0.0 && x <= 1.0; }
+
 // The position snapped to the grid when within a quarter step of a grid line inside [0, 1].
 double snapKeyframePosition(double position, double step);
 // The value snapped to the grid when within a quarter step of a grid line.

@@ -12,8 +12,6 @@ namespace {
 
 constexpr int maxTicks = 4096;
 
-bool inUnitRange(double x) { return x >= 0.0 && x <= 1.0; }
-
 struct Strip {
     ImRect rect;
     KeyframeGraphView view;

@@ -4,7 +4,6 @@
 #include <cinttypes>
 #include <cstdio>
 
-#include <GLFW/glfw3.h>
 #include <spdlog/spdlog.h>
 
 #include "editor/assets/ImageImport.h"
@@ -17,6 +16,7 @@
 #include "editor/graphics/GraphicsDevice.h"
 #include "editor/localization/LocalizedString.h"
 #include "editor/log/LogWarnings.h"
+#include "editor/platform/Glfw.h"
 #include "editor/platform/SystemPaths.h"
 #include "editor/project/DefaultMaterialGraphs.h"
 #include "editor/project/ResourceHash.h"
@@ -33,22 +33,16 @@ namespace lumeditor::ui {
 namespace {
 
 using emberlume::id_t;
+using graphwindow::graphId;
 using emberlume::ShaderGraph;
 using emberlume::ShaderNode;
 using emberlume::VariantParameter;
 using localization::LocalizedString;
 using Value = VariantParameter::Value;
 
-constexpr graphwindow::ShortcutTypes shortcutTypes = {"shader_node_number", "shader_node_vector2", "shader_node_vector3",
-                                                     "shader_node_vector4", "shader_node_bool", "shader_node_integer",
-                                                     "shader_node_color"};
-
-std::optional<id_t> graphId(std::int64_t value) {
-    if (value < 0 || value >= static_cast<std::int64_t>(id_t::nullValue)) {
-        return std::nullopt;
-    }
-    return id_t(static_cast<unsigned int>(value));
-}
+constexpr graphwindow::ShortcutTypes shaderShortcutTypes = {
+    "shader_node_number", "shader_node_vector2", "shader_node_vector3", "shader_node_vector4",
+    "shader_node_bool",   "shader_node_integer", "shader_node_color"};
 
 std::string entryName(id_t node, std::uint32_t index) {
     std::string name = "[";
@@ -195,7 +189,8 @@ void MaterialEditorWindow::redo() {
 }
 
 emberlume::id_t MaterialEditorWindow::addNode(const std::string& requestedType, bool useShortcutKeys) {
-    const std::string type = useShortcutKeys ? graphwindow::typeForHeldKey(requestedType, shortcutTypes) : requestedType;
+    const std::string type =
+        useShortcutKeys ? graphwindow::typeForHeldKey(requestedType, shaderShortcutTypes) : requestedType;
     if (type.empty()) {
         return id_t();
     }

@@ -90,7 +90,7 @@ T valueOf(const std::array<double, 4>& values) {
     }
 }
 
-bool iconButton(const char* icon, const char* id, const char* tooltipKey, bool enabled) {
+bool tooltipIconButton(const char* icon, const char* id, const char* tooltipKey, bool enabled) {
     ImGui::BeginDisabled(!enabled);
     const bool pressed = ImGui::Button((std::string(icon) + "##" + id).c_str());
     ImGui::EndDisabled();
@@ -222,29 +222,29 @@ void ScriptEditorWindow::displayToolBar() {
     ImGui::SameLine();
     ImGui::Spacing();
     ImGui::SameLine();
-    if (iconButton(icons::folderOpen, "load", "label_loadfromfile", true)) {
+    if (tooltipIconButton(icons::folderOpen, "load", "label_loadfromfile", true)) {
         pendingFileRequest = FileRequest::load;
     }
     ImGui::SameLine(0.0f, style.ItemInnerSpacing.x);
-    if (iconButton(icons::contentSave, "save", "label_savetofile", true)) {
+    if (tooltipIconButton(icons::contentSave, "save", "label_savetofile", true)) {
         pendingFileRequest = FileRequest::save;
     }
     ImGui::SameLine();
-    if (iconButton(icons::undo, "undo", "label_undo", codeEditor.canUndo())) {
+    if (tooltipIconButton(icons::undo, "undo", "label_undo", codeEditor.canUndo())) {
         codeEditor.undo();
     }
     ImGui::SameLine(0.0f, style.ItemInnerSpacing.x);
-    if (iconButton(icons::redo, "redo", "label_redo", codeEditor.canRedo())) {
+    if (tooltipIconButton(icons::redo, "redo", "label_redo", codeEditor.canRedo())) {
         codeEditor.redo();
     }
     ImGui::SameLine();
     const bool selected = codeEditor.hasSelection();
-    if (iconButton(icons::contentCut, "cut", nullptr, selected)) {
+    if (tooltipIconButton(icons::contentCut, "cut", nullptr, selected)) {
         codeEditor.cut();
         clipboardHasText = true;
     }
     ImGui::SameLine(0.0f, style.ItemInnerSpacing.x);
-    if (iconButton(icons::contentCopy, "copy", nullptr, selected)) {
+    if (tooltipIconButton(icons::contentCopy, "copy", nullptr, selected)) {
         codeEditor.copy();
         clipboardHasText = true;
     }
@@ -255,11 +255,11 @@ void ScriptEditorWindow::displayToolBar() {
         clipboardHasText = clipboard != nullptr && clipboard[0] != '\0';
         clipboardCheckedAt = now;
     }
-    if (iconButton(icons::contentPaste, "paste", nullptr, clipboardHasText)) {
+    if (tooltipIconButton(icons::contentPaste, "paste", nullptr, clipboardHasText)) {
         codeEditor.paste();
     }
     ImGui::SameLine(0.0f, style.ItemInnerSpacing.x);
-    if (iconButton(icons::deleteIcon, "delete", "label_delete", selected)) {
+    if (tooltipIconButton(icons::deleteIcon, "delete", "label_delete", selected)) {
         codeEditor.deleteSelection();
     }
     ImGui::SameLine(0.0f, 4.0f * style.ItemSpacing.x);

@@ -8,7 +8,7 @@ namespace lumeditor::ui {
 
 namespace {
 
-NodeDisplayTable buildTable() {
+NodeDisplayTable buildShaderNodeTable() {
     using Method = NodeDisplayMetadata::DisplayMethod;
     namespace i = icons;
     NodeDisplayTable table;
@@ -53,7 +53,7 @@ NodeDisplayTable buildTable() {
 }
 
 const std::unordered_map<std::string, NodeDisplayMetadata>& ShaderNodeAppearance::nodeDisplayMetadata() {
-    static const NodeDisplayTable table = buildTable();
+    static const NodeDisplayTable table = buildShaderNodeTable();
     return table;
 }
 

@@ -17,6 +17,7 @@
 #include "editor/ui/NodeTypeEntries.h"
 #include "editor/ui/graph/CustomItem.h"
 #include "editor/ui/graph/KeyframeGraph.h"
+#include "editor/ui/graph/ToggleButton.h"
 #include "editor/util/Constants.h"
 #include "editor/util/Format.h"
 #include "engine/effect/AccelerationField.h"
@@ -72,17 +73,6 @@ int ticksPerLabel(float tickSpacing, float labelWidth) {
         }
     }
     return static_cast<int>(maxMarks);
-}
-
-bool toggleButton(const char* label, bool toggled) {
-    if (toggled) {
-        ImGui::PushStyleColor(ImGuiCol_Button, ImGui::GetColorU32(ImGuiCol_ButtonActive));
-    }
-    bool pressed = ImGui::Button(label);
-    if (toggled) {
-        ImGui::PopStyleColor();
-    }
-    return pressed;
 }
 
 void verticalLine(ImDrawList* drawList, float x, const ImRect& rect, ImU32 color) {

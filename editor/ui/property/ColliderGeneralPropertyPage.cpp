@@ -1,6 +1,5 @@
 #include "editor/ui/property/ColliderGeneralPropertyPage.h"
 
-#include <limits>
 #include <string>
 #include <vector>
 
@@ -13,6 +12,7 @@
 #include "editor/ui/Icons.h"
 #include "editor/ui/ImGuiWidgetUtil.h"
 #include "editor/ui/property/PropertyListBox.h"
+#include "editor/util/Constants.h"
 #include "engine/asset/EffectAsset.h"
 #include "engine/effect/Collider.h"
 #include "engine/effect/LineCollider.h"
@@ -25,8 +25,8 @@ using property::EffectPropertyId;
 
 namespace {
 
-// Vertices stay within the single-precision range the simulation works in.
-constexpr double largestFloat = static_cast<double>(std::numeric_limits<float>::max());
+using constants::largestFloat;
+
 const glm::dvec3 appendOffset(0.25, 0.0, 0.0);
 
 }

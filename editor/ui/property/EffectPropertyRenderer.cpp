@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -20,6 +19,7 @@
 #include "editor/ui/Icons.h"
 #include "editor/ui/ImGuiWidgetUtil.h"
 #include "editor/ui/SelectionState.h"
+#include "editor/util/Constants.h"
 #include "engine/asset/EffectAsset.h"
 
 namespace lumeditor::ui {
@@ -30,7 +30,8 @@ using property::EffectPropertyMetadata;
 
 namespace {
 
-constexpr double largestFloat = static_cast<double>(std::numeric_limits<float>::max());
+using constants::largestFloat;
+
 constexpr ImGuiSliderFlags clampFlags = ImGuiSliderFlags_AlwaysClamp;
 
 const EffectPropertyMetadata& metadataOf(EffectPropertyId id) { return EffectPropertyMetadata::properties.at(id); }
@@ -46,7 +47,7 @@ Bounds animatedBounds(const EffectPropertyMetadata& metadata) {
     return {metadata.allowNegative ? -largestFloat : 0.0, largestFloat};
 }
 
-double dragSpeed(const EffectPropertyMetadata& metadata) {
+double propertyDragSpeed(const EffectPropertyMetadata& metadata) {
     return static_cast<double>(static_cast<float>(metadata.maxValue - metadata.minValue) * 0.0002f);
 }
 
@@ -73,7 +74,7 @@ std::string valueFormat(const EffectPropertyMetadata& metadata, double shown) {
 
 bool doubleInput(const EffectPropertyMetadata& metadata, double& value, const Bounds& bounds) {
     const char* label = "##value_input";
-    const double speed = dragSpeed(metadata);
+    const double speed = propertyDragSpeed(metadata);
     const std::string format = valueFormat(metadata, value);
     double edited = value;
     bool changed = false;
@@ -105,7 +106,7 @@ bool vectorInput(const EffectPropertyMetadata& metadata, glm::vec<L, double>& va
     const char* label = "##value_input";
     const auto shownCount = is3d ? metadata.componentCount3d : metadata.componentCount2d;
     const int components = static_cast<int>(std::clamp<std::uint64_t>(shownCount, 1, L));
-    const double speed = dragSpeed(metadata);
+    const double speed = propertyDragSpeed(metadata);
     const std::string format = valueFormat(metadata, value[0]);
     glm::vec<L, double> edited = value;
     double* data = glm::value_ptr(edited);

@@ -16,9 +16,9 @@ namespace {
 
 using Value = emberlume::VariantParameter::Value;
 
-constexpr int colorEditFlags = ImGuiColorEditFlags_AlphaBar | ImGuiColorEditFlags_NoDragDrop |
-                               ImGuiColorEditFlags_NoSidePreview | ImGuiColorEditFlags_NoTooltip |
-                               ImGuiColorEditFlags_NoSmallPreview;
+constexpr int parameterColorFlags = ImGuiColorEditFlags_AlphaBar | ImGuiColorEditFlags_NoDragDrop |
+                                    ImGuiColorEditFlags_NoSidePreview | ImGuiColorEditFlags_NoTooltip |
+                                    ImGuiColorEditFlags_NoSmallPreview;
 
 // The label of a colour, gradient or image row, after its input on the same line.
 void labelAfterInput(const std::string& label) {
@@ -41,7 +41,7 @@ MaterialParameterPanel::MaterialParameterPanel(FilePreviewCache& previewCache)
     : Panel("materialParameterPanel"),
       previews(previewCache),
       imageImportDialog(previewCache),
-      colorPopup(previewCache, "material_parameters_color_dialog", colorEditFlags) {}
+      colorPopup(previewCache, "material_parameters_color_dialog", parameterColorFlags) {}
 
 void MaterialParameterPanel::reset(const emberlume::EffectAsset* asset, emberlume::id_t particleTypeId,
                                    const rendering::GraphicsResourceCollection* graphics) {
@@ -83,7 +83,8 @@ void MaterialParameterPanel::palettePresetRepository(const PaletteRepository* re
 ColorGradientEditor& MaterialParameterPanel::gradientEditor(emberlume::id_t id) {
     std::unique_ptr<ColorGradientEditor>& editor = gradientEditors[id];
     if (!editor) {
-        editor = std::make_unique<ColorGradientEditor>(previews, "material_parameters_color_gradient_editor", colorEditFlags);
+        editor = std::make_unique<ColorGradientEditor>(previews, "material_parameters_color_gradient_editor",
+                                                       parameterColorFlags);
         editor->palette(sharedPalette);
         editor->palettePresetRepository(palettePresets);
     }

@@ -12,6 +12,7 @@
 #include "editor/ui/Icons.h"
 #include "editor/ui/ImGuiWidgetUtil.h"
 #include "editor/ui/property/PropertyListBox.h"
+#include "editor/ui/property/PropertyNameCell.h"
 #include "engine/asset/EffectAsset.h"
 #include "engine/effect/ParticleEmitter.h"
 
@@ -31,12 +32,6 @@ std::vector<std::string> localized(std::initializer_list<const char*> keys) {
 }
 
 void sameLine() { ImGui::SameLine(0.0f, ImGui::GetStyle().ItemInnerSpacing.x); }
-
-void nameCell(const EffectPropertyRenderer& renderer, EffectPropertyId id) {
-    ImGui::TableNextColumn();
-    renderer.PropertyName(id);
-    ImGui::TableNextColumn();
-}
 
 }
 

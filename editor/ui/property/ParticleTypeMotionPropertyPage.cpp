@@ -12,6 +12,7 @@
 #include "editor/localization/LocalizedString.h"
 #include "editor/ui/ImGuiWidgetUtil.h"
 #include "editor/ui/SelectionState.h"
+#include "editor/ui/property/PropertyNameCell.h"
 #include "engine/effect/ParticleType.h"
 
 namespace lumeditor::ui {
@@ -40,12 +41,6 @@ std::vector<std::pair<const char*, AlignmentMode>> alignmentModes(ParticleRender
                 {"alignmentmode_emission", AlignmentMode::emission},
                 {"alignmentmode_emitter", AlignmentMode::emitter}};
     }
-}
-
-void nameCell(const EffectPropertyRenderer& renderer, EffectPropertyId id) {
-    ImGui::TableNextColumn();
-    renderer.PropertyName(id);
-    ImGui::TableNextColumn();
 }
 
 }

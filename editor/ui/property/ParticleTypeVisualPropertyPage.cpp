@@ -34,8 +34,8 @@ using emberlume::ParticleRendererType;
 using emberlume::ParticleType;
 using property::EffectPropertyId;
 
-constexpr int colorEditFlags = ImGuiColorEditFlags_NoAlpha | ImGuiColorEditFlags_NoSmallPreview |
-                               ImGuiColorEditFlags_NoLabel | ImGuiColorEditFlags_NoSidePreview;
+constexpr int particleColorFlags = ImGuiColorEditFlags_NoAlpha | ImGuiColorEditFlags_NoSmallPreview |
+                                   ImGuiColorEditFlags_NoLabel | ImGuiColorEditFlags_NoSidePreview;
 
 // The blend mode of the material the instance names, if that material exists.
 std::optional<emberlume::BlendMode> blendModeOf(const emberlume::Effect& effect,
@@ -126,7 +126,7 @@ ParticleTypeVisualPropertyPage::ParticleTypeVisualPropertyPage(SelectionState& s
                                                                FilePreviewCache& previewCache)
     : PropertyPage(selection, settings),
       materialParameterPanel(previewCache),
-      colorGradientEditor(previewCache, "particle_color_gradient_edior", colorEditFlags),
+      colorGradientEditor(previewCache, "particle_color_gradient_edior", particleColorFlags),
       meshImportDialog(previewCache) {
     materialParameterPanel.flags(ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoCollapse |
                                      ImGuiWindowFlags_NoSavedSettings,

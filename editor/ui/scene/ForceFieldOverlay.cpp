@@ -13,6 +13,7 @@
 #include "editor/ui/scene/ForceFieldGeometry.h"
 #include "editor/ui/scene/OverlayGeometry.h"
 #include "editor/ui/scene/PrimitiveRenderer.h"
+#include "engine/common/Transform.h"
 
 namespace lumeditor::ui {
 
@@ -20,12 +21,11 @@ namespace {
 
 using Kind = emberlume::ForceFieldType;
 
-constexpr double degreesToRadians = 0.017453292519943295;
 constexpr ImDrawFlags allCorners = 0xF0;
 constexpr float gridThickness = ForceFieldOverlay::lineThickness * 0.5f;
 constexpr int arrowHeadSegments = 32;
 
-float screenAngle(double degrees) { return static_cast<float>(-degrees * degreesToRadians); }
+float screenAngle(double degrees) { return static_cast<float>(-degrees * emberlume::Transform::degreesToRadians); }
 
 glm::dmat4 turnMatrix(const glm::dvec3& rotation) {
     return emberlume::Transform(glm::dvec3(0.0), rotation, glm::dvec3(1.0)).matrix();

@@ -3,10 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include <GLFW/glfw3.h>
-
 #include "editor/events/EventChannel.h"
 #include "editor/events/SceneEvents.h"
+#include "editor/platform/Glfw.h"
 #include "editor/ui/Icons.h"
 #include "editor/ui/ImGuiWidgetUtil.h"
 #include "editor/ui/SelectionState.h"
@@ -31,7 +30,7 @@ double clampDistance(double distance, double min, double max) {
 }
 
 // A button drawn in the active colour while toggled; a disabled one never reports a press.
-bool toggleButton(const char* label, bool toggled, bool enabled, ImVec2 size) {
+bool toolToggleButton(const char* label, bool toggled, bool enabled, ImVec2 size) {
     if (toggled) {
         ImGui::PushStyleColor(ImGuiCol_Button, ImGui::GetColorU32(ImGuiCol_ButtonActive));
     }
@@ -131,15 +130,15 @@ void GizmoOverlay::drawToolBar(const AllowedKinds& allowed) {
                          2.0f * style.ItemInnerSpacing.x - 5.0f * style.ItemSpacing.x);
 
     GizmoType3d kind = sceneState.gizmoType();
-    if (toggleButton(icons::arrowAll, kind == GizmoType3d::translation, true, button)) {
+    if (toolToggleButton(icons::arrowAll, kind == GizmoType3d::translation, true, button)) {
         sceneState.gizmoType(GizmoType3d::translation);
     }
     ImGui::SameLine(0.0f, style.ItemInnerSpacing.x);
-    if (toggleButton(icons::rotate3dVariant, kind == GizmoType3d::rotation, allowed.rotation, button)) {
+    if (toolToggleButton(icons::rotate3dVariant, kind == GizmoType3d::rotation, allowed.rotation, button)) {
         sceneState.gizmoType(GizmoType3d::rotation);
     }
     ImGui::SameLine(0.0f, style.ItemInnerSpacing.x);
-    if (toggleButton(icons::resize, kind == GizmoType3d::scaling, allowed.scaling, button)) {
+    if (toolToggleButton(icons::resize, kind == GizmoType3d::scaling, allowed.scaling, button)) {
         sceneState.gizmoType(GizmoType3d::scaling);
     }
 
@@ -168,7 +167,7 @@ void GizmoOverlay::drawToolBar(const AllowedKinds& allowed) {
     for (const SnapRow& row : rows) {
         ImGui::SameLine();
         ImGui::PushID(row.id);
-        if (toggleButton(row.icon, row.setting->enabled, true, button)) {
+        if (toolToggleButton(row.icon, row.setting->enabled, true, button)) {
             row.setting->enabled = !row.setting->enabled;
             changed = true;
         }

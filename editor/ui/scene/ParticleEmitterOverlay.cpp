@@ -10,6 +10,7 @@
 #include "editor/ui/scene/BaseTransforms.h"
 #include "editor/ui/scene/OverlayGeometry.h"
 #include "editor/ui/scene/PrimitiveRenderer.h"
+#include "engine/common/Transform.h"
 
 namespace lumeditor::ui {
 
@@ -17,10 +18,10 @@ namespace {
 
 using Shape = emberlume::ParticleEmitter::Shape;
 
-constexpr double degreesToRadians = 0.017453292519943295;
-
 // 2D shapes turn in the drawing plane; the screen's y axis points down, hence the minus.
-float screenAngle(const glm::dvec3& rotation) { return static_cast<float>(-rotation.x * degreesToRadians); }
+float screenAngleOf(const glm::dvec3& rotation) {
+    return static_cast<float>(-rotation.x * emberlume::Transform::degreesToRadians);
+}
 
 }
 
@@ -126,7 +127,7 @@ void ParticleEmitterOverlay::drawLineEmitter(const DrawDomain& domain, const glm
     ImVec2 b = domain.worldToScreen(glm::dvec3(position.x, position.y + length * 0.5, 0.0));
     ImGui::BeginRotation(domain.drawList());
     ImGui::DrawLine(domain.drawList(), a, b, color, lineThickness);
-    ImGui::EndRotation(domain.drawList(), screenAngle(rotation), domain.worldToScreen(position));
+    ImGui::EndRotation(domain.drawList(), screenAngleOf(rotation), domain.worldToScreen(position));
 }
 
 void ParticleEmitterOverlay::drawEllipseEmitter(const DrawDomain& domain, const glm::dvec3& position,
@@ -143,7 +144,7 @@ void ParticleEmitterOverlay::drawEllipseEmitter(const DrawDomain& domain, const 
     ImVec2 radii(std::abs(corner.x - s.x), std::abs(corner.y - s.y));
     ImGui::BeginRotation(domain.drawList());
     ImGui::DrawEllipseOutline(domain.drawList(), s, radii, color, circleSegmentCount, lineThickness);
-    ImGui::EndRotation(domain.drawList(), screenAngle(rotation), s);
+    ImGui::EndRotation(domain.drawList(), screenAngleOf(rotation), s);
 }
 
 void ParticleEmitterOverlay::drawRectangleEmitter(const DrawDomain& domain, const glm::dvec3& position,
@@ -161,7 +162,7 @@ void ParticleEmitterOverlay::drawRectangleEmitter(const DrawDomain& domain, cons
     ImGui::BeginRotation(domain.drawList());
     ImGui::DrawRectangleOutline(domain.drawList(), ImVec2(low.x, high.y), ImVec2(high.x, low.y), color, 1.0f,
                                 allCorners, lineThickness);
-    ImGui::EndRotation(domain.drawList(), screenAngle(rotation), domain.worldToScreen(position));
+    ImGui::EndRotation(domain.drawList(), screenAngleOf(rotation), domain.worldToScreen(position));
 }
 
 void ParticleEmitterOverlay::drawEllipsoidEmitter(const DrawDomain& domain, const glm::dvec3& position,

@@ -4,11 +4,10 @@
 #include <cmath>
 #include <string>
 
-#include <GLFW/glfw3.h>
-
 #include "editor/events/DialogEvents.h"
 #include "editor/events/EventHandlerQueue.h"
 #include "editor/localization/LocalizedString.h"
+#include "editor/platform/Glfw.h"
 #include "editor/ui/Icons.h"
 #include "editor/ui/SelectionState.h"
 #include "editor/ui/scene/ColliderOverlay.h"

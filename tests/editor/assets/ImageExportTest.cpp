@@ -36,8 +36,8 @@ std::vector<std::uint8_t> reversedRows(const std::vector<std::uint8_t>& pixels, 
     return reversed;
 }
 
-std::string failureOf(const std::filesystem::path& path, std::uint32_t width, std::uint32_t height,
-                      std::uint32_t channels) {
+std::string writeFailureOf(const std::filesystem::path& path, std::uint32_t width, std::uint32_t height,
+                           std::uint32_t channels) {
     const auto pixels = sample(1, 1, 4);
     return emberlume::test::runtimeErrorOf([&] { writeImage(path, pixels.data(), width, height, channels); });
 }
@@ -89,8 +89,8 @@ TEST(ImageExportTest, LargestSideIsAllowedOneMoreIsNot) {
     writeImage(folder / "wide.png", row.data(), 16384, 1, 1);
     EXPECT_EQ(loadImage(folder / "wide.png", ColorSpace::linear, false).width(), 16384u);
 
-    EXPECT_EQ(failureOf(folder / "wider.png", 16385, 1, 1), "Image width and height limited to 16384 pixels");
-    EXPECT_EQ(failureOf(folder / "taller.png", 1, 16385, 1), "Image width and height limited to 16384 pixels");
+    EXPECT_EQ(writeFailureOf(folder / "wider.png", 16385, 1, 1), "Image width and height limited to 16384 pixels");
+    EXPECT_EQ(writeFailureOf(folder / "taller.png", 1, 16385, 1), "Image width and height limited to 16384 pixels");
     EXPECT_FALSE(std::filesystem::exists(folder / "wider.png"));
 }
 
@@ -114,7 +114,7 @@ TEST(ImageExportTest, RefusalsLeaveExistingFilesUntouched) {
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        EXPECT_EQ(failureOf(row.path, 1, 1, row.channels), row.message);
+        EXPECT_EQ(writeFailureOf(row.path, 1, 1, row.channels), row.message);
     }
     std::ifstream kept(keep);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "old content");

@@ -28,7 +28,7 @@ std::filesystem::path shippedCube() {
     return std::filesystem::path(EMBERLUME_SHIPPED_DATA_DIR) / "meshes/cube.obj";
 }
 
-std::string failureOf(const std::filesystem::path& path) {
+std::string meshFailureOf(const std::filesystem::path& path) {
     return emberlume::test::runtimeErrorOf([&] { loadMesh(path, Mode::smooth, false); });
 }
 
@@ -273,11 +273,11 @@ TEST(MeshImportTest, RefusesMeshesItCannotUse) {
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        EXPECT_EQ(failureOf(folder.write(row.file, row.text)), row.message);
+        EXPECT_EQ(meshFailureOf(folder.write(row.file, row.text)), row.message);
     }
-    EXPECT_EQ(failureOf(testDataPath("assets/cube_quads.ply")),
+    EXPECT_EQ(meshFailureOf(testDataPath("assets/cube_quads.ply")),
               "Mesh contains faces with more than 3 vertices, which is not supported");
-    EXPECT_EQ(failureOf(folder / "missing.ply"), "Could not open file: \"" + (folder / "missing.ply").string() + "\"");
+    EXPECT_EQ(meshFailureOf(folder / "missing.ply"), "Could not open file: \"" + (folder / "missing.ply").string() + "\"");
 }
 
 // Non-finite values once loaded and came out as NaN normals; files without a triangle once
@@ -327,7 +327,7 @@ TEST(MeshImportTest, RefusesMeshesWithoutFiniteValuesOrATriangle) {
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        EXPECT_EQ(failureOf(folder.write(row.file, row.text)), row.message);
+        EXPECT_EQ(meshFailureOf(folder.write(row.file, row.text)), row.message);
     }
 }
 
@@ -336,7 +336,7 @@ TEST(MeshImportTest, TruncatedBinaryBodyIsRefused) {
     std::string bytes(std::istreambuf_iterator<char>(file), {});
     ScratchFolder folder("mesh-truncated");
     const auto path = folder.write("cut.ply", bytes.substr(0, bytes.size() - 5));
-    EXPECT_EQ(failureOf(path), "PLY file corrupt: the body ends before its last element");
+    EXPECT_EQ(meshFailureOf(path), "PLY file corrupt: the body ends before its last element");
 }
 
 TEST(MeshImportTest, CapitalExtensionsChooseTheReader) {

@@ -27,7 +27,7 @@ glm::dvec4 rgb(int r, int g, int b) {
 
 const glm::dvec4 black = rgb(0, 0, 0);
 
-std::string failureOf(const std::filesystem::path& path) {
+std::string paletteFailureOf(const std::filesystem::path& path) {
     return emberlume::test::runtimeErrorOf([&] {
         std::vector<std::string> warnings;
         loadPalette(path, warnings);
@@ -173,7 +173,7 @@ TEST(PaletteImportTest, RefusesFilesItCannotRead) {
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        EXPECT_EQ(failureOf(row.path), row.message);
+        EXPECT_EQ(paletteFailureOf(row.path), row.message);
     }
 }
 
@@ -182,7 +182,7 @@ TEST(PaletteImportTest, AnUnreadableFileIsAnErrorNotAnEmptyPalette) {
     const auto path = folder.write("locked.gpl", "GIMP Palette\n1 2 3\n");
     chmod(path.c_str(), 0);
     EXPECT_TRUE(emberlume::test::passesWithoutPrivileges([&] {
-        return failureOf(path) == "Palette file cannot be read: \"" + path.string() + "\" (Failed to read file)";
+        return paletteFailureOf(path) == "Palette file cannot be read: \"" + path.string() + "\" (Failed to read file)";
     }));
 }
 
@@ -190,7 +190,7 @@ TEST(PaletteImportTest, ANamedPipeIsNoPaletteFile) {
     ScratchFolder folder("palette-fifo");
     const auto path = folder / "pipe.gpl";
     ASSERT_EQ(mkfifo(path.c_str(), 0644), 0);
-    EXPECT_EQ(failureOf(path), "Palette file not found: \"" + path.string() + "\"");
+    EXPECT_EQ(paletteFailureOf(path), "Palette file not found: \"" + path.string() + "\"");
 }
 
 TEST(PaletteTest, EditingOperations) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -27,6 +28,21 @@
 #include "support/ManualClock.h"
 
 namespace lumeditor::controller::test {
+
+// The hand-written effect files of the tests, and the editor's shipped data folder.
+inline const std::filesystem::path testData = EMBERLUME_TEST_DATA_DIR;
+inline const std::filesystem::path shippedData = EMBERLUME_SHIPPED_DATA_DIR;
+
+// Empties the bus before the fixture's controller subscribes to it.
+struct FreshBus {
+    FreshBus() { events::EventQueueRegistry::resetAll(); }
+};
+
+// An action that queues the event on the bus, for the rows of a table.
+template <typename Event>
+std::function<void()> post(Event event) {
+    return [event] { events::EventChannel::queue(event); };
+}
 
 // Node ids of the sample scene, in the order the nodes are added.
 enum SampleNode : unsigned {

@@ -9,6 +9,7 @@
 #include "editor/events/EventChannel.h"
 #include "editor/events/EventQueueRegistry.h"
 #include "support/EffectFileTestSupport.h"
+#include "tests/editor/controller/ControllerTestSupport.h"
 
 namespace lumeditor::controller {
 namespace {
@@ -16,13 +17,9 @@ namespace {
 using conversion::ConversionResult;
 using conversion::ConversionResults;
 using events::EventChannel;
+using test::FreshBus;
+using test::testData;
 namespace fs = std::filesystem;
-
-const fs::path testData = EMBERLUME_TEST_DATA_DIR;
-
-struct FreshBus {
-    FreshBus() { events::EventQueueRegistry::resetAll(); }
-};
 
 class ConversionControllerTest : public ::testing::Test, private FreshBus {
 protected:

@@ -25,18 +25,14 @@ using emberlume::StaticProperty;
 using emberlume::VectorField;
 using events::EventChannel;
 using test::nodeAs;
+using test::post;
 
 class ForceFieldControllerTest : public test::ControllerTest {
 protected:
     ForceFieldController controller{state};
 };
 
-template <typename Event>
-std::function<void()> post(Event event) {
-    return [event] { EventChannel::queue(event); };
-}
-
-std::string setName(const std::string& property, unsigned id) {
+std::string forceFieldSetName(const std::string& property, unsigned id) {
     return "action_set " + property + " (label_forcefield)#" + std::to_string(id);
 }
 
@@ -62,20 +58,20 @@ TEST_F(ForceFieldControllerTest, EveryEventOfTheTableBecomesOneUndoableCommand) 
          },
          post(ui::ForceFieldTypeEvent{12, ForceFieldType::drag})},
         {"infinite", post(ui::ForceFieldInfiniteEvent{test::noise, true}),
-         setName("property_force_infinite", test::noise), false,
+         forceFieldSetName("property_force_infinite", test::noise), false,
          [](const EffectAsset& a) { EXPECT_TRUE(nodeAs<ForceField>(a, test::noise).infinite()); }},
         {"exclusion list", post(ui::ForceFieldExclusionListEvent{test::drag, {1}}),
-         setName("property_force_exclusionlist", test::drag), false,
+         forceFieldSetName("property_force_exclusionlist", test::drag), false,
          [](const EffectAsset& a) {
              EXPECT_EQ(nodeAs<ForceField>(a, test::drag).exclusionSet(), std::set<emberlume::id_t>{1});
          }},
         {"strength", post(ui::ForceFieldStrengthEvent{test::attraction, AnimatedProperty<double>(9.0)}),
-         setName("property_force_strength", test::attraction), true,
+         forceFieldSetName("property_force_strength", test::attraction), true,
          [](const EffectAsset& a) { EXPECT_EQ(nodeAs<ForceField>(a, test::attraction).strength().at(0.0), 9.0); }},
         {"acceleration direction",
          post(ui::ForceFieldAccelerationDirectionEvent{test::acceleration,
                                                        AnimatedProperty<glm::dvec3>(glm::dvec3(0, 0, -1))}),
-         setName("property_force_acceleration_direction", test::acceleration), true,
+         forceFieldSetName("property_force_acceleration_direction", test::acceleration), true,
          [](const EffectAsset& a) {
              EXPECT_EQ(nodeAs<AccelerationField>(a, test::acceleration).accelerationDirection().at(0.0),
                        glm::dvec3(0, 0, -1));
@@ -84,7 +80,7 @@ TEST_F(ForceFieldControllerTest, EveryEventOfTheTableBecomesOneUndoableCommand) 
          post(ui::ForceFieldAccelerationArrowEvent{test::acceleration,
                                                    AnimatedProperty<glm::dvec3>(glm::dvec3(45, 0, 0)),
                                                    AnimatedProperty<double>(7.0)}),
-         setName("property_force_acceleration_direction", test::acceleration), true,
+         forceFieldSetName("property_force_acceleration_direction", test::acceleration), true,
          [](const EffectAsset& a) {
              const auto& field = nodeAs<AccelerationField>(a, test::acceleration);
              EXPECT_EQ(field.accelerationDirection().at(0.0), glm::dvec3(45, 0, 0));
@@ -92,18 +88,18 @@ TEST_F(ForceFieldControllerTest, EveryEventOfTheTableBecomesOneUndoableCommand) 
          }},
         {"acceleration direction variance",
          post(ui::ForceFieldAccelerationDirectionVarianceEvent{test::acceleration, half}),
-         setName("property_force_acceleration_direction_variance", test::acceleration), true,
+         forceFieldSetName("property_force_acceleration_direction_variance", test::acceleration), true,
          [](const EffectAsset& a) {
              EXPECT_EQ(nodeAs<AccelerationField>(a, test::acceleration).accelerationDirectionVariance().at(0.0), 0.5);
          }},
         {"acceleration strength variance",
          post(ui::ForceFieldAccelerationStrengthVarianceEvent{test::acceleration, half}),
-         setName("property_force_acceleration_strength_variance", test::acceleration), true,
+         forceFieldSetName("property_force_acceleration_strength_variance", test::acceleration), true,
          [](const EffectAsset& a) {
              EXPECT_EQ(nodeAs<AccelerationField>(a, test::acceleration).accelerationStrengthVariance().at(0.0), 0.5);
          }},
         {"acceleration grid", post(ui::ForceFieldAccelerationGridEvent{test::acceleration, 2, 3, 1}),
-         setName("property_force_acceleration_grid", test::acceleration), true,
+         forceFieldSetName("property_force_acceleration_grid", test::acceleration), true,
          [](const EffectAsset& a) {
              const auto& field = nodeAs<AccelerationField>(a, test::acceleration);
              EXPECT_EQ(field.accelerationGridSizeX() * field.accelerationGridSizeY() * field.accelerationGridSizeZ(), 6);
@@ -119,44 +115,44 @@ TEST_F(ForceFieldControllerTest, EveryEventOfTheTableBecomesOneUndoableCommand) 
              }
          }},
         {"vector filter", post(ui::ForceFieldVectorFieldFilterEvent{test::vectorField, VectorField::Filter::linear}),
-         setName("property_force_vector_filter", test::vectorField), false,
+         forceFieldSetName("property_force_vector_filter", test::vectorField), false,
          [](const EffectAsset& a) {
              EXPECT_EQ(nodeAs<VectorField>(a, test::vectorField).vectorFieldFilter(), VectorField::Filter::linear);
          }},
         {"vector tightness", post(ui::ForceFieldVectorFieldTightnessEvent{test::vectorField, half}),
-         setName("property_force_vector_tightness", test::vectorField), true,
+         forceFieldSetName("property_force_vector_tightness", test::vectorField), true,
          [](const EffectAsset& a) { EXPECT_EQ(nodeAs<VectorField>(a, test::vectorField).tightness().at(0.0), 0.5); }},
         {"noise octaves", post(ui::ForceFieldNoiseOctavesEvent{test::noise, StaticProperty<std::int64_t>(6)}),
-         setName("property_force_noise_octaves", test::noise), true,
+         forceFieldSetName("property_force_noise_octaves", test::noise), true,
          [](const EffectAsset& a) { EXPECT_EQ(nodeAs<NoiseField>(a, test::noise).noiseOctaves().baseValue(), 6); }},
         {"noise frequency", post(ui::ForceFieldNoiseFrequencyEvent{test::noise, half}),
-         setName("property_force_noise_frequency", test::noise), true,
+         forceFieldSetName("property_force_noise_frequency", test::noise), true,
          [](const EffectAsset& a) { EXPECT_EQ(nodeAs<NoiseField>(a, test::noise).noiseFrequency().at(0.0), 0.5); }},
         {"noise persistence", post(ui::ForceFieldNoisePersistenceEvent{test::noise, half}),
-         setName("property_force_noise_persistence", test::noise), true,
+         forceFieldSetName("property_force_noise_persistence", test::noise), true,
          [](const EffectAsset& a) { EXPECT_EQ(nodeAs<NoiseField>(a, test::noise).noisePersistence().at(0.0), 0.5); }},
         {"noise lacunarity", post(ui::ForceFieldNoiseLacunarityEvent{test::noise, half}),
-         setName("property_force_noise_lacunarity", test::noise), true,
+         forceFieldSetName("property_force_noise_lacunarity", test::noise), true,
          [](const EffectAsset& a) { EXPECT_EQ(nodeAs<NoiseField>(a, test::noise).noiseLacunarity().at(0.0), 0.5); }},
         {"noise animated", post(ui::ForceFieldNoiseAnimatedEvent{test::noise, true}),
-         setName("property_force_noise_animated", test::noise), true,
+         forceFieldSetName("property_force_noise_animated", test::noise), true,
          [](const EffectAsset& a) { EXPECT_TRUE(nodeAs<NoiseField>(a, test::noise).noiseAnimated()); }},
         {"noise time scale", post(ui::ForceFieldNoiseAnimationTimeScaleEvent{test::noise, StaticProperty<double>(3.0)}),
-         setName("property_force_noise_animation_time_scale", test::noise), true,
+         forceFieldSetName("property_force_noise_animation_time_scale", test::noise), true,
          [](const EffectAsset& a) {
              EXPECT_EQ(nodeAs<NoiseField>(a, test::noise).noiseAnimationTimeScale().baseValue(), 3.0);
          }},
         {"noise time base", post(ui::ForceFieldNoiseAnimationTimeBaseEvent{test::noise, StaticProperty<double>(4.0)}),
-         setName("property_force_noise_animation_time_base", test::noise), true,
+         forceFieldSetName("property_force_noise_animation_time_base", test::noise), true,
          [](const EffectAsset& a) {
              EXPECT_EQ(nodeAs<NoiseField>(a, test::noise).noiseAnimationTimeBase().baseValue(), 4.0);
          }},
         {"drag velocity influence",
          post(ui::ForceFieldDragVelocityInfluenceEvent{test::drag, StaticProperty<double>(0.125)}),
-         setName("property_force_drag_velocity_influence", test::drag), true,
+         forceFieldSetName("property_force_drag_velocity_influence", test::drag), true,
          [](const EffectAsset& a) { EXPECT_EQ(nodeAs<DragField>(a, test::drag).velocityInfluence().baseValue(), 0.125); }},
         {"drag size influence", post(ui::ForceFieldDragSizeInfluenceEvent{test::drag, StaticProperty<double>(0.375)}),
-         setName("property_force_drag_size_influence", test::drag), true,
+         forceFieldSetName("property_force_drag_size_influence", test::drag), true,
          [](const EffectAsset& a) { EXPECT_EQ(nodeAs<DragField>(a, test::drag).sizeInfluence().baseValue(), 0.375); }},
     };
     expectEdits(rows, controller);
@@ -233,7 +229,7 @@ TEST_F(ForceFieldControllerTest, VectorFieldFilesAreImportedUnderAHashedIdOrRepo
     EXPECT_EQ(nodeAs<VectorField>(asset(), test::vectorField).vectorFieldResourceId(), id);
     ASSERT_EQ(asset().effect().resources().vectorFields().count(id), 1u);
     EXPECT_EQ(asset().effect().resources().vectorField(id).name(), "wind.fga");
-    EXPECT_EQ(newestCommand(), setName("property_force_vector_resource", test::vectorField));
+    EXPECT_EQ(newestCommand(), forceFieldSetName("property_force_vector_resource", test::vectorField));
 
     // A second field loading the same file shares the id; resource edits never merge.
     EventChannel::queue(ui::ForceFieldVectorFieldResourceEvent{test::attraction, file});

@@ -13,18 +13,14 @@ using emberlume::EffectAsset;
 using emberlume::Node;
 using events::EventChannel;
 using test::nodeAs;
+using test::post;
 
 class NodeControllerTest : public test::ControllerTest {
 protected:
     NodeController controller{state};
 };
 
-template <typename Event>
-std::function<void()> post(Event event) {
-    return [event] { EventChannel::queue(event); };
-}
-
-std::string setName(const std::string& property, unsigned id) {
+std::string nodeSetName(const std::string& property, unsigned id) {
     return "action_set " + property + " (label_node)#" + std::to_string(id);
 }
 
@@ -69,29 +65,29 @@ TEST_F(NodeControllerTest, EveryEventOfTheTableBecomesOneUndoableCommand) {
          [](const EffectAsset& a) { EXPECT_EQ(node(a, test::drag).name(), "Brake"); },
          post(ui::NodeNameEvent{test::drag, "Brake2"})},
         {"lifetime", post(ui::NodeLifetimeEvent{test::emitter, 0.5, 2.0, false}),
-         setName("property_node_lifetime", test::emitter), true,
+         nodeSetName("property_node_lifetime", test::emitter), true,
          [](const EffectAsset& a) {
              EXPECT_EQ(node(a, test::emitter).start(), 0.5);
              EXPECT_EQ(node(a, test::emitter).duration(), 2.0);
              EXPECT_FALSE(node(a, test::emitter).repeat());
          }},
         {"start trigger is never merged", post(ui::NodeStartTriggerEvent{test::emitter, 3}),
-         setName("property_node_start_trigger", test::emitter), false,
+         nodeSetName("property_node_start_trigger", test::emitter), false,
          [](const EffectAsset& a) { EXPECT_EQ(node(a, test::emitter).startTrigger(), emberlume::id_t(3)); }},
         {"stop trigger is never merged", post(ui::NodeStopTriggerEvent{test::emitter, 4}),
-         setName("property_node_stop_trigger", test::emitter), false,
+         nodeSetName("property_node_stop_trigger", test::emitter), false,
          [](const EffectAsset& a) { EXPECT_EQ(node(a, test::emitter).stopTrigger(), emberlume::id_t(4)); }},
         {"position", post(ui::NodePositionEvent{test::emitter, AnimatedProperty<glm::dvec3>(glm::dvec3(4, 5, 6))}),
-         setName("property_node_position", test::emitter), true,
+         nodeSetName("property_node_position", test::emitter), true,
          [](const EffectAsset& a) { EXPECT_EQ(node(a, test::emitter).position().at(0.5), glm::dvec3(4, 5, 6)); }},
         {"rotation", post(ui::NodeRotationEvent{test::emitter, AnimatedProperty<glm::dvec3>(glm::dvec3(0, 90, 0))}),
-         setName("property_node_rotation", test::emitter), true,
+         nodeSetName("property_node_rotation", test::emitter), true,
          [](const EffectAsset& a) { EXPECT_EQ(node(a, test::emitter).rotation().at(0.0), glm::dvec3(0, 90, 0)); }},
         {"scale of an acceleration field keeps its components", post(ui::NodeScaleEvent{test::acceleration, scale123}),
-         setName("property_node_scale", test::acceleration), true,
+         nodeSetName("property_node_scale", test::acceleration), true,
          [](const EffectAsset& a) { EXPECT_EQ(node(a, test::acceleration).scale().at(0.0), glm::dvec3(1, 2, 3)); }},
         {"scale of an attraction field stays uniform", post(ui::NodeScaleEvent{test::attraction, scale123}),
-         setName("property_node_scale", test::attraction), true,
+         nodeSetName("property_node_scale", test::attraction), true,
          [](const EffectAsset& a) {
              const auto& scale = node(a, test::attraction).scale();
              EXPECT_EQ(scale.keyframes().points().front().value, glm::dvec3(1));

@@ -24,14 +24,10 @@ namespace {
 using emberlume::AnimatedProperty;
 using emberlume::StaticProperty;
 using events::EventChannel;
+using test::post;
 
 const double nan = std::numeric_limits<double>::quiet_NaN();
 const double infinity = std::numeric_limits<double>::infinity();
-
-template <typename Event>
-std::function<void()> post(Event event) {
-    return [event] { EventChannel::queue(event); };
-}
 
 // A curve whose second keyframe holds the value.
 template <typename T>

@@ -15,6 +15,7 @@ using emberlume::EffectAsset;
 using emberlume::ParticleEmitter;
 using events::EventChannel;
 using test::nodeAs;
+using test::post;
 
 // Presets served from memory by path, counting the reads that reach the loader.
 EffectAsset presetNamed(const std::filesystem::path& path) {
@@ -44,12 +45,7 @@ protected:
     ParticleEmitterController controller{state, presets};
 };
 
-template <typename Event>
-std::function<void()> post(Event event) {
-    return [event] { EventChannel::queue(event); };
-}
-
-std::string setName(const std::string& property) {
+std::string emitterSetName(const std::string& property) {
     return "action_set " + property + " (label_emitter)#" + std::to_string(test::emitter);
 }
 
@@ -90,21 +86,21 @@ TEST_F(ParticleEmitterControllerTest, EveryEventOfTheTableBecomesOneUndoableComm
              ASSERT_EQ(added->particleTypes().size(), 1u);
              EXPECT_EQ(a.effect().particleTypes().at(added->particleTypes().front()).parentId(), emberlume::id_t(0));
          }},
-        {"primary", post(ui::ParticleEmitterPrimaryEvent{test::emitter, false}), setName("property_emitter_primary"),
+        {"primary", post(ui::ParticleEmitterPrimaryEvent{test::emitter, false}), emitterSetName("property_emitter_primary"),
          true, [](const EffectAsset& a) { EXPECT_FALSE(emitterOf(a).primary()); }},
         {"attach a particle type, twice lists it twice",
-         post(ui::ParticleEmitterAddParticleTypeEvent{test::emitter, 0}), setName("property_emitter_particletypes"),
+         post(ui::ParticleEmitterAddParticleTypeEvent{test::emitter, 0}), emitterSetName("property_emitter_particletypes"),
          true,
          [](const EffectAsset& a) {
              EXPECT_EQ(emitterOf(a).particleTypes(), (std::vector<emberlume::id_t>{0, 0}));
          }},
         // Attaching right after detaching bears the same name, so the two merge into one step.
         {"detach a particle type", post(ui::ParticleEmitterRemoveParticleTypeEvent{test::emitter, 0}),
-         setName("property_emitter_particletypes"), true,
+         emitterSetName("property_emitter_particletypes"), true,
          [](const EffectAsset& a) { EXPECT_TRUE(emitterOf(a).particleTypes().empty()); },
          post(ui::ParticleEmitterAddParticleTypeEvent{test::emitter, 1})},
         {"shape and path", post(ui::ParticleEmitterShapeEvent{test::emitter, ParticleEmitter::Shape::path, path}),
-         setName("property_emitter_shape"), true,
+         emitterSetName("property_emitter_shape"), true,
          [&](const EffectAsset& a) {
              EXPECT_EQ(emitterOf(a).shape(), ParticleEmitter::Shape::path);
              EXPECT_EQ(emitterOf(a).path().points(), path.points());
@@ -112,7 +108,7 @@ TEST_F(ParticleEmitterControllerTest, EveryEventOfTheTableBecomesOneUndoableComm
         {"distribution with grid",
          post(ui::ParticleEmitterDistributionEvent{test::emitter, ParticleEmitter::Distribution::grid_random,
                                                    ParticleEmitter::GridOrder::z_y_x, 2, 3, 4}),
-         setName("property_emitter_particle_distribution"), true,
+         emitterSetName("property_emitter_particle_distribution"), true,
          [](const EffectAsset& a) {
              EXPECT_EQ(emitterOf(a).distribution(), ParticleEmitter::Distribution::grid_random);
              EXPECT_EQ(emitterOf(a).gridOrder(), ParticleEmitter::GridOrder::z_y_x);
@@ -121,20 +117,20 @@ TEST_F(ParticleEmitterControllerTest, EveryEventOfTheTableBecomesOneUndoableComm
          }},
         {"emission mode",
          post(ui::ParticleEmitterEmissionModeEvent{test::emitter, ParticleEmitter::EmissionMode::burst_start}),
-         setName("property_emitter_particle_emission"), true,
+         emitterSetName("property_emitter_particle_emission"), true,
          [](const EffectAsset& a) {
              EXPECT_EQ(emitterOf(a).emissionMode(), ParticleEmitter::EmissionMode::burst_start);
          }},
         {"direction",
          post(ui::ParticleEmitterDirectionEvent{test::emitter, ParticleEmitter::DirectionMode::outwards,
                                                 AnimatedProperty<glm::dvec3>(glm::dvec3(0, 45, 0))}),
-         setName("property_emitter_direction"), true,
+         emitterSetName("property_emitter_direction"), true,
          [](const EffectAsset& a) {
              EXPECT_EQ(emitterOf(a).directionMode(), ParticleEmitter::DirectionMode::outwards);
              EXPECT_EQ(emitterOf(a).direction().at(0.0), glm::dvec3(0, 45, 0));
          }},
         {"spread", post(ui::ParticleEmitterSpreadEvent{test::emitter, AnimatedProperty<double>(33.0)}),
-         setName("property_emitter_spread"), true,
+         emitterSetName("property_emitter_spread"), true,
          [](const EffectAsset& a) { EXPECT_EQ(emitterOf(a).spread().at(0.0), 33.0); }},
     };
     expectEdits(rows, controller);

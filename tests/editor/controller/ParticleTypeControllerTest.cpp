@@ -22,6 +22,7 @@ using emberlume::ParticleRendererType;
 using emberlume::ParticleType;
 using emberlume::StaticProperty;
 using events::EventChannel;
+using test::shippedData;
 using Value = emberlume::VariantParameter::Value;
 
 const ParticleType& typeOf(const EffectAsset& asset, unsigned id) { return asset.effect().particleTypes().at(id); }
@@ -54,8 +55,6 @@ std::function<void(const ParticleType&, const StaticProperty<T>&)> fixed(
         EXPECT_EQ((type.*member)().baseValue(), value.baseValue());
     };
 }
-
-const std::filesystem::path shippedData = EMBERLUME_SHIPPED_DATA_DIR;
 
 // The ids of the project's images that the graph refers to, found among every text the graph
 // writes.

@@ -35,10 +35,10 @@ namespace {
 
 using emberlume::EffectAsset;
 using events::EventChannel;
+using test::FreshBus;
+using test::shippedData;
+using test::testData;
 namespace fs = std::filesystem;
-
-const fs::path testData = EMBERLUME_TEST_DATA_DIR;
-const fs::path shippedData = EMBERLUME_SHIPPED_DATA_DIR;
 
 std::vector<fs::path> readableFiles() {
     return {testData / "valid/minimal.emfx",           testData / "valid/particles_resources_3d.emfx",
@@ -50,11 +50,6 @@ EffectAsset readFile(const fs::path& path) {
     std::vector<std::string> warnings;
     return assets::loadEffectAsset(path, warnings);
 }
-
-// Empties the bus before the fixture's controller subscribes to it.
-struct FreshBus {
-    FreshBus() { events::EventQueueRegistry::resetAll(); }
-};
 
 class ProjectControllerTest : public ::testing::Test, private FreshBus {
 protected:

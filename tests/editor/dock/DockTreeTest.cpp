@@ -10,10 +10,10 @@
 namespace lumeditor::dock {
 namespace {
 
-constexpr DockNodeId rootId = 0x1234u;
+constexpr DockNodeId treeRootId = 0x1234u;
 
 ImRect leafArea(const DockTree& tree, DockNodeId leaf, const ImRect& space) {
-    for (const DockLeafArea& area : tree.layout(rootId, space, 0.0f).leaves) {
+    for (const DockLeafArea& area : tree.layout(treeRootId, space, 0.0f).leaves) {
         if (area.leaf == leaf) {
             return area.area;
         }
@@ -29,15 +29,15 @@ struct ThreeLeaves {
     DockNodeId bottom = 0;
 
     ThreeLeaves() {
-        tree.addNode(rootId, dockNodeFlagDockSpace);
-        tree.setNodeSize(rootId, ImVec2(1000.0f, 600.0f));
-        DockNodeId right = tree.splitNode(rootId, DockDirection::right, 0.5f, nullptr, &left);
+        tree.addNode(treeRootId, dockNodeFlagDockSpace);
+        tree.setNodeSize(treeRootId, ImVec2(1000.0f, 600.0f));
+        DockNodeId right = tree.splitNode(treeRootId, DockDirection::right, 0.5f, nullptr, &left);
         bottom = tree.splitNode(right, DockDirection::down, 0.5f, nullptr, &top);
         tree.dockWindow("###a", left);
         tree.dockWindow("###b", left);
         tree.dockWindow("###c", top);
         tree.dockWindow("###d", bottom);
-        tree.finish(rootId);
+        tree.finish(treeRootId);
     }
 
     std::vector<std::string> windowsOf(DockNodeId leaf) const { return tree.getNode(leaf)->windows; }
@@ -71,18 +71,18 @@ TEST(DockTreeTest, ASplitGivesTheNewSideItsRatioAndTheOppositeSideTheWindows) {
     for (const auto& row : cases) {
         SCOPED_TRACE(row.name);
         DockTree tree;
-        tree.addNode(rootId, dockNodeFlagDockSpace);
-        tree.dockWindow("###old", rootId);
+        tree.addNode(treeRootId, dockNodeFlagDockSpace);
+        tree.dockWindow("###old", treeRootId);
         DockNodeId atDirection = 0;
         DockNodeId atOpposite = 0;
-        DockNodeId created = tree.splitNode(rootId, row.direction, 0.3f, &atDirection, &atOpposite);
+        DockNodeId created = tree.splitNode(treeRootId, row.direction, 0.3f, &atDirection, &atOpposite);
         ASSERT_NE(created, 0u);
         EXPECT_EQ(created, atDirection);
         EXPECT_TRUE(tree.getNode(created)->windows.empty());
         EXPECT_EQ(tree.getNode(atOpposite)->windows, std::vector<std::string>{"###old"});
-        EXPECT_TRUE(tree.getNode(rootId)->windows.empty());
+        EXPECT_TRUE(tree.getNode(treeRootId)->windows.empty());
         tree.dockWindow("###new", created);
-        EXPECT_EQ(tree.leaves(rootId), (created == tree.getNode(rootId)->children[0]
+        EXPECT_EQ(tree.leaves(treeRootId), (created == tree.getNode(treeRootId)->children[0]
                                             ? std::vector<DockNodeId>{created, atOpposite}
                                             : std::vector<DockNodeId>{atOpposite, created}));
         expectRect(leafArea(tree, created, space), row.newArea);
@@ -105,7 +105,7 @@ TEST(DockTreeTest, RefusedSplitsChangeNothing) {
         SCOPED_TRACE(row.name);
         ThreeLeaves layout;
         DockTree before = layout.tree;
-        DockNodeId node = row.splitTwice ? rootId : layout.left;
+        DockNodeId node = row.splitTwice ? treeRootId : layout.left;
         EXPECT_EQ(layout.tree.splitNode(node, DockDirection::left, row.ratio, nullptr, nullptr), 0u);
         EXPECT_EQ(layout.tree, before);
     }
@@ -113,7 +113,7 @@ TEST(DockTreeTest, RefusedSplitsChangeNothing) {
 
 TEST(DockTreeTest, SplittersSitOnTheBoundariesAndLeavesKeepTheGapFree) {
     ThreeLeaves layout;
-    DockGeometry geometry = layout.tree.layout(rootId, space, 4.0f);
+    DockGeometry geometry = layout.tree.layout(treeRootId, space, 4.0f);
     ASSERT_EQ(geometry.leaves.size(), 3u);
     ASSERT_EQ(geometry.splitters.size(), 2u);
     expectRect(geometry.leaves[0].area, ImRect(0, 0, 498, 600));
@@ -155,13 +155,13 @@ TEST(DockTreeTest, MovingTabsBetweenLeavesSelectsThemAndEmptyLeavesGive) {
         const DockNode* node = layout.tree.getNode(leaf);
         EXPECT_EQ(node->windows, row.topAfter);
         EXPECT_EQ(node->windows[node->selected], row.window);
-        EXPECT_EQ(layout.tree.leaves(rootId).size(), row.leavesAfter);
+        EXPECT_EQ(layout.tree.leaves(treeRootId).size(), row.leavesAfter);
     }
     // The emptied bottom leaf went: its sibling takes the whole right column.
     ThreeLeaves layout;
     layout.tree.moveWindow("###d", layout.top);
     expectRect(layout.areaOf("###c", space), ImRect(500, 0, 1000, 600));
-    EXPECT_EQ(layout.tree.getNode(layout.tree.leafOf("###c"))->parent, rootId);
+    EXPECT_EQ(layout.tree.getNode(layout.tree.leafOf("###c"))->parent, treeRootId);
 }
 
 TEST(DockTreeTest, DroppingATabOnAnEdgeSplitsTheLeafAndTheWindowTakesThatSide) {
@@ -203,7 +203,7 @@ TEST(DockTreeTest, ALeafSplitsOffItsOwnTabOnlyWhenAnotherStays) {
 TEST(DockTreeTest, ASavedTreeReadsBackTheSame) {
     ThreeLeaves layout;
     layout.tree.selectWindow("###b");
-    layout.tree.setFirstShare(rootId, 0.3125f);
+    layout.tree.setFirstShare(treeRootId, 0.3125f);
     std::vector<std::string> lines;
     std::string text = layout.tree.serialize();
     for (std::size_t start = 0; start < text.size();) {

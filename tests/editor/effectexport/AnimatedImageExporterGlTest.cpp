@@ -35,22 +35,19 @@ using emberlume::test::DecodedAnimation;
 using emberlume::test::flipRows;
 using emberlume::test::GifBlocks;
 using emberlume::test::GifWalker;
+using emberlume::test::l1;
 using emberlume::test::ProcessResult;
 using emberlume::test::readBytes;
 using emberlume::test::runProcess;
 using emberlume::test::ScratchFolder;
 using emberlume::test::writeBytes;
+using test::darkBackground;
 using test::EffectFileExport;
 using test::RenderedEffectExportGlTest;
 
 using Frame = std::vector<std::uint8_t>;
 
-constexpr int side = static_cast<int>(EffectFileExport::side);
-const glm::dvec4 darkBackground(0.1, 0.1, 0.15, 1.0);
-
-int l1(const std::uint8_t* a, const std::uint8_t* b) {
-    return std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]);
-}
+constexpr int frameSide = static_cast<int>(EffectFileExport::side);
 
 // The distance from a colour to the nearest entry of a GIF colour table, the transparent
 // entry 0 aside: the largest error the palette allows for that colour.
@@ -75,8 +72,8 @@ Frame pngPixels(const std::filesystem::path& file, int& width, int& height) {
     return pixels;
 }
 
-std::unique_ptr<AnimatedImageEffectExporter> exporterFor(const std::filesystem::path& path,
-                                                         const emberlume::RenderSettings& settings) {
+std::unique_ptr<AnimatedImageEffectExporter> animatedExporterFor(const std::filesystem::path& path,
+                                                                 const emberlume::RenderSettings& settings) {
     EffectFileExport& scene = *RenderedEffectExportGlTest::scene;
     return std::make_unique<AnimatedImageEffectExporter>(path, scene.pool, *scene.scene.pipeline, scene.asset.effect(),
                                                          EffectFileExport::particleCapacity, EffectFileExport::timeStep,
@@ -100,7 +97,7 @@ TEST_F(RenderedEffectExportGlTest, ApngHoldsExactlyTheRenderedFrames) {
         emberlume::RenderSettings settings = scene->use(row.captureRate, 0.5, row.background);
         std::vector<Frame> rendered = scene->renderedFrames(settings);
         std::filesystem::path file = folder.path() / "fire.apng";
-        auto exporter = exporterFor(file, settings);
+        auto exporter = animatedExporterFor(file, settings);
         EffectFileExport::runToEnd(*exporter);
         const std::size_t count = exporter->calculateFinalFrameCount();
         ASSERT_EQ(rendered.size(), count);
@@ -124,9 +121,9 @@ TEST_F(RenderedEffectExportGlTest, ApngHoldsExactlyTheRenderedFrames) {
             int width = 0;
             int height = 0;
             Frame extracted = pngPixels(folder.path() / ("out" + number + ".png"), width, height);
-            EXPECT_EQ(width, side);
-            EXPECT_EQ(height, side);
-            const Frame upright = flipRows(rendered[f], side, side);
+            EXPECT_EQ(width, frameSide);
+            EXPECT_EQ(height, frameSide);
+            const Frame upright = flipRows(rendered[f], frameSide, frameSide);
             EXPECT_TRUE(extracted == upright) << "apngdis frame differs from the rendered one";
             ASSERT_LT(f, pillow.frames.size());
             EXPECT_TRUE(pillow.frames[f] == upright) << "Pillow frame differs from the rendered one";
@@ -164,7 +161,7 @@ TEST_F(RenderedEffectExportGlTest, GifHoldsTheRenderedFramesWithinThePaletteErro
         ScratchFolder folder("gif-export");
         emberlume::RenderSettings settings = scene->use(row.captureRate, row.duration, row.background);
         std::vector<Frame> rendered = scene->renderedFrames(settings);
-        auto exporter = exporterFor(folder.path() / row.fileName, settings);
+        auto exporter = animatedExporterFor(folder.path() / row.fileName, settings);
         EXPECT_EQ(exporter->transparentMode(), row.transparent);
         EffectFileExport::runToEnd(*exporter);
         const std::filesystem::path file = folder.path() / row.writtenName;
@@ -185,13 +182,13 @@ TEST_F(RenderedEffectExportGlTest, GifHoldsTheRenderedFramesWithinThePaletteErro
         ASSERT_EQ(blocks.frames.size(), count);
         DecodedAnimation decoded = decodeWithPillow(file, folder.path());
         ASSERT_EQ(decoded.frames.size(), count);
-        EXPECT_EQ(decoded.width, side);
-        EXPECT_EQ(decoded.height, side);
+        EXPECT_EQ(decoded.width, frameSide);
+        EXPECT_EQ(decoded.height, frameSide);
         EXPECT_EQ(decoded.durations, std::vector<int>(count, row.delay * 10));
         for (std::size_t f = 0; f < count; ++f) {
             SCOPED_TRACE("frame " + std::to_string(f));
             EXPECT_EQ(blocks.frames[f].delay, row.delay);
-            const Frame upright = flipRows(rendered[f], side, side);
+            const Frame upright = flipRows(rendered[f], frameSide, frameSide);
             const Frame& shown = decoded.frames[f];
             int mismatches = 0;
             for (std::size_t p = 0; p < shown.size(); p += 4) {
@@ -222,7 +219,7 @@ TEST_F(RenderedEffectExportGlTest, GifHoldsTheRenderedFramesWithinThePaletteErro
 }
 
 // Paths it can not write fail at the beginning, before any file is created.
-void checkRefusedPaths(EffectFileExport& scene) {
+void checkRefusedAnimationPaths(EffectFileExport& scene) {
     struct Row {
         const char* name;
         const char* fileName;
@@ -238,7 +235,7 @@ void checkRefusedPaths(EffectFileExport& scene) {
         SCOPED_TRACE(row.name);
         ScratchFolder folder("animated-refused");
         const std::filesystem::path path = folder.path() / row.fileName;
-        auto exporter = exporterFor(path, settings);
+        auto exporter = animatedExporterFor(path, settings);
         const std::string message = emberlume::test::runtimeErrorOf([&] { exporter->advance(); });
         EXPECT_EQ(message.rfind(row.message, 0), 0u) << message;
         EXPECT_NE(message.find("\"" + path.generic_string() + "\""), std::string::npos) << message;
@@ -270,13 +267,13 @@ TEST_F(RenderedEffectExportGlTest, AnimatedImageAbandonedOrFailedExportKeepsTheF
         ScratchFolder folder("animated-kept");
         const std::filesystem::path path = folder.path() / row.fileName;
         writeBytes(path, earlier);
-        auto exporter = exporterFor(path, settings);
+        auto exporter = animatedExporterFor(path, settings);
         switch (row.ending) {
         case Ending::cancel:
             EffectFileExport::runFrames(*exporter, 2);
             exporter->onCancel();
             EXPECT_FALSE(exporter->hasOutput());
-            EXPECT_EQ(emberlume::test::runtimeErrorOf([&] { exporter->onFrame(std::vector<std::uint8_t>(side * side * 4).data()); }),
+            EXPECT_EQ(emberlume::test::runtimeErrorOf([&] { exporter->onFrame(std::vector<std::uint8_t>(frameSide * frameSide * 4).data()); }),
                       "Failed to find output stream");
             EXPECT_EQ(emberlume::test::runtimeErrorOf([&] { exporter->onEnd(); }), "Failed to find output stream");
             break;
@@ -313,10 +310,10 @@ TEST_F(RenderedEffectExportGlTest, AnimatedImageExportsRunInTurnsWithoutSharingE
         ScratchFolder folder("animated-turns");
         gif::outFrame = {1, 2, 3, 4};
         apng_seq_num = 41;
-        auto alone = exporterFor(folder.path() / ("alone-" + std::string(fileName)), settings);
+        auto alone = animatedExporterFor(folder.path() / ("alone-" + std::string(fileName)), settings);
         EffectFileExport::runToEnd(*alone);
-        auto first = exporterFor(folder.path() / ("first-" + std::string(fileName)), settings);
-        auto second = exporterFor(folder.path() / ("second-" + std::string(fileName)), settings);
+        auto first = animatedExporterFor(folder.path() / ("first-" + std::string(fileName)), settings);
+        auto second = animatedExporterFor(folder.path() / ("second-" + std::string(fileName)), settings);
         while (!first->finished() || !second->finished()) {
             first->advance();
             second->advance();
@@ -348,10 +345,10 @@ void checkModeAndNothingBeforeTheBeginning(EffectFileExport& scene) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         ScratchFolder folder("animated-mode");
-        auto exporter = exporterFor(folder.path() / "mode.gif", scene.use(12.0, 0.25, row.background));
+        auto exporter = animatedExporterFor(folder.path() / "mode.gif", scene.use(12.0, 0.25, row.background));
         EXPECT_EQ(exporter->transparentMode(), row.transparent);
         EXPECT_FALSE(exporter->format().has_value());
-        Frame black(std::size_t{side} * side * 4, 0);
+        Frame black(std::size_t{frameSide} * frameSide * 4, 0);
         EXPECT_EQ(emberlume::test::runtimeErrorOf([&] { exporter->onFrame(black.data()); }), "Failed to find output stream");
         EXPECT_EQ(emberlume::test::runtimeErrorOf([&] { exporter->onEnd(); }), "Failed to find output stream");
         EXPECT_NO_THROW(exporter->onCancel());
@@ -361,7 +358,7 @@ void checkModeAndNothingBeforeTheBeginning(EffectFileExport& scene) {
 
 // One test for both, since each test pays for building the scene's pipeline.
 TEST_F(RenderedEffectExportGlTest, AnimatedImageWritesNothingBeforeABeginningThatSucceeds) {
-    checkRefusedPaths(*scene);
+    checkRefusedAnimationPaths(*scene);
     checkModeAndNothingBeforeTheBeginning(*scene);
 }
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "support/ProcessRunner.h"
+#include "support/ScratchFolder.h"
 
 namespace emberlume::test {
 
@@ -51,24 +52,6 @@ inline Rgba movingDiscFrame(int width, int height, int frame, int frameCount, bo
     }
     return pixels;
 }
-
-// A fresh, empty folder under the system's temporary folder, removed with the object.
-class ScratchFolder {
-public:
-    explicit ScratchFolder(const std::string& name) {
-        path_ = std::filesystem::temp_directory_path() / ("emberlume-" + name + "-" + std::to_string(::getpid()));
-        std::filesystem::remove_all(path_);
-        std::filesystem::create_directories(path_);
-    }
-    ~ScratchFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    const std::filesystem::path& path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
 
 inline std::vector<std::uint8_t> readBytes(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -115,6 +98,12 @@ inline Rgba flipRows(const Rgba& pixels, int width, int height) {
             flipped.begin() + static_cast<std::ptrdiff_t>((height - 1 - y) * rowBytes));
     }
     return flipped;
+}
+
+// The distance between the colours of two RGBA pixels, alpha aside: the sum of the channel
+// differences.
+inline int l1(const std::uint8_t* a, const std::uint8_t* b) {
+    return std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]);
 }
 
 }

@@ -18,6 +18,9 @@
 
 namespace lumeditor::effectexport::test {
 
+// The colour of the exports drawn over an opaque background.
+inline const glm::dvec4 darkBackground(0.1, 0.1, 0.15, 1.0);
+
 // An effect file of tests/data drawn by the real pipeline on a small frame, for short exports
 // whose output the decoders of other tools then read. The same settings render the frames
 // again into a list, the reference the decoded files are compared with.

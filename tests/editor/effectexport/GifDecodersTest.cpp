@@ -39,10 +39,6 @@ Written writeAnimation(const std::filesystem::path& file, int width, int height,
     return written;
 }
 
-int l1(const std::uint8_t* a, const std::uint8_t* b) {
-    return std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]);
-}
-
 int nearestInTable(const std::vector<std::uint8_t>& table, const std::uint8_t* colour) {
     int best = 1 << 30;
     for (std::size_t e = 1; e < table.size() / 3; ++e) {

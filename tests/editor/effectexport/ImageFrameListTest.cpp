@@ -6,12 +6,14 @@
 #include <filesystem>
 #include <stdexcept>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
+
+#include "tests/editor/effectexport/PngCheck.h"
 
 namespace lumeditor::effectexport {
 namespace {
+
+using test::pngcheckAccepts;
 
 constexpr std::uint32_t width = 5;
 constexpr std::uint32_t height = 3;
@@ -32,20 +34,6 @@ std::vector<std::filesystem::path> filesIn(const std::filesystem::path& folder) 
         files.push_back(entry.path());
     }
     return files;
-}
-
-// pngcheck is the oracle for every spilled frame: it reads the file independently of our loader.
-bool pngcheckAccepts(const std::filesystem::path& path) {
-    pid_t child = ::fork();
-    if (child == 0) {
-        std::string file = path.string();
-        char* const arguments[] = {const_cast<char*>("pngcheck"), const_cast<char*>("-q"), file.data(), nullptr};
-        ::execvp("pngcheck", arguments);
-        ::_exit(127);
-    }
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 TEST(ImageFrameListTest, KeepsFramesInMemoryUpToTheLimitAndSpillsTheRest) {

@@ -17,8 +17,8 @@ namespace lumeditor::effectexport {
 using platform::ReplacingOutputFile;
 namespace {
 
+using test::PrivateFolder;
 using test::readFileBytes;
-using test::ScratchFolder;
 using test::writeFileText;
 
 std::string readText(const std::filesystem::path& path) {
@@ -40,7 +40,7 @@ TEST(ReplacingOutputFileTest, TheTargetChangesOnlyOnCommit) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        ScratchFolder folder;
+        PrivateFolder folder;
         std::filesystem::path target = folder / "movie.avi";
         if (row.targetExists) {
             writeFileText(target, "old content");
@@ -59,7 +59,7 @@ TEST(ReplacingOutputFileTest, TheTargetChangesOnlyOnCommit) {
         EXPECT_EQ(readText(target), row.expectedContent);
         EXPECT_EQ(folder.entries(), std::vector<std::string>{"movie.avi"});
     }
-    ScratchFolder folder;
+    PrivateFolder folder;
     { ReplacingOutputFile abandoned(folder / "never.webm"); }
     EXPECT_TRUE(folder.entries().empty());
 }
@@ -67,7 +67,7 @@ TEST(ReplacingOutputFileTest, TheTargetChangesOnlyOnCommit) {
 // A save killed while writing leaves its hidden temporary file; the next successful save of
 // the same target removes it, and nothing else that merely looks similar.
 TEST(ReplacingOutputFileTest, ACommitRemovesLeftoverTemporariesOfItsTargetOnly) {
-    ScratchFolder folder;
+    PrivateFolder folder;
     const std::filesystem::path target = folder / "fire.emfx";
     struct Row {
         const char* name;
@@ -103,7 +103,7 @@ TEST(ReplacingOutputFileTest, ACommitRemovesLeftoverTemporariesOfItsTargetOnly) 
 }
 
 TEST(ReplacingOutputFileTest, AReplacedFileKeepsItsPermissions) {
-    ScratchFolder folder;
+    PrivateFolder folder;
     std::filesystem::path target = folder / "movie.ogv";
     writeFileText(target, "old");
     ASSERT_EQ(::chmod(target.c_str(), 0640), 0);
@@ -130,7 +130,7 @@ TEST(ReplacingOutputFileTest, ANewFileHonoursTheUmask) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        ScratchFolder folder;
+        PrivateFolder folder;
         std::filesystem::path target = folder / "sheet.png";
         const mode_t previous = ::umask(row.umask);
         {
@@ -147,7 +147,7 @@ TEST(ReplacingOutputFileTest, ANewFileHonoursTheUmask) {
 
 // Saving through a symbolic link replaces the file it names; the link stays a link.
 TEST(ReplacingOutputFileTest, ALinkedTargetStaysALink) {
-    ScratchFolder folder;
+    PrivateFolder folder;
     std::filesystem::create_directory(folder / "real");
     const std::filesystem::path real = folder / "real" / "effect.emfx";
     const std::filesystem::path link = folder / "link.emfx";
@@ -162,7 +162,7 @@ TEST(ReplacingOutputFileTest, ALinkedTargetStaysALink) {
 }
 
 TEST(ReplacingOutputFileTest, FailuresCarryTheSystemErrorNumber) {
-    ScratchFolder folder;
+    PrivateFolder folder;
     try {
         ReplacingOutputFile file(folder / "no such folder" / "movie.webm");
         FAIL() << "opened a file in a missing folder";
@@ -172,7 +172,7 @@ TEST(ReplacingOutputFileTest, FailuresCarryTheSystemErrorNumber) {
 }
 
 TEST(ReplacingOutputFileTest, FailuresNameTheTarget) {
-    ScratchFolder folder;
+    PrivateFolder folder;
     std::filesystem::path missing = folder / "no such folder" / "movie.webm";
     try {
         ReplacingOutputFile file(missing);
@@ -192,7 +192,7 @@ TEST(ReplacingOutputFileTest, FailuresNameTheTarget) {
 // A file-size limit stands in for a full disk: the writes that pass it fail with EFBIG, and
 // the failure must surface (at the write or at the final flush), never a silently short file.
 TEST(ReplacingOutputFileTest, AWriteThatDoesNotReachTheDiskIsReportedAndKeepsTheOldFile) {
-    ScratchFolder folder;
+    PrivateFolder folder;
     std::filesystem::path target = folder / "movie.avi";
     writeFileText(target, "old content");
 

@@ -9,34 +9,21 @@
 #include <set>
 #include <stdexcept>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
 
 #include "editor/assets/ImageImport.h"
 #include "tests/editor/rendering/PipelineTestScene.h"
 #include "support/ScratchFolder.h"
 #include "support/TemporaryDirectory.h"
+#include "tests/editor/effectexport/PngCheck.h"
 
 namespace lumeditor::effectexport {
 namespace {
 
 using emberlume::test::PipelineTestScene;
+using test::pngcheckAccepts;
 
 constexpr std::uint32_t cell = PipelineTestScene::frameSize;
-
-bool pngcheckAccepts(const std::filesystem::path& path) {
-    pid_t child = ::fork();
-    if (child == 0) {
-        std::string file = path.string();
-        char* const arguments[] = {const_cast<char*>("pngcheck"), const_cast<char*>("-q"), file.data(), nullptr};
-        ::execvp("pngcheck", arguments);
-        ::_exit(127);
-    }
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
 
 std::set<std::string> fileNames(const std::filesystem::path& folder) {
     const std::vector<std::string> names = emberlume::test::folderEntries(folder);

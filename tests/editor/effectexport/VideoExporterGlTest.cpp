@@ -23,19 +23,19 @@
 namespace lumeditor::effectexport {
 namespace {
 
+using test::darkBackground;
 using test::decodeVideo;
 using test::EffectFileExport;
 using test::RenderedEffectExportGlTest;
+using test::PrivateFolder;
 using test::probeStream;
 using test::readFileBytes;
-using test::ScratchFolder;
 using test::writeFileText;
 
 using Frame = std::vector<std::uint8_t>;
 
 constexpr std::uint32_t side = EffectFileExport::side;
-constexpr std::uint32_t testBitrate = 2'000'000;
-const glm::dvec4 darkBackground(0.1, 0.1, 0.15, 1.0);
+constexpr std::uint32_t exportBitrate = 2'000'000;
 
 // Mean absolute difference of one channel between the rendered frames (bottom row first) and
 // the decoded RGBA pixels (top row first): over every pixel of every frame, and over the pixels
@@ -46,8 +46,8 @@ struct ChannelError {
     double onParticles = 1e9;
 };
 
-ChannelError meanChannelError(const std::vector<Frame>& rendered, const std::vector<std::uint8_t>& decoded,
-                              std::size_t channel) {
+ChannelError renderedChannelError(const std::vector<Frame>& rendered, const std::vector<std::uint8_t>& decoded,
+                                  std::size_t channel) {
     const std::size_t frameBytes = std::size_t{side} * side * 4;
     if (decoded.size() != frameBytes * rendered.size()) {
         ADD_FAILURE() << "decoded " << decoded.size() << " bytes for " << rendered.size() << " frames";
@@ -83,7 +83,7 @@ std::unique_ptr<VideoEffectExporter> exporterFor(const std::filesystem::path& pa
     EffectFileExport& scene = *RenderedEffectExportGlTest::scene;
     return std::make_unique<VideoEffectExporter>(path, scene.pool, *scene.scene.pipeline, scene.asset.effect(),
                                                  EffectFileExport::particleCapacity, EffectFileExport::timeStep,
-                                                 settings, testBitrate);
+                                                 settings, exportBitrate);
 }
 
 TEST_F(RenderedEffectExportGlTest, VideoEveryWriterHoldsTheRenderedFrames) {
@@ -112,7 +112,7 @@ TEST_F(RenderedEffectExportGlTest, VideoEveryWriterHoldsTheRenderedFrames) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        ScratchFolder folder;
+        PrivateFolder folder;
         emberlume::RenderSettings settings = scene->use(row.captureRate, 0.5, row.background);
         std::vector<Frame> rendered = scene->renderedFrames(settings);
         auto exporter = exporterFor(folder / row.fileName, settings);
@@ -139,7 +139,7 @@ TEST_F(RenderedEffectExportGlTest, VideoEveryWriterHoldsTheRenderedFrames) {
         std::vector<std::uint8_t> decoded = decodeVideo(file, "rgba", decoder);
         for (std::size_t channel = 0; channel < (row.alpha ? 4u : 3u); ++channel) {
             SCOPED_TRACE("channel " + std::to_string(channel));
-            ChannelError error = meanChannelError(rendered, decoded, channel);
+            ChannelError error = renderedChannelError(rendered, decoded, channel);
             EXPECT_LE(error.everywhere, row.codecError / 4.0);
             EXPECT_LE(error.onParticles, row.codecError);
         }
@@ -168,9 +168,9 @@ void checkWriterMadeAtTheBeginning(EffectFileExport& scene) {
     emberlume::RenderSettings settings = scene.use(12.0, 0.25, darkBackground);
     for (const Row& row : rows) {
         SCOPED_TRACE(row.fileName);
-        ScratchFolder folder;
+        PrivateFolder folder;
         auto exporter = exporterFor(folder / row.fileName, settings);
-        EXPECT_EQ(exporter->bitrate(), testBitrate);
+        EXPECT_EQ(exporter->bitrate(), exportBitrate);
         EXPECT_EQ(emberlume::test::runtimeErrorOf([&] { exporter->requiredPixelFormat(); }), "No video writer available for export");
         Frame black(std::size_t{side} * side * 4, 0);
         EXPECT_EQ(emberlume::test::runtimeErrorOf([&] { exporter->onFrame(black.data()); }), "No video writer available for export");
@@ -204,7 +204,7 @@ void checkRefusedPaths(EffectFileExport& scene) {
     emberlume::RenderSettings settings = scene.use(12.0, 0.25, darkBackground);
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        ScratchFolder folder;
+        PrivateFolder folder;
         const std::filesystem::path path = folder / row.fileName;
         auto exporter = exporterFor(path, settings);
         const std::string message = emberlume::test::runtimeErrorOf([&] { exporter->advance(); });
@@ -240,7 +240,7 @@ TEST_F(RenderedEffectExportGlTest, VideoAbandonedOrFailedExportKeepsTheFileThatW
     emberlume::RenderSettings settings = scene->use(12.0, 0.5, darkBackground);
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        ScratchFolder folder;
+        PrivateFolder folder;
         const std::filesystem::path path = folder / row.fileName;
         writeFileText(path, "the artist's earlier export");
         auto exporter = exporterFor(path, settings);

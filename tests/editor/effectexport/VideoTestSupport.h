@@ -69,9 +69,9 @@ inline Rgba pixelAt(const Frame& frame, std::uint32_t width, std::uint32_t heigh
 }
 
 // A private folder for the files of one test, removed with it.
-class ScratchFolder {
+class PrivateFolder {
 public:
-    ScratchFolder() {
+    PrivateFolder() {
         std::string pattern = (std::filesystem::temp_directory_path() / "emberlume-video-XXXXXX").string();
         std::vector<char> name(pattern.begin(), pattern.end());
         name.push_back('\0');
@@ -80,12 +80,12 @@ public:
         }
         folder = name.data();
     }
-    ~ScratchFolder() {
+    ~PrivateFolder() {
         std::error_code ignored;
         std::filesystem::remove_all(folder, ignored);
     }
-    ScratchFolder(const ScratchFolder&) = delete;
-    ScratchFolder& operator=(const ScratchFolder&) = delete;
+    PrivateFolder(const PrivateFolder&) = delete;
+    PrivateFolder& operator=(const PrivateFolder&) = delete;
 
     std::filesystem::path operator/(const std::string& name) const { return folder / name; }
     const std::filesystem::path& path() const { return folder; }

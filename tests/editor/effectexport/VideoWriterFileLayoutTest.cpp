@@ -16,8 +16,8 @@ namespace lumeditor::effectexport {
 namespace {
 
 using test::makeFrame;
+using test::PrivateFolder;
 using test::readFileBytes;
-using test::ScratchFolder;
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -58,7 +58,7 @@ TEST(AviLayoutTest, HeaderFieldsFollowSizeAndRate) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        ScratchFolder folder;
+        PrivateFolder folder;
         Bytes file = writeFile<BuiltInAviVideoWriter>(folder / "a.avi", row.width, row.height, 3, row.rate);
         EXPECT_EQ(fourcc(file, 0), "RIFF");
         EXPECT_EQ(dword(file, 4), file.size() - 8);
@@ -91,7 +91,7 @@ TEST(AviLayoutTest, FramesSitOnEvenOffsetsAndTheIndexListsEachOfThem) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        ScratchFolder folder;
+        PrivateFolder folder;
         Bytes file = writeFile<BuiltInAviVideoWriter>(folder / "a.avi", row.width, row.height, row.count, {12, 1});
         std::size_t moviEnd = 236 + dword(file, 232);
         std::size_t at = 240;
@@ -172,7 +172,7 @@ TEST(OgvLayoutTest, PagesCarryTheFixedSerialTheMarksAndThePaddedFrame) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        ScratchFolder folder;
+        PrivateFolder folder;
         Bytes file = writeFile<BuiltInOgvVideoWriter>(folder / "a.ogv", row.width, row.height, 10, row.rate);
         std::vector<OggPage> pages = readOggPages(file);
         // Identification, comment and setup headers, then the frames.

@@ -16,7 +16,7 @@ namespace lumeditor::effectexport {
 namespace {
 
 using test::makeFrame;
-using test::ScratchFolder;
+using test::PrivateFolder;
 using test::writeFileText;
 
 const VideoFileFormat writableFormats[] = {VideoFileFormat::MP4, VideoFileFormat::OGV, VideoFileFormat::WEBM,
@@ -59,7 +59,7 @@ TEST(VideoWriterFactoryTest, OffersEveryFormatWithAnEncoder) {
         SCOPED_TRACE(nameOf(row.format));
         EXPECT_EQ(VideoWriterFactory::supportsFormat(row.format), row.supported);
         EXPECT_EQ(PlatformVideoWriter::supportsFormat(row.format), row.platform);
-        ScratchFolder folder;
+        PrivateFolder folder;
         std::filesystem::path path = folder / fileNameOf(row.format);
         if (!row.supported) {
             EXPECT_EQ(errorOf([&] { createWriter(row.format, path, 1); }),
@@ -86,7 +86,7 @@ TEST(VideoWriterLifecycleTest, AnUnfinishedVideoLeavesTheExistingFileUntouched) 
     for (VideoFileFormat format : writableFormats) {
         for (const Row& row : rows) {
             SCOPED_TRACE(nameOf(format) + ", " + row.name);
-            ScratchFolder folder;
+            PrivateFolder folder;
             std::filesystem::path path = folder / fileNameOf(format);
             writeFileText(path, "the artist's earlier export");
             {
@@ -109,7 +109,7 @@ TEST(VideoWriterLifecycleTest, AnUnfinishedVideoLeavesTheExistingFileUntouched) 
 TEST(VideoWriterLifecycleTest, RefusesFramesBeyondTheAnnouncedCountAndUseAfterFinish) {
     for (VideoFileFormat format : writableFormats) {
         SCOPED_TRACE(nameOf(format));
-        ScratchFolder folder;
+        PrivateFolder folder;
         std::filesystem::path path = folder / fileNameOf(format);
         std::unique_ptr<VideoWriter> writer = createWriter(format, path, 2);
         test::Frame frame = makeFrame(32, 24, 0, 2);
@@ -139,7 +139,7 @@ TEST(VideoWriterLifecycleTest, RefusesSizesAndCountsNoEncoderTakes) {
     for (VideoFileFormat format : {VideoFileFormat::OGV, VideoFileFormat::WEBM, VideoFileFormat::AVI}) {
         for (const Row& row : rows) {
             SCOPED_TRACE(nameOf(format) + ", " + row.name);
-            ScratchFolder folder;
+            PrivateFolder folder;
             EXPECT_EQ(errorOf([&] { createWriter(format, folder / fileNameOf(format), row.count, row.width, row.height); }),
                       row.message);
             EXPECT_TRUE(folder.entries().empty());
@@ -163,7 +163,7 @@ using emberlume::test::FileSizeLimit;
 TEST(VideoWriterLifecycleTest, AWriteThatFailsIsReportedAndTheExistingFileStays) {
     for (VideoFileFormat format : writableFormats) {
         SCOPED_TRACE(nameOf(format));
-        ScratchFolder folder;
+        PrivateFolder folder;
         std::filesystem::path path = folder / fileNameOf(format);
         writeFileText(path, "the artist's earlier export");
         constexpr std::uint32_t count = 8;
@@ -191,7 +191,7 @@ TEST(VideoWriterLifecycleTest, AWriteThatFailsIsReportedAndTheExistingFileStays)
 TEST(VideoWriterLifecycleTest, AMissingFolderIsReportedWithThePath) {
     for (VideoFileFormat format : writableFormats) {
         SCOPED_TRACE(nameOf(format));
-        ScratchFolder folder;
+        PrivateFolder folder;
         std::filesystem::path path = folder / "missing" / fileNameOf(format);
         std::string message = errorOf([&] { createWriter(format, path, 1); });
         EXPECT_EQ(message.rfind("Failed to open file: \"" + path.generic_string() + "\"", 0), 0u) << message;

@@ -22,8 +22,8 @@ using test::decodeVideo;
 using test::Frame;
 using test::makeFrame;
 using test::pixelAt;
+using test::PrivateFolder;
 using test::probeStream;
-using test::ScratchFolder;
 
 constexpr std::uint32_t testBitrate = 800'000;
 
@@ -41,7 +41,7 @@ struct WrittenVideo {
     std::vector<Frame> frames;
 };
 
-WrittenVideo writeVideo(const ScratchFolder& folder, VideoFileFormat format, const std::string& name,
+WrittenVideo writeVideo(const PrivateFolder& folder, VideoFileFormat format, const std::string& name,
                         std::uint32_t width, std::uint32_t height, std::uint32_t count, FrameRate rate) {
     WrittenVideo video{folder / (name + std::string(videoFileFormatExtensions[static_cast<std::size_t>(format)])), {}};
     std::unique_ptr<VideoWriter> writer =
@@ -116,7 +116,7 @@ TEST(VideoWriterOracleTest, ToolsReportTheCodecSizeRateAndFrameCountAsked) {
     };
     for (const SizeRow& row : rows) {
         SCOPED_TRACE(row.name);
-        ScratchFolder folder;
+        PrivateFolder folder;
         WrittenVideo video = writeVideo(folder, row.format, "movie", row.width, row.height, row.count, row.rate);
         std::map<std::string, std::string> probed =
             probeStream(video.path, "codec_name,width,height,r_frame_rate,nb_read_frames", true);
@@ -150,7 +150,7 @@ TEST(VideoWriterOracleTest, DecodedColoursMatchTheFramesWithinTheCodecError) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        ScratchFolder folder;
+        PrivateFolder folder;
         WrittenVideo video = writeVideo(folder, row.format, "colours", row.width, row.height, 12, {12, 1});
         std::vector<std::uint8_t> decoded = decodeVideo(video.path, "rgb24");
         for (std::size_t channel = 0; channel < 3; ++channel) {
@@ -173,7 +173,7 @@ TEST(VideoWriterOracleTest, WebMKeepsTheAlphaChannelOfEveryFrame) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        ScratchFolder folder;
+        PrivateFolder folder;
         WrittenVideo video = writeVideo(folder, VideoFileFormat::WEBM, "alpha", row.width, row.height, row.count,
                                         {12, 1});
         // FFmpeg's own VP8 decoder ignores block additions; libvpx's wrapper decodes them.
@@ -195,7 +195,7 @@ TEST(VideoWriterOracleTest, WebMKeepsTheAlphaChannelOfEveryFrame) {
 }
 
 TEST(VideoWriterOracleTest, OggzValidateAcceptsTheTheoraFile) {
-    ScratchFolder folder;
+    PrivateFolder folder;
     for (std::uint32_t count : {1u, 10u, 30u}) {
         SCOPED_TRACE(std::to_string(count) + " frames");
         WrittenVideo video = writeVideo(folder, VideoFileFormat::OGV, "theora" + std::to_string(count), 48, 32,
@@ -225,7 +225,7 @@ TEST(VideoWriterOracleTest, MkvinfoShowsAlphaModeBlockAdditionsOnEveryFrameAndCu
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        ScratchFolder folder;
+        PrivateFolder folder;
         WrittenVideo video = writeVideo(folder, VideoFileFormat::WEBM, "tracks", 32, 24, row.count, row.rate);
         emberlume::test::ProcessResult info = runProcess({"mkvinfo", "-v", "-v", video.path.string()});
         ASSERT_EQ(info.exitCode, 0) << info.output;
@@ -272,7 +272,7 @@ TEST(VideoWriterOracleTest, MkvinfoShowsAlphaModeBlockAdditionsOnEveryFrameAndCu
 TEST(VideoWriterOracleTest, TheSameFramesGiveTheSameFile) {
     for (VideoFileFormat format : {VideoFileFormat::AVI, VideoFileFormat::OGV, VideoFileFormat::WEBM}) {
         SCOPED_TRACE(std::string(videoFileFormatNames[static_cast<std::size_t>(format)]));
-        ScratchFolder folder;
+        PrivateFolder folder;
         WrittenVideo first = writeVideo(folder, format, "first", 41, 27, 8, {12, 1});
         WrittenVideo second = writeVideo(folder, format, "second", 41, 27, 8, {12, 1});
         EXPECT_TRUE(test::readFileBytes(first.path) == test::readFileBytes(second.path));

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <GLFW/glfw3.h>
+#include "editor/platform/Glfw.h"
 
 #include <array>
 #include <filesystem>

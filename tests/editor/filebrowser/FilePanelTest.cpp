@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include <GLFW/glfw3.h>
+#include "editor/platform/Glfw.h"
 
 #include "editor/filebrowser/FileFilter.h"
 #include "support/UnprivilegedCheck.h"

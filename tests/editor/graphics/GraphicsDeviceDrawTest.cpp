@@ -20,7 +20,7 @@ constexpr std::uint32_t size = 32;
 
 // Positions in clip space; the colour is picked by an integer id, which only arrives intact
 // when the attribute is fed with the integer pointer call.
-const char* vertexSource = R"(#version 330 core
+const char* colorIdVertexSource = R"(#version 330 core
 layout(location = 0) in vec2 a_Position;
 layout(location = 1) in uint a_ColorId;
 layout(location = 2) in vec2 a_Offset;
@@ -31,7 +31,7 @@ void main() {
 }
 )";
 
-const char* fragmentSource = R"(#version 330 core
+const char* paletteFragmentSource = R"(#version 330 core
 flat in uint v_ColorId;
 out vec4 o_Color;
 void main() {
@@ -95,7 +95,7 @@ protected:
         auto colorTarget = gl.createColorTarget(size, size);
         target = colorTarget.texture;
         frameBuffer = colorTarget.frameBuffer;
-        program = device.createShaderProgram(vertexSource, fragmentSource, "", "", nullptr, 0);
+        program = device.createShaderProgram(colorIdVertexSource, paletteFragmentSource, "", "", nullptr, 0);
         ASSERT_NE(program, invalidHandle);
         device.setViewport(0, 0, size, size);
         device.clearFrameBufferColor(frameBuffer, 0.0f, 0.0f, 0.0f, 1.0f);

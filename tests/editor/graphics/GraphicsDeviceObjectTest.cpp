@@ -20,8 +20,8 @@
 namespace lumeditor::graphics {
 namespace {
 
-const std::string vertexSource = "#version 330 core\nvoid main() { gl_Position = vec4(0.0); }\n";
-const std::string fragmentSource = R"(#version 330 core
+const std::string originVertexSource = "#version 330 core\nvoid main() { gl_Position = vec4(0.0); }\n";
+const std::string bindingsFragmentSource = R"(#version 330 core
 layout(std140) uniform ub_Global { vec4 u_A; };
 layout(std140) uniform ub_ParticleType { vec4 u_B; };
 layout(std140) uniform ub_LightSources { vec4 u_C; };
@@ -39,7 +39,7 @@ protected:
 
 // One row per kind of device object: how to make a full one, and the device operations that
 // make and release its handle.
-struct Kind {
+struct ObjectKind {
     std::string name;
     std::function<std::unique_ptr<GraphicsDeviceObject>(GraphicsDevice&)> make;
     std::function<void(GraphicsDeviceObject&, GraphicsDeviceObject&)> moveAssign;
@@ -50,7 +50,7 @@ struct Kind {
 };
 
 template <typename T>
-Kind kind(std::string name, std::function<T(GraphicsDevice&)> make, std::string create, std::string destroy,
+ObjectKind kind(std::string name, std::function<T(GraphicsDevice&)> make, std::string create, std::string destroy,
     std::string refusal) {
     return {std::move(name), [make](GraphicsDevice& d) { return std::make_unique<T>(make(d)); },
         [](GraphicsDeviceObject& to, GraphicsDeviceObject& from) {
@@ -60,7 +60,7 @@ Kind kind(std::string name, std::function<T(GraphicsDevice&)> make, std::string 
         std::move(create), std::move(destroy), std::move(refusal)};
 }
 
-std::vector<Kind> kinds() {
+std::vector<ObjectKind> objectKinds() {
     return {
         kind<BufferObject>("buffer", [](GraphicsDevice& d) { return BufferObject(d, BufferType::uniform, 64, nullptr); },
             "createBuffer", "destroyBuffer", "Failed to create buffer object"),
@@ -82,7 +82,8 @@ std::vector<Kind> kinds() {
                 return FrameBuffer(d, FrameBufferAttachment::Buffer::color0, FrameBufferAttachment::Target::texture, texture);
             },
             "createFrameBuffer", "destroyFrameBuffer", "Failed to create frame buffer"),
-        kind<Shader>("shader", [](GraphicsDevice& d) { return Shader(d, vertexSource, fragmentSource, "", ""); },
+        kind<Shader>("shader",
+            [](GraphicsDevice& d) { return Shader(d, originVertexSource, bindingsFragmentSource, "", ""); },
             "createShaderProgram", "destroyShaderProgram", "Failed to create shader: "),
         kind<Query>("query", [](GraphicsDevice& d) { return Query(d); }, "createQuery", "destroyQuery",
             "Failed to create query"),
@@ -90,7 +91,7 @@ std::vector<Kind> kinds() {
 }
 
 TEST_F(GraphicsDeviceObjectTest, EveryHandleIsReleasedExactlyOnceWhateverTheMoves) {
-    for (const auto& row : kinds()) {
+    for (const auto& row : objectKinds()) {
         SCOPED_TRACE(row.name);
         device.resetCounts();
         {
@@ -122,7 +123,7 @@ TEST_F(GraphicsDeviceObjectTest, EveryHandleIsReleasedExactlyOnceWhateverTheMove
 
 TEST_F(GraphicsDeviceObjectTest, ARefusedCreationRaisesTheKindsMessage) {
     device.refuseCreation = true;
-    for (const auto& row : kinds()) {
+    for (const auto& row : objectKinds()) {
         SCOPED_TRACE(row.name);
         device.resetCounts();
         try {
@@ -141,10 +142,10 @@ TEST_F(GraphicsDeviceObjectTest, EmptyObjectsHoldNothingAndReleaseNothing) {
         EXPECT_FALSE(texture);
         EXPECT_EQ(texture.width(), 0u);
         EXPECT_EQ(texture.height(), 0u);
-        Shader noFragment(device, vertexSource, "", "", "");
+        Shader noFragment(device, originVertexSource, "", "", "");
         EXPECT_FALSE(noFragment);
         EXPECT_EQ(noFragment.log(), "");
-        Shader noVertex(device, "", fragmentSource, "", "");
+        Shader noVertex(device, "", bindingsFragmentSource, "", "");
         EXPECT_FALSE(noVertex);
         BufferObject buffer(device);
         FrameBuffer frameBuffer(device);
@@ -180,7 +181,7 @@ TEST_F(GraphicsDeviceObjectTest, TexturesKeepTheirSizeThroughMoves) {
 TEST_F(GraphicsDeviceObjectTest, ShaderBuildFailuresCarryTheCompilerMessage) {
     const std::string broken = "#version 330 core\nout vec4 o_Color;\nvoid main() { o_Color = missingValue; }\n";
     try {
-        Shader shader(device, vertexSource, broken, "", "");
+        Shader shader(device, originVertexSource, broken, "", "");
         FAIL() << "no exception";
     } catch (const GraphicsDeviceException& error) {
         std::string message = error.what();
@@ -190,7 +191,7 @@ TEST_F(GraphicsDeviceObjectTest, ShaderBuildFailuresCarryTheCompilerMessage) {
 }
 
 TEST_F(GraphicsDeviceObjectTest, BlockAndSamplerListsGiveBindingPointsByPosition) {
-    Shader shader(device, vertexSource, fragmentSource, "", "", {"ub_Global", "", "ub_LightSources"},
+    Shader shader(device, originVertexSource, bindingsFragmentSource, "", "", {"ub_Global", "", "ub_LightSources"},
         {"u_DepthTexture", "u_Texture1"});
     EXPECT_EQ(device.calls("bindShaderUniformBlock"), 2);
     EXPECT_EQ(device.calls("bindShaderSampler"), 2);

@@ -13,9 +13,9 @@
 namespace lumeditor::graphics {
 namespace {
 
+using emberlume::test::clipSpaceVertexSource;
 using test::GlCallCounter;
 
-const char* vertexSource = emberlume::test::clipSpaceVertexSource;
 
 // Every member type the setters know, laid out by std140 rules in the linked program.
 const char* blockFragmentSource = R"(#version 330 core
@@ -57,7 +57,7 @@ protected:
     GraphicsDevice& device = *gl.device;
 
     std::uint32_t build(const char* fragment, const char* geometry = "", const char* defines = "") {
-        return device.createShaderProgram(vertexSource, fragment, geometry, defines, nullptr, 0);
+        return device.createShaderProgram(clipSpaceVertexSource, fragment, geometry, defines, nullptr, 0);
     }
 
     // The program that the last look-up made current.
@@ -131,7 +131,7 @@ TEST_F(GraphicsDeviceShaderTest, AFailedBuildReportsTheStagesInOrder) {
     ASSERT_NE(warning, std::string::npos) << text;
     ASSERT_NE(error, std::string::npos) << text;
     EXPECT_LT(warning, error) << text;
-    EXPECT_EQ(device.createShaderProgram(vertexSource, plainFragmentSource, "", "", nullptr, 0), 0u)
+    EXPECT_EQ(device.createShaderProgram(clipSpaceVertexSource, plainFragmentSource, "", "", nullptr, 0), 0u)
         << "a failed build advanced the handle counter";
 }
 
@@ -153,7 +153,7 @@ TEST_F(GraphicsDeviceShaderTest, TheLogBufferIsFilledOnlyOnFailureAndNeverOverru
         SCOPED_TRACE(row.name);
         std::array<char, 40> buffer;
         buffer.fill('#');
-        device.createShaderProgram(vertexSource, row.fragment, "", "", buffer.data(), row.logSize);
+        device.createShaderProgram(clipSpaceVertexSource, row.fragment, "", "", buffer.data(), row.logSize);
         if (row.expectedLength == std::string::npos) {
             EXPECT_EQ(std::string(buffer.data(), buffer.size()), std::string(buffer.size(), '#'));
             continue;

@@ -14,7 +14,7 @@ namespace {
 
 using test::GlCallCounter;
 
-const char* fragmentSource = R"(#version 330 core
+const char* whiteFragmentSource = R"(#version 330 core
 out vec4 o_Color;
 void main() { o_Color = vec4(1.0); }
 )";
@@ -38,7 +38,8 @@ protected:
         auto colorTarget = gl.createColorTarget(8, 8);
         target = colorTarget.texture;
         frameBuffer = colorTarget.frameBuffer;
-        program = device.createShaderProgram(emberlume::test::clipSpaceVertexSource, fragmentSource, "", "", nullptr, 0);
+        program = device.createShaderProgram(emberlume::test::clipSpaceVertexSource, whiteFragmentSource, "", "",
+                                             nullptr, 0);
         const float positions[6] = {-1, -1, -1, 1, 1, -1};
         std::uint32_t buffer = device.createBuffer(BufferType::attribute, sizeof(positions), positions);
         VertexLayoutDescription description;

@@ -2,7 +2,7 @@
 
 #include <poll.h>
 
-#include <GLFW/glfw3.h>
+#include "editor/platform/Glfw.h"
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <GLFW/glfw3.h>
+#include "editor/platform/Glfw.h"
 #include <unistd.h>
 
 #include <chrono>

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <GLFW/glfw3.h>
+#include "editor/platform/Glfw.h"
 #include <stb_image_write.h>
 
 #include <chrono>

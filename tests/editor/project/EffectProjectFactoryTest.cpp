@@ -11,13 +11,13 @@
 #include "engine/effect/GroupNode.h"
 #include "engine/effect/ParticleEmitter.h"
 #include "support/ScratchFolder.h"
+#include "tests/editor/project/EditorDataFolder.h"
 
 namespace lumeditor::project {
 namespace {
 
 using emberlume::id_t;
-
-const std::filesystem::path editorData = EMBERLUME_EDITOR_DATA_DIR;
+using test::editorData;
 
 class EffectProjectFactoryTest : public ::testing::Test {
 protected:

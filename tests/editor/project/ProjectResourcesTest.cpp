@@ -14,14 +14,14 @@
 #include "editor/project/ResourceHash.h"
 #include "support/ScratchFolder.h"
 #include "support/TestDataFiles.h"
+#include "tests/editor/project/EditorDataFolder.h"
 
 namespace lumeditor::project {
 namespace {
 
 using assets::MeshNormalsAutoGeneration;
 using assets::ResourceHash;
-
-const std::filesystem::path editorData = EMBERLUME_EDITOR_DATA_DIR;
+using test::editorData;
 
 // Keeps the project's log lines while it lives.
 class LogRecorder {
@@ -51,7 +51,7 @@ std::string hexDecoded(const std::string& hex) {
     return bytes;
 }
 
-std::string imageId(const std::filesystem::path& path) {
+std::string imageIdOf(const std::filesystem::path& path) {
     return path.filename().string() + std::to_string(ResourceHash(path, false)());
 }
 
@@ -125,21 +125,21 @@ TEST(ProjectResourcesTest, LoadsTheDefaultImagesAndMeshUnderTheirPathIds) {
     const auto meshId = "cube.obj" + std::to_string(ResourceHash(mesh, MeshNormalsAutoGeneration::none, false)());
 
     ASSERT_EQ(resources.images().size(), 2u);
-    ASSERT_TRUE(resources.images().contains(imageId(sprite)));
-    ASSERT_TRUE(resources.images().contains(imageId(meshTexture)));
+    ASSERT_TRUE(resources.images().contains(imageIdOf(sprite)));
+    ASSERT_TRUE(resources.images().contains(imageIdOf(meshTexture)));
     ASSERT_EQ(resources.meshes().size(), 1u);
     ASSERT_TRUE(resources.meshes().contains(meshId));
     EXPECT_EQ(resources.meshes().at(meshId).name(), "cube.obj");
     EXPECT_FALSE(resources.meshes().at(meshId).faces().empty());
 
-    const auto& image = resources.images().at(imageId(sprite));
+    const auto& image = resources.images().at(imageIdOf(sprite));
     auto expected = assets::loadImage(sprite, emberlume::ColorSpace::linear, true);
     EXPECT_EQ(image, expected);
     EXPECT_EQ(image.colorSpace(), emberlume::ColorSpace::linear);
 
     using Level = ProjectLogLevel;
-    EXPECT_TRUE(log.contains(Level::debug, "Loading image \"" + imageId(sprite) + "\" from \"sprites/basic_01.png\"..."));
-    EXPECT_TRUE(log.contains(Level::debug, "Image \"" + imageId(sprite) + "\" is already loaded"));
+    EXPECT_TRUE(log.contains(Level::debug, "Loading image \"" + imageIdOf(sprite) + "\" from \"sprites/basic_01.png\"..."));
+    EXPECT_TRUE(log.contains(Level::debug, "Image \"" + imageIdOf(sprite) + "\" is already loaded"));
     EXPECT_TRUE(log.contains(Level::debug, "Loading mesh \"" + meshId + "\" from \"meshes/cube.obj\"..."));
 }
 

@@ -33,12 +33,11 @@ using emberlume::SingleThreadedEffectEngine;
 using emberlume::test::PipelineTestScene;
 using emberlume::test::addSingleParticle;
 using emberlume::test::coveredPixels;
+using emberlume::test::particleBlue;
+using emberlume::test::particleRed;
 using emberlume::test::simulatedEngine;
 using emberlume::test::whiteImage;
 using lumeditor::rendering::HDREffectRenderingPipeline;
-
-const glm::dvec4 red(1.0, 0.0, 0.0, 1.0);
-const glm::dvec4 blue(0.0, 0.0, 1.0, 1.0);
 
 bool transparent(const glm::ivec4& p) { return p.a == 0; }
 
@@ -215,7 +214,7 @@ void checkDrawsAParticleOfKnownColourWhereItIs(PipelineTestScene& scene) {
                         {"hdr-post", true, true}};
     Effect effect;
     effect.resources().images().emplace("white", whiteImage());
-    addSingleParticle(effect, glm::dvec3(0.5, 0.5, 0.0), red, 0.25);
+    addSingleParticle(effect, glm::dvec3(0.5, 0.5, 0.0), particleRed, 0.25);
     auto engine = simulatedEngine(effect);
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -242,7 +241,7 @@ void checkDrawsAParticleOfKnownColourWhereItIs(PipelineTestScene& scene) {
 void checkParticleTypesTheEffectLacksDrawNothing(PipelineTestScene& scene) {
     Effect effect;
     effect.resources().images().emplace("white", whiteImage());
-    auto& type = addSingleParticle(effect, glm::dvec3(0.5, 0.5, 0.0), red, 0.25);
+    auto& type = addSingleParticle(effect, glm::dvec3(0.5, 0.5, 0.0), particleRed, 0.25);
     for (auto& node : effect.sceneGraph()) {
         if (auto* emitter = dynamic_cast<emberlume::ParticleEmitter*>(node.get())) {
             emitter->particleTypes({emberlume::id_t(42), type.id(), emberlume::id_t(43)});
@@ -268,8 +267,8 @@ void checkHigherLayersDrawOverLowerOnes(PipelineTestScene& scene) {
         Effect effect;
         effect.resources().images().emplace("white", whiteImage());
         // Added in the opposite order of the layers, so only the layer can put them right.
-        addSingleParticle(effect, glm::dvec3(0.0), blue, 0.5).layer(row.blueLayer);
-        addSingleParticle(effect, glm::dvec3(0.0), red, 0.5).layer(row.redLayer);
+        addSingleParticle(effect, glm::dvec3(0.0), particleBlue, 0.5).layer(row.blueLayer);
+        addSingleParticle(effect, glm::dvec3(0.0), particleRed, 0.5).layer(row.redLayer);
         auto engine = simulatedEngine(effect);
         auto pixels = scene.render(*engine);
         EXPECT_EQ(scene.pixel(pixels, PipelineTestScene::pixelOf2d({0.0, 0.0})), row.expected);
@@ -299,7 +298,7 @@ void checkImageEffectsRunInOrderThroughTwoTargets(PipelineTestScene& scene) {
     };
     Effect effect;
     effect.resources().images().emplace("white", whiteImage());
-    addSingleParticle(effect, glm::dvec3(0.0), red, 0.5);
+    addSingleParticle(effect, glm::dvec3(0.0), particleRed, 0.5);
     auto engine = simulatedEngine(effect);
     // The first render tells the two post-processing textures apart: with no effect the final
     // pass writes texture B.
@@ -321,7 +320,7 @@ void checkImageEffectsRunInOrderThroughTwoTargets(PipelineTestScene& scene) {
 void checkBackgroundGoesUnderTheParticles(PipelineTestScene& scene) {
     Effect effect;
     effect.resources().images().emplace("white", whiteImage());
-    addSingleParticle(effect, glm::dvec3(0.0), red, 0.5);
+    addSingleParticle(effect, glm::dvec3(0.0), particleRed, 0.5);
     auto engine = simulatedEngine(effect);
     scene.settings.backgroundEnabled = true;
     scene.settings.backgroundColor = glm::dvec4(0.0, 1.0, 0.0, 1.0);
@@ -341,7 +340,7 @@ void checkSeamlessRenderingDrawsWrapAroundCopies(PipelineTestScene& scene) {
     Effect effect;
     effect.resources().images().emplace("white", whiteImage());
     // Hangs over the right edge (0.7 to 1.1) and the top edge.
-    addSingleParticle(effect, glm::dvec3(0.9, 0.9, 0.0), red, 0.4);
+    addSingleParticle(effect, glm::dvec3(0.9, 0.9, 0.0), particleRed, 0.4);
     auto engine = simulatedEngine(effect);
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -368,14 +367,14 @@ void checkMaterialsThatCannotDrawFallBackVisibly(PipelineTestScene& scene) {
     Effect effect;
     effect.resources().images().emplace("white", whiteImage());
     // Left: a graph material whose graph names an unknown node type, so its shader never builds.
-    auto& broken = addSingleParticle(effect, glm::dvec3(-0.5, 0.0, 0.0), red, 0.4);
+    auto& broken = addSingleParticle(effect, glm::dvec3(-0.5, 0.0, 0.0), particleRed, 0.4);
     emberlume::ShaderGraph unknownNode(
         emberlume::ShaderGraph::NodeMap{{emberlume::id_t(0), emberlume::ShaderNode("no_such_node", "", {}, {}, false, {})}});
     effect.resources().materials()["broken"] = emberlume::MaterialResource(
         "broken", emberlume::BlendMode::normal, emberlume::LightingMode::unlit, unknownNode);
     broken.materialInstance() = emberlume::MaterialInstance("broken", false);
     // Right: an image parameter naming a resource that was never loaded.
-    addSingleParticle(effect, glm::dvec3(0.5, 0.0, 0.0), red, 0.4, "missing-image");
+    addSingleParticle(effect, glm::dvec3(0.5, 0.0, 0.0), particleRed, 0.4, "missing-image");
     EXPECT_THROW(scene.pipeline->rebuildMaterials(effect), emberlume::ShaderGraph::BuildException);
     auto engine = simulatedEngine(effect);
     auto pixels = scene.render(*engine);
@@ -427,7 +426,7 @@ void checkGraphMaterialsDrawWithTheirInstanceParametersAfterARebuild(PipelineTes
     Effect effect;
     effect.resources().images().emplace("white", whiteImage());
     effect.resources().materials()["flat"] = material;
-    auto& type = addSingleParticle(effect, glm::dvec3(0.0), red, 0.5);
+    auto& type = addSingleParticle(effect, glm::dvec3(0.0), particleRed, 0.5);
     type.materialInstance() = emberlume::MaterialInstance("flat", material);
     type.materialInstance().materialParameters()[colour] =
         emberlume::VariantParameter::Value::ColorValue(glm::dvec4(0.0, 1.0, 0.0, 1.0));
@@ -462,7 +461,7 @@ void checkRebuildsLeaveTheGeneratedShaderOutOfTheLog(PipelineTestScene& scene) {
     Effect effect;
     effect.resources().materials()["flat"] =
         emberlume::MaterialResource("Flat", emberlume::BlendMode::normal, emberlume::LightingMode::unlit, graph);
-    auto& type = addSingleParticle(effect, glm::dvec3(0.0), red, 0.5);
+    auto& type = addSingleParticle(effect, glm::dvec3(0.0), particleRed, 0.5);
     type.materialInstance() = emberlume::MaterialInstance("flat", effect.resources().materials()["flat"]);
 
     auto previous = spdlog::default_logger();
@@ -611,7 +610,7 @@ void checkEffectFilesRenderEndToEnd(PipelineTestScene& scene) {
 void renderAllRedAndReadBack(PipelineTestScene& scene, bool sceneTargetLast) {
     Effect everywhere(true);
     everywhere.resources().images().emplace("white", whiteImage());
-    addSingleParticle(everywhere, glm::dvec3(0.0), red, 20.0);
+    addSingleParticle(everywhere, glm::dvec3(0.0), particleRed, 20.0);
     auto engine = simulatedEngine(everywhere);
     auto result = scene.pipeline->render(*engine);
     auto final = scene.readBack(result.finalTexture);

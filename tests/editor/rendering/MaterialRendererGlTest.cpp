@@ -13,12 +13,16 @@
 #include "editor/rendering/TextureFactory.h"
 #include "engine/asset/MaterialAsset.h"
 #include "tests/engine/shadergraph/ShaderLanguageFixture.h"
+#include "tests/editor/rendering/PixelExpectations.h"
+#include "tests/editor/rendering/SolidImage.h"
 #include "support/GlTestContext.h"
 #include "support/PngFile.h"
 
 namespace {
 
 using emberlume::ShaderGraph;
+using emberlume::test::expectNear;
+using emberlume::test::solidImage;
 using lumeditor::rendering::MaterialRenderer;
 
 constexpr std::uint32_t size = 64;
@@ -31,12 +35,6 @@ int gammaByte(double linear) {
 glm::ivec4 pixel(const std::vector<std::uint8_t>& pixels, int x, int y) {
     std::size_t i = (static_cast<std::size_t>(y) * size + static_cast<std::size_t>(x)) * 4;
     return glm::ivec4(pixels[i], pixels[i + 1], pixels[i + 2], pixels[i + 3]);
-}
-
-void expectNear(const glm::ivec4& actual, const glm::ivec4& expected, int tolerance) {
-    for (int c = 0; c < 4; ++c) {
-        EXPECT_NEAR(actual[c], expected[c], tolerance) << "component " << c;
-    }
 }
 
 // An unlit material whose colour is a parameter node holding `colour`.
@@ -164,14 +162,6 @@ TEST(MaterialRendererGl, LitMaterialsFollowTheOneLightAndUnlitOnesDoNot) {
     EXPECT_LT(lowerRight.r, 200);
     EXPECT_EQ(pixel(unlit, c - 5, c + 5), glm::ivec4(255, 255, 255, 255));
     EXPECT_EQ(pixel(unlit, c + 5, c - 5), glm::ivec4(255, 255, 255, 255));
-}
-
-emberlume::ImageResource solidImage(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
-    std::vector<std::uint8_t> pixels;
-    for (int i = 0; i < 16; ++i) {
-        pixels.insert(pixels.end(), {r, g, b, 255});
-    }
-    return emberlume::ImageResource("solid", 4, 4, 4, emberlume::ColorSpace::linear, pixels.data());
 }
 
 // An opaque unlit material that shows the image "tex".

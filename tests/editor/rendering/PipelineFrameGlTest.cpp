@@ -12,6 +12,8 @@
 #include "engine/effect/PointLightSource.h"
 #include "engine/effect/SpotLightSource.h"
 #include "tests/editor/rendering/PipelineTestScene.h"
+#include "tests/editor/rendering/PixelExpectations.h"
+#include "tests/editor/rendering/SolidImage.h"
 #include "tests/editor/rendering/SquareMesh.h"
 
 // Whole frames of the HDR pipeline checked at pixels whose values follow from the scene: tone
@@ -27,12 +29,13 @@ using emberlume::MaterialInstance;
 using emberlume::test::PipelineTestScene;
 using emberlume::test::addSingleParticle;
 using emberlume::test::coveredPixels;
+using emberlume::test::expectNear;
+using emberlume::test::particleBlue;
+using emberlume::test::particleRed;
 using emberlume::test::simulatedEngine;
+using emberlume::test::solidImage;
 using emberlume::test::whiteImage;
 using Value = emberlume::VariantParameter::Value;
-
-const glm::dvec4 red(1.0, 0.0, 0.0, 1.0);
-const glm::dvec4 blue(0.0, 0.0, 1.0, 1.0);
 
 // The byte an 8-bit target stores for a value in [0, 1].
 double stored(double value) {
@@ -42,12 +45,6 @@ double stored(double value) {
 // The final pass's byte for a linear value held in an 8-bit post-processing target.
 int finalByte(double linear) {
     return static_cast<int>(std::lround(std::pow(stored(linear), 1.0 / 2.2) * 255.0));
-}
-
-void expectNear(const glm::ivec4& actual, const glm::ivec4& expected, int tolerance) {
-    for (int c = 0; c < 4; ++c) {
-        EXPECT_NEAR(actual[c], expected[c], tolerance) << "component " << c;
-    }
 }
 
 CameraSettings frontCamera() {
@@ -180,8 +177,8 @@ void checkThreeDimensionalInstancesDrawFartherFirst(PipelineTestScene& scene) {
         SCOPED_TRACE(row.name);
         Effect effect(true);
         effect.resources().images().emplace("white", whiteImage());
-        auto addRed = [&] { addSingleParticle(effect, {0.0, 0.0, row.redZ}, red, 0.5).layer(row.redLayer); };
-        auto addBlue = [&] { addSingleParticle(effect, {0.0, 0.0, row.blueZ}, blue, 0.5); };
+        auto addRed = [&] { addSingleParticle(effect, {0.0, 0.0, row.redZ}, particleRed, 0.5).layer(row.redLayer); };
+        auto addBlue = [&] { addSingleParticle(effect, {0.0, 0.0, row.blueZ}, particleBlue, 0.5); };
         if (row.redAddedFirst) {
             addRed();
             addBlue();
@@ -288,7 +285,7 @@ void checkDepthPrePassFeedsSoftParticles(PipelineTestScene& scene) {
         wall.renderer(emberlume::ParticleRendererType::mesh);
         wall.meshRendererSettings().meshResourceId = "square";
         wall.materialInstance() = MaterialInstance("MeshUnlit", true);
-        auto& sprite = addSingleParticle(effect, {0.5, 0.0, 0.1}, red, 0.6);
+        auto& sprite = addSingleParticle(effect, {0.5, 0.0, 0.1}, particleRed, 0.6);
         sprite.materialInstance() = MaterialInstance("SpriteUnlitAlpha", true,
                                                      {{id_t(0), Value::ImageResourceValue("white")},
                                                       {id_t(40), Value::BoolValue(row.soft)},
@@ -332,13 +329,13 @@ void checkImageEffectsWithParametersChangeTheFrame(PipelineTestScene& scene) {
     const double halfGrey = 0.299 * 0.5;
     const std::vector<Row> rows{
         {"grayscale", {ImageEffect("effect_grayscale", {Value::FloatValue(1.0), Value::Float3Value(luminance)}, true)},
-         red, {finalByte(0.299), finalByte(0.299), finalByte(0.299), 255}},
+         particleRed, {finalByte(0.299), finalByte(0.299), finalByte(0.299), 255}},
         {"grayscale by half",
-         {ImageEffect("effect_grayscale", {Value::FloatValue(0.5), Value::Float3Value(luminance)}, true)}, red,
+         {ImageEffect("effect_grayscale", {Value::FloatValue(0.5), Value::Float3Value(luminance)}, true)}, particleRed,
          {finalByte(0.5 + halfGrey), finalByte(halfGrey), finalByte(halfGrey), 255}},
         {"grayscale weighing blue only",
-         {ImageEffect("effect_grayscale", {Value::FloatValue(1.0), Value::Float3Value({0.0, 0.0, 1.0})}, true)}, red,
-         {0, 0, 0, 255}},
+         {ImageEffect("effect_grayscale", {Value::FloatValue(1.0), Value::Float3Value({0.0, 0.0, 1.0})}, true)},
+         particleRed, {0, 0, 0, 255}},
         // 0.5 becomes 0.2176 in linear light, stored as 55 / 255; four levels round it to 0.25.
         {"posterize to four levels", {ImageEffect("effect_posterize", {Value::IntValue(4)}, true)},
          {0.5, 0.5, 0.5, 1.0}, {finalByte(0.25), finalByte(0.25), finalByte(0.25), 255}},
@@ -357,14 +354,6 @@ void checkImageEffectsWithParametersChangeTheFrame(PipelineTestScene& scene) {
         expectNear(scene.pixel(pixels, PipelineTestScene::pixelOf2d({0.0, 0.0})), row.expected, 2);
         EXPECT_EQ(scene.pixel(pixels, PipelineTestScene::pixelOf2d({0.8, 0.8})).a, 0);
     }
-}
-
-emberlume::ImageResource solidImage(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
-    std::vector<std::uint8_t> pixels;
-    for (int i = 0; i < 16; ++i) {
-        pixels.insert(pixels.end(), {r, g, b, 255});
-    }
-    return emberlume::ImageResource("solid", 4, 4, 4, emberlume::ColorSpace::linear, pixels.data());
 }
 
 // A white sprite on the image "tex": the frame shows the pixels of the image the effect holds

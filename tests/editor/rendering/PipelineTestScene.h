@@ -147,6 +147,10 @@ inline std::unique_ptr<SingleThreadedEffectEngine> simulatedEngine(const Effect&
     return engine;
 }
 
+// Opaque particle colours, in linear light.
+inline const glm::dvec4 particleRed(1.0, 0.0, 0.0, 1.0);
+inline const glm::dvec4 particleBlue(0.0, 0.0, 1.0, 1.0);
+
 // A 4 x 4 opaque white image, so a sprite material multiplies it into the particle colour.
 inline ImageResource whiteImage() {
     std::vector<std::uint8_t> white(4 * 4 * 4, 255);

@@ -256,7 +256,7 @@ LightSourceUniform positioned(int type, glm::vec3 position, float spotAngle) {
 }
 
 // Cook-Torrance for N = V = L on a white dielectric: F = 0.04, G = 1.
-double headOnReflectance(double roughness) {
+double headOnLitReflectance(double roughness) {
     double a2 = std::pow(roughness, 4.0);
     double ndf = a2 == 0.0 ? 0.0 : 1.0 / (M_PI * a2);
     return 0.96 / M_PI + ndf * 0.04 / 4.0001;
@@ -278,13 +278,13 @@ TEST_F(ShaderOutput, LitMaterialsSkipEmptyLightSlots) {
 
     const std::vector<LightRow> rows{
         {"eight empty slots", LightSourceUniform(), 0.5f, 0.0},
-        {"directional light along the view", directional({0, 0, -1}), 0.5f, headOnReflectance(0.5)},
+        {"directional light along the view", directional({0, 0, -1}), 0.5f, headOnLitReflectance(0.5)},
         {"directional light from behind", directional({0, 0, 1}), 0.5f, 0.0},
-        {"roughness 0 under a head-on light", directional({0, 0, -1}), 0.0f, headOnReflectance(0.0)},
+        {"roughness 0 under a head-on light", directional({0, 0, -1}), 0.0f, headOnLitReflectance(0.0)},
         {"point light in the surface", positioned(1, {0, 0, 0}, 0.0f), 0.5f, 0.0},
-        {"point light one unit in front", positioned(1, {0, 0, 1}, 0.0f), 0.5f, headOnReflectance(0.5) * rangeFade},
+        {"point light one unit in front", positioned(1, {0, 0, 1}, 0.0f), 0.5f, headOnLitReflectance(0.5) * rangeFade},
         {"spot light on its axis", positioned(2, {0, 0, 1}, float(M_PI / 2)), 0.5f,
-         headOnReflectance(0.5) * rangeFade * (1.0 - 0.0001)},
+         headOnLitReflectance(0.5) * rangeFade * (1.0 - 0.0001)},
         {"spot light with a zero angle", positioned(2, {0, 0, 1}, 0.0f), 0.5f, 0.0},
     };
     for (const auto& text : {ShaderSources::litMaterialShaderSource, ShaderSources::spriteLitMaterialShaderSource}) {

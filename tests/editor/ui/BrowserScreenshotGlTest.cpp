@@ -21,7 +21,9 @@ namespace lumeditor::ui {
 namespace {
 
 using test::BrowserIds;
+using test::describe;
 using test::MenuProbe;
+using test::near;
 using test::RowLayout;
 using Pixel = test::GlFrameCapture::Pixel;
 
@@ -34,16 +36,6 @@ ImVec4 over(ImVec4 top, ImVec4 bottom) {
 ImVec4 windowBackground() {
     ImVec4 bg = ImGui::GetStyleColorVec4(ImGuiCol_WindowBg);
     return over(bg, ImVec4(0.0f, 0.0f, 0.0f, 1.0f));
-}
-
-bool near(Pixel pixel, ImVec4 color, int tolerance = 4) {
-    auto channel = [](float value) { return static_cast<int>(std::lround(value * 255.0f)); };
-    return std::abs(pixel.r - channel(color.x)) <= tolerance && std::abs(pixel.g - channel(color.y)) <= tolerance &&
-           std::abs(pixel.b - channel(color.z)) <= tolerance;
-}
-
-std::string describe(Pixel pixel) {
-    return std::to_string(pixel.r) + "," + std::to_string(pixel.g) + "," + std::to_string(pixel.b);
 }
 
 // Pixels of text (bright, nearly grey) in a band of lines.
@@ -107,10 +99,10 @@ TEST_F(BrowserScreenshotGlTest, TheFilterLeavesTheMatchAndItsAncestor) {
     // The selected row is drawn in the header colour over the window, beyond its text.
     ImVec4 header = over(ImGui::GetStyleColorVec4(ImGuiCol_Header), windowBackground());
     Pixel selected = scenePointer->capture->at(pixels, right, static_cast<int>(fire.y));
-    EXPECT_TRUE(near(selected, header)) << describe(selected);
+    EXPECT_TRUE(near(selected, header, 4)) << describe(selected);
     // The line below the two rows shows nothing: no text, only the background.
     Pixel below = scenePointer->capture->at(pixels, right, static_cast<int>(hidden.y));
-    EXPECT_TRUE(near(below, windowBackground())) << describe(below);
+    EXPECT_TRUE(near(below, windowBackground(), 4)) << describe(below);
     const int x0 = static_cast<int>(list->InnerRect.Min.x);
     EXPECT_GT(brightPixels(*scenePointer->capture, pixels, x0, right, static_cast<int>(fire.y - 0.4f * line),
                            static_cast<int>(fire.y + 0.4f * line)),

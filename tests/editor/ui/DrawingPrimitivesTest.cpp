@@ -61,7 +61,7 @@ protected:
         return drawList;
     }
 
-    test::HeadlessImGui gui;
+    lumeditor::test::HeadlessImGui gui;
 };
 
 void expectNear(ImVec2 actual, ImVec2 expected) {

@@ -15,8 +15,6 @@
 namespace lumeditor::ui {
 namespace {
 
-constexpr double pi = std::numbers::pi;
-
 class EditorWidgetsTest : public ::testing::Test {
 protected:
     // Double-clicks the item the body reports, types the text over the selected value and
@@ -381,7 +379,8 @@ TEST_F(EditorWidgetsTest, RangeDialsShowASectorOfTheRangeCentredUpwards) {
             if ((i - circleOnly) % sectorVertices == sectorVertices - 1) {
                 continue;
             }
-            double angle = std::atan2(vertices[i].pos.x - centre.x, centre.y - vertices[i].pos.y) * 180.0 / pi;
+            double angle =
+                std::atan2(vertices[i].pos.x - centre.x, centre.y - vertices[i].pos.y) * 180.0 / std::numbers::pi;
             leftmost = std::min(leftmost, angle);
             rightmost = std::max(rightmost, angle);
         }

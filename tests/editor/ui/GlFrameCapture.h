@@ -4,7 +4,9 @@
 #include <backends/imgui_impl_opengl3.h>
 #include <imgui.h>
 
+#include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -66,5 +68,17 @@ public:
     int height;
     emberlume::test::ColorTarget target;
 };
+
+// Whether red, green and blue of the pixel lie within the tolerance of the colour's bytes.
+inline bool near(GlFrameCapture::Pixel pixel, ImVec4 color, int tolerance) {
+    auto channel = [](float value) { return static_cast<int>(std::lround(value * 255.0f)); };
+    return std::abs(pixel.r - channel(color.x)) <= tolerance && std::abs(pixel.g - channel(color.y)) <= tolerance &&
+           std::abs(pixel.b - channel(color.z)) <= tolerance;
+}
+
+// "r,g,b" of the pixel, for failure messages.
+inline std::string describe(GlFrameCapture::Pixel pixel) {
+    return std::to_string(pixel.r) + "," + std::to_string(pixel.g) + "," + std::to_string(pixel.b);
+}
 
 }

@@ -409,7 +409,7 @@ void expectColor(const ImVec4& actual, const NamedColor& expected) {
 
 class ThemeTest : public ::testing::Test {
 protected:
-    test::HeadlessImGui imgui;
+    lumeditor::test::HeadlessImGui imgui;
 };
 
 TEST_F(ThemeTest, EveryThemeSetsItsColoursByNameAndTheSharedSizes) {

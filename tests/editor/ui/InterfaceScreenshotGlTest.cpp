@@ -25,16 +25,8 @@ namespace lumeditor::ui {
 namespace {
 
 using Pixel = test::GlFrameCapture::Pixel;
-
-bool near(Pixel pixel, ImVec4 color, int tolerance = 3) {
-    auto channel = [](float value) { return static_cast<int>(std::lround(value * 255.0f)); };
-    return std::abs(pixel.r - channel(color.x)) <= tolerance && std::abs(pixel.g - channel(color.y)) <= tolerance &&
-           std::abs(pixel.b - channel(color.z)) <= tolerance;
-}
-
-std::string describe(Pixel pixel) {
-    return std::to_string(pixel.r) + "," + std::to_string(pixel.g) + "," + std::to_string(pixel.b);
-}
+using test::describe;
+using test::near;
 
 // The editor's widgets and dialogs drawn with the editor's fonts through the OpenGL back end,
 // written as PNG files under the build's test folder and checked at pixels that follow from
@@ -195,7 +187,8 @@ TEST_F(InterfaceScreenshotGlTest, APanelOfEveryWidget) {
     EXPECT_EQ(describe(at(pixels, dial.x, dial.y + radius * 0.5f)),
               describe(at(pixels, rangeField.Min.x + 4.0f, rangeField.Min.y + 4.0f)));
     // A toggled button fills with the active button colour.
-    EXPECT_TRUE(near(at(pixels, toggled.Min.x + 3.0f, toggled.Min.y + 3.0f), ImGui::GetStyleColorVec4(ImGuiCol_ButtonActive)))
+    EXPECT_TRUE(near(at(pixels, toggled.Min.x + 3.0f, toggled.Min.y + 3.0f),
+                     ImGui::GetStyleColorVec4(ImGuiCol_ButtonActive), 3))
         << describe(at(pixels, toggled.Min.x + 3.0f, toggled.Min.y + 3.0f));
     scene.gl.device->destroyTexture(texture);
 }
@@ -235,7 +228,7 @@ TEST_F(InterfaceScreenshotGlTest, EachDialog) {
              float y = window->DC.CursorStartPos.y + 3.0f;
              Pixel button2d = at(pixels, centre - 0.5f * spacing - size + 3.0f, y);
              Pixel button3d = at(pixels, centre + 0.5f * spacing + 3.0f, y);
-             EXPECT_TRUE(near(button2d, ImGui::GetStyleColorVec4(ImGuiCol_ButtonActive))) << describe(button2d);
+             EXPECT_TRUE(near(button2d, ImGui::GetStyleColorVec4(ImGuiCol_ButtonActive), 3)) << describe(button2d);
              // The plain button colour is translucent: a darker blue than the chosen one.
              EXPECT_FALSE(near(button3d, ImGui::GetStyleColorVec4(ImGuiCol_ButtonActive), 20)) << describe(button3d);
              EXPECT_GT(button3d.b, button3d.r + 30) << describe(button3d);

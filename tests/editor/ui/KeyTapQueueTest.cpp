@@ -1,6 +1,6 @@
 #include "editor/ui/KeyTapQueue.h"
 
-#include <GLFW/glfw3.h>
+#include "editor/platform/Glfw.h"
 #include <gtest/gtest.h>
 #include <imgui.h>
 
@@ -28,7 +28,7 @@ void backEnd(int key, int, int action, int) {
 
 class KeyTapQueueTest : public ::testing::Test {
 protected:
-    test::HeadlessImGui imgui;
+    lumeditor::test::HeadlessImGui imgui;
     KeyTapQueue keys{backEnd};
 
     // Frames as the editor runs them: the frame, then the queue hears that it ended.

@@ -3,7 +3,7 @@
 // GLEW before anything that includes the system OpenGL header.
 #include "support/GlTestContext.h"
 
-#include <GLFW/glfw3.h>
+#include "editor/platform/Glfw.h"
 
 #include <map>
 #include <optional>
@@ -32,6 +32,9 @@
 #include "support/TestDataFiles.h"
 
 namespace lumeditor::ui::test {
+
+// The ImGui window name of the main title bar.
+inline constexpr char titleBarName[] = "main_title_bar";
 
 // The projects the bars are tried with: none, the 2D file with the triggers "Start" (1) and
 // "Stop" (2), and the 3D file (256 x 256 preview, no triggers).

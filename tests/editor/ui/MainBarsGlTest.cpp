@@ -18,10 +18,10 @@ namespace lumeditor::ui {
 namespace {
 
 using Pixel = test::GlFrameCapture::Pixel;
+using test::titleBarName;
 
 constexpr int width = 960;
 constexpr int height = 460;
-constexpr char titleBarName[] = "main_title_bar";
 
 // The bars on real OpenGL with the editor's fonts and English labels, over a project: the
 // title bar with its window buttons, its open menus and the tool bar, written as PNG files and

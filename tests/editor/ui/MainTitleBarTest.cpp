@@ -27,8 +27,7 @@ namespace {
 
 using test::ItemSpots;
 using test::itemId;
-
-constexpr char titleBarName[] = "main_title_bar";
+using test::titleBarName;
 
 using test::Project;
 using test::effectFor;

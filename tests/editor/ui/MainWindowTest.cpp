@@ -127,8 +127,8 @@ TEST(DockLayoutTest, ARebuildEqualsAFreshBuildAndAnUnknownPresetChangesNothing) 
 // The main window with the nine placeholder windows docked, in a headless context; a second
 // one in the same test is a restart of the editor.
 struct Editor {
-    test::HeadlessImGui imgui;
-    std::vector<std::unique_ptr<test::PlaceholderWindow>> windows;
+    lumeditor::test::HeadlessImGui imgui;
+    std::vector<std::unique_ptr<lumeditor::test::PlaceholderWindow>> windows;
     MainWindow main;
 
     explicit Editor(ImVec2 display = ImVec2(1280, 720)) {
@@ -138,7 +138,7 @@ struct Editor {
                                constants::windowIdImageEffectWindow, constants::windowIdKeyframeEditorWindow,
                                constants::windowIdEffectInputsWindow, constants::windowIdTriggerWindow,
                                constants::windowIdComputeGraphWindowWindow}) {
-            windows.push_back(std::make_unique<test::PlaceholderWindow>(id, std::string("title_") + id, ""));
+            windows.push_back(std::make_unique<lumeditor::test::PlaceholderWindow>(id, std::string("title_") + id, ""));
             windows.back()->open();
             main.dock(*windows.back());
         }

@@ -1,6 +1,6 @@
 #include "editor/ui/Shortcut.h"
 
-#include <GLFW/glfw3.h>
+#include "editor/platform/Glfw.h"
 #include <gtest/gtest.h>
 #include <imgui.h>
 
@@ -16,7 +16,7 @@ const KeyChord ctrlS{GLFW_KEY_S, modifierCtrl};
 
 class ShortcutTest : public ::testing::Test {
 protected:
-    test::HeadlessImGui imgui;
+    lumeditor::test::HeadlessImGui imgui;
 
     void setKeys(int key, bool down, bool ctrl = false, bool shift = false) {
         ImGuiIO& io = ImGui::GetIO();
@@ -102,7 +102,7 @@ TEST_F(ShortcutTest, AModalTakesTheKeysFromEverythingBehindIt) {
     imgui.frame(body);
     openModal = false;
     imgui.frame(body);
-    ASSERT_TRUE(test::HeadlessImGui::modalOpen("Prompt"));
+    ASSERT_TRUE(lumeditor::test::HeadlessImGui::modalOpen("Prompt"));
     setKeys(GLFW_KEY_S, true, true);
     imgui.frame(body);
     EXPECT_TRUE(inModal);

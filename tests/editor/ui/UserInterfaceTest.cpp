@@ -32,7 +32,7 @@
 #include "support/ScratchFolder.h"
 #include "tests/editor/ui/RootInterface.h"
 
-#include <GLFW/glfw3.h>
+#include "editor/platform/Glfw.h"
 
 namespace lumeditor::ui {
 namespace {

@@ -88,7 +88,7 @@ protected:
     }
     void TearDown() override { localization::LocalizedString::reset(); }
 
-    test::HeadlessImGui gui;
+    lumeditor::test::HeadlessImGui gui;
 };
 
 TEST_F(WindowBasesTest, WindowNamesCarryTheTranslatedTitleAndTheStableId) {
@@ -119,7 +119,7 @@ TEST_F(WindowBasesTest, AClosedWindowDrawsNothingAndACollapsedOneNoBody) {
     CountingWindow window("scene_view", "title_scene", "", 0, true);
     gui.frame([&] { window.display(); });
     EXPECT_EQ(window.contentCalls, 0);
-    EXPECT_EQ(test::HeadlessImGui::findWindow("Scene###scene_view"), nullptr);
+    EXPECT_EQ(lumeditor::test::HeadlessImGui::findWindow("Scene###scene_view"), nullptr);
 
     window.open();
     gui.frame([&] { window.display(); });
@@ -145,7 +145,7 @@ TEST_F(WindowBasesTest, TheCloseButtonOfAClosableWindowKeepsItClosedUntilOpened)
         window.display();
     };
     gui.frame(draw);
-    ImGuiWindow* imguiWindow = test::HeadlessImGui::findWindow(window.name().c_str());
+    ImGuiWindow* imguiWindow = lumeditor::test::HeadlessImGui::findWindow(window.name().c_str());
     ASSERT_NE(imguiWindow, nullptr);
     ImRect titleBar = imguiWindow->TitleBarRect();
     float buttonSize = ImGui::GetFontSize();
@@ -175,7 +175,7 @@ TEST_F(WindowBasesTest, DialogsOpenAtTheirNextDisplayAndCloseFromInsideAtOnceOrF
     EXPECT_FALSE(dialog.isOpen());
     gui.frame([&] { dialog.display(); });
     EXPECT_EQ(dialog.contentCalls, 1);
-    EXPECT_FALSE(test::HeadlessImGui::modalOpen("Scene"));
+    EXPECT_FALSE(lumeditor::test::HeadlessImGui::modalOpen("Scene"));
 
     // A close asked for before the dialog was shown again is forgotten by open.
     dialog.close();
@@ -188,7 +188,7 @@ TEST_F(WindowBasesTest, DialogsOpenAtTheirNextDisplayAndCloseFromInsideAtOnceOrF
     dialog.closeFromContent = true;
     gui.frame([&] { dialog.display(); });
     EXPECT_FALSE(dialog.isOpen());
-    EXPECT_FALSE(test::HeadlessImGui::modalOpen("Scene"));
+    EXPECT_FALSE(lumeditor::test::HeadlessImGui::modalOpen("Scene"));
     gui.frame([&] { dialog.display(); });
     EXPECT_EQ(dialog.contentCalls, 3);
 }
@@ -231,7 +231,7 @@ TEST_F(WindowBasesTest, PressingAnActionButtonStoresItsCodeAndClosesTheDialog) {
     gui.frame(draw);
     gui.frame(draw);
     // The only button sits at the bottom left of the popup's content.
-    ImGuiWindow* popup = test::HeadlessImGui::findWindow("Scene");
+    ImGuiWindow* popup = lumeditor::test::HeadlessImGui::findWindow("Scene");
     ASSERT_NE(popup, nullptr);
     ImVec2 button(popup->ContentRegionRect.Min.x + 5.0f, popup->ContentRegionRect.Max.y - 5.0f);
     gui.click(button, draw);
@@ -259,7 +259,7 @@ TEST_F(WindowBasesTest, ATopLevelModalWaitsWhileAnotherIsShownAndWaitingOnesOpen
     gui.frame(draw);
     gui.frame(draw);
     EXPECT_TRUE(busy.isOpen());
-    EXPECT_TRUE(test::HeadlessImGui::modalOpen("busy"));
+    EXPECT_TRUE(lumeditor::test::HeadlessImGui::modalOpen("busy"));
     EXPECT_FALSE(error.isOpen());
     EXPECT_TRUE(error.isOpening());
     EXPECT_EQ(error.contentCalls, 0);
@@ -276,8 +276,8 @@ TEST_F(WindowBasesTest, ATopLevelModalWaitsWhileAnotherIsShownAndWaitingOnesOpen
     gui.frame(draw);
     gui.frame(draw);
     EXPECT_TRUE(prompt.isOpen());
-    EXPECT_FALSE(test::HeadlessImGui::modalOpen("busy"));
-    EXPECT_FALSE(test::HeadlessImGui::modalOpen("error"));
+    EXPECT_FALSE(lumeditor::test::HeadlessImGui::modalOpen("busy"));
+    EXPECT_FALSE(lumeditor::test::HeadlessImGui::modalOpen("error"));
 
     // A dialog that stops waiting does not hold the queue.
     CountingDialog late("late", "", 0, true);
@@ -375,7 +375,7 @@ TEST_F(WindowBasesTest, OpenCloseAndReopenSequencesNeverLockTheModalQueue) {
         std::string state;
         for (std::size_t index = 0; index < std::strlen(row.expected); ++index) {
             const QueuedDialog& dialog = *dialogs[index];
-            bool shown = test::HeadlessImGui::modalOpen(dialog.title().c_str());
+            bool shown = lumeditor::test::HeadlessImGui::modalOpen(dialog.title().c_str());
             if (drawn[index]) {
                 EXPECT_EQ(dialog.isOpen(), shown) << dialog.title();
             }
@@ -519,12 +519,12 @@ TEST_F(WindowBasesTest, SideBarsTakeTheirThicknessOffTheWorkArea) {
     const ImGuiViewport* viewport = ImGui::GetMainViewport();
     EXPECT_FLOAT_EQ(viewport->WorkPos.y, frameHeight);
     EXPECT_FLOAT_EQ(viewport->WorkPos.x, 50.0f);
-    ImGuiWindow* leftWindow = test::HeadlessImGui::findWindow("left_bar");
+    ImGuiWindow* leftWindow = lumeditor::test::HeadlessImGui::findWindow("left_bar");
     ASSERT_NE(leftWindow, nullptr);
     EXPECT_FLOAT_EQ(leftWindow->Pos.y, frameHeight);
     EXPECT_FLOAT_EQ(leftWindow->Size.x, 50.0f);
     // No thicker than the strip it took, though thinner than the style's smallest window.
-    ImGuiWindow* topWindow = test::HeadlessImGui::findWindow("top_bar");
+    ImGuiWindow* topWindow = lumeditor::test::HeadlessImGui::findWindow("top_bar");
     ASSERT_NE(topWindow, nullptr);
     ASSERT_LT(frameHeight, ImGui::GetStyle().WindowMinSize.y);
     EXPECT_FLOAT_EQ(topWindow->Size.y, frameHeight);

@@ -24,7 +24,7 @@ protected:
 };
 
 // An effect whose group node's position property holds a compute graph with these nodes.
-std::string effectWithGraphNodes(const std::string& nodes) {
+std::string effectWithPositionGraph(const std::string& nodes) {
     return R"({"version": 9, "effect": {"scene": [{"id": 0, "node_type": "group", "position": {"compute_graph": {"nodes": [)" +
            nodes + "]}}}]}}";
 }
@@ -50,9 +50,9 @@ TEST_F(HostileAssetTextTest, DeepNestingIsRefusedWhereverItStands) {
     };
     const std::vector<Row> rows = {
         {"document", deep},
-        {"compute node id", effectWithGraphNodes("[" + deep + R"(, {"type": "compute_node_output"}])")},
-        {"link slot", effectWithGraphNodes(R"([0, {"type": "compute_node_output", "inputs": [{"id": 0, "node": null, "slot": )" +
-                                           deep + "}]}]")},
+        {"compute node id", effectWithPositionGraph("[" + deep + R"(, {"type": "compute_node_output"}])")},
+        {"link slot", effectWithPositionGraph(R"([0, {"type": "compute_node_output", "inputs": [{"id": 0, "node": null, "slot": )" +
+                                              deep + "}]}]")},
         {"output target index",
          R"({"version": 9, "effect": {"scene": [{"id": 0, "node_type": "group", "position": {"compute_target": {"index": )" +
              deep + "}}}]}}"},
@@ -93,11 +93,11 @@ TEST_F(HostileAssetTextTest, MessagesNameTheKindOfAWrongMemberInsteadOfPrintingI
         const char* expected;
     };
     const std::vector<Row> rows = {
-        {"string node id", effectWithGraphNodes(R"([")" + huge + R"(", {"type": "compute_node_output"}])"),
+        {"string node id", effectWithPositionGraph(R"([")" + huge + R"(", {"type": "compute_node_output"}])"),
          "Compute node id a string is out of range"},
-        {"object node id", effectWithGraphNodes(R"([{"a": ")" + huge + R"("}, {"type": "compute_node_output"}])"),
+        {"object node id", effectWithPositionGraph(R"([{"a": ")" + huge + R"("}, {"type": "compute_node_output"}])"),
          "Compute node id an object is out of range"},
-        {"array node id", effectWithGraphNodes(R"([[")" + huge + R"("], {"type": "compute_node_output"}])"),
+        {"array node id", effectWithPositionGraph(R"([[")" + huge + R"("], {"type": "compute_node_output"}])"),
          "Compute node id an array is out of range"},
     };
     for (const auto& row : rows) {

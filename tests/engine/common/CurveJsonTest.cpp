@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "GlmPrint.h"
+#include "JsonFailure.h"
 #include "engine/common/Curve.h"
 #include "engine/common/CurveJson.h"
 #include "engine/common/VectorJson.h"
@@ -19,7 +20,7 @@ namespace {
 template <typename T>
 using Points = std::vector<typename Curve<T>::Point>;
 
-enum class Error { type, outOfRange };
+using Error = emberlume::test::JsonError;
 
 // Runs `read`, expects the JSON library's error of the given kind whose text holds `message`.
 template <typename Read>

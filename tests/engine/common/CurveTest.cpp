@@ -10,13 +10,14 @@
 
 #include "engine/common/Curve.h"
 #include "GlmPrint.h"
+#include "NumberLimits.h"
 
 using emberlume::Curve;
 using emberlume::CurveInterpolation;
 
 namespace {
 
-constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+using emberlume::test::nan;
 
 template <typename T>
 using Points = std::vector<typename Curve<T>::Point>;

@@ -6,14 +6,15 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "NumberLimits.h"
 #include "engine/common/NumberConversion.h"
 
 using Json = nlohmann::ordered_json;
 
 namespace {
 
-constexpr std::int64_t int64Max = std::numeric_limits<std::int64_t>::max();
-constexpr std::int64_t int64Min = std::numeric_limits<std::int64_t>::min();
+using emberlume::test::int64Max;
+using emberlume::test::int64Min;
 
 struct TruncateCase {
     const char* name;

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "JsonFailure.h"
 #include "engine/common/Curve.h"
 #include "engine/common/CurveJson.h"
 #include "engine/common/VariantParameter.h"
@@ -524,14 +525,8 @@ TEST(VariantParameterJsonTest, GradientWrittenWithAlphaReadsBackWithout) {
     EXPECT_FALSE(written["value"]["points"][0][1].contains("w"));
 }
 
-enum class Error { type, outOfRange };
-
-struct FailCase {
-    const char* name;
-    std::string json;
-    Error error;
-    std::string message;
-};
+using Error = emberlume::test::JsonError;
+using FailCase = emberlume::test::JsonFailCase;
 
 void expectFailure(const FailCase& row, auto& target) {
     const auto before = target;

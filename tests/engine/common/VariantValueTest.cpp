@@ -1,7 +1,6 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
-#include <limits>
 #include <optional>
 #include <string>
 #include <type_traits>
@@ -11,6 +10,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "JsonFailure.h"
+#include "NumberLimits.h"
 #include "engine/common/VariantValue.h"
 
 using emberlume::VariantValue;
@@ -18,10 +19,10 @@ using Json = nlohmann::ordered_json;
 
 namespace {
 
-constexpr double nan = std::numeric_limits<double>::quiet_NaN();
-constexpr double inf = std::numeric_limits<double>::infinity();
-constexpr std::int64_t int64Max = std::numeric_limits<std::int64_t>::max();
-constexpr std::int64_t int64Min = std::numeric_limits<std::int64_t>::min();
+using emberlume::test::inf;
+using emberlume::test::int64Max;
+using emberlume::test::int64Min;
+using emberlume::test::nan;
 
 VariantValue none() { return VariantValue(); }
 VariantValue b(bool v) { return VariantValue::Bool(v); }
@@ -408,14 +409,14 @@ TEST(VariantValueJsonTest, WritesTypeThenValue) {
     }
 }
 
-struct ReadCase {
+struct VariantReadCase {
     const char* name;
     std::string json;
     VariantValue expected;
 };
 
 TEST(VariantValueJsonTest, ReadsEveryKind) {
-    const std::vector<ReadCase> cases = {
+    const std::vector<VariantReadCase> cases = {
         {"none", R"({"type": null, "value": null})", none()},
         {"none without value", R"({"type": null})", none()},
         {"unknown name", R"({"type": "double", "value": 1})", none()},
@@ -453,14 +454,8 @@ TEST(VariantValueJsonTest, RoundTripsEveryKind) {
     }
 }
 
-enum class Error { type, outOfRange };
-
-struct FailCase {
-    const char* name;
-    std::string json;
-    Error error;
-    std::string message;
-};
+using Error = emberlume::test::JsonError;
+using FailCase = emberlume::test::JsonFailCase;
 
 TEST(VariantValueJsonTest, FailedReadsRaiseTheLibraryErrorAndLeaveTheTarget) {
     const std::vector<FailCase> cases = {

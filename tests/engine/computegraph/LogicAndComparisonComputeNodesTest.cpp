@@ -1,5 +1,3 @@
-#include <limits>
-
 #include "NodeTestSupport.h"
 #include "engine/computegraph/ComparisonComputeNodes.h"
 #include "engine/computegraph/LogicComputeNodes.h"
@@ -7,9 +5,8 @@
 namespace emberlume {
 namespace {
 
+using test::nan;
 using test::V;
-
-const double nan = std::numeric_limits<double>::quiet_NaN();
 
 class LogicAndComparisonComputeNodesTest : public ::testing::Test {
 protected:

@@ -9,10 +9,10 @@
 namespace emberlume {
 namespace {
 
+using test::inf;
+using test::nan;
 using test::V;
 
-const double nan = std::numeric_limits<double>::quiet_NaN();
-const double inf = std::numeric_limits<double>::infinity();
 const std::int64_t lowest = std::numeric_limits<std::int64_t>::min();
 const std::int64_t highest = std::numeric_limits<std::int64_t>::max();
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,9 @@
 namespace emberlume::test {
 
 using V = VariantValue;
+
+inline constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+inline constexpr double inf = std::numeric_limits<double>::infinity();
 
 // One evaluation of a node type with the given inputs and the expected outputs.
 struct EvaluationCase {

@@ -1,5 +1,3 @@
-#include <limits>
-
 #include "NodeTestSupport.h"
 #include "engine/computegraph/ColorComputeNodes.h"
 #include "engine/computegraph/UtilComputeNodes.h"
@@ -7,10 +5,9 @@
 namespace emberlume {
 namespace {
 
+using test::inf;
+using test::nan;
 using test::V;
-
-const double nan = std::numeric_limits<double>::quiet_NaN();
-const double inf = std::numeric_limits<double>::infinity();
 
 class UtilAndColorComputeNodesTest : public ::testing::Test {
 protected:

@@ -29,7 +29,7 @@ std::string toHex(const std::vector<std::uint8_t>& bytes) {
     return hex;
 }
 
-std::string rawBase64(const std::vector<std::uint8_t>& bytes) {
+std::string pixelsBase64(const std::vector<std::uint8_t>& bytes) {
     return emberlume::encodeBase64(bytes.data(), bytes.size());
 }
 
@@ -179,7 +179,7 @@ TEST(ImageResourceJson, ChannelsFallBackToBitsPerPixel) {
         j["width"] = 1;
         j["height"] = 1;
         j["compression"] = "none";
-        j["data"] = row.channels == 0 ? "" : rawBase64(std::vector<std::uint8_t>(row.channels, 5));
+        j["data"] = row.channels == 0 ? "" : pixelsBase64(std::vector<std::uint8_t>(row.channels, 5));
         auto image = j.get<ImageResource>();
         EXPECT_EQ(image.channels(), row.channels);
         EXPECT_EQ(image.dataSize(), row.channels);
@@ -201,7 +201,7 @@ TEST(ImageResourceJson, ColorSpaceAndCompressionNames) {
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        Json j = {{"width", 1}, {"height", 1}, {"channels", 1}, {"data", rawBase64({42})}};
+        Json j = {{"width", 1}, {"height", 1}, {"channels", 1}, {"data", pixelsBase64({42})}};
         if (!row.colorSpace.is_null()) {
             j["color_space"] = row.colorSpace;
         }
@@ -212,7 +212,7 @@ TEST(ImageResourceJson, ColorSpaceAndCompressionNames) {
         {"missing", Json()}, {"none", "none"}, {"unknown name", "ZLIB"}, {"not a string", 1}};
     for (const auto& [name, method] : rawMethods) {
         SCOPED_TRACE(name);
-        Json j = {{"width", 2}, {"height", 1}, {"channels", 1}, {"data", rawBase64({42, 43})}};
+        Json j = {{"width", 2}, {"height", 1}, {"channels", 1}, {"data", pixelsBase64({42, 43})}};
         if (!method.is_null()) {
             j["compression"] = method;
         }
@@ -241,7 +241,7 @@ TEST(ImageResourceJson, RefusesBadSizesAndLeavesTheImageUnchanged) {
         Json j = row.image;
         j["name"] = "bad";
         j["compression"] = "none";
-        j["data"] = rawBase64(row.rawPixels);
+        j["data"] = pixelsBase64(row.rawPixels);
         auto image = sampleImage();
         try {
             from_json(j, image);

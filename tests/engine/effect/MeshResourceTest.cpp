@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/common/Base64.h"
+#include "RawPayload.h"
 #include "engine/common/DeserializationException.h"
 #include "engine/effect/MeshResource.h"
 #include "support/PythonPayload.h"
@@ -20,14 +20,12 @@ using Json = nlohmann::ordered_json;
 
 namespace {
 
+using emberlume::test::rawBase64;
+
 std::string inflated(const std::string& payload) {
     auto result = emberlume::test::pythonInflate(payload);
     EXPECT_EQ(result.exitCode, 0) << result.output;
     return result.output;
-}
-
-std::string rawBase64(const std::string& text) {
-    return emberlume::encodeBase64(reinterpret_cast<const unsigned char*>(text.data()), text.size());
 }
 
 MeshResource triangle() {

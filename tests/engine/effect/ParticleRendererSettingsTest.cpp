@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "SceneTestSupport.h"
 #include "engine/common/DeserializationException.h"
 #include "engine/effect/ParticleRendererSettings.h"
 
@@ -10,16 +11,9 @@ namespace emberlume {
 namespace {
 
 using Json = nlohmann::ordered_json;
+using test::keysOf;
 using SmoothingMethod = ParticleTrailRendererSettings::SmoothingMethod;
 using TextureRotation = ParticleTrailRendererSettings::TextureRotation;
-
-std::vector<std::string> keysOf(const Json& j) {
-    std::vector<std::string> keys;
-    for (const auto& item : j.items()) {
-        keys.push_back(item.key());
-    }
-    return keys;
-}
 
 ParticleTrailRendererSettings customTrail() {
     ParticleTrailRendererSettings trail;

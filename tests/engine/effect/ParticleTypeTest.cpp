@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "SceneTestSupport.h"
 #include "engine/common/DeserializationException.h"
 #include "engine/computegraph/OutputComputeNode.h"
 #include "engine/effect/ParticleType.h"
@@ -12,6 +13,7 @@ namespace emberlume {
 namespace {
 
 using Json = nlohmann::ordered_json;
+using test::keysOf;
 using Value = VariantParameter::Value;
 
 // The 29 properties with their JSON keys, in member order.
@@ -87,14 +89,6 @@ ParticleType customType() {
         value += 1.0;
     });
     return type;
-}
-
-std::vector<std::string> keysOf(const Json& j) {
-    std::vector<std::string> keys;
-    for (const auto& item : j.items()) {
-        keys.push_back(item.key());
-    }
-    return keys;
 }
 
 class ParticleTypeTest : public ::testing::Test {

@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "SceneTestSupport.h"
 #include "engine/common/DeserializationException.h"
 #include "engine/effect/ResourceCollection.h"
 
@@ -12,6 +13,7 @@ namespace emberlume {
 namespace {
 
 using Json = nlohmann::ordered_json;
+using test::keysOf;
 
 ImageResource image(const std::string& name, std::uint8_t shade) {
     const std::uint8_t pixels[6] = {shade, 0, 0, 0, shade, 0};
@@ -40,14 +42,6 @@ ResourceCollection sample() {
                                                                      ShaderGraph()));
     resources.vectorFields().emplace("fields/wind.fga", wind());
     return resources;
-}
-
-std::vector<std::string> keysOf(const Json& j) {
-    std::vector<std::string> keys;
-    for (const auto& item : j.items()) {
-        keys.push_back(item.key());
-    }
-    return keys;
 }
 
 void expectSameAsSample(const ResourceCollection& resources) {

@@ -23,15 +23,8 @@
 namespace emberlume {
 namespace {
 
+using test::idsOf;
 using test::Json;
-
-std::vector<id_t> idsOf(const SceneGraph& graph) {
-    std::vector<id_t> ids;
-    for (const auto& node : graph) {
-        ids.push_back(node->id());
-    }
-    return ids;
-}
 
 Json groupObject(const Json& id, const Json& parentId = nullptr) {
     return {{"id", id}, {"parent_id", parentId}, {"node_type", "group"}};

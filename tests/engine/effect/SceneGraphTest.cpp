@@ -12,13 +12,7 @@
 namespace emberlume {
 namespace {
 
-std::vector<id_t> idsOf(const SceneGraph& graph) {
-    std::vector<id_t> ids;
-    for (const auto& node : graph) {
-        ids.push_back(node->id());
-    }
-    return ids;
-}
+using test::idsOf;
 
 std::unique_ptr<Node> groupNode(id_t id, id_t parentId) { return std::make_unique<GroupNode>(id, parentId); }
 

@@ -9,6 +9,7 @@
 #include "engine/common/VariantValue.h"
 #include "engine/computegraph/ComputeGraph.h"
 #include "engine/computegraph/OutputComputeNode.h"
+#include "engine/effect/SceneGraph.h"
 
 namespace emberlume::test {
 
@@ -25,6 +26,15 @@ inline std::vector<std::string> keysOf(const Json& j) {
         keys.push_back(item.key());
     }
     return keys;
+}
+
+// The ids of the graph's nodes in its order.
+inline std::vector<id_t> idsOf(const SceneGraph& graph) {
+    std::vector<id_t> ids;
+    for (const auto& node : graph) {
+        ids.push_back(node->id());
+    }
+    return ids;
 }
 
 // A property graph whose output reads effect input `sceneInput`; evaluated without that

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/common/Base64.h"
+#include "RawPayload.h"
 #include "engine/common/DecompressionException.h"
 #include "engine/common/DeserializationException.h"
 #include "engine/effect/VectorFieldResource.h"
@@ -18,9 +18,7 @@ using Json = nlohmann::ordered_json;
 
 namespace {
 
-std::string rawBase64(const std::string& text) {
-    return emberlume::encodeBase64(reinterpret_cast<const unsigned char*>(text.data()), text.size());
-}
+using emberlume::test::rawBase64;
 
 // 1 x 1 x 2 with (1, 2, 3) at z = 0 and (4, 5, 6) at z = 1.
 VectorFieldResource twoCells() {

@@ -9,6 +9,7 @@
 
 #include "tests/engine/common/GlmPrint.h"
 #include "tests/engine/engine/EngineTestSupport.h"
+#include "tests/engine/engine/VectorExpectations.h"
 #include "engine/effect/ParticleType.h"
 #include "engine/engine/AccelerationModifier.h"
 #include "engine/engine/ColorModifier.h"
@@ -26,17 +27,7 @@ using emberlume::test::variedParticles;
 
 namespace {
 
-void expectNear(const glm::dvec3& actual, const glm::dvec3& expected, double eps = 1e-12) {
-    for (int k = 0; k < 3; ++k) {
-        EXPECT_NEAR(actual[k], expected[k], eps) << "component " << k << " of " << ::testing::PrintToString(actual);
-    }
-}
-
-void expectNear(const glm::dvec4& actual, const glm::dvec4& expected, double eps = 1e-12) {
-    for (int k = 0; k < 4; ++k) {
-        EXPECT_NEAR(actual[k], expected[k], eps) << "component " << k << " of " << ::testing::PrintToString(actual);
-    }
-}
+using emberlume::test::expectNear;
 
 // A type whose every property varies over life, so that sampling at the wrong life shows.
 ParticleType variedType(RotationMode mode, bool positionRelative) {

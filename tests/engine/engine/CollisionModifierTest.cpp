@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tests/engine/engine/EngineTestSupport.h"
+#include "tests/engine/engine/VectorExpectations.h"
 #include "engine/effect/Effect.h"
 #include "engine/effect/LineCollider.h"
 #include "engine/effect/ParticleType.h"
@@ -22,16 +23,7 @@ using emberlume::test::variedParticles;
 
 namespace {
 
-void expectNear(const glm::dvec3& actual, const glm::dvec3& expected, double eps = 1e-12) {
-    EXPECT_NEAR(actual.x, expected.x, eps);
-    EXPECT_NEAR(actual.y, expected.y, eps);
-    EXPECT_NEAR(actual.z, expected.z, eps);
-}
-
-void expectNear(const glm::dvec2& actual, const glm::dvec2& expected, double eps = 1e-12) {
-    EXPECT_NEAR(actual.x, expected.x, eps);
-    EXPECT_NEAR(actual.y, expected.y, eps);
-}
+using emberlume::test::expectNear;
 
 struct ParticleState {
     glm::dvec3 position;

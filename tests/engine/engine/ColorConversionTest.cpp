@@ -7,21 +7,13 @@
 #include <vector>
 
 #include "tests/engine/common/GlmPrint.h"
+#include "tests/engine/engine/VectorExpectations.h"
 #include "engine/engine/ColorConversion.h"
 #include "engine/engine/Random.h"
 
 using emberlume::hsv2rgb;
 using emberlume::rgb2hsv;
-
-namespace {
-
-void expectNear(const glm::dvec4& actual, const glm::dvec4& expected, double eps = 1e-12) {
-    for (int k = 0; k < 4; ++k) {
-        EXPECT_NEAR(actual[k], expected[k], eps) << "component " << k << " of " << ::testing::PrintToString(actual);
-    }
-}
-
-}
+using emberlume::test::expectNear;
 
 TEST(ColorConversion, NamedColours) {
     struct Row {

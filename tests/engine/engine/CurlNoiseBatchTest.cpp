@@ -1,14 +1,13 @@
 #include <gtest/gtest.h>
 
-#include <bit>
 #include <cmath>
 #include <cstdint>
-#include <limits>
 #include <random>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "tests/engine/engine/EdgeValues.h"
 #include "engine/engine/CurlNoiseBatch.h"
 #include "engine/engine/ForceModifier.h"
 
@@ -16,14 +15,9 @@ using namespace emberlume;
 
 namespace {
 
-const double inf = std::numeric_limits<double>::infinity();
-const double nan = std::numeric_limits<double>::quiet_NaN();
-
-bool sameBits(const glm::dvec3& a, const glm::dvec3& b) {
-    return std::bit_cast<std::uint64_t>(a.x) == std::bit_cast<std::uint64_t>(b.x) &&
-           std::bit_cast<std::uint64_t>(a.y) == std::bit_cast<std::uint64_t>(b.y) &&
-           std::bit_cast<std::uint64_t>(a.z) == std::bit_cast<std::uint64_t>(b.z);
-}
+using emberlume::test::inf;
+using emberlume::test::nan;
+using emberlume::test::sameBits;
 
 // The one-point direction the noise field took for every particle before batching.
 glm::dvec3 onePointDirection(const CurlNoiseBatch::Settings& s, bool is3d, const glm::dvec3& offset) {

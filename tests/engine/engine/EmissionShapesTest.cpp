@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tests/engine/common/GlmPrint.h"
+#include "tests/engine/engine/VectorExpectations.h"
 #include "engine/common/Curve.h"
 #include "engine/common/Transform.h"
 #include "engine/engine/EmissionShapes.h"
@@ -22,14 +23,10 @@ namespace rnd = emberlume::random;
 
 namespace {
 
-constexpr double twoPi = 6.283185307179586;
-constexpr double tolerance = 1e-12;
+using emberlume::test::expectNear;
+using emberlume::test::tolerance;
 
-void expectNear(const glm::dvec3& actual, const glm::dvec3& expected, double eps = tolerance) {
-    EXPECT_NEAR(actual.x, expected.x, eps) << "actual " << ::testing::PrintToString(actual);
-    EXPECT_NEAR(actual.y, expected.y, eps) << "actual " << ::testing::PrintToString(actual);
-    EXPECT_NEAR(actual.z, expected.z, eps) << "actual " << ::testing::PrintToString(actual);
-}
+constexpr double twoPi = 6.283185307179586;
 
 // A shape call on `shapes` and the expected point computed from a twin engine that replays
 // each distribution's draws in their fixed order.

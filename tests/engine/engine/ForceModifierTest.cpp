@@ -12,6 +12,7 @@
 #include <glm/gtx/euler_angles.hpp>
 
 #include "tests/engine/engine/EngineTestSupport.h"
+#include "tests/engine/engine/VectorExpectations.h"
 #include "engine/common/Transform.h"
 #include "engine/effect/Effect.h"
 #include "engine/effect/ParticleType.h"
@@ -26,13 +27,8 @@ using emberlume::test::variedParticles;
 
 namespace {
 
-constexpr double tolerance = 1e-12;
-
-void expectNear(const glm::dvec3& actual, const glm::dvec3& expected, double eps = tolerance) {
-    EXPECT_NEAR(actual.x, expected.x, eps);
-    EXPECT_NEAR(actual.y, expected.y, eps);
-    EXPECT_NEAR(actual.z, expected.z, eps);
-}
+using emberlume::test::expectNear;
+using emberlume::test::tolerance;
 
 // Particles at the given positions with life 0.5, unit size and neither velocity nor force.
 ParticleCollection particlesAt(const std::vector<glm::dvec3>& positions, const glm::dvec3& velocity = glm::dvec3(0.0)) {

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
-#include <limits>
 #include <random>
 #include <span>
 #include <stdexcept>
@@ -12,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "tests/engine/engine/EdgeValues.h"
 #include "engine/engine/Noise.h"
 #include "engine/engine/NoiseBatch.h"
 
@@ -19,8 +19,8 @@ namespace noise = emberlume::noise;
 
 namespace {
 
-const double inf = std::numeric_limits<double>::infinity();
-const double nan = std::numeric_limits<double>::quiet_NaN();
+using emberlume::test::inf;
+using emberlume::test::nan;
 
 std::uint64_t bits(double v) { return std::bit_cast<std::uint64_t>(v); }
 

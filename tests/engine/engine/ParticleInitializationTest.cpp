@@ -8,6 +8,7 @@
 
 #include "tests/engine/common/GlmPrint.h"
 #include "tests/engine/engine/EngineTestSupport.h"
+#include "tests/engine/engine/VectorExpectations.h"
 #include "engine/effect/ParticleEmitter.h"
 #include "engine/effect/ParticleType.h"
 #include "engine/engine/EmissionShapes.h"
@@ -28,11 +29,7 @@ namespace rnd = emberlume::random;
 
 namespace {
 
-void expectNear(const glm::dvec3& actual, const glm::dvec3& expected, double eps = 1e-12) {
-    for (int k = 0; k < 3; ++k) {
-        EXPECT_NEAR(actual[k], expected[k], eps) << "component " << k << " of " << ::testing::PrintToString(actual);
-    }
-}
+using emberlume::test::expectNear;
 
 // One runtime instance and an engine; `initialize` fills slot 0 of it.
 class ParticleInitializationTest : public ::testing::Test {

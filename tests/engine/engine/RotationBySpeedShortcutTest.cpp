@@ -1,12 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstring>
-#include <limits>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "tests/engine/engine/EdgeValues.h"
 #include "tests/engine/engine/EngineTestSupport.h"
 #include "engine/effect/ParticleType.h"
 #include "engine/engine/RotationModifier.h"
@@ -21,8 +20,9 @@ using emberlume::test::variedParticles;
 
 namespace {
 
-constexpr double inf = std::numeric_limits<double>::infinity();
-const double nan = std::numeric_limits<double>::quiet_NaN();
+using emberlume::test::inf;
+using emberlume::test::nan;
+using emberlume::test::sameBits;
 
 const std::vector<glm::dvec3>& edgeVectors() {
     static const std::vector<glm::dvec3> vectors = {
@@ -31,8 +31,6 @@ const std::vector<glm::dvec3>& edgeVectors() {
         {-inf, 0.0, 0.0},       {nan, 1.0, 0.0},    {0.0, -0.0, nan}};
     return vectors;
 }
-
-bool sameBits(const glm::dvec3& a, const glm::dvec3& b) { return std::memcmp(&a, &b, sizeof(a)) == 0; }
 
 }
 

@@ -12,13 +12,13 @@
 #include "editor/localization/LocalizedString.h"
 #include "editor/settings/UserInterfaceSettings.h"
 #include "editor/ui/files/AdvancedRenderSettingsDialog.h"
+#include "tests/editor/ui/files/FilesTestSupport.h"
 
 namespace lumeditor::ui {
 namespace {
 
 using emberlume::RenderSettings;
-
-constexpr const char* framesFolder = "files-frames";
+using test::framesFolder;
 
 RenderSettings previewSettings() {
     RenderSettings settings;

@@ -19,6 +19,7 @@
 #include "editor/settings/UserInterfaceSettings.h"
 #include "editor/task/AsyncTaskQueue.h"
 #include "editor/ui/files/ConversionToolWindow.h"
+#include "tests/editor/ui/files/FilesTestSupport.h"
 #include "support/EffectFileTestSupport.h"
 #include "support/ScratchFolder.h"
 #include "support/TestDataFiles.h"
@@ -28,12 +29,8 @@ namespace {
 
 using conversion::ConversionResult;
 namespace fs = std::filesystem;
-
-constexpr const char* framesFolder = "files-frames";
-
-struct FreshBus {
-    FreshBus() { events::EventQueueRegistry::resetAll(); }
-};
+using test::FreshBus;
+using test::framesFolder;
 
 // The conversion requests the window queues.
 struct QueuedConversions {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <GLFW/glfw3.h>
+#include "editor/platform/Glfw.h"
 
 #include <cstring>
 #include <filesystem>
@@ -22,6 +22,7 @@
 #include "editor/settings/UserInterfaceSettings.h"
 #include "editor/ui/files/ImageImportDialog.h"
 #include "editor/ui/files/MeshImportDialog.h"
+#include "tests/editor/ui/files/FilesTestSupport.h"
 #include "support/ScratchFolder.h"
 #include "support/TestDataFiles.h"
 
@@ -29,8 +30,8 @@ namespace lumeditor::ui {
 namespace {
 
 using assets::MeshNormalsAutoGeneration;
-
-constexpr const char* framesFolder = "files-frames";
+using test::FreshBus;
+using test::framesFolder;
 
 ImGuiWindow* windowNamed(const char* part) {
     for (ImGuiWindow* window : GImGui->Windows) {
@@ -40,11 +41,6 @@ ImGuiWindow* windowNamed(const char* part) {
     }
     return nullptr;
 }
-
-// Clears the bus before the controller below subscribes to it.
-struct FreshBus {
-    FreshBus() { events::EventQueueRegistry::resetAll(); }
-};
 
 class ImportDialogTest : public ::testing::Test, private FreshBus {
 protected:

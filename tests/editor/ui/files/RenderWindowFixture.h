@@ -26,6 +26,7 @@
 #include "editor/ui/UserInterfaceCallbacks.h"
 #include "editor/ui/files/RenderWindow.h"
 #include "tests/editor/rendering/PipelineTestScene.h"
+#include "tests/editor/ui/files/FilesTestSupport.h"
 #include "support/EffectFileTestSupport.h"
 #include "support/ScratchFolder.h"
 
@@ -33,7 +34,6 @@ namespace lumeditor::ui::test {
 
 // Exact in binary, so that frame counts are exact too.
 constexpr double exportTimeStep = 0.0625;
-inline constexpr const char* framesFolder = "files-frames";
 // The particle's colour; it sits in the middle of the frame.
 inline const glm::dvec4 particleColor(0.2, 0.9, 0.3, 1.0);
 
@@ -73,10 +73,6 @@ public:
 
 private:
     RenderWindow& window;
-};
-
-struct FreshBus {
-    FreshBus() { events::EventQueueRegistry::resetAll(); }
 };
 
 // The requests the window queues, taken off the bus without a controller.

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include <GLFW/glfw3.h>
+#include "editor/platform/Glfw.h"
 
 #include <memory>
 #include <optional>

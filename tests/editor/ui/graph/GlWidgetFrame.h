@@ -19,7 +19,7 @@ namespace lumeditor::ui::test {
 
 // Draws ImGui frames with the OpenGL 3 back end into a texture of a real context and reads
 // them back, so a widget's drawing can be checked at the pixels that follow from its layout.
-// The frame is the same borderless window at the origin as WidgetHarness draws.
+// The frame is the same borderless window at the origin as MouseHarness draws.
 class GlWidgetFrame {
 public:
     // Declared first: the context below is made at this size.

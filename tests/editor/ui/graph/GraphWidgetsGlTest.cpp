@@ -22,7 +22,7 @@ using Pixel = std::array<int, 4>;
 constexpr Pixel background = {40, 40, 40, 255};
 constexpr Pixel red = {255, 60, 60, 255};
 constexpr Pixel white = {255, 255, 255, 255};
-constexpr Pixel grey = {128, 128, 128, 255};
+constexpr Pixel gridGrey = {128, 128, 128, 255};
 
 KeyframeGraphConfiguration configuration(double positionGrid) {
     KeyframeGraphConfiguration result;
@@ -32,7 +32,7 @@ KeyframeGraphConfiguration configuration(double positionGrid) {
     result.valueGrid = 0.25;
     result.backgroundColor = IM_COL32(background[0], background[1], background[2], 255);
     result.positionColor = IM_COL32(255, 255, 255, 255);
-    result.gridColor = IM_COL32(grey[0], grey[1], grey[2], 255);
+    result.gridColor = IM_COL32(gridGrey[0], gridGrey[1], gridGrey[2], 255);
     result.graphColors = {IM_COL32(red[0], red[1], red[2], 255), IM_COL32(60, 255, 60, 255),
                           IM_COL32(60, 60, 255, 255), IM_COL32(255, 255, 255, 255)};
     result.pointSize = 4.0f;
@@ -101,7 +101,7 @@ TEST_F(GraphWidgetsGlTest, KeyframesHandlesAndMarkersLieWhereTheViewMapsThem) {
         {"strip diamond of the first keyframe", ImVec2(Scene::stripX(0.2), 10.0f), white},
         {"strip diamond of the selected keyframe, larger", ImVec2(Scene::stripX(0.5) + 4.0f, 10.0f), white},
         {"short tick at 0.05: its top is empty", ImVec2(Scene::stripX(0.05), 3.0f), background},
-        {"short tick at 0.05: its foot", ImVec2(Scene::stripX(0.05), 18.0f), grey},
+        {"short tick at 0.05: its foot", ImVec2(Scene::stripX(0.05), 18.0f), gridGrey},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);

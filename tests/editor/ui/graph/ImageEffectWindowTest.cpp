@@ -2,7 +2,7 @@
 #include "support/PreviewCacheOnGl.h"
 #include "support/LogCapture.h"
 
-#include <GLFW/glfw3.h>
+#include "editor/platform/Glfw.h"
 #include <gtest/gtest.h>
 #include <imgui.h>
 #include <imgui_internal.h>

@@ -51,7 +51,7 @@ public:
     std::optional<std::size_t> selectedControlPoint;
     int changes = 0;
     bool lastResult = false;
-    test::WidgetHarness harness{[this] {
+    test::MouseHarness harness{[this] {
         lastResult = displayKeyframeGraph(shown, graphCount, "graph", size, configuration, cursor, selectedGraph,
                                           selectedKeyframe, selectedControlPoint);
         changes += lastResult ? 1 : 0;

@@ -37,7 +37,7 @@ public:
     double cursor = -1.0;
     std::optional<std::size_t> selectedKeyframe;
     std::vector<bool> results;
-    test::WidgetHarness harness{[this] {
+    test::MouseHarness harness{[this] {
         results.push_back(
             displayKeyframeTimeline(shown, "strip", size, configuration, -1.0, cursor, selectedKeyframe));
     }};

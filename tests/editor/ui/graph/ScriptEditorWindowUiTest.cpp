@@ -1,7 +1,7 @@
 // GLEW before any other OpenGL header.
 #include "support/ImGuiGlCanvas.h"
 
-#include <GLFW/glfw3.h>
+#include "editor/platform/Glfw.h"
 #include <gtest/gtest.h>
 #include <imgui.h>
 #include <imgui_internal.h>

@@ -94,8 +94,8 @@ protected:
         return result;
     }
 
-    test::PreviewCacheOnGl previews;
-    test::HeadlessImGui imgui;
+    lumeditor::test::PreviewCacheOnGl previews;
+    lumeditor::test::HeadlessImGui imgui;
     ColorGradientEditor editor{previews.cache, "gradient", ImGuiColorEditFlags_NoAlpha};
     Gradient owned;
     bool zeroWidth = false;

@@ -18,16 +18,16 @@
 namespace lumeditor::ui {
 namespace {
 
-constexpr int width = 800;
-constexpr int height = 600;
+constexpr int colorFrameWidth = 800;
+constexpr int colorFrameHeight = 600;
 
 glm::ivec3 pixelAt(const std::vector<std::uint8_t>& pixels, int x, int y) {
-    const std::size_t offset = (std::size_t(height - 1 - y) * width + std::size_t(x)) * 4;
+    const std::size_t offset = (std::size_t(colorFrameHeight - 1 - y) * colorFrameWidth + std::size_t(x)) * 4;
     return {pixels[offset], pixels[offset + 1], pixels[offset + 2]};
 }
 
 TEST(ColorWidgetsGl, TheGradientBarShowsItsSamplesAndThePickerItsPalette) {
-    emberlume::test::GlTestContext gl{width, height};
+    emberlume::test::GlTestContext gl{colorFrameWidth, colorFrameHeight};
     Context context{*gl.window, *gl.device};
     ASSERT_NE(loadDefaultFont(16.0f), nullptr);
     ASSERT_TRUE(ImGui_ImplOpenGL3_CreateFontsTexture());
@@ -51,7 +51,7 @@ TEST(ColorWidgetsGl, TheGradientBarShowsItsSamplesAndThePickerItsPalette) {
     for (int frame = 0; frame < 3; ++frame) {
         context.beginFrame();
         ImGui::SetNextWindowPos(ImVec2(0.0f, 0.0f));
-        ImGui::SetNextWindowSize(ImVec2(float(width), float(height)));
+        ImGui::SetNextWindowSize(ImVec2(float(colorFrameWidth), float(colorFrameHeight)));
         ImGui::Begin("Colours", nullptr, ImGuiWindowFlags_NoDecoration);
         ImGui::SetCursorScreenPos(ImVec2(40.0f, 40.0f));
         editor.reset(gradient);
@@ -62,10 +62,10 @@ TEST(ColorWidgetsGl, TheGradientBarShowsItsSamplesAndThePickerItsPalette) {
         ImGui::End();
         context.endFrame();
     }
-    std::vector<std::uint8_t> pixels(std::size_t(width) * height * 4);
-    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    std::vector<std::uint8_t> pixels(std::size_t(colorFrameWidth) * colorFrameHeight * 4);
+    glReadPixels(0, 0, colorFrameWidth, colorFrameHeight, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
     std::filesystem::create_directories("color-frames");
-    emberlume::test::writeRgbaPng("color-frames/gradient-and-picker.png", width, height, pixels);
+    emberlume::test::writeRgbaPng("color-frames/gradient-and-picker.png", colorFrameWidth, colorFrameHeight, pixels);
 
     // Halfway between the red and the green mark the bar is half of each.
     const glm::ivec3 quarter = pixelAt(pixels, 40 + 100, 52);

@@ -45,7 +45,7 @@ public:
 
     static inline const ImVec2 field{40.0f, 8.0f};
 
-    test::WidgetHarness harness;
+    test::MouseHarness harness;
     emberlume::EffectAsset asset;
     SelectionState selection;
     settings::UserSettings settings;

@@ -76,7 +76,7 @@ protected:
         return seen;
     }
 
-    test::HeadlessImGui imgui;
+    lumeditor::test::HeadlessImGui imgui;
     PalettePanel panel{"palette_test"};
 };
 

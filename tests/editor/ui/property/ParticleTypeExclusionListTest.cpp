@@ -69,7 +69,7 @@ protected:
     ParticleTypeExclusionList list;
     Set excluded;
     int changes = 0;
-    test::WidgetHarness harness{[this] { body(); }};
+    test::MouseHarness harness{[this] { body(); }};
 };
 
 TEST_F(ExclusionListTest, TheMenuRemovesTheClickedTypeAndKeepsIdsOfGoneTypes) {

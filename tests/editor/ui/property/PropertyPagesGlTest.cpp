@@ -29,8 +29,8 @@
 namespace lumeditor::ui {
 namespace {
 
-constexpr int width = 560;
-constexpr int height = 520;
+constexpr int pagesWidth = 560;
+constexpr int pagesHeight = 520;
 
 using Tab = PropertyWindow::Tab;
 using Kind = PropertyWindow::ObjectKind;
@@ -73,7 +73,7 @@ protected:
 
     void draw() {
         ImGui::SetNextWindowPos(ImVec2(0.0f, 0.0f));
-        ImGui::SetNextWindowSize(ImVec2(windowWidth, float(height)));
+        ImGui::SetNextWindowSize(ImVec2(windowWidth, float(pagesHeight)));
         window.display();
     }
 
@@ -114,7 +114,7 @@ protected:
         const ImGuiTableColumn& column = table->Columns[1];
         // Clear of the first mark, which sits on the bar's left end.
         const int firstX = static_cast<int>(column.WorkMinX + 0.06f * column.ItemWidth);
-        for (int y = 0; y < height; ++y) {
+        for (int y = 0; y < pagesHeight; ++y) {
             const auto p = screen.pixel(firstX, y);
             if (std::abs(p[0] - start[0]) < 40 && std::abs(p[1] - start[1]) < 40 && std::abs(p[2] - start[2]) < 40) {
                 return screen.pixel(static_cast<int>(column.WorkMinX + fraction * column.ItemWidth), y + 4);
@@ -125,7 +125,7 @@ protected:
     }
 
     rendering::BuiltInMaterialRepository builtInMaterials;
-    lumeditor::test::ImGuiGlFrame screen{width, height};
+    lumeditor::test::ImGuiGlFrame screen{pagesWidth, pagesHeight};
     settings::UserInterfaceSettings interfaceSettings;
     settings::UserSettings settings;
     FilePreviewCache cache{*screen.gl.device, interfaceSettings};
@@ -133,7 +133,7 @@ protected:
     const emberlume::EffectAsset asset = pagesAsset();
     PropertyWindow window{selection, settings, cache};
     ImVec2 tabButton;
-    float windowWidth = float(width);
+    float windowWidth = float(pagesWidth);
 };
 
 TEST_F(PropertyPagesGl, TheLightsGradientShowsItsColours) {
@@ -207,10 +207,10 @@ TEST_F(PropertyPagesGl, TheColourVarianceFieldsShowTheirWholeText) {
         ASSERT_NE(table, nullptr);
         const ImGuiTableColumn& column = table->Columns[1];
         const int left = static_cast<int>(column.WorkMinX);
-        const int right = std::min(static_cast<int>(column.WorkMaxX) + 1, width - 1);
+        const int right = std::min(static_cast<int>(column.WorkMaxX) + 1, pagesWidth - 1);
         // The colour bar's top: its first pixel of the green it starts with.
         int barTop = -1;
-        for (int y = 0; y < height && barTop < 0; ++y) {
+        for (int y = 0; y < pagesHeight && barTop < 0; ++y) {
             const auto p = screen.pixel(static_cast<int>(column.WorkMinX + 0.06f * column.ItemWidth), y);
             if (p[1] > 200 && p[0] < 60 && p[2] < 60) {
                 barTop = y;
@@ -228,7 +228,7 @@ TEST_F(PropertyPagesGl, TheColourVarianceFieldsShowTheirWholeText) {
             int x0, x1, y0;
         };
         std::vector<Frame> frames;
-        for (int y = barTop + 4; y < height - 2 && frames.size() < 3; ++y) {
+        for (int y = barTop + 4; y < pagesHeight - 2 && frames.size() < 3; ++y) {
             if (!frameColour(left + 2, y) || frameColour(left + 2, y - 1)) {
                 continue;
             }

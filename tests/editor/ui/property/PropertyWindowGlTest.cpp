@@ -25,8 +25,8 @@ namespace {
 
 using Tab = PropertyWindow::Tab;
 
-constexpr int width = 640;
-constexpr int height = 720;
+constexpr int canvasWidth = 640;
+constexpr int canvasHeight = 720;
 
 // The property window alone on a real OpenGL context with the editor's fonts, drawn with the
 // dark theme over an opaque black target.
@@ -50,7 +50,7 @@ public:
             frame();
             if (GImGui->HoveredId == id) {
                 canvas.click(ImVec2(shown->Pos.x + 18.0f, y), body);
-                ImGui::GetIO().MousePos = ImVec2(width - 1.0f, height - 1.0f);
+                ImGui::GetIO().MousePos = ImVec2(canvasWidth - 1.0f, canvasHeight - 1.0f);
                 frame();
                 frame();
                 return;
@@ -81,7 +81,7 @@ public:
         return ImVec2(shown->DC.CursorStartPos.x + 3.0f, y + buttonHeight * 0.5f);
     }
 
-    lumeditor::test::ImGuiGlFrame canvas{width, height};
+    lumeditor::test::ImGuiGlFrame canvas{canvasWidth, canvasHeight};
     settings::UserSettings settings;
     FilePreviewCache previews{*canvas.gl.device, settings.userInterfaceSettings};
     emberlume::EffectAsset asset;
@@ -89,7 +89,7 @@ public:
     PropertyWindow window{selection, settings, previews};
     std::function<void()> body = [this] {
         ImGui::SetNextWindowPos(ImVec2(0.0f, 0.0f));
-        ImGui::SetNextWindowSize(ImVec2(static_cast<float>(width), static_cast<float>(height)));
+        ImGui::SetNextWindowSize(ImVec2(static_cast<float>(canvasWidth), static_cast<float>(canvasHeight)));
         window.display();
     };
 };

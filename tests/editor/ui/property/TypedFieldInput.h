@@ -1,6 +1,6 @@
 #pragma once
 
-#include <GLFW/glfw3.h>
+#include "editor/platform/Glfw.h"
 #include <imgui.h>
 
 #include <functional>

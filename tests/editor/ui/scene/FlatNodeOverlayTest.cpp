@@ -18,12 +18,14 @@
 #include "engine/effect/ParticleEmitter.h"
 #include "engine/effect/PlaneCollider.h"
 #include "engine/effect/SpotLightSource.h"
+#include "tests/editor/ui/scene/OverlayTestSupport.h"
 
 namespace lumeditor::ui {
 namespace {
 
 using test::EventRecorder;
 using test::OverlayScene;
+using test::drawnNear;
 using Property = emberlume::AnimatedProperty<glm::dvec3>;
 
 // A scale of 0 along one axis is legal (a flat plane collider, a flat rectangle emitter): such
@@ -121,21 +123,6 @@ int nonFiniteVertices() {
     for (int list = 0; data != nullptr && list < data->CmdListsCount; ++list) {
         for (const ImDrawVert& vertex : data->CmdLists[list]->VtxBuffer) {
             count += std::isfinite(vertex.pos.x) && std::isfinite(vertex.pos.y) ? 0 : 1;
-        }
-    }
-    return count;
-}
-
-// Vertices of the frame just drawn in exactly that colour (anti-aliasing fringes have other
-// alphas) within a few pixels of the point.
-int drawnNear(ImU32 color, ImVec2 point) {
-    int count = 0;
-    const ImDrawData* data = ImGui::GetDrawData();
-    for (int list = 0; data != nullptr && list < data->CmdListsCount; ++list) {
-        for (const ImDrawVert& vertex : data->CmdLists[list]->VtxBuffer) {
-            const float dx = vertex.pos.x - point.x;
-            const float dy = vertex.pos.y - point.y;
-            count += vertex.col == color && dx * dx + dy * dy <= 36.0f ? 1 : 0;
         }
     }
     return count;

@@ -117,11 +117,11 @@ enum ToolBarItem : std::size_t {
     moveButton = 0,
     rotateButton,
     scaleButton,
-    translationSnap,
+    translationSnapToggle,
     translationStep,
-    rotationSnap,
+    rotationSnapToggle,
     rotationStep,
-    scalingSnap,
+    scalingSnapToggle,
     scalingStep,
     speedLabel,
     speedField,
@@ -259,7 +259,7 @@ TEST_F(GizmoOverlayTest, SnapAndSpeedFieldsAreClampedAndSentThroughThePreference
     settings::SceneSettings before = scene;
 
     // Switching rotation snapping sends all three settings, one of them changed.
-    clickItem(items, rotationSnap);
+    clickItem(items, rotationSnapToggle);
     ASSERT_EQ(log.snaps.size(), 1u);
     EXPECT_EQ(log.snaps[0].snapTranslation, before.snapTranslation);
     EXPECT_EQ(log.snaps[0].snapRotation, settings::SceneSettings::SnapSetting(!before.snapRotation.enabled, 10.0));
@@ -334,8 +334,8 @@ TEST_F(GizmoOverlayTest, EveryItemIsDrawnInEveryFrameOfASnapFieldDrag) {
         ToolBarItem first;
         ToolBarItem last;
     };
-    const std::vector<Span> spans = {{"rotation snap", rotationSnap, rotationStep},
-                                     {"scaling snap", scalingSnap, scalingStep},
+    const std::vector<Span> spans = {{"rotation snap", rotationSnapToggle, rotationStep},
+                                     {"scaling snap", scalingSnapToggle, scalingStep},
                                      {"camera speed", speedLabel, speedField}};
     std::vector<int> still;
     for (const Span& span : spans) {
@@ -373,7 +373,7 @@ TEST_F(GizmoOverlayTest, PreferencesOutOfRangeAreSentBackInRange) {
     frame();
     std::vector<FoundItem> items = toolBar();
     ASSERT_EQ(items.size(), itemCount);
-    clickItem(items, rotationSnap);
+    clickItem(items, rotationSnapToggle);
     ASSERT_EQ(log.snaps.size(), 1u);
     EXPECT_EQ(log.snaps[0].snapTranslation.distance, GizmoOverlay::minSnapTranslation);
     EXPECT_EQ(log.snaps[0].snapScaling.distance, GizmoOverlay::minSnapScaling);

@@ -11,7 +11,7 @@ namespace lumeditor::ui {
 namespace {
 
 using emberlume::id_t;
-using Harness = test::OverlayHarness<GroupNodeOverlay>;
+using GroupHarness = test::OverlayHarness<GroupNodeOverlay>;
 using Property = emberlume::AnimatedProperty<glm::dvec3>;
 
 // Two groups, A at (-0.5, 0, 0) and B at (0.5, 0, 0); in 3D seen from (0, 0, 5).
@@ -54,7 +54,7 @@ TEST(GroupNodeOverlayTest, EveryGroupIsMarkedWhileEnabledAndTheSelectedOneAlways
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        Harness h(twoGroups(row.is3d));
+        GroupHarness h(twoGroups(row.is3d));
         if (row.selectB) {
             h.selection.selectNode(h.nodeAt(1).id());
         }
@@ -79,7 +79,7 @@ TEST(GroupNodeOverlayTest, ASelectedMovingGroupIsMarkedBrightAtItsStartAndFaintW
     keyframes.addPoint(1.0, glm::dvec3(0.5, 10.0, 0.0));
     b.position().keyframes(keyframes);
     b.position().recalculateResult();
-    Harness h(asset);
+    GroupHarness h(asset);
     h.selection.selectNode(h.nodeAt(1).id());
     h.driver.userSettings.sceneSettings.playing = true;
     for (int frame = 0; frame < 30; ++frame) {
@@ -112,7 +112,7 @@ TEST(GroupNodeOverlayTest, In2dEveryGroupCanBeDraggedIn3dOnlyTheSelectedOne) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        Harness h(twoGroups(row.is3d));
+        GroupHarness h(twoGroups(row.is3d));
         const id_t a = h.nodeAt(0).id();
         const id_t b = h.nodeAt(1).id();
         if (row.selectA) {
@@ -145,7 +145,7 @@ TEST(GroupNodeOverlayTest, TheSelectedGroupShowsTheGizmoOfTheChosenKind) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        Harness h(twoGroups(true));
+        GroupHarness h(twoGroups(true));
         h.selection.selectNode(h.nodeAt(1).id());
         h.sceneState.gizmoType(row.type);
         h.driver.frame();

@@ -16,7 +16,7 @@ namespace {
 
 using emberlume::id_t;
 using emberlume::LightSourceType;
-using Harness = test::OverlayHarness<LightSourceOverlay>;
+using LightHarness = test::OverlayHarness<LightSourceOverlay>;
 using Property = emberlume::AnimatedProperty<glm::dvec3>;
 
 emberlume::LightSource& addLight(emberlume::SceneGraph& scene, LightSourceType kind) {
@@ -77,7 +77,7 @@ TEST(LightSourceOverlayTest, EachKindShowsItsExtent) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        Harness h(oneLight(row.kind, row.scaleX));
+        LightHarness h(oneLight(row.kind, row.scaleX));
         h.selection.selectNode(h.nodeAt(0).id());
         h.driver.frame();
         const ImVec2 centre = h.screen(glm::dvec3(0.0));
@@ -111,7 +111,7 @@ TEST(LightSourceOverlayTest, OnlyTheSelectedLightIsDrawnWhileDisabledAndNoneIn2d
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        Harness h(oneLight(LightSourceType::point, 1.0, row.is3d));
+        LightHarness h(oneLight(LightSourceType::point, 1.0, row.is3d));
         h.overlay.enable(row.enabled);
         if (row.selected) {
             h.selection.selectNode(h.nodeAt(0).id());
@@ -157,7 +157,7 @@ TEST(LightSourceOverlayTest, TheGizmoFollowsTheKindOfLightAndScalesOnlyTheRange)
         emberlume::EffectAsset asset = oneLight(row.kind, 1.0);
         asset.cameraSettings().position = glm::dvec3(0.0, 0.0, 5.0);
         asset.cameraSettings().fieldOfView = 60.0;
-        Harness h(asset);
+        LightHarness h(asset);
         h.selection.selectNode(h.nodeAt(0).id());
         h.sceneState.gizmoType(row.type);
         h.driver.frame();
@@ -195,7 +195,7 @@ TEST(LightSourceOverlayTest, ALightWithACollapsedAxisIsDrawnWithoutNonFinitePoin
         auto& light = asset.effect().sceneGraph().atIndex(0);
         light.scale() = Property(0.0, row.scale);
         light.rotation() = Property(0.0, glm::dvec3(30.0, 20.0, 10.0));
-        Harness h(asset);
+        LightHarness h(asset);
         h.selection.selectNode(h.nodeAt(0).id());
         h.sceneState.gizmoType(GizmoType3d::rotation);
         h.driver.frame();

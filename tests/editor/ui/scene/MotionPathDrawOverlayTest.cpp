@@ -12,6 +12,7 @@
 #include "editor/events/ParticleTypePropertyEvents.h"
 #include "editor/ui/scene/MotionPathDrawOverlay.h"
 #include "engine/effect/GroupNode.h"
+#include "tests/editor/ui/scene/OverlayTestSupport.h"
 
 namespace lumeditor::ui {
 namespace {
@@ -19,18 +20,10 @@ namespace {
 using property::EffectObjectId;
 using property::EffectObjectType;
 using test::OverlayScene;
+using test::curveThrough;
 
-constexpr emberlume::id_t childId{1};
-constexpr emberlume::id_t typeId{0};
-
-emberlume::Curve<glm::dvec3> curveThrough(const std::vector<glm::dvec3>& values) {
-    emberlume::Curve<glm::dvec3> curve;
-    for (std::size_t i = 0; i < values.size(); ++i) {
-        curve.addPoint(values.size() > 1 ? static_cast<double>(i) / static_cast<double>(values.size() - 1) : 0.0,
-                       values[i]);
-    }
-    return curve;
-}
+constexpr emberlume::id_t drawingChildId{1};
+constexpr emberlume::id_t drawingTypeId{0};
 
 // A child group under a parent that is moved, turned and scaled, so that the child's position
 // keyframes, which are in the parent's space, lie elsewhere in the scene than their values say.
@@ -59,10 +52,10 @@ protected:
         overlay().reset(object, path);
         scene.driver.frame();
     }
-    const emberlume::Node& child() { return scene.driver.asset().effect().sceneGraph().at(childId); }
+    const emberlume::Node& child() { return scene.driver.asset().effect().sceneGraph().at(drawingChildId); }
     glm::dvec3 parentToWorld(const glm::dvec3& value) {
-        emberlume::Transform parent =
-            scene.driver.asset().effect().sceneGraph().parentBaseTransform(childId, emberlume::RuntimeContext(0.0, 0.0));
+        emberlume::Transform parent = scene.driver.asset().effect().sceneGraph().parentBaseTransform(
+            drawingChildId, emberlume::RuntimeContext(0.0, 0.0));
         return glm::dvec3(parent.matrix() * glm::dvec4(value, 1.0));
     }
 
@@ -76,8 +69,8 @@ protected:
 
 TEST_F(MotionPathDrawOverlayTest, AClickWithoutDragOnAnEmptyPathGivesOneKeyframeAtTheClick) {
     const std::string before = scene.json();
-    const emberlume::ParticleType& type = scene.driver.asset().effect().particleTypes().at(typeId);
-    start(EffectObjectId(typeId, EffectObjectType::particleType), emberlume::AnimatedProperty<glm::dvec3>());
+    const emberlume::ParticleType& type = scene.driver.asset().effect().particleTypes().at(drawingTypeId);
+    start(EffectObjectId(drawingTypeId, EffectObjectType::particleType), emberlume::AnimatedProperty<glm::dvec3>());
     ImVec2 at = scene.screen(glm::dvec3(0.2, -0.1, 0.0));
     scene.driver.click(at);
     glm::dvec3 expected = scene.world(at);
@@ -99,7 +92,7 @@ TEST_F(MotionPathDrawOverlayTest, AClickWithoutDragOnAnEmptyPathGivesOneKeyframe
 TEST_F(MotionPathDrawOverlayTest, ANodesStrokeIsKeptInItsParentsSpaceAndContinuesItsPath) {
     const std::string before = scene.json();
     const emberlume::AnimatedProperty<glm::dvec3> old = child().position();
-    start(EffectObjectId(childId, EffectObjectType::node), old);
+    start(EffectObjectId(drawingChildId, EffectObjectType::node), old);
     // The old keyframes are where the parent puts them on screen.
     ASSERT_EQ(overlay().stroke().size(), 3u);
     for (std::size_t i = 0; i < 3; ++i) {
@@ -143,7 +136,7 @@ TEST_F(MotionPathDrawOverlayTest, ANodesStrokeIsKeptInItsParentsSpaceAndContinue
 }
 
 TEST_F(MotionPathDrawOverlayTest, PointsAreSpacedByTwiceTheFontSize) {
-    start(EffectObjectId(typeId, EffectObjectType::particleType), emberlume::AnimatedProperty<glm::dvec3>());
+    start(EffectObjectId(drawingTypeId, EffectObjectType::particleType), emberlume::AnimatedProperty<glm::dvec3>());
     ImVec2 from = scene.screen(glm::dvec3(0.0));
     float spacing = 2.0f * ImGui::GetFontSize();
     scene.driver.press(from);
@@ -164,7 +157,8 @@ TEST_F(MotionPathDrawOverlayTest, PointsAreSpacedByTwiceTheFontSize) {
         EXPECT_EQ(overlay().stroke().size(), row.points);
     }
     scene.driver.release();
-    EXPECT_EQ(scene.driver.asset().effect().particleTypes().at(typeId).motionPath().keyframes().points().size(), 3u);
+    EXPECT_EQ(scene.driver.asset().effect().particleTypes().at(drawingTypeId).motionPath().keyframes().points().size(),
+              3u);
 }
 
 TEST_F(MotionPathDrawOverlayTest, EndingAndCancelling) {
@@ -203,7 +197,8 @@ TEST_F(MotionPathDrawOverlayTest, EndingAndCancelling) {
         OverlayScene fresh(drawingScene(false));
         auto& drawing = *fresh.window.overlay<MotionPathDrawOverlay>();
         drawing.enable(true);
-        drawing.reset(EffectObjectId(typeId, EffectObjectType::particleType), emberlume::AnimatedProperty<glm::dvec3>());
+        drawing.reset(EffectObjectId(drawingTypeId, EffectObjectType::particleType),
+                      emberlume::AnimatedProperty<glm::dvec3>());
         fresh.driver.frame();
         row.gesture(fresh);
         EXPECT_EQ(drawing.enabled(), row.enabledAfter);
@@ -214,7 +209,7 @@ TEST_F(MotionPathDrawOverlayTest, EndingAndCancelling) {
 
 TEST_F(MotionPathDrawOverlay3dTest, A3dEffectIsNeitherDrawnOnNorListenedTo) {
     const std::string before = scene.json();
-    start(EffectObjectId(childId, EffectObjectType::node), child().position());
+    start(EffectObjectId(drawingChildId, EffectObjectType::node), child().position());
     scene.driver.click(scene.screen(glm::dvec3(0.0)));
     EXPECT_TRUE(overlay().enabled());
     EXPECT_TRUE(overlay().stroke().empty());

@@ -48,7 +48,7 @@ struct Rgb {
 }
 
 const Rgb black{0, 0, 0};
-const Rgb white{255, 255, 255};
+const Rgb handleWhite{255, 255, 255};
 const Rgb magenta{255, 25, 255};
 const Rgb xAxis{220, 56, 56};
 const Rgb yAxis{72, 200, 64};
@@ -129,8 +129,8 @@ TEST(NodeOverlayGlTest, GroupsIn2dShowADiscAndAMoveHandleEachTheSelectedOneBrigh
     c.h().selection.selectNode(c.h().nodeAt(2).id());
     c.capture("groups-2d");
     // The handle is 0.05 units (10 pixels) in radius, the disc a quarter of that.
-    EXPECT_TRUE(near(c.peak({0.0, 0.5, 0.0}, ImVec2(10.0f, 0.0f)), white)) << "the selected group's handle";
-    EXPECT_TRUE(near(c.at({0.0, 0.5, 0.0}), white)) << "its disc";
+    EXPECT_TRUE(near(c.peak({0.0, 0.5, 0.0}, ImVec2(10.0f, 0.0f)), handleWhite)) << "the selected group's handle";
+    EXPECT_TRUE(near(c.at({0.0, 0.5, 0.0}), handleWhite)) << "its disc";
     const Rgb faint = c.peak({0.5, -0.5, 0.0}, ImVec2(10.0f, 0.0f));
     EXPECT_GT(faint.r, 40) << "another group's handle, faint";
     EXPECT_LT(faint.r, 128);
@@ -182,7 +182,7 @@ TEST(NodeOverlayGlTest, TheSelectedGroupIn3dShowsItsGizmoOfEachKind) {
     };
     const std::vector<Row> rows = {
         {"group-3d-translation", GizmoType3d::translation, {40.0f, 0.0f}, xAxis},
-        {"group-3d-rotation", GizmoType3d::rotation, {0.0f, -57.0f}, white},
+        {"group-3d-rotation", GizmoType3d::rotation, {0.0f, -57.0f}, handleWhite},
         {"group-3d-scaling", GizmoType3d::scaling, {0.0f, -30.0f}, yAxis},
     };
     for (const Row& row : rows) {

@@ -19,7 +19,7 @@ namespace {
 
 using test::keyframePositions;
 
-emberlume::Curve<glm::dvec3> curveAt(const std::vector<double>& positions) {
+emberlume::Curve<glm::dvec3> indexedCurveAt(const std::vector<double>& positions) {
     emberlume::Curve<glm::dvec3> curve;
     for (std::size_t i = 0; i < positions.size(); ++i) {
         curve.addPoint(positions[i], glm::dvec3(static_cast<double>(i)));
@@ -49,7 +49,7 @@ TEST(MotionPathAppendTest, NewKeyframesFollowTheLastOneAndPressTheOthersAtTheEnd
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        emberlume::Curve<glm::dvec3> curve = curveAt(row.before);
+        emberlume::Curve<glm::dvec3> curve = indexedCurveAt(row.before);
         appendMotionPathKeyframe(curve, glm::dvec3(7.0, 8.0, 0.0));
         expectPositions(keyframePositions(curve), row.after);
         EXPECT_EQ(curve.controlPoints().size(), 2 * row.after.size());

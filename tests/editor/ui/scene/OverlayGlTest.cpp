@@ -22,11 +22,13 @@
 #include "engine/effect/ParticleEmitter.h"
 #include "engine/effect/PlaneCollider.h"
 #include "engine/effect/ParticleType.h"
+#include "tests/editor/ui/scene/OverlayTestSupport.h"
 
 namespace lumeditor::ui {
 namespace {
 
 using Pixel = std::array<std::uint8_t, 4>;
+using test::curveThrough;
 
 // The pixel in a small square around the point that is closest to the colour: thin lines are
 // smoothed over neighbouring pixels.
@@ -56,15 +58,6 @@ void expectColor(Pixel actual, Pixel expected, int tolerance) {
 }
 
 constexpr Pixel white{255, 255, 255, 255};
-
-emberlume::Curve<glm::dvec3> curveThrough(const std::vector<glm::dvec3>& values) {
-    emberlume::Curve<glm::dvec3> curve;
-    for (std::size_t i = 0; i < values.size(); ++i) {
-        curve.addPoint(static_cast<double>(i) / static_cast<double>(std::max<std::size_t>(values.size() - 1, 1)),
-                       values[i]);
-    }
-    return curve;
-}
 
 TEST(MotionPathDrawOverlayGlTest, TheStrokeShowsItsPointsAndLinesAndTheHintTopLeft) {
     emberlume::EffectAsset asset;

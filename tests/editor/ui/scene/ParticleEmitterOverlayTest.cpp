@@ -12,21 +12,15 @@
 #include "editor/ui/scene/OverlayGeometry.h"
 #include "editor/ui/scene/ParticleEmitterOverlay.h"
 #include "engine/effect/ParticleEmitter.h"
+#include "tests/editor/ui/scene/OverlayTestSupport.h"
 
 namespace lumeditor::ui {
 namespace {
 
 using Shape = emberlume::ParticleEmitter::Shape;
 using test::OverlayScene;
-
-emberlume::Curve<glm::dvec3> curveThrough(const std::vector<glm::dvec3>& values) {
-    emberlume::Curve<glm::dvec3> curve;
-    for (std::size_t i = 0; i < values.size(); ++i) {
-        curve.addPoint(static_cast<double>(i) / static_cast<double>(std::max<std::size_t>(values.size(), 2) - 1),
-                       values[i]);
-    }
-    return curve;
-}
+using test::curveThrough;
+using test::drawnNear;
 
 const std::vector<glm::dvec3> pathPoints = {glm::dvec3(-0.3, 0.0, 0.0), glm::dvec3(0.0, 0.2, 0.0),
                                             glm::dvec3(0.3, 0.0, 0.0)};
@@ -229,20 +223,6 @@ TEST_F(ParticleEmitterOverlay3dTest, ThePathPointGizmoMovesTheClickedPointInSnap
     EXPECT_EQ(scene.undoCount(), 1u);
     scene.driver.project().undo();
     EXPECT_EQ(scene.json(), before);
-}
-
-// Vertices of the frame just drawn in exactly that colour within a few pixels of the point.
-int drawnNear(ImU32 color, ImVec2 point) {
-    int count = 0;
-    const ImDrawData* data = ImGui::GetDrawData();
-    for (int list = 0; data != nullptr && list < data->CmdListsCount; ++list) {
-        for (const ImDrawVert& vertex : data->CmdLists[list]->VtxBuffer) {
-            const float dx = vertex.pos.x - point.x;
-            const float dy = vertex.pos.y - point.y;
-            count += vertex.col == color && dx * dx + dy * dy <= 36.0f ? 1 : 0;
-        }
-    }
-    return count;
 }
 
 TEST(ParticleEmitterOverlaySubEmitterTest, ASubEmitterIsNeitherOutlinedNorHandledEvenWhenSelected) {

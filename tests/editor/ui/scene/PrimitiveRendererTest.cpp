@@ -16,7 +16,7 @@
 namespace lumeditor::ui {
 namespace {
 
-constexpr ImU32 white = IM_COL32(255, 255, 255, 255);
+constexpr ImU32 lineColor = IM_COL32(255, 255, 255, 255);
 
 // With identity matrices a world point's clip z is its z and clip w is 1, and a frame at the
 // origin of 200 x 200 pixels puts world (x, y) at (100 + 100 x, 100 - 100 y).
@@ -64,7 +64,7 @@ TEST_F(PrimitiveRendererTest, SegmentsAreCutAtTheNearSideOnlyWithClipping) {
         test::RecordingDrawList fresh;
         PrimitiveRenderer renderer(fresh.get(), ImVec2(0.0f, 0.0f), ImVec2(200.0f, 200.0f), glm::dmat4(1.0),
                                    glm::dmat4(1.0), row.clipping);
-        renderer.drawLine(row.a, row.b, white, 1.0f);
+        renderer.drawLine(row.a, row.b, lineColor, 1.0f);
         std::vector<test::ScreenSegment> drawn = fresh.lines();
         if (!row.drawn) {
             EXPECT_EQ(fresh.vertexCount(), 0);
@@ -85,7 +85,7 @@ TEST_F(PrimitiveRendererTest, APerspectiveSegmentThroughTheCameraKeepsOnlyItsPar
     // The camera stands at z = 1 and looks along -z; the segment passes it at the side.
     glm::dvec3 behind(0.2, 0.3, 3.0);
     glm::dvec3 front(0.2, 0.3, -3.0);
-    renderer.drawLine(behind, front, white, 1.0f);
+    renderer.drawLine(behind, front, lineColor, 1.0f);
     std::vector<test::ScreenSegment> drawn = lines();
     ASSERT_EQ(drawn.size(), 1u);
     // Where clip z is 0.001 for the OpenGL perspective: z_clip = A z_view + B, w = -z_view.
@@ -117,15 +117,15 @@ TEST_F(PrimitiveRendererTest, PolylinesDrawOneSegmentPerPairAndCloseWhenAsked) {
         test::RecordingDrawList fresh;
         PrimitiveRenderer renderer(fresh.get(), ImVec2(0.0f, 0.0f), ImVec2(200.0f, 200.0f), glm::dmat4(1.0),
                                    glm::dmat4(1.0), false);
-        renderer.drawPolyline(row.points, white, 1.0f, row.closed);
+        renderer.drawPolyline(row.points, lineColor, 1.0f, row.closed);
         EXPECT_EQ(fresh.lines().size(), row.segments);
     }
 }
 
 TEST_F(PrimitiveRendererTest, ShapesArePlacedByOriginRotationAndPivot) {
     PrimitiveRenderer renderer = flat(false);
-    renderer.drawRectangleOutline({0.1, 0.2, 0}, {0.6, 0.2}, {0, 0, 0}, {0, 0, 0}, white, 1.0f);
-    renderer.drawRectangleOutline({0, 0, 0}, {0.6, 0.2}, {90, 0, 0}, {0, 0, 0}, white, 1.0f);
+    renderer.drawRectangleOutline({0.1, 0.2, 0}, {0.6, 0.2}, {0, 0, 0}, {0, 0, 0}, lineColor, 1.0f);
+    renderer.drawRectangleOutline({0, 0, 0}, {0.6, 0.2}, {90, 0, 0}, {0, 0, 0}, lineColor, 1.0f);
     std::vector<test::ScreenSegment> drawn = lines();
     ASSERT_EQ(drawn.size(), 8u);
     // Corners (-w/2, -h/2), (w/2, -h/2), (w/2, h/2), (-w/2, h/2) around the centre.
@@ -147,18 +147,18 @@ TEST_F(PrimitiveRendererTest, EveryShapeDrawsItsOutlineSegments) {
     };
     const glm::dvec3 zero(0.0);
     const std::vector<Row> rows = {
-        {"centred line", [&](const PrimitiveRenderer& r) { r.drawLine(zero, 1.0, zero, zero, white, 1.0f); }, 1},
+        {"centred line", [&](const PrimitiveRenderer& r) { r.drawLine(zero, 1.0, zero, zero, lineColor, 1.0f); }, 1},
         {"cube: six faces of four", [&](const PrimitiveRenderer& r) {
-             r.drawCubeOutline(zero, {0.5, 0.5, 0.5}, zero, zero, white, 1.0f);
+             r.drawCubeOutline(zero, {0.5, 0.5, 0.5}, zero, zero, lineColor, 1.0f);
          }, 24},
         {"sphere: two rings", [&](const PrimitiveRenderer& r) {
-             r.drawSphereOutline(zero, {0.5, 0.5, 0.5}, zero, zero, white, 16, 1.0f);
+             r.drawSphereOutline(zero, {0.5, 0.5, 0.5}, zero, zero, lineColor, 16, 1.0f);
          }, 32},
         {"cylinder: two rings and four sides", [&](const PrimitiveRenderer& r) {
-             r.drawCylinderOutline(zero, {0.5, 0.5, 0.5}, zero, white, 12, 1.0f);
+             r.drawCylinderOutline(zero, {0.5, 0.5, 0.5}, zero, lineColor, 12, 1.0f);
          }, 28},
         {"cone: a ring and four rim lines", [&](const PrimitiveRenderer& r) {
-             r.drawConeOutline(zero, 0.5, 60.0, zero, white, 20, 1.0f);
+             r.drawConeOutline(zero, 0.5, 60.0, zero, lineColor, 20, 1.0f);
          }, 24},
     };
     for (const Row& row : rows) {
@@ -173,12 +173,12 @@ TEST_F(PrimitiveRendererTest, EveryShapeDrawsItsOutlineSegments) {
 TEST_F(PrimitiveRendererTest, LinesAreCentredOrStartAtTheOriginAndTurnAboutThePivot) {
     PrimitiveRenderer renderer = flat(false);
     const glm::dvec3 zero(0.0);
-    renderer.drawLine({0.2, 0.1, 0}, 0.6, zero, zero, white, 1.0f);
-    renderer.drawLineFromCenter({0.2, 0.1, 0}, 0.6, zero, zero, white, 1.0f);
-    renderer.drawLineFromCenter({0.2, 0.1, 0}, {1, 0, 0}, 0.5, {90, 0, 0}, zero, white, 1.0f);
+    renderer.drawLine({0.2, 0.1, 0}, 0.6, zero, zero, lineColor, 1.0f);
+    renderer.drawLineFromCenter({0.2, 0.1, 0}, 0.6, zero, zero, lineColor, 1.0f);
+    renderer.drawLineFromCenter({0.2, 0.1, 0}, {1, 0, 0}, 0.5, {90, 0, 0}, zero, lineColor, 1.0f);
     // Turned half a turn about a pivot 0.25 up from the origin: the segment points down from
     // half a unit above the origin.
-    renderer.drawLineFromCenter({0, 0, 0}, 0.25, {180, 0, 0}, {0, 0.25, 0}, white, 1.0f);
+    renderer.drawLineFromCenter({0, 0, 0}, 0.25, {180, 0, 0}, {0, 0.25, 0}, lineColor, 1.0f);
     std::vector<test::ScreenSegment> drawn = lines();
     ASSERT_EQ(drawn.size(), 4u);
     expectPoint(drawn[0].a, flatScreen(0.2, -0.2));
@@ -194,7 +194,7 @@ TEST_F(PrimitiveRendererTest, ACylinderTurnsAboutItsCentre) {
     PrimitiveRenderer renderer = flat(false);
     // Turned a quarter about y, the cylinder's depth runs along x: its side lines go from
     // x = -d/2 to x = d/2 around the centre.
-    renderer.drawCylinderOutline({0.1, 0.2, 0}, {0.4, 0.6, 0.8}, {0, 90, 0}, white, 12, 1.0f);
+    renderer.drawCylinderOutline({0.1, 0.2, 0}, {0.4, 0.6, 0.8}, {0, 90, 0}, lineColor, 12, 1.0f);
     std::vector<test::ScreenSegment> drawn = lines();
     ASSERT_EQ(drawn.size(), 28u);
     // The side at local (0, h/2).
@@ -212,7 +212,7 @@ TEST_F(PrimitiveRendererTest, ATransformedCurveIsDrawnThroughTheTransform) {
     curve.points() = {{0.0, glm::dvec3(0.0)}, {1.0, glm::dvec3(0.5, 0.0, 0.0)}};
     curve.updateCache();
     PrimitiveRenderer renderer = flat(false);
-    renderer.drawCurve(curve, emberlume::Transform({0.1, 0.2, 0}, {90, 0, 0}, {1, 1, 1}), white, 1.0f);
+    renderer.drawCurve(curve, emberlume::Transform({0.1, 0.2, 0}, {90, 0, 0}, {1, 1, 1}), lineColor, 1.0f);
     std::vector<test::ScreenSegment> drawn = lines();
     ASSERT_FALSE(drawn.empty());
     expectPoint(drawn.front().a, flatScreen(0.1, 0.2));
@@ -231,7 +231,7 @@ TEST_F(PrimitiveRendererTest, SegmentCountsAreRaisedToTwelve) {
         test::RecordingDrawList fresh;
         PrimitiveRenderer renderer(fresh.get(), ImVec2(0.0f, 0.0f), ImVec2(200.0f, 200.0f), glm::dmat4(1.0),
                                    glm::dmat4(1.0), false);
-        renderer.drawCircleOutline({0, 0, 0}, {1.0, 0.5}, {0, 0, 0}, {0, 0, 0}, white, row.segments, 1.0f);
+        renderer.drawCircleOutline({0, 0, 0}, {1.0, 0.5}, {0, 0, 0}, {0, 0, 0}, lineColor, row.segments, 1.0f);
         std::vector<test::ScreenSegment> drawn = fresh.lines();
         ASSERT_EQ(drawn.size(), row.drawn);
         // The first point lies at (w/2, 0), the quarter of the ring at (0, h/2).
@@ -243,7 +243,7 @@ TEST_F(PrimitiveRendererTest, AConeOfNinetyDegreesOpensToItsLength) {
     PrimitiveRenderer renderer = flat(false);
     // Seen from the front with identity matrices, z drops out: the ring shows as a line at
     // y = length from -r to r, the four rim lines start at the apex.
-    renderer.drawConeOutline({0, -0.5, 0}, 0.8, 90.0, {0, 0, 0}, white, 12, 1.0f);
+    renderer.drawConeOutline({0, -0.5, 0}, 0.8, 90.0, {0, 0, 0}, lineColor, 12, 1.0f);
     std::vector<test::ScreenSegment> drawn = lines();
     ASSERT_EQ(drawn.size(), 16u);
     float left = 1000.0f;
@@ -267,9 +267,9 @@ TEST_F(PrimitiveRendererTest, ACurveWithoutInterpolationDrawsOnlyItsPathPoints) 
     curve.points() = {{0.0, glm::dvec3(0.0)}, {0.5, glm::dvec3(0.5, 0.0, 0.0)}, {1.0, glm::dvec3(0.5, 0.5, 0.0)}};
     curve.updateCache();
     PrimitiveRenderer renderer = flat(false);
-    renderer.drawCurve(curve, white, 1.0f);
+    renderer.drawCurve(curve, lineColor, 1.0f);
     EXPECT_EQ(recording.vertexCount(), 0);
-    renderer.drawPath(curve, white, 4.0f, 1.0f);
+    renderer.drawPath(curve, lineColor, 4.0f, 1.0f);
     // Two path segments and three circles of 32 segments, four vertices each.
     EXPECT_EQ(recording.vertexCount(), (2 + 3 * PrimitiveRenderer::pathPointSegments) * 4);
 
@@ -278,7 +278,7 @@ TEST_F(PrimitiveRendererTest, ACurveWithoutInterpolationDrawsOnlyItsPathPoints) 
     curve.updateCache();
     PrimitiveRenderer(linear.get(), ImVec2(0.0f, 0.0f), ImVec2(200.0f, 200.0f), glm::dmat4(1.0), glm::dmat4(1.0),
                       false)
-        .drawCurve(curve, white, 1.0f);
+        .drawCurve(curve, lineColor, 1.0f);
     std::vector<test::ScreenSegment> drawn = linear.lines();
     ASSERT_EQ(drawn.size(), curve.cache().size());
     expectPoint(drawn.front().a, flatScreen(0, 0));
@@ -287,13 +287,13 @@ TEST_F(PrimitiveRendererTest, ACurveWithoutInterpolationDrawsOnlyItsPathPoints) 
 
 TEST_F(PrimitiveRendererTest, PathPointsBehindTheCameraAreSkipped) {
     PrimitiveRenderer renderer = flat(true);
-    renderer.drawPath({{0, 0, 0.5}, {0.5, 0, 0.5}, {0.5, 0, -0.5}}, white, 4.0f, 1.0f);
+    renderer.drawPath({{0, 0, 0.5}, {0.5, 0, 0.5}, {0.5, 0, -0.5}}, lineColor, 4.0f, 1.0f);
     // Two segments (the second cut), and circles only around the two visible points.
     EXPECT_EQ(recording.vertexCount(), (2 + 2 * PrimitiveRenderer::pathPointSegments) * 4);
     test::RecordingDrawList billboard;
     PrimitiveRenderer(billboard.get(), ImVec2(0.0f, 0.0f), ImVec2(200.0f, 200.0f), glm::dmat4(1.0), glm::dmat4(1.0),
                       true)
-        .drawBillboardCircle({0, 0, -0.2}, white, 5.0f, 12);
+        .drawBillboardCircle({0, 0, -0.2}, lineColor, 5.0f, 12);
     EXPECT_EQ(billboard.vertexCount(), 0);
 }
 

@@ -18,17 +18,17 @@ namespace {
 
 using test::OverlayScene;
 
-enum class Kind { group, emitter, collider, field };
+enum class NodeKind { group, emitter, collider, field };
 
-emberlume::Node& addNode(emberlume::SceneGraph& graph, Kind kind) {
+emberlume::Node& addNode(emberlume::SceneGraph& graph, NodeKind kind) {
     switch (kind) {
-    case Kind::group:
+    case NodeKind::group:
         return graph.add<emberlume::GroupNode>(emberlume::id_t());
-    case Kind::emitter:
+    case NodeKind::emitter:
         return graph.add<emberlume::ParticleEmitter>(emberlume::id_t());
-    case Kind::collider:
+    case NodeKind::collider:
         return graph.add<emberlume::PlaneCollider>(emberlume::id_t());
-    case Kind::field:
+    case NodeKind::field:
         return graph.add<emberlume::AccelerationField>(emberlume::id_t());
     }
     throw std::logic_error("unknown node kind");
@@ -41,18 +41,18 @@ emberlume::Node& addNode(emberlume::SceneGraph& graph, Kind kind) {
 TEST(SceneWindowDrawOrderTest, OfTwoHandlesUnderOnePressTheSelectedOrElseTheEarlierOverlayWins) {
     struct Row {
         std::string name;
-        Kind first;
-        Kind second;
+        NodeKind first;
+        NodeKind second;
         // Index into the two nodes: which is selected, and which must move.
         std::optional<int> selected;
         int moved;
     };
     const std::vector<Row> rows = {
-        {"collider before group", Kind::group, Kind::collider, std::nullopt, 1},
-        {"emitter before force field", Kind::field, Kind::emitter, std::nullopt, 1},
-        {"collider before force field", Kind::collider, Kind::field, std::nullopt, 0},
-        {"the selected group before the collider", Kind::group, Kind::collider, 0, 0},
-        {"the selected field before the emitter", Kind::field, Kind::emitter, 0, 0},
+        {"collider before group", NodeKind::group, NodeKind::collider, std::nullopt, 1},
+        {"emitter before force field", NodeKind::field, NodeKind::emitter, std::nullopt, 1},
+        {"collider before force field", NodeKind::collider, NodeKind::field, std::nullopt, 0},
+        {"the selected group before the collider", NodeKind::group, NodeKind::collider, 0, 0},
+        {"the selected field before the emitter", NodeKind::field, NodeKind::emitter, 0, 0},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

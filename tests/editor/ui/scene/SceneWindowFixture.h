@@ -3,7 +3,7 @@
 // GLEW before anything that includes the system OpenGL header.
 #include "support/GlTestContext.h"
 
-#include <GLFW/glfw3.h>
+#include "editor/platform/Glfw.h"
 
 #include <functional>
 #include <string>

@@ -28,6 +28,7 @@
 #include "engine/engine/ParticleCollection.h"
 #include "engine/asset/ImageEffectSettings.h"
 #include "engine/computegraph/ComputeGraph.h"
+#include "tests/editor/ui/scene/SceneScreenshot.h"
 #include "tests/engine/shadergraph/ShaderLanguageFixture.h"
 #include "support/ImGuiCapture.h"
 #include "support/ManualClock.h"
@@ -36,16 +37,10 @@
 namespace lumeditor::ui {
 namespace {
 
+using test::Rgba;
+
 constexpr int screenWidth = 800;
 constexpr int screenHeight = 600;
-
-struct Rgba {
-    int r = 0;
-    int g = 0;
-    int b = 0;
-    int a = 0;
-    int brightness() const { return r + g + b; }
-};
 
 // A pixel of a read-back screen, y growing downwards.
 Rgba pixelAt(const std::vector<std::uint8_t>& pixels, int x, int y) {
@@ -57,9 +52,9 @@ Rgba pixelAt(const std::vector<std::uint8_t>& pixels, int x, int y) {
 // The editor's whole interface drawn on real OpenGL with the default project of one dimension
 // playing in it, as the program shows it after "New": the HDR pipeline renders the running
 // simulation, the interface root shows it in the scene window.
-class SceneScreenshot {
+class DefaultProjectScreenshot {
 public:
-    explicit SceneScreenshot(bool is3d, std::uint32_t frameWidth, std::uint32_t frameHeight) {
+    explicit DefaultProjectScreenshot(bool is3d, std::uint32_t frameWidth, std::uint32_t frameHeight) {
         events::EventQueueRegistry::resetAll();
         emberlume::test::loadCompiledLanguage();
         emberlume::ComputeGraph::nodeFactory.registerBuiltInNodes();
@@ -81,7 +76,7 @@ public:
         root->effectEngine(&runtime->effectEngine());
         target = gl.createColorTarget(screenWidth, screenHeight);
     }
-    ~SceneScreenshot() {
+    ~DefaultProjectScreenshot() {
         root.reset();
         runtime.reset();
         pipeline.reset();
@@ -144,7 +139,7 @@ public:
 
 // Where the overlays' camera puts the particles of the default emitter, as the scene window
 // frames them: the square frame centred on the image region.
-std::vector<ImVec2> particleScreenPoints(const SceneScreenshot& screen) {
+std::vector<ImVec2> particleScreenPoints(const DefaultProjectScreenshot& screen) {
     ImRect region = screen.imageRegion();
     SceneWindow::SceneCrop crop = SceneWindow::sceneCrop(region.GetSize());
     rendering::Camera camera(screen.asset().cameraSettings(), 1.0, screen.asset().effect().is3d());
@@ -170,7 +165,7 @@ std::vector<ImVec2> particleScreenPoints(const SceneScreenshot& screen) {
     return points;
 }
 
-double meanBrightness(const SceneScreenshot& screen, const std::vector<ImVec2>& points, float shiftX) {
+double meanBrightness(const DefaultProjectScreenshot& screen, const std::vector<ImVec2>& points, float shiftX) {
     double sum = 0.0;
     for (ImVec2 point : points) {
         sum += screen.at(static_cast<int>(point.x + shiftX), static_cast<int>(point.y)).brightness();
@@ -179,7 +174,7 @@ double meanBrightness(const SceneScreenshot& screen, const std::vector<ImVec2>& 
 }
 
 // How much brighter the brightest of the three rows around y is in one picture than in another.
-int rowGain(const SceneScreenshot& with, const std::vector<std::uint8_t>& without, int x, float y) {
+int rowGain(const DefaultProjectScreenshot& with, const std::vector<std::uint8_t>& without, int x, float y) {
     int gain = -1000;
     for (int dy = -1; dy <= 1; ++dy) {
         int row = static_cast<int>(y) + dy;
@@ -195,13 +190,13 @@ TEST(SceneWindowGlTest, TheDefaultProjectsPlayWhereTheCameraPutsThemInsideTheFra
         // a frame border shows nowhere on it. One interface context exists at a time.
         std::vector<std::uint8_t> square;
         {
-            SceneScreenshot squareScreen(is3d, 512, 512);
+            DefaultProjectScreenshot squareScreen(is3d, 512, 512);
             squareScreen.play(1.0);
             squareScreen.draw();
             squareScreen.draw();
             square = squareScreen.pixels;
         }
-        SceneScreenshot screen(is3d, 512, 288);
+        DefaultProjectScreenshot screen(is3d, 512, 288);
         screen.play(1.0);
         screen.draw();
         screen.draw();

@@ -29,9 +29,9 @@ namespace {
 
 using test::SceneScreenshot;
 
-constexpr int screenWidth = 1280;
-constexpr int screenHeight = 720;
-constexpr std::uint32_t frameSide = 1024;
+constexpr int presetScreenWidth = 1280;
+constexpr int presetScreenHeight = 720;
+constexpr std::uint32_t presetFrameSide = 1024;
 // A pixel differs clearly when its channels together moved by more than this.
 constexpr int clearDifference = 60;
 // The share of the scene window's pixels that must differ clearly: a few dozen pixels of a
@@ -92,7 +92,7 @@ std::vector<Case> cases() {
         for (const auto& path : presetsFor("effects", is3d)) {
             result.push_back({"effect-" + path.stem().string() + "-" + dimension, [path, is3d]() {
                                   auto project = std::make_unique<project::EffectProject>(
-                                      factory().createEmptyProject(frameSide, frameSide, is3d));
+                                      factory().createEmptyProject(presetFrameSide, presetFrameSide, is3d));
                                   project::EffectProject::IdMap nodes;
                                   project::EffectProject::IdMap types;
                                   project->merge(assets::loadEffectAssetLoggingWarnings(path), true, nodes, types);
@@ -103,7 +103,7 @@ std::vector<Case> cases() {
         for (const auto& path : presetsFor("emitters", is3d)) {
             result.push_back({"emitter-" + path.stem().string() + "-" + dimension, [path, is3d]() {
                                   auto project = std::make_unique<project::EffectProject>(
-                                      factory().createDefaultProject(frameSide, frameSide, is3d));
+                                      factory().createDefaultProject(presetFrameSide, presetFrameSide, is3d));
                                   assets::CachedAssetLoader<emberlume::EffectAsset> loader{
                                       [](const std::filesystem::path& file) {
                                           return assets::loadEffectAssetLoggingWarnings(file);
@@ -111,7 +111,7 @@ std::vector<Case> cases() {
                                   project->addParticleEmitter(emberlume::id_t(), path, false, loader);
                                   return project;
                               },
-                              factory().createDefaultProject(frameSide, frameSide, is3d)
+                              factory().createDefaultProject(presetFrameSide, presetFrameSide, is3d)
                                   .effectAsset()
                                   .effect()
                                   .particleTypes()
@@ -177,7 +177,7 @@ TEST(ShippedPresetsGlTest, EveryPresetIsPlainlyVisibleInsideTheFrameFromTheFirst
     for (const Case& row : all) {
         SCOPED_TRACE(row.name);
         SceneScreenshot::prepareProcess();
-        SceneScreenshot screen(row.make(), screenWidth, screenHeight);
+        SceneScreenshot screen(row.make(), presetScreenWidth, presetScreenHeight);
         hideParticleTypes(*screen.project, 0, true, row.ownTypes);
         double played = 0.0;
         for (double until : {1.0, 3.0}) {

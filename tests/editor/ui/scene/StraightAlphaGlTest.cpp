@@ -31,9 +31,9 @@ namespace {
 using test::Rgba;
 using test::SceneScreenshot;
 
-constexpr int screenWidth = 800;
-constexpr int screenHeight = 600;
-constexpr std::uint32_t frameSide = 256;
+constexpr int spriteScreenWidth = 800;
+constexpr int spriteScreenHeight = 600;
+constexpr std::uint32_t spriteFrameSide = 256;
 
 struct Sprite {
     const char* name;
@@ -103,8 +103,8 @@ std::unique_ptr<project::EffectProject> twoSprites(bool hidden, const Background
         type.visible(!hidden);
     }
     for (emberlume::RenderSettings* settings : {&asset.previewSettings(), &asset.renderSettings()}) {
-        settings->frameWidth = frameSide;
-        settings->frameHeight = frameSide;
+        settings->frameWidth = spriteFrameSide;
+        settings->frameHeight = spriteFrameSide;
         settings->hdrEnabled = false;
         settings->backgroundEnabled = background.on;
         settings->backgroundColor = background.color;
@@ -120,8 +120,8 @@ glm::dvec3 probe(const Sprite& sprite) { return sprite.position + glm::dvec3(0.1
 
 // The frame pixel of a 2D point for the default camera, top row first.
 glm::ivec2 imagePixel(const glm::dvec3& point) {
-    return glm::ivec2(static_cast<int>((point.x + 1.0) * 0.5 * frameSide),
-                      static_cast<int>((1.0 - (point.y + 1.0) * 0.5) * frameSide));
+    return glm::ivec2(static_cast<int>((point.x + 1.0) * 0.5 * spriteFrameSide),
+                      static_cast<int>((1.0 - (point.y + 1.0) * 0.5) * spriteFrameSide));
 }
 
 // Where the scene window shows a 2D point of the effect.
@@ -201,13 +201,13 @@ TEST(StraightAlphaGlTest, SpritesKeepTheirColourAndOpacityUpToTheScreenAndTheFil
         const std::string tag = std::to_string(&background - backgrounds);
         std::vector<std::uint8_t> withoutParticles;
         {
-            SceneScreenshot hidden(twoSprites(true, background), screenWidth, screenHeight);
+            SceneScreenshot hidden(twoSprites(true, background), spriteScreenWidth, spriteScreenHeight);
             hidden.play(0.2);
             hidden.draw();
             hidden.draw();
             withoutParticles = hidden.pixels;
         }
-        SceneScreenshot screen(twoSprites(false, background), screenWidth, screenHeight);
+        SceneScreenshot screen(twoSprites(false, background), spriteScreenWidth, spriteScreenHeight);
         screen.play(0.2);
         screen.draw();
         screen.draw();
@@ -215,8 +215,10 @@ TEST(StraightAlphaGlTest, SpritesKeepTheirColourAndOpacityUpToTheScreenAndTheFil
 
         // The final texture, bottom row first.
         auto result = screen.pipeline->render(screen.engine());
-        std::vector<std::uint8_t> finalImage = screen.gl.readTexture(result.finalTexture, frameSide, frameSide);
-        emberlume::test::writeRgbaPng("straight-alpha-frames/final-" + tag + ".png", frameSide, frameSide, finalImage);
+        std::vector<std::uint8_t> finalImage =
+            screen.gl.readTexture(result.finalTexture, spriteFrameSide, spriteFrameSide);
+        emberlume::test::writeRgbaPng("straight-alpha-frames/final-" + tag + ".png", spriteFrameSide, spriteFrameSide,
+                                      finalImage);
 
         // An exported PNG file of the same scene, at the end of its half second.
         emberlume::test::ScratchFolder folder("straight-alpha-export");
@@ -245,7 +247,7 @@ TEST(StraightAlphaGlTest, SpritesKeepTheirColourAndOpacityUpToTheScreenAndTheFil
             const Rgba expected = expectedPixel(sprite, background);
 
             glm::ivec2 top = imagePixel(probe(sprite));
-            std::size_t at = (static_cast<std::size_t>(frameSide - 1 - top.y) * frameSide + top.x) * 4;
+            std::size_t at = (static_cast<std::size_t>(spriteFrameSide - 1 - top.y) * spriteFrameSide + top.x) * 4;
             Rgba texel{finalImage[at], finalImage[at + 1], finalImage[at + 2], finalImage[at + 3]};
             expectNear(texel, expected, 2, "final texture");
 
@@ -257,7 +259,7 @@ TEST(StraightAlphaGlTest, SpritesKeepTheirColourAndOpacityUpToTheScreenAndTheFil
             int x = static_cast<int>(point.x);
             int y = static_cast<int>(point.y);
             Rgba shown = screen.at(x, y);
-            Rgba under = SceneScreenshot::pixelOf(withoutParticles, screenWidth, screenHeight, x, y);
+            Rgba under = SceneScreenshot::pixelOf(withoutParticles, spriteScreenWidth, spriteScreenHeight, x, y);
             double a = expected.a / 255.0;
             auto over = [a](int colour, int below) {
                 return static_cast<int>(std::lround(colour * a + below * (1.0 - a)));

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <bit>
+#include <cstdint>
+#include <limits>
+
+#include <glm/glm.hpp>
+
+// Values at the edges of the arithmetic, and the comparison that tells them apart: tests that
+// hold an optimised path to the exact results of the plain one.
+namespace emberlume::test {
+
+inline constexpr double inf = std::numeric_limits<double>::infinity();
+inline constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+
+// Every component with the same bits, so that -0 differs from +0 and NaN equals itself.
+inline bool sameBits(const glm::dvec3& a, const glm::dvec3& b) {
+    return std::bit_cast<std::uint64_t>(a.x) == std::bit_cast<std::uint64_t>(b.x) &&
+           std::bit_cast<std::uint64_t>(a.y) == std::bit_cast<std::uint64_t>(b.y) &&
+           std::bit_cast<std::uint64_t>(a.z) == std::bit_cast<std::uint64_t>(b.z);
+}
+
+}
