@@ -20,6 +20,7 @@
 #include "editor/platform/Glfw.h"
 #include "editor/platform/Window.h"
 #include "editor/property/EffectPropertyMetadata.h"
+#include "editor/property/KeyframeValueRange.h"
 #include "editor/ui/Icons.h"
 #include "editor/ui/Shortcut.h"
 #include "editor/ui/graph/KeyframeClipboard.h"
@@ -33,7 +34,6 @@ namespace lumeditor::ui {
 
 namespace {
 
-using constants::largestFloat;
 using property::EffectPropertyMetadata;
 
 constexpr ImU32 lightRed = IM_COL32(255, 120, 120, 255);
@@ -256,7 +256,7 @@ void KeyframeEditorWindow::displayContent() {
     const EffectPropertyMetadata& metadata = metadataOrPlain(property);
     const emberlume::Node* node = editedNode();
     double duration = node != nullptr ? node->duration() : 1.0;
-    double lowerBound = metadata.allowNegative ? -largestFloat : 0.0;
+    const auto range = property::KeyframeValueRange::of(property, metadata);
 
     // A selection past the end (after an undo, a paste or a change of property) is lowered to
     // the last keyframe, and cleared when there is none.
@@ -265,7 +265,7 @@ void KeyframeEditorWindow::displayContent() {
         selectedKeyframeIndex = count > 0 ? std::optional<std::size_t>(count - 1) : std::nullopt;
     }
 
-    bool changed = displayToolBar(lowerBound, largestFloat);
+    bool changed = displayToolBar(range.minimum, range.maximum);
     double lifePosition = -1.0;
     if (node != nullptr && effectEnginePointer != nullptr) {
         lifePosition = node->life(effectEnginePointer->runtimeContext(), true);

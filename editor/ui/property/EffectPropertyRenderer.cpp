@@ -15,11 +15,11 @@
 #include "editor/events/PropertySelectionEvents.h"
 #include "editor/localization/LocalizedString.h"
 #include "editor/property/EffectPropertyMetadata.h"
+#include "editor/property/KeyframeValueRange.h"
 #include "editor/settings/UserSettings.h"
 #include "editor/ui/Icons.h"
 #include "editor/ui/ImGuiWidgetUtil.h"
 #include "editor/ui/SelectionState.h"
-#include "editor/util/Constants.h"
 #include "engine/asset/EffectAsset.h"
 
 namespace lumeditor::ui {
@@ -29,8 +29,6 @@ using property::EffectPropertyId;
 using property::EffectPropertyMetadata;
 
 namespace {
-
-using constants::largestFloat;
 
 constexpr ImGuiSliderFlags clampFlags = ImGuiSliderFlags_AlwaysClamp;
 
@@ -43,8 +41,9 @@ struct Bounds {
 
 Bounds staticBounds(const EffectPropertyMetadata& metadata) { return {metadata.minValue, metadata.maxValue}; }
 
-Bounds animatedBounds(const EffectPropertyMetadata& metadata) {
-    return {metadata.allowNegative ? -largestFloat : 0.0, largestFloat};
+Bounds animatedBounds(EffectPropertyId id, const EffectPropertyMetadata& metadata) {
+    const auto range = property::KeyframeValueRange::of(id, metadata);
+    return {range.minimum, range.maximum};
 }
 
 double propertyDragSpeed(const EffectPropertyMetadata& metadata) {
@@ -216,7 +215,7 @@ template <typename T>
 bool EffectPropertyRenderer::PropertyInput(EffectPropertyId id, emberlume::AnimatedProperty<T>& property) const {
     const EffectPropertyMetadata& metadata = metadataOf(id);
     ScopedId scope(metadata.name);
-    const Bounds bounds = animatedBounds(metadata);
+    const Bounds bounds = animatedBounds(id, metadata);
     if (property.keyframes().points().empty()) {
         double zero = 0.0;
         ImGui::BeginDisabled();

@@ -20,6 +20,7 @@
 #include "support/EditorDriver.h"
 #include "tests/editor/ui/graph/KeyframeEditorLayout.h"
 #include "tests/editor/ui/graph/TimelineLayout.h"
+#include "tests/editor/ui/property/TypedFieldInput.h"
 
 namespace lumeditor::ui {
 namespace {
@@ -563,6 +564,46 @@ TEST(KeyframeEditorWindowTest, TheValueFieldEditsTheShownComponentsOnly) {
     EXPECT_EQ(value.y, 2.0);
     EXPECT_EQ(value.z, 3.0);
     EXPECT_EQ(editor.emitter().position().keyframes().points()[0].value, value);
+}
+
+// Every particle costs work in every frame: a particle number typed into the value field stays
+// within the property's range, while the keyframes of other properties may leave theirs.
+TEST(KeyframeEditorWindowTest, TypedParticleNumbersStayWithinTheirRange) {
+    struct Row {
+        std::string name;
+        EffectPropertyId id;
+        std::string typed;
+        double expected;
+    };
+    const std::vector<Row> rows = {
+        {"number far above its maximum", EffectPropertyId::particleNumber, "1e9", 1000.0},
+        {"number below zero", EffectPropertyId::particleNumber, "-5", 0.0},
+        {"number within its range", EffectPropertyId::particleNumber, "250", 250.0},
+        {"lifespan past its field's range", EffectPropertyId::particleLifespan, "50", 50.0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        KeyframeEditorFixture editor;
+        test::mapEditingKeys();
+        const auto& type = editor.particleType();
+        editor.selection.selectParticleType(type.id());
+        editor.selection.selectAnimatedProperty(
+            row.id, row.id == EffectPropertyId::particleNumber ? type.count() : type.lifespan());
+        editor.driver.frame();
+        editor.window.selectKeyframe(0);
+        editor.driver.frame();
+        const float inner = ImGui::GetStyle().ItemInnerSpacing.x;
+        const float fieldX = editor.toolBarX({1.5f * KeyframeEditorFixture::fontSize() + inner}) + 10.0f;
+        for (int frame = 0; frame < 30; ++frame) {
+            editor.driver.frame();
+        }
+        test::typeIntoField(editor.driver, [&] { editor.driver.frame(); }, ImVec2(fieldX, editor.toolBarY()), row.typed);
+        editor.driver.frame();
+        const auto& edited = row.id == EffectPropertyId::particleNumber ? editor.particleType().count()
+                                                                         : editor.particleType().lifespan();
+        ASSERT_FALSE(edited.keyframes().points().empty());
+        EXPECT_EQ(edited.keyframes().points()[0].value, row.expected);
+    }
 }
 
 }

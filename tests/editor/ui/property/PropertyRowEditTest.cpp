@@ -179,6 +179,11 @@ std::vector<Row> rows() {
          [] { return F::valueInput("##general", "property_particle_number"); }, "250",
          [](const Effect& effect) { EXPECT_EQ(sparks(effect).count().keyframes().points()[0].value, 250.0); },
          "property_particle_number"},
+        // Every particle costs work in every frame: the number stays within its range.
+        {"particle number typed past its maximum", false, selectParticleType(Tab::general),
+         [] { return F::valueInput("##general", "property_particle_number"); }, "1e9",
+         [](const Effect& effect) { EXPECT_EQ(sparks(effect).count().keyframes().points()[0].value, 1000.0); },
+         "property_particle_number"},
         {"emitter spread, first of three keyframes", false, selectNode(test::emitterId, Tab::general),
          [] { return F::valueInput("##general", "property_emitter_spread"); }, "45",
          [](const Effect& effect) {
