@@ -143,11 +143,12 @@ TEST_F(EditorWidgetsTest, NumericWidgetsRefuseTypedValuesThatAreNotFinite) {
     }
 }
 
-// Integer fields read typed text as a number and clamp it: a sign never wraps an unsigned
-// field around ("-5" once became 999 in the layer), an exponent is never dropped ("1e38" once
-// became 138), a number beyond the type's range stops at the bound, and text that is no number
-// keeps the value. One row per kind of integer field of the editor, with its type and range.
-TEST_F(EditorWidgetsTest, IntegerFieldsClampTypedNumbersInsteadOfWrappingThem) {
+// The integer drag reads typed text as a number and clamps it, for every data type it is
+// used with: a sign never wraps an unsigned value around ("-5" once became 999 in the layer),
+// an exponent is never dropped ("1e38" once became 138), a number beyond the type's range stops
+// at the bound, and text that is no number keeps the value. The editor's own integer fields are
+// driven with the same texts through their pages (layer, trail segments, grid sizes, octaves).
+TEST_F(EditorWidgetsTest, IntegerDragsClampTypedNumbersOfEveryDataType) {
     struct Field {
         const char* name;
         ImGuiDataType type;
@@ -157,16 +158,10 @@ TEST_F(EditorWidgetsTest, IntegerFieldsClampTypedNumbersInsteadOfWrappingThem) {
         std::int64_t start;
     };
     const Field fields[] = {
-        {"particle type layer", ImGuiDataType_U32, 0, 999, true, 7},
-        {"trail segments", ImGuiDataType_U32, 1, 1000, true, 10},
-        {"emitter grid size", ImGuiDataType_U32, 1, 1000, true, 4},
-        {"force field grid size", ImGuiDataType_S32, 1, 256, true, 16},
-        {"render frame range", ImGuiDataType_U32, 1, 600, true, 30},
-        {"resolution", ImGuiDataType_U32, 8, 4096, true, 512},
-        {"script keyframe count", ImGuiDataType_U32, 2, 100, true, 10},
-        {"camera speed", ImGuiDataType_S32, 1, 10, true, 5},
-        {"simulation seed", ImGuiDataType_U32, 0, 4294967295LL, false, 1234},
-        {"integer property", ImGuiDataType_S64, -1000000, 1000000, true, 42},
+        {"unsigned 32 bits, bounded", ImGuiDataType_U32, 0, 999, true, 7},
+        {"unsigned 32 bits, unbounded", ImGuiDataType_U32, 0, 4294967295LL, false, 1234},
+        {"signed 32 bits", ImGuiDataType_S32, 1, 256, true, 16},
+        {"signed 64 bits", ImGuiDataType_S64, -1000000, 1000000, true, 42},
     };
     struct Input {
         const char* text;

@@ -80,13 +80,18 @@ TEST(ForceFieldPagesTest, TheGridKeepsToItsRangeAndTheButtonRegeneratesIt) {
         const char* name;
         bool is3d;
         const char* typed;
-        std::int32_t x;
+        // Empty when the size stays as it was.
+        std::optional<std::int32_t> x;
         std::int32_t z;
     };
     const Row rows[] = {
         {"3D, beyond the top", true, "500", 100, 1},
         {"3D, below the bottom", true, "-3", 1, 1},
         {"2D keeps z as stored", false, "7", 7, 1},
+        {"negative", true, "-5", 1, 1},
+        {"exponent", true, "1e38", 100, 1},
+        {"beyond 32 bits", true, "4294967297", 100, 1},
+        {"no number", true, "abc", std::nullopt, 1},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -103,9 +108,10 @@ TEST(ForceFieldPagesTest, TheGridKeepsToItsRangeAndTheButtonRegeneratesIt) {
         fixture.type(*at, row.typed);
         fixture.driver.frame();
         const auto& field = fieldOf<emberlume::AccelerationField>(fixture, accelerationId);
-        EXPECT_EQ(field.accelerationGridSizeX(), row.x);
+        const std::int32_t x = row.x.value_or(before);
+        EXPECT_EQ(field.accelerationGridSizeX(), x);
         EXPECT_EQ(field.accelerationGridSizeZ(), row.z);
-        EXPECT_EQ(grids.events.size(), row.x == before ? 0u : 1u) << "an unchanged size sends nothing";
+        EXPECT_EQ(grids.events.size(), x == before ? 0u : 1u) << "an unchanged size sends nothing";
 
         // The button sends the stored sizes again, which fills the grid anew.
         grids.events.clear();
@@ -122,8 +128,36 @@ TEST(ForceFieldPagesTest, TheGridKeepsToItsRangeAndTheButtonRegeneratesIt) {
         fixture.driver.click(*button);
         fixture.driver.frame();
         ASSERT_EQ(grids.events.size(), 1u);
-        EXPECT_EQ(grids.events[0].gridSizeX, row.x);
+        EXPECT_EQ(grids.events[0].gridSizeX, x);
         EXPECT_EQ(grids.events[0].gridSizeZ, row.z);
+    }
+}
+
+// The octaves are a 64-bit integer property of 1 to 16: typed text is read as a number and held
+// to that range, and text that is no number keeps the 4 stored.
+TEST(ForceFieldPagesTest, TypedOctavesKeepToTheirRange) {
+    struct Row {
+        const char* name;
+        const char* typed;
+        std::int64_t expected;
+    };
+    const Row rows[] = {
+        {"inside", "9", 9},
+        {"negative", "-5", 1},
+        {"exponent", "1e38", 16},
+        {"beyond 32 bits", "4294967297", 16},
+        {"no number", "abc", 4},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        PropertyWindowFixture fixture(fieldAsset(true));
+        fixture.selectNode(noiseId);
+        ASSERT_TRUE(test::showTab(fixture, icons::windPower));
+        const auto at = fixture.find(PropertyWindowFixture::valueInput("##physics", "property_force_noise_octaves"));
+        ASSERT_TRUE(at.has_value());
+        fixture.type(*at, row.typed);
+        EXPECT_EQ(fieldOf<emberlume::NoiseField>(fixture, noiseId).noiseOctaves().baseValue(), row.expected);
+        EXPECT_EQ(fixture.driver.undoNames().size(), row.expected == 4 ? 0u : 1u);
     }
 }
 

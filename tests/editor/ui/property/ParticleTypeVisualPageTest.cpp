@@ -334,10 +334,16 @@ TEST_F(VisualPageTest, TheLayerStaysWithinNothingAnd999) {
         const char* typed;
         std::uint32_t expected;
     };
+    // A sign never wraps the unsigned field around, an exponent is never dropped, a number
+    // beyond the type stops at the bound, and text that is no number keeps the layer.
     const Row rows[] = {
         {"inside", "12", 12},
         {"above", "1500", 999},
         {"below", "-3", 0},
+        {"negative", "-5", 0},
+        {"exponent", "1e38", 999},
+        {"beyond 32 bits", "4294967297", 999},
+        {"no number", "abc", 4},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -348,10 +354,14 @@ TEST_F(VisualPageTest, TheLayerStaysWithinNothingAnd999) {
         const auto layer = fixture->find(PropertyWindowFixture::inTable("##visual", {"##layer"}));
         ASSERT_TRUE(layer.has_value());
         fixture->type(*layer, row.typed);
+        EXPECT_EQ(type().layer(), row.expected);
+        if (row.expected == 4) {
+            EXPECT_TRUE(sent.events.empty());
+            continue;
+        }
         ASSERT_EQ(sent.events.size(), 1u);
         EXPECT_EQ(sent.events[0].particleTypeId, lumeditor::test::typeId);
         EXPECT_EQ(sent.events[0].layer, row.expected);
-        EXPECT_EQ(type().layer(), row.expected);
     }
 }
 
@@ -402,6 +412,10 @@ TEST_F(VisualPageTest, TrailSegmentsStayWithin10And10000) {
         {"inside", "250", 250},
         {"below", "5", 10},
         {"above", "20000", 10000},
+        {"negative", "-5", 10},
+        {"exponent", "1e38", 10000},
+        {"beyond 32 bits", "4294967297", 10000},
+        {"no number", "abc", 100},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -412,6 +426,11 @@ TEST_F(VisualPageTest, TrailSegmentsStayWithin10And10000) {
         const auto segments = inPopup(popup, "label_segments");
         ASSERT_TRUE(segments.has_value());
         fixture->type(*segments, row.typed);
+        if (row.expected == 100) {
+            EXPECT_TRUE(sent.events.empty());
+            EXPECT_EQ(type().trailRendererSettings().smoothingSegments, 100u);
+            continue;
+        }
         ASSERT_EQ(sent.events.size(), 1u);
         EXPECT_EQ(sent.events[0].trailRendererSettings,
                   (Trail{Trail::SmoothingMethod::spline, row.expected, Trail::TextureRotation::left, 2.5}));

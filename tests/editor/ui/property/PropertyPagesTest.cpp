@@ -90,6 +90,12 @@ TEST(PropertyPagesTest, GridSizesStayWithinTwoAndAThousand) {
         {"inside", "40", 40},
         {"above", "5000", 1000},
         {"below", "1", 2},
+        // A sign never wraps the unsigned size around, an exponent is never dropped, a number
+        // beyond 32 bits stops at the bound, and text that is no number keeps the stored 5.
+        {"negative", "-5", 2},
+        {"exponent", "1e38", 1000},
+        {"beyond 32 bits", "4294967297", 1000},
+        {"no number", "abc", 5},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
