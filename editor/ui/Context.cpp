@@ -35,28 +35,94 @@ constexpr std::uint64_t maxFontFileSize = std::uint64_t{1} << 26;
 // Far beyond any interface scale; the atlas of a larger font would not fit a texture.
 constexpr float maxFontSize = 256.0f;
 
-// The one context's key queue and the back end's key callback behind it, for the window's key
-// callback, which carries no user pointer of ours.
-KeyTapQueue* activeKeyTaps = nullptr;
+// The one context's input queue, the back end's callbacks behind it and the window's own
+// pointer callback, for the window's callbacks, which carry no user pointer of ours.
+InputEventQueue* activeInput = nullptr;
+GLFWwindow* inputWindow = nullptr;
 GLFWkeyfun backendKeyCallback = nullptr;
-GLFWwindow* keyWindow = nullptr;
+GLFWmousebuttonfun backendButtonCallback = nullptr;
+GLFWcharfun backendCharCallback = nullptr;
+GLFWcursorposfun windowCursorCallback = nullptr;
+
+bool queued(GLFWwindow* window) { return activeInput != nullptr && window == inputWindow; }
 
 void queueKey(GLFWwindow* window, int key, int scanCode, int action, int mods) {
-    if (activeKeyTaps != nullptr && window == keyWindow) {
-        activeKeyTaps->key(key, scanCode, action, mods);
+    if (queued(window)) {
+        activeInput->key(key, scanCode, action, mods);
     } else if (backendKeyCallback != nullptr) {
         backendKeyCallback(window, key, scanCode, action, mods);
+    }
+}
+
+void queueButton(GLFWwindow* window, int button, int action, int mods) {
+    if (queued(window)) {
+        activeInput->button(button, action, mods, glfwGetTime());
+    } else if (backendButtonCallback != nullptr) {
+        backendButtonCallback(window, button, action, mods);
+    }
+}
+
+void queueText(GLFWwindow* window, unsigned int codePoint) {
+    if (queued(window)) {
+        activeInput->text(codePoint);
+    } else if (backendCharCallback != nullptr) {
+        backendCharCallback(window, codePoint);
+    }
+}
+
+// The window hears every move at once; ImGui sees the pointer where the queue has got to.
+void queueCursor(GLFWwindow* window, double x, double y) {
+    if (windowCursorCallback != nullptr) {
+        windowCursorCallback(window, x, y);
+    }
+    if (queued(window)) {
+        activeInput->cursor(x, y);
+    }
+}
+
+InputEventQueue::Forward backendForward() {
+    return InputEventQueue::Forward{
+        [](int key, int scanCode, int action, int mods) {
+            if (backendKeyCallback != nullptr) {
+                backendKeyCallback(inputWindow, key, scanCode, action, mods);
+            }
+        },
+        [](int button, int action, int mods) {
+            if (backendButtonCallback != nullptr) {
+                backendButtonCallback(inputWindow, button, action, mods);
+            }
+        },
+        [](unsigned int codePoint) {
+            if (backendCharCallback != nullptr) {
+                backendCharCallback(inputWindow, codePoint);
+            }
+        }};
+}
+
+// The back end polls the buttons and the pointer once per frame; the queue knows what this
+// frame is to see instead.
+void applyQueuedMouse(const InputEventQueue& input) {
+    ImGuiIO& io = ImGui::GetIO();
+    for (int button = 0; button < IM_ARRAYSIZE(io.MouseDown); ++button) {
+        io.MouseDown[button] = input.buttonDown(button);
+        // ImGui measures a double click between the frames that see the presses; a press the
+        // queue held back to a later frame is measured as it was given.
+        std::optional<double> interval = input.pressInterval(button);
+        // A negative click time marks a click that already completed a double click.
+        if (interval && io.MouseClickedTime[button] >= 0.0) {
+            io.MouseClickedTime[button] = ImGui::GetTime() + static_cast<double>(io.DeltaTime) - *interval;
+        }
+    }
+    std::optional<std::pair<double, double>> position = input.cursorPosition();
+    if (position && ImGui::IsMousePosValid(&io.MousePos)) {
+        io.MousePos = ImVec2(static_cast<float>(position->first), static_cast<float>(position->second));
     }
 }
 
 }
 
 Context::Context(platform::Window& window, graphics::GraphicsDevice& device)
-    : window(window), device(device), keyTaps([](int key, int scanCode, int action, int mods) {
-          if (backendKeyCallback != nullptr) {
-              backendKeyCallback(keyWindow, key, scanCode, action, mods);
-          }
-      }) {
+    : window(window), device(device), input(backendForward()) {
     IMGUI_CHECKVERSION();
     ImGui::CreateContext();
     ImGuiIO& io = ImGui::GetIO();
@@ -65,9 +131,12 @@ Context::Context(platform::Window& window, graphics::GraphicsDevice& device)
     io.IniFilename = nullptr;
     io.LogFilename = nullptr;
     ImGui_ImplGlfw_InitForOpenGL(window.glfwWindow(), true);
-    keyWindow = window.glfwWindow();
-    backendKeyCallback = glfwSetKeyCallback(keyWindow, queueKey);
-    activeKeyTaps = &keyTaps;
+    inputWindow = window.glfwWindow();
+    backendKeyCallback = glfwSetKeyCallback(inputWindow, queueKey);
+    backendButtonCallback = glfwSetMouseButtonCallback(inputWindow, queueButton);
+    backendCharCallback = glfwSetCharCallback(inputWindow, queueText);
+    windowCursorCallback = glfwSetCursorPosCallback(inputWindow, queueCursor);
+    activeInput = &input;
     ImGui_ImplOpenGL3_Init("#version 330");
     // Text fields and the code editor go through the window's clipboard, which never waits
     // without end for another program's text.
@@ -80,10 +149,16 @@ Context::Context(platform::Window& window, graphics::GraphicsDevice& device)
 }
 
 Context::~Context() {
-    // The back end restores the window's own callback when it shuts down.
-    glfwSetKeyCallback(keyWindow, backendKeyCallback);
-    activeKeyTaps = nullptr;
+    // The back end restores the window's own callbacks when it shuts down.
+    glfwSetKeyCallback(inputWindow, backendKeyCallback);
+    glfwSetMouseButtonCallback(inputWindow, backendButtonCallback);
+    glfwSetCharCallback(inputWindow, backendCharCallback);
+    glfwSetCursorPosCallback(inputWindow, windowCursorCallback);
+    activeInput = nullptr;
     backendKeyCallback = nullptr;
+    backendButtonCallback = nullptr;
+    backendCharCallback = nullptr;
+    windowCursorCallback = nullptr;
     ImGui_ImplOpenGL3_Shutdown();
     ImGui_ImplGlfw_Shutdown();
     ImGui::DestroyContext();
@@ -92,6 +167,7 @@ Context::~Context() {
 void Context::beginFrame() {
     ImGui_ImplOpenGL3_NewFrame();
     ImGui_ImplGlfw_NewFrame();
+    applyQueuedMouse(input);
     ImGui::NewFrame();
     ImGui::SetMouseCursor(ImGuiMouseCursor_Arrow);
 }
@@ -101,7 +177,7 @@ void Context::endFrame() {
     device.setViewport(0, 0, window.framebufferWidth(), window.framebufferHeight());
     device.clearFrameBufferColor(0, 0.0f, 0.0f, 0.0f, 1.0f);
     ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
-    keyTaps.frameEnded();
+    input.frameEnded();
 }
 
 void Context::loadLayout(const std::filesystem::path& path, const std::vector<std::string>& requiredWindowIds) {

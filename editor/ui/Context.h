@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "editor/ui/KeyTapQueue.h"
+#include "editor/ui/InputEventQueue.h"
 
 struct ImFont;
 
@@ -24,8 +24,9 @@ namespace lumeditor::ui {
 // shut-down; ImGui itself never reads or writes a settings file.
 //
 // The GLFW back end installs its callbacks over the window's own and forwards every event to
-// them, so window events keep reaching the event bus. Key events pass a KeyTapQueue first, so
-// that a tap shorter than a frame still reaches ImGui as a press.
+// them, so window events keep reaching the event bus. Keys, mouse buttons, typed text and the
+// pointer pass an InputEventQueue first, so that every tap and click shorter than a frame still
+// reaches ImGui, in the order given.
 class Context {
 public:
     // A layout file is a few kilobytes; anything far larger is not one.
@@ -52,7 +53,7 @@ private:
     platform::Window& window;
     graphics::GraphicsDevice& device;
     std::filesystem::path layoutFile;
-    KeyTapQueue keyTaps;
+    InputEventQueue input;
 };
 
 // Where the text font of the user interface is installed (Debian's fonts-open-sans).

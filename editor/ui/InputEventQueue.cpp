@@ -1,0 +1,104 @@
+#include "editor/ui/InputEventQueue.h"
+
+#include <algorithm>
+
+#include "editor/platform/Glfw.h"
+
+namespace lumeditor::ui {
+
+namespace {
+
+bool validButton(int button) { return button >= 0 && button < InputEventQueue::buttonCount; }
+
+bool changesState(int action) { return action == GLFW_PRESS || action == GLFW_RELEASE; }
+
+}
+
+void InputEventQueue::key(int key, int scanCode, int action, int mods) {
+    add(Event{.kind = Kind::key, .code = key, .scanCode = scanCode, .action = action, .mods = mods});
+}
+
+void InputEventQueue::button(int button, int action, int mods, double time) {
+    add(Event{.kind = Kind::button, .code = button, .action = action, .mods = mods, .time = time});
+}
+
+void InputEventQueue::cursor(double x, double y) { add(Event{.kind = Kind::cursor, .x = x, .y = y}); }
+
+void InputEventQueue::text(unsigned int codePoint) { add(Event{.kind = Kind::text, .codePoint = codePoint}); }
+
+void InputEventQueue::frameEnded() {
+    changedKeys.clear();
+    changedButtons.fill(false);
+    intervals.fill(std::nullopt);
+    while (!pending.empty() && !mustWait(pending.front())) {
+        Event event = pending.front();
+        pending.pop_front();
+        deliver(event);
+    }
+}
+
+bool InputEventQueue::buttonDown(int button) const { return validButton(button) && buttonsDown[button]; }
+
+std::optional<double> InputEventQueue::pressInterval(int button) const {
+    return validButton(button) ? intervals[button] : std::nullopt;
+}
+
+void InputEventQueue::add(const Event& event) {
+    if (pending.empty() && !mustWait(event)) {
+        deliver(event);
+    } else {
+        pending.push_back(event);
+    }
+}
+
+bool InputEventQueue::mustWait(const Event& event) const {
+    switch (event.kind) {
+    case Kind::key:
+        return changesState(event.action) &&
+               std::find(changedKeys.begin(), changedKeys.end(), event.code) != changedKeys.end();
+    case Kind::button:
+        return validButton(event.code) && changesState(event.action) && changedButtons[event.code];
+    case Kind::cursor:
+        return std::find(changedButtons.begin(), changedButtons.end(), true) != changedButtons.end();
+    case Kind::text:
+        break;
+    }
+    return false;
+}
+
+void InputEventQueue::deliver(const Event& event) {
+    switch (event.kind) {
+    case Kind::key:
+        if (changesState(event.action)) {
+            changedKeys.push_back(event.code);
+        }
+        forward.key(event.code, event.scanCode, event.action, event.mods);
+        break;
+    case Kind::button:
+        deliverButton(event);
+        break;
+    case Kind::cursor:
+        position = std::make_pair(event.x, event.y);
+        break;
+    case Kind::text:
+        forward.text(event.codePoint);
+        break;
+    }
+}
+
+void InputEventQueue::deliverButton(const Event& event) {
+    if (validButton(event.code) && changesState(event.action)) {
+        const auto button = static_cast<std::size_t>(event.code);
+        changedButtons[button] = true;
+        buttonsDown[button] = event.action == GLFW_PRESS;
+        if (event.action == GLFW_PRESS) {
+            if (lastPress[button]) {
+                intervals[button] = event.time - *lastPress[button];
+            }
+            lastPress[button] = event.time;
+        }
+    }
+    forward.button(event.code, event.action, event.mods);
+}
+
+}

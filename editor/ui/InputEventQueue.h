@@ -1,0 +1,87 @@
+#pragma once
+
+#include <array>
+#include <deque>
+#include <functional>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace lumeditor::ui {
+
+// Hands the window's input to ImGui so that every event acts as it was given. Dear ImGui 1.86
+// reads keys and mouse buttons as state once per frame, so a key or button that goes down and
+// up again between two frames (a quick tap or click, or any during a slow frame) would never be
+// seen, and a modifier let go together with a tapped key would turn Ctrl+E into E. Like the
+// input queue of later ImGui versions, each key and each button changes at most once per frame:
+// the event that would change it a second time waits for the next frame, and every event after
+// it waits behind it, in the order given, modifiers and typed text included. The pointer
+// position waits behind a button change of the same frame, so a click acts where it was given.
+class InputEventQueue {
+public:
+    // Where events go once their frame has come: ImGui's GLFW back end.
+    struct Forward {
+        // Key, scan code, GLFW action, modifiers.
+        std::function<void(int, int, int, int)> key;
+        // Button, GLFW action, modifiers.
+        std::function<void(int, int, int)> button;
+        // A typed character.
+        std::function<void(unsigned int)> text;
+    };
+
+    // GLFW's mouse buttons.
+    static constexpr int buttonCount = 8;
+
+    explicit InputEventQueue(Forward forward) : forward(std::move(forward)) {}
+
+    // A key event from the window (GLFW_PRESS, GLFW_REPEAT or GLFW_RELEASE).
+    void key(int key, int scanCode, int action, int mods);
+    // A mouse button event from the window, with the time it came (seconds, any steady clock).
+    void button(int button, int action, int mods, double time);
+    // The pointer moved, in window coordinates.
+    void cursor(double x, double y);
+    // A character was typed.
+    void text(unsigned int codePoint);
+    // After a frame: the events waiting for the next one go through, as far as they may.
+    void frameEnded();
+
+    // The state the next frame sees: what has been handed on so far.
+    bool buttonDown(int button) const;
+    std::optional<std::pair<double, double>> cursorPosition() const { return position; }
+    // For a button pressed for the next frame after an earlier press: the time between the two
+    // presses as they were given, which decides a double click however late the frame comes.
+    std::optional<double> pressInterval(int button) const;
+    bool waiting() const { return !pending.empty(); }
+
+private:
+    enum class Kind { key, button, cursor, text };
+    struct Event {
+        Kind kind = Kind::key;
+        int code = 0;
+        int scanCode = 0;
+        int action = 0;
+        int mods = 0;
+        double x = 0.0;
+        double y = 0.0;
+        double time = 0.0;
+        unsigned int codePoint = 0;
+    };
+
+    void add(const Event& event);
+    bool mustWait(const Event& event) const;
+    void deliver(const Event& event);
+    void deliverButton(const Event& event);
+
+    Forward forward;
+    std::deque<Event> pending;
+    // What changed for the next frame.
+    std::vector<int> changedKeys;
+    std::array<bool, buttonCount> changedButtons{};
+    std::array<std::optional<double>, buttonCount> intervals{};
+    // The state handed on.
+    std::array<bool, buttonCount> buttonsDown{};
+    std::array<std::optional<double>, buttonCount> lastPress{};
+    std::optional<std::pair<double, double>> position;
+};
+
+}

@@ -1,0 +1,212 @@
+#include "editor/ui/InputEventQueue.h"
+
+#include "editor/platform/Glfw.h"
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace lumeditor::ui {
+namespace {
+
+std::string keyName(int key) {
+    switch (key) {
+    case GLFW_KEY_LEFT_CONTROL:
+        return "ctrl";
+    case GLFW_KEY_LEFT_SHIFT:
+        return "shift";
+    case GLFW_KEY_SPACE:
+        return "space";
+    default:
+        return std::string(1, static_cast<char>(key));
+    }
+}
+
+std::string actionName(int action) {
+    return action == GLFW_PRESS ? "down" : action == GLFW_RELEASE ? "up" : "repeat";
+}
+
+// What reaches ImGui's back end, written down with the frame that sees it.
+class InputEventQueueTest : public ::testing::Test {
+public:
+    int frame = 0;
+    std::vector<std::string> seen;
+    InputEventQueue input{InputEventQueue::Forward{
+        [this](int key, int, int action, int) { note(keyName(key) + " " + actionName(action)); },
+        [this](int button, int action, int) { note("button " + std::to_string(button) + " " + actionName(action)); },
+        [this](unsigned int codePoint) { note("text " + std::string(1, static_cast<char>(codePoint))); }}};
+
+    void note(const std::string& what) { seen.push_back(std::to_string(frame) + ": " + what); }
+
+    // Frames as the editor runs them: each ends, then the queue hears that it did and hands on
+    // what the next frame is to see.
+    void runFrames(int count) {
+        for (int step = 0; step < count; ++step) {
+            ++frame;
+            input.frameEnded();
+        }
+    }
+
+    void tap(int key) {
+        input.key(key, 0, GLFW_PRESS, 0);
+        input.key(key, 0, GLFW_RELEASE, 0);
+    }
+};
+
+TEST_F(InputEventQueueTest, EveryKeyEventReachesTheFrameItBelongsToInOrder) {
+    const int ctrl = GLFW_KEY_LEFT_CONTROL;
+    const int shift = GLFW_KEY_LEFT_SHIFT;
+    struct Row {
+        const char* name;
+        // Given before the first frame: keys that are already held since an earlier one.
+        std::vector<int> heldBefore;
+        // Then given between two frames.
+        std::function<void(InputEventQueueTest&)> give;
+        std::vector<std::string> expected;
+    };
+    const Row rows[] = {
+        {"a tap inside one frame stays down for that frame",
+         {},
+         [](InputEventQueueTest& t) { t.tap('S'); },
+         {"1: S down", "2: S up"}},
+        {"ctrl held over a frame and let go with the tapped E",
+         {ctrl},
+         [ctrl](InputEventQueueTest& t) {
+             t.tap('E');
+             t.input.key(ctrl, 0, GLFW_RELEASE, 0);
+         },
+         {"1: E down", "2: E up", "2: ctrl up"}},
+        {"shift held over a frame and let go with the tapped space",
+         {shift},
+         [shift](InputEventQueueTest& t) {
+             t.tap(GLFW_KEY_SPACE);
+             t.input.key(shift, 0, GLFW_RELEASE, 0);
+         },
+         {"1: space down", "2: space up", "2: shift up"}},
+        {"two taps of Z inside one frame are two presses",
+         {ctrl},
+         [](InputEventQueueTest& t) {
+             t.tap('Z');
+             t.tap('Z');
+         },
+         {"1: Z down", "2: Z up", "3: Z down", "4: Z up"}},
+        {"a held key let go and pressed again goes up, then down",
+         {'W'},
+         [](InputEventQueueTest& t) {
+             t.input.key('W', 0, GLFW_RELEASE, 0);
+             t.input.key('W', 0, GLFW_PRESS, 0);
+         },
+         {"1: W up", "2: W down"}},
+        {"a modifier pressed behind a waiting release waits too",
+         {},
+         [ctrl](InputEventQueueTest& t) {
+             t.tap('E');
+             t.input.key(ctrl, 0, GLFW_PRESS, 0);
+             t.tap('Z');
+         },
+         {"1: E down", "2: E up", "2: ctrl down", "2: Z down", "3: Z up"}},
+        {"typed text keeps its place among the keys",
+         {},
+         [](InputEventQueueTest& t) {
+             for (int round = 0; round < 2; ++round) {
+                 t.input.key('A', 0, GLFW_PRESS, 0);
+                 t.input.text('a');
+                 t.input.key('A', 0, GLFW_RELEASE, 0);
+             }
+             t.input.text('b');
+         },
+         {"1: A down", "1: text a", "2: A up", "3: A down", "3: text a", "4: A up", "4: text b"}},
+        {"a click inside one frame is down for that frame",
+         {},
+         [](InputEventQueueTest& t) {
+             t.input.button(0, GLFW_PRESS, 0, 0.0);
+             t.input.button(0, GLFW_RELEASE, 0, 0.05);
+         },
+         {"1: button 0 down", "2: button 0 up"}},
+        {"a double click inside one frame is two presses",
+         {},
+         [](InputEventQueueTest& t) {
+             t.input.button(0, GLFW_PRESS, 0, 0.0);
+             t.input.button(0, GLFW_RELEASE, 0, 0.05);
+             t.input.button(0, GLFW_PRESS, 0, 0.1);
+             t.input.button(0, GLFW_RELEASE, 0, 0.15);
+         },
+         {"1: button 0 down", "2: button 0 up", "3: button 0 down", "4: button 0 up"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        InputEventQueueTest& self = *this;
+        for (int key : row.heldBefore) {
+            input.key(key, 0, GLFW_PRESS, 0);
+        }
+        runFrames(1);
+        seen.clear();
+        row.give(self);
+        runFrames(6);
+        EXPECT_EQ(seen, row.expected);
+        EXPECT_FALSE(input.waiting());
+        // Whatever is left held is let go for the next row.
+        for (int key : row.heldBefore) {
+            input.key(key, 0, GLFW_RELEASE, 0);
+        }
+        runFrames(1);
+        frame = 0;
+        seen.clear();
+    }
+}
+
+TEST_F(InputEventQueueTest, AKeyHeldOverAFrameIsReleasedAtOnce) {
+    input.key(GLFW_KEY_SPACE, 0, GLFW_PRESS, 0);
+    runFrames(1);
+    input.key(GLFW_KEY_SPACE, 0, GLFW_RELEASE, 0);
+    EXPECT_EQ(seen, (std::vector<std::string>{"0: space down", "1: space up"}));
+    EXPECT_FALSE(input.waiting());
+}
+
+TEST_F(InputEventQueueTest, AClickActsWhereItWasGivenAndADoubleClickKeepsItsTiming) {
+    input.cursor(10.0, 20.0);
+    input.button(0, GLFW_PRESS, 0, 5.0);
+    input.button(0, GLFW_RELEASE, 0, 5.05);
+    input.cursor(300.0, 200.0);
+    input.button(0, GLFW_PRESS, 0, 5.2);
+    input.button(0, GLFW_RELEASE, 0, 5.25);
+    struct Frame {
+        bool down;
+        std::pair<double, double> position;
+        std::optional<double> interval;
+    };
+    const Frame frames[] = {
+        {true, {10.0, 20.0}, std::nullopt},
+        // The move after the click waits for the frame after its release.
+        {false, {10.0, 20.0}, std::nullopt},
+        {true, {300.0, 200.0}, 0.2},
+        {false, {300.0, 200.0}, std::nullopt},
+    };
+    for (const Frame& expected : frames) {
+        SCOPED_TRACE(frame);
+        EXPECT_EQ(input.buttonDown(0), expected.down);
+        ASSERT_TRUE(input.cursorPosition().has_value());
+        EXPECT_EQ(*input.cursorPosition(), expected.position);
+        ASSERT_EQ(input.pressInterval(0).has_value(), expected.interval.has_value());
+        if (expected.interval) {
+            EXPECT_NEAR(*input.pressInterval(0), *expected.interval, 1e-9);
+        }
+        runFrames(1);
+    }
+    EXPECT_FALSE(input.waiting());
+}
+
+TEST_F(InputEventQueueTest, ButtonsOutsideTheRangeAreHandedOnWithoutState) {
+    input.button(-1, GLFW_PRESS, 0, 0.0);
+    input.button(InputEventQueue::buttonCount, GLFW_PRESS, 0, 0.0);
+    EXPECT_FALSE(input.buttonDown(-1));
+    EXPECT_FALSE(input.buttonDown(InputEventQueue::buttonCount));
+    EXPECT_FALSE(input.pressInterval(-1).has_value());
+    EXPECT_EQ(seen.size(), 2u);
+}
+
+}
+}

@@ -1,0 +1,217 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <imgui.h>
+
+#include "editor/events/EventChannel.h"
+#include "editor/events/ProjectEvents.h"
+#include "editor/events/SceneEvents.h"
+#include "editor/platform/Glfw.h"
+#include "editor/ui/Context.h"
+#include "editor/ui/UserInterface.h"
+#include "editor/ui/files/RenderWindow.h"
+#include "engine/asset/EffectAsset.h"
+#include "tests/editor/ui/RootInterface.h"
+#include "tests/support/GlTestContext.h"
+
+namespace lumeditor::ui {
+namespace {
+
+// The input callbacks of the window as the interface context left them installed: calling
+// them is what the window system does when it reports an event.
+class InstalledCallbacks {
+public:
+    explicit InstalledCallbacks(GLFWwindow* window) : window(window) {
+        keyCallback = glfwSetKeyCallback(window, nullptr);
+        glfwSetKeyCallback(window, keyCallback);
+        buttonCallback = glfwSetMouseButtonCallback(window, nullptr);
+        glfwSetMouseButtonCallback(window, buttonCallback);
+        cursorCallback = glfwSetCursorPosCallback(window, nullptr);
+        glfwSetCursorPosCallback(window, cursorCallback);
+        enterCallback = glfwSetCursorEnterCallback(window, nullptr);
+        glfwSetCursorEnterCallback(window, enterCallback);
+    }
+
+    void key(int key, int action) const { keyCallback(window, key, glfwGetKeyScancode(key), action, 0); }
+    void button(int action) const { buttonCallback(window, GLFW_MOUSE_BUTTON_LEFT, action, 0); }
+    void moveTo(ImVec2 position) const {
+        cursorCallback(window, static_cast<double>(position.x), static_cast<double>(position.y));
+    }
+    void enter() const { enterCallback(window, GLFW_TRUE); }
+
+private:
+    GLFWwindow* window;
+    GLFWkeyfun keyCallback = nullptr;
+    GLFWmousebuttonfun buttonCallback = nullptr;
+    GLFWcursorposfun cursorCallback = nullptr;
+    GLFWcursorenterfun enterCallback = nullptr;
+};
+
+// The commands that the shortcuts queue, written down in order.
+struct ShortcutCommands {
+    std::vector<std::string> seen;
+    void onEvent(const UndoEvent&) { seen.push_back("undo"); }
+    void onEvent(const ScenePlayEvent& event) { seen.push_back(event.playing ? "play" : "pause"); }
+    void onEvent(const SceneRestartEvent&) { seen.push_back("restart"); }
+    void onEvent(const ProjectSaveEvent& event) { seen.push_back("save " + event.filePath.string()); }
+    void drain() {
+        events::EventChannel::dispatch<UndoEvent>();
+        events::EventChannel::dispatch<ScenePlayEvent>();
+        events::EventChannel::dispatch<SceneRestartEvent>();
+        events::EventChannel::dispatch<ProjectSaveEvent>();
+    }
+};
+
+class WindowInputGlTest : public ::testing::Test {
+protected:
+    WindowInputGlTest() {
+        events::EventChannel::subscribe<UndoEvent>(&commands);
+        events::EventChannel::subscribe<ScenePlayEvent>(&commands);
+        events::EventChannel::subscribe<SceneRestartEvent>(&commands);
+        events::EventChannel::subscribe<ProjectSaveEvent>(&commands);
+    }
+    ~WindowInputGlTest() override {
+        events::EventChannel::withdraw<UndoEvent>(&commands);
+        events::EventChannel::withdraw<ScenePlayEvent>(&commands);
+        events::EventChannel::withdraw<SceneRestartEvent>(&commands);
+        events::EventChannel::withdraw<ProjectSaveEvent>(&commands);
+    }
+
+    test::RootInterface ui{800, 600};
+    InstalledCallbacks window{ui.gl.window->glfwWindow()};
+    ShortcutCommands commands;
+    emberlume::EffectAsset asset;
+};
+
+TEST_F(WindowInputGlTest, KeysGivenBetweenTwoFramesActAsGiven) {
+    const int ctrl = GLFW_KEY_LEFT_CONTROL;
+    const int shift = GLFW_KEY_LEFT_SHIFT;
+    struct Row {
+        const char* name;
+        // Pressed a frame before the rest.
+        std::vector<int> heldBefore;
+        // Then given between two frames: key and action.
+        std::vector<std::pair<int, int>> given;
+        std::vector<std::string> queued;
+        bool renderWindowOpens;
+    };
+    const Row rows[] = {
+        {"ctrl held, E tapped and ctrl let go at once opens the render window",
+         {ctrl},
+         {{GLFW_KEY_E, GLFW_PRESS}, {GLFW_KEY_E, GLFW_RELEASE}, {ctrl, GLFW_RELEASE}},
+         {},
+         true},
+        {"shift held, space tapped and shift let go at once restarts",
+         {shift},
+         {{GLFW_KEY_SPACE, GLFW_PRESS}, {GLFW_KEY_SPACE, GLFW_RELEASE}, {shift, GLFW_RELEASE}},
+         {"restart"},
+         false},
+        {"two ctrl+Z inside one frame undo twice",
+         {},
+         {{ctrl, GLFW_PRESS},
+          {GLFW_KEY_Z, GLFW_PRESS},
+          {GLFW_KEY_Z, GLFW_RELEASE},
+          {GLFW_KEY_Z, GLFW_PRESS},
+          {GLFW_KEY_Z, GLFW_RELEASE},
+          {ctrl, GLFW_RELEASE}},
+         {"undo", "undo"},
+         false},
+        {"a tapped ctrl+S saves",
+         {},
+         {{ctrl, GLFW_PRESS}, {GLFW_KEY_S, GLFW_PRESS}, {GLFW_KEY_S, GLFW_RELEASE}, {ctrl, GLFW_RELEASE}},
+         {"save /projects/sparks.emfx"},
+         false},
+    };
+    ui.settings.projectSettings.active = "/projects/sparks.emfx";
+    ui.settings.sceneSettings.playing = true;
+    ui.root->effectAsset(&asset, nullptr);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ui.frame();
+        for (int key : row.heldBefore) {
+            window.key(key, GLFW_PRESS);
+        }
+        ui.frame();
+        commands.drain();
+        commands.seen.clear();
+        for (const auto& [key, action] : row.given) {
+            window.key(key, action);
+        }
+        for (int frame = 0; frame < 6; ++frame) {
+            ui.frame();
+        }
+        commands.drain();
+        EXPECT_EQ(commands.seen, row.queued);
+        EXPECT_EQ(ui.root->render().isOpen(), row.renderWindowOpens);
+        ui.root->render().close();
+    }
+}
+
+// A button drawn by the test over the whole window, with the interface context's real frame.
+class WindowClickGlTest : public ::testing::Test {
+protected:
+    void frame() {
+        context.beginFrame();
+        ImGui::SetNextWindowPos(ImVec2(0.0f, 0.0f));
+        ImGui::SetNextWindowSize(ImVec2(320.0f, 240.0f));
+        ImGui::Begin("clicks", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings);
+        ImGui::SetCursorPos(ImVec2(40.0f, 40.0f));
+        if (ImGui::Button("target", ImVec2(100.0f, 40.0f))) {
+            ++clicks;
+        }
+        if (ImGui::IsItemHovered() && ImGui::IsMouseDoubleClicked(ImGuiMouseButton_Left)) {
+            ++doubleClicks;
+        }
+        ImGui::End();
+        context.endFrame();
+    }
+
+    emberlume::test::GlTestContext gl{320, 240};
+    Context context{*gl.window, *gl.device};
+    InstalledCallbacks window{gl.window->glfwWindow()};
+    int clicks = 0;
+    int doubleClicks = 0;
+};
+
+TEST_F(WindowClickGlTest, ClicksGivenBetweenTwoFramesActWhereTheyWereGiven) {
+    const ImVec2 onTarget(90.0f, 60.0f);
+    const ImVec2 away(280.0f, 200.0f);
+    struct Row {
+        const char* name;
+        int presses;
+        int clicks;
+        int doubleClicks;
+    };
+    const Row rows[] = {
+        {"a double click", 2, 2, 1},
+        // Right after a double click, a press is never taken for the second click of another.
+        {"a click", 1, 1, 0},
+    };
+    window.enter();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        window.moveTo(away);
+        frame();
+        frame();
+        clicks = 0;
+        doubleClicks = 0;
+        // The whole gesture, and the pointer leaving the target, between two frames.
+        window.moveTo(onTarget);
+        for (int press = 0; press < row.presses; ++press) {
+            window.button(GLFW_PRESS);
+            window.button(GLFW_RELEASE);
+        }
+        window.moveTo(away);
+        for (int step = 0; step < 8; ++step) {
+            frame();
+        }
+        EXPECT_EQ(clicks, row.clicks);
+        EXPECT_EQ(doubleClicks, row.doubleClicks);
+    }
+}
+
+}
+}
