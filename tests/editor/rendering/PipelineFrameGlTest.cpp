@@ -9,6 +9,7 @@
 
 #include "editor/rendering/Camera.h"
 #include "engine/asset/ImageEffect.h"
+#include "engine/effect/DirectionalLightSource.h"
 #include "engine/effect/PointLightSource.h"
 #include "engine/effect/SpotLightSource.h"
 #include "tests/editor/rendering/PipelineTestScene.h"
@@ -257,6 +258,76 @@ void checkLightBlockCarriesPositionRangeDirectionAndAngle(PipelineTestScene& sce
     }
 }
 
+// A light flattened to a scale of 0 along one axis still faces its way and shines as with a
+// tiny scale there: the two lit sprites show the same pixels either way, in 2D and 3D.
+void checkFlattenedLightsShineAsATinyScaleDoes(PipelineTestScene& scene) {
+    enum class Kind { point, spot, directional };
+    struct Row {
+        const char* name;
+        Kind kind;
+        glm::dvec3 position;
+        glm::dvec3 rotation;
+    };
+    const Row rows[] = {
+        {"point light", Kind::point, {0.5, 0.0, 0.5}, {0, 0, 0}},
+        {"spot light", Kind::spot, {0.0, 0.0, 1.0}, {0, 26.565051, -90}},
+        {"directional light", Kind::directional, {0.0, 0.0, 1.0}, {20, 26.565051, -70}},
+    };
+    scene.settings.ambientLighting = glm::dvec3(0.0);
+    scene.pipeline->applyRenderSettings(scene.settings);
+    scene.pipeline->applyCameraSettings(frontCamera());
+    auto render = [&](const Row& row, bool is3d, const glm::dvec3& scale) {
+        Effect effect(is3d);
+        effect.resources().images().emplace("white", whiteImage());
+        for (double x : {-0.5, 0.5}) {
+            auto& type = addSingleParticle(effect, {x, 0.0, 0.0}, glm::dvec4(1.0), 0.3);
+            type.materialInstance() =
+                MaterialInstance("SpriteLitAlpha", true, {{id_t(0), Value::ImageResourceValue("white")}});
+        }
+        emberlume::LightSource* light = nullptr;
+        if (row.kind == Kind::spot) {
+            auto& spot = effect.sceneGraph().add<emberlume::SpotLightSource>(id_t());
+            spot.spotAngle() = AnimatedProperty<double>(30.0);
+            spot.spotAngleAttenuation() = AnimatedProperty<double>(1.0);
+            light = &spot;
+        } else if (row.kind == Kind::point) {
+            light = &effect.sceneGraph().add<emberlume::PointLightSource>(id_t());
+        } else {
+            light = &effect.sceneGraph().add<emberlume::DirectionalLightSource>(id_t());
+        }
+        light->duration(100.0);
+        light->position() = AnimatedProperty<glm::dvec3>(row.position);
+        light->rotation() = AnimatedProperty<glm::dvec3>(row.rotation);
+        light->scale() = AnimatedProperty<glm::dvec3>(scale);
+        light->intensity() = AnimatedProperty<double>(10.0);
+        light->attenuation() = AnimatedProperty<double>(0.0);
+        auto engine = simulatedEngine(effect);
+        std::vector<glm::ivec4> sprites;
+        auto pixels = scene.render(*engine);
+        for (double x : {-0.5, 0.5}) {
+            sprites.push_back(scene.pixel(pixels, is3d ? PipelineTestScene::pixelOf(frontCamera(), true, {x, 0.0, 0.0})
+                                                       : PipelineTestScene::pixelOf2d({x, 0.0})));
+        }
+        return sprites;
+    };
+    for (bool is3d : {false, true}) {
+        for (const auto& row : rows) {
+            for (int axis = 0; axis < 3; ++axis) {
+                SCOPED_TRACE(std::string(is3d ? "3D " : "2D ") + row.name + ", flat along " + "xyz"[axis]);
+                glm::dvec3 flat(10.0);
+                glm::dvec3 tiny(10.0);
+                flat[axis] = 0.0;
+                tiny[axis] = 1e-12;
+                const auto flatSprites = render(row, is3d, flat);
+                const auto tinySprites = render(row, is3d, tiny);
+                for (std::size_t i = 0; i < flatSprites.size(); ++i) {
+                    expectNear(flatSprites[i], tinySprites[i], 2);
+                }
+            }
+        }
+    }
+}
+
 // An opaque black square mesh at z = 0 and, 0.1 in front of it, a red sprite that hangs over
 // its right edge. Only the opaque mesh reaches the depth pre-pass. Soft particles fade the
 // sprite where it comes close to the mesh's depth: smoothstep (0, 0.5, 0.1) = 0.104 of its red
@@ -435,7 +506,7 @@ TEST_F(PipelineFrameGl, ToneMappingAndBloom) {
 
 TEST_F(PipelineFrameGl, OrderLightsDepthAndImageEffects) {
     run(checkThreeDimensionalInstancesDrawFartherFirst, checkLightBlockCarriesPositionRangeDirectionAndAngle,
-        checkDepthPrePassFeedsSoftParticles, checkImageEffectsWithParametersChangeTheFrame,
+        checkFlattenedLightsShineAsATinyScaleDoes, checkDepthPrePassFeedsSoftParticles, checkImageEffectsWithParametersChangeTheFrame,
         checkImageTexturesFollowTheirResources);
 }
 
