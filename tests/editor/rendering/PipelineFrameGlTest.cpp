@@ -193,6 +193,31 @@ void checkThreeDimensionalInstancesDrawFartherFirst(PipelineTestScene& scene) {
     }
 }
 
+enum class LightKind { point, spot, directional };
+
+// A light of intensity 10 without attenuation, active for 100 s; a spot light has a cone of
+// 30 degrees that fades over its whole angle.
+void addLight(Effect& effect, LightKind kind, const glm::dvec3& position, const glm::dvec3& rotation,
+              const glm::dvec3& scale) {
+    emberlume::LightSource* light = nullptr;
+    if (kind == LightKind::spot) {
+        auto& spot = effect.sceneGraph().add<emberlume::SpotLightSource>(id_t());
+        spot.spotAngle() = AnimatedProperty<double>(30.0);
+        spot.spotAngleAttenuation() = AnimatedProperty<double>(1.0);
+        light = &spot;
+    } else if (kind == LightKind::point) {
+        light = &effect.sceneGraph().add<emberlume::PointLightSource>(id_t());
+    } else {
+        light = &effect.sceneGraph().add<emberlume::DirectionalLightSource>(id_t());
+    }
+    light->duration(100.0);
+    light->position() = AnimatedProperty<glm::dvec3>(position);
+    light->rotation() = AnimatedProperty<glm::dvec3>(rotation);
+    light->scale() = AnimatedProperty<glm::dvec3>(scale);
+    light->intensity() = AnimatedProperty<double>(10.0);
+    light->attenuation() = AnimatedProperty<double>(0.0);
+}
+
 // Lit sprites facing the camera, lit by one light each time with no ambient light: the light
 // block must carry the light's position, its range from the x scale, its direction from a
 // rotation about more than one axis and its spot angle in radians.
@@ -227,21 +252,7 @@ void checkLightBlockCarriesPositionRangeDirectionAndAngle(PipelineTestScene& sce
             type.materialInstance() =
                 MaterialInstance("SpriteLitAlpha", true, {{id_t(0), Value::ImageResourceValue("white")}});
         }
-        emberlume::LightSource* light = nullptr;
-        if (row.spot) {
-            auto& spot = effect.sceneGraph().add<emberlume::SpotLightSource>(id_t());
-            spot.spotAngle() = AnimatedProperty<double>(30.0);
-            spot.spotAngleAttenuation() = AnimatedProperty<double>(1.0);
-            light = &spot;
-        } else {
-            light = &effect.sceneGraph().add<emberlume::PointLightSource>(id_t());
-        }
-        light->duration(100.0);
-        light->position() = AnimatedProperty<glm::dvec3>(row.position);
-        light->rotation() = AnimatedProperty<glm::dvec3>(row.rotation);
-        light->scale() = AnimatedProperty<glm::dvec3>(row.scale);
-        light->intensity() = AnimatedProperty<double>(10.0);
-        light->attenuation() = AnimatedProperty<double>(0.0);
+        addLight(effect, row.spot ? LightKind::spot : LightKind::point, row.position, row.rotation, row.scale);
         auto engine = simulatedEngine(effect);
         auto pixels = scene.render(*engine);
         PipelineTestScene::writePng(std::string("light-block-") + row.name, pixels);
@@ -261,17 +272,16 @@ void checkLightBlockCarriesPositionRangeDirectionAndAngle(PipelineTestScene& sce
 // A light flattened to a scale of 0 along one axis still faces its way and shines as with a
 // tiny scale there: the two lit sprites show the same pixels either way, in 2D and 3D.
 void checkFlattenedLightsShineAsATinyScaleDoes(PipelineTestScene& scene) {
-    enum class Kind { point, spot, directional };
     struct Row {
         const char* name;
-        Kind kind;
+        LightKind kind;
         glm::dvec3 position;
         glm::dvec3 rotation;
     };
     const Row rows[] = {
-        {"point light", Kind::point, {0.5, 0.0, 0.5}, {0, 0, 0}},
-        {"spot light", Kind::spot, {0.0, 0.0, 1.0}, {0, 26.565051, -90}},
-        {"directional light", Kind::directional, {0.0, 0.0, 1.0}, {20, 26.565051, -70}},
+        {"point light", LightKind::point, {0.5, 0.0, 0.5}, {0, 0, 0}},
+        {"spot light", LightKind::spot, {0.0, 0.0, 1.0}, {0, 26.565051, -90}},
+        {"directional light", LightKind::directional, {0.0, 0.0, 1.0}, {20, 26.565051, -70}},
     };
     scene.settings.ambientLighting = glm::dvec3(0.0);
     scene.pipeline->applyRenderSettings(scene.settings);
@@ -284,23 +294,7 @@ void checkFlattenedLightsShineAsATinyScaleDoes(PipelineTestScene& scene) {
             type.materialInstance() =
                 MaterialInstance("SpriteLitAlpha", true, {{id_t(0), Value::ImageResourceValue("white")}});
         }
-        emberlume::LightSource* light = nullptr;
-        if (row.kind == Kind::spot) {
-            auto& spot = effect.sceneGraph().add<emberlume::SpotLightSource>(id_t());
-            spot.spotAngle() = AnimatedProperty<double>(30.0);
-            spot.spotAngleAttenuation() = AnimatedProperty<double>(1.0);
-            light = &spot;
-        } else if (row.kind == Kind::point) {
-            light = &effect.sceneGraph().add<emberlume::PointLightSource>(id_t());
-        } else {
-            light = &effect.sceneGraph().add<emberlume::DirectionalLightSource>(id_t());
-        }
-        light->duration(100.0);
-        light->position() = AnimatedProperty<glm::dvec3>(row.position);
-        light->rotation() = AnimatedProperty<glm::dvec3>(row.rotation);
-        light->scale() = AnimatedProperty<glm::dvec3>(scale);
-        light->intensity() = AnimatedProperty<double>(10.0);
-        light->attenuation() = AnimatedProperty<double>(0.0);
+        addLight(effect, row.kind, row.position, row.rotation, scale);
         auto engine = simulatedEngine(effect);
         std::vector<glm::ivec4> sprites;
         auto pixels = scene.render(*engine);
