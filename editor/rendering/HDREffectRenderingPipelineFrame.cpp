@@ -306,7 +306,8 @@ void HDREffectRenderingPipeline::fillLightSourceBlock(const emberlume::EffectEng
         }
         double life = light->life(context, true);
         auto transform = effect.sceneGraph().globalTransform(light->id(), context, true);
-        glm::dvec3 rotation = transform.rotation() * emberlume::Transform::degreesToRadians;
+        glm::dvec3 rotation = effect.sceneGraph().globalOrientation(light->id(), context, true) *
+                              emberlume::Transform::degreesToRadians;
         double sx = std::sin(rotation.x);
         double cx = std::cos(rotation.x);
         double sy = std::sin(rotation.y);

@@ -21,7 +21,8 @@ ParticleTypeUniformBlock ParticleRenderer::particleTypeBlock(const RenderOptions
     block.offset = glm::vec4(glm::vec3(options.offset), 0.0f);
     block.pivot = glm::vec4(glm::vec3(type.pivot().result()), 0.0f);
     block.emitterPosition = glm::vec4(glm::vec3(transform.position()), 0.0f);
-    block.emitterOrientation = glm::vec4(glm::vec3(transform.rotation()), 0.0f);
+    block.emitterOrientation =
+        glm::vec4(glm::vec3(effect.sceneGraph().globalOrientation(runtimeId.emitterId, context, true)), 0.0f);
     block.alignmentMode = static_cast<std::int32_t>(type.alignmentMode());
     block.trailId = 0;
     block.trailTextureRotation = static_cast<std::int32_t>(trail.textureRotation);

@@ -6,6 +6,8 @@
 #include <unordered_set>
 #include <utility>
 
+#include "engine/common/TransformOrientation.h"
+
 namespace emberlume {
 
 namespace {
@@ -416,6 +418,21 @@ Transform SceneGraph::parentTransform(id_t id, const RuntimeContext& context, bo
 Transform SceneGraph::parentBaseTransform(id_t id, const RuntimeContext& context) const {
     id_t parentId = at(id).parentId();
     return parentId.valid() ? globalBaseTransform(parentId, context) : Transform();
+}
+
+glm::dvec3 SceneGraph::globalOrientation(id_t id, const RuntimeContext& context, bool useTriggers) const {
+    const Transform world = globalTransform(id, context, useTriggers);
+    if (keepsEveryAxis(world)) {
+        return world.rotation();
+    }
+    // A scale of 0 has lost its sign; a tiny positive one in its place mirrors the frame as
+    // the signs of the other scales along the chain do.
+    const Transform signs = worldTransform(id, [&](const Node& node) {
+        const glm::dvec3 scale = node.scale().result().at(node.life(context, useTriggers));
+        const glm::dvec3 sign(scale.x < 0.0 ? -1.0 : 1.0, scale.y < 0.0 ? -1.0 : 1.0, scale.z < 0.0 ? -1.0 : 1.0);
+        return Transform(glm::dvec3(0.0), glm::dvec3(0.0), sign);
+    });
+    return orientation(world, glm::determinant(glm::dmat3(signs.matrix())) < 0.0);
 }
 
 }

@@ -111,6 +111,10 @@ public:
     Transform globalBaseTransform(id_t id, const RuntimeContext& context) const;
     Transform parentTransform(id_t id, const RuntimeContext& context, bool useTriggers) const;
     Transform parentBaseTransform(id_t id, const RuntimeContext& context) const;
+    // The world rotation in degrees of what faces the node's way (emission, fields, lights):
+    // the world transform's rotation, kept finite for a node flattened to no extent along an
+    // axis (see orientation()).
+    glm::dvec3 globalOrientation(id_t id, const RuntimeContext& context, bool useTriggers) const;
 
 private:
     bool taken(id_t id) const;

@@ -50,6 +50,20 @@ std::int64_t neighbour(std::int64_t cell, bool above) {
     return cell == std::numeric_limits<std::int64_t>::min() ? cell : cell - 1;
 }
 
+// Where a box flattened to no length along an axis puts an offset, as a tiny length would:
+// its middle for an offset on it, past its far or near side (well outside [0, 1], where
+// grids hold nothing) for one off it.
+double flatBoxCoordinate(double offset, double fieldPosition) {
+    const double fromCentre = (offset + fieldPosition) - fieldPosition;
+    if (fromCentre > 0.0) {
+        return 2.0;
+    }
+    if (fromCentre < 0.0) {
+        return -1.0;
+    }
+    return fromCentre == 0.0 ? 0.5 : fromCentre;
+}
+
 // The acceleration grid cell of one coordinate: the nearest edge cell for points outside the
 // box, cell 0 for a box without extent or a grid without cells.
 std::int64_t accelerationCell(double offset, double fieldPosition, double halfSize, std::int32_t gridSize) {
@@ -61,8 +75,12 @@ std::int64_t accelerationCell(double offset, double fieldPosition, double halfSi
     return std::clamp<std::int64_t>(truncateToInt(scaled), 0, gridSize - 1);
 }
 
-// Position in [0, 1] of an offset along one axis of the field's box.
+// Position in [0, 1] of an offset along one axis of the field's box; a flattened box would
+// divide 0 by 0 for the offsets on it, and a NaN coordinate spoils linear filtering.
 double boxCoordinate(double offset, double fieldPosition, double halfSize) {
+    if (halfSize == 0.0) {
+        return flatBoxCoordinate(offset, fieldPosition);
+    }
     return ((offset + fieldPosition) - fieldPosition + halfSize) / (2.0 * halfSize);
 }
 
@@ -230,7 +248,7 @@ ForceModifier::FieldFrame ForceModifier::fieldFrame(const ForceField& field, con
     const Transform transform = sceneGraph.globalTransform(field.id(), context, true);
     frame.position = transform.position();
     frame.halfSize = 0.5 * transform.scale();
-    const glm::dvec3 rotation = transform.rotation();
+    const glm::dvec3 rotation = sceneGraph.globalOrientation(field.id(), context, true);
     frame.orientation = rotationMatrix(rotation.y, rotation.z, rotation.x);
     // Negated angles rather than the transpose: the product of the three turns is not
     // inverted by negating them, and stored effects rely on exactly this frame.

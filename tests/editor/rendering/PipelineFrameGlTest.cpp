@@ -9,6 +9,7 @@
 
 #include "editor/rendering/Camera.h"
 #include "engine/asset/ImageEffect.h"
+#include "engine/effect/DirectionalLightSource.h"
 #include "engine/effect/PointLightSource.h"
 #include "engine/effect/SpotLightSource.h"
 #include "tests/editor/rendering/PipelineTestScene.h"
@@ -192,6 +193,31 @@ void checkThreeDimensionalInstancesDrawFartherFirst(PipelineTestScene& scene) {
     }
 }
 
+enum class LightKind { point, spot, directional };
+
+// A light of intensity 10 without attenuation, active for 100 s; a spot light has a cone of
+// 30 degrees that fades over its whole angle.
+void addLight(Effect& effect, LightKind kind, const glm::dvec3& position, const glm::dvec3& rotation,
+              const glm::dvec3& scale) {
+    emberlume::LightSource* light = nullptr;
+    if (kind == LightKind::spot) {
+        auto& spot = effect.sceneGraph().add<emberlume::SpotLightSource>(id_t());
+        spot.spotAngle() = AnimatedProperty<double>(30.0);
+        spot.spotAngleAttenuation() = AnimatedProperty<double>(1.0);
+        light = &spot;
+    } else if (kind == LightKind::point) {
+        light = &effect.sceneGraph().add<emberlume::PointLightSource>(id_t());
+    } else {
+        light = &effect.sceneGraph().add<emberlume::DirectionalLightSource>(id_t());
+    }
+    light->duration(100.0);
+    light->position() = AnimatedProperty<glm::dvec3>(position);
+    light->rotation() = AnimatedProperty<glm::dvec3>(rotation);
+    light->scale() = AnimatedProperty<glm::dvec3>(scale);
+    light->intensity() = AnimatedProperty<double>(10.0);
+    light->attenuation() = AnimatedProperty<double>(0.0);
+}
+
 // Lit sprites facing the camera, lit by one light each time with no ambient light: the light
 // block must carry the light's position, its range from the x scale, its direction from a
 // rotation about more than one axis and its spot angle in radians.
@@ -226,21 +252,7 @@ void checkLightBlockCarriesPositionRangeDirectionAndAngle(PipelineTestScene& sce
             type.materialInstance() =
                 MaterialInstance("SpriteLitAlpha", true, {{id_t(0), Value::ImageResourceValue("white")}});
         }
-        emberlume::LightSource* light = nullptr;
-        if (row.spot) {
-            auto& spot = effect.sceneGraph().add<emberlume::SpotLightSource>(id_t());
-            spot.spotAngle() = AnimatedProperty<double>(30.0);
-            spot.spotAngleAttenuation() = AnimatedProperty<double>(1.0);
-            light = &spot;
-        } else {
-            light = &effect.sceneGraph().add<emberlume::PointLightSource>(id_t());
-        }
-        light->duration(100.0);
-        light->position() = AnimatedProperty<glm::dvec3>(row.position);
-        light->rotation() = AnimatedProperty<glm::dvec3>(row.rotation);
-        light->scale() = AnimatedProperty<glm::dvec3>(row.scale);
-        light->intensity() = AnimatedProperty<double>(10.0);
-        light->attenuation() = AnimatedProperty<double>(0.0);
+        addLight(effect, row.spot ? LightKind::spot : LightKind::point, row.position, row.rotation, row.scale);
         auto engine = simulatedEngine(effect);
         auto pixels = scene.render(*engine);
         PipelineTestScene::writePng(std::string("light-block-") + row.name, pixels);
@@ -252,6 +264,59 @@ void checkLightBlockCarriesPositionRangeDirectionAndAngle(PipelineTestScene& sce
                 EXPECT_GT(at.r, 60);
             } else {
                 EXPECT_LT(at.r, 5);
+            }
+        }
+    }
+}
+
+// A light flattened to a scale of 0 along one axis still faces its way and shines as with a
+// tiny scale there: the two lit sprites show the same pixels either way, in 2D and 3D.
+void checkFlattenedLightsShineAsATinyScaleDoes(PipelineTestScene& scene) {
+    struct Row {
+        const char* name;
+        LightKind kind;
+        glm::dvec3 position;
+        glm::dvec3 rotation;
+    };
+    const Row rows[] = {
+        {"point light", LightKind::point, {0.5, 0.0, 0.5}, {0, 0, 0}},
+        {"spot light", LightKind::spot, {0.0, 0.0, 1.0}, {0, 26.565051, -90}},
+        {"directional light", LightKind::directional, {0.0, 0.0, 1.0}, {20, 26.565051, -70}},
+    };
+    scene.settings.ambientLighting = glm::dvec3(0.0);
+    scene.pipeline->applyRenderSettings(scene.settings);
+    scene.pipeline->applyCameraSettings(frontCamera());
+    auto render = [&](const Row& row, bool is3d, const glm::dvec3& scale) {
+        Effect effect(is3d);
+        effect.resources().images().emplace("white", whiteImage());
+        for (double x : {-0.5, 0.5}) {
+            auto& type = addSingleParticle(effect, {x, 0.0, 0.0}, glm::dvec4(1.0), 0.3);
+            type.materialInstance() =
+                MaterialInstance("SpriteLitAlpha", true, {{id_t(0), Value::ImageResourceValue("white")}});
+        }
+        addLight(effect, row.kind, row.position, row.rotation, scale);
+        auto engine = simulatedEngine(effect);
+        std::vector<glm::ivec4> sprites;
+        auto pixels = scene.render(*engine);
+        for (double x : {-0.5, 0.5}) {
+            sprites.push_back(scene.pixel(pixels, is3d ? PipelineTestScene::pixelOf(frontCamera(), true, {x, 0.0, 0.0})
+                                                       : PipelineTestScene::pixelOf2d({x, 0.0})));
+        }
+        return sprites;
+    };
+    for (bool is3d : {false, true}) {
+        for (const auto& row : rows) {
+            for (int axis = 0; axis < 3; ++axis) {
+                SCOPED_TRACE(std::string(is3d ? "3D " : "2D ") + row.name + ", flat along " + "xyz"[axis]);
+                glm::dvec3 flat(10.0);
+                glm::dvec3 tiny(10.0);
+                flat[axis] = 0.0;
+                tiny[axis] = 1e-12;
+                const auto flatSprites = render(row, is3d, flat);
+                const auto tinySprites = render(row, is3d, tiny);
+                for (std::size_t i = 0; i < flatSprites.size(); ++i) {
+                    expectNear(flatSprites[i], tinySprites[i], 2);
+                }
             }
         }
     }
@@ -435,7 +500,7 @@ TEST_F(PipelineFrameGl, ToneMappingAndBloom) {
 
 TEST_F(PipelineFrameGl, OrderLightsDepthAndImageEffects) {
     run(checkThreeDimensionalInstancesDrawFartherFirst, checkLightBlockCarriesPositionRangeDirectionAndAngle,
-        checkDepthPrePassFeedsSoftParticles, checkImageEffectsWithParametersChangeTheFrame,
+        checkFlattenedLightsShineAsATinyScaleDoes, checkDepthPrePassFeedsSoftParticles, checkImageEffectsWithParametersChangeTheFrame,
         checkImageTexturesFollowTheirResources);
 }
 

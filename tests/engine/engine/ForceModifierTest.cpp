@@ -842,4 +842,39 @@ TEST_F(ForceModifier3dTest, NonFiniteParticlesAndDegenerateFieldsNeitherThrowNor
     EXPECT_NO_THROW(run(particles, RuntimeContext(-inf, 0.0)));
 }
 
+// A field flattened to no depth along an axis holds the particles that lie on it; they read the
+// grid at its middle along that axis, as with a tiny depth, instead of at 0 / 0.
+TEST_F(ForceModifier3dTest, AFlattenedVectorFieldReadsItsGridAsATinyDepthDoes) {
+    Grid3d<glm::dvec3> grid(3, 3, 3);
+    for (std::size_t z = 0; z < 3; ++z) {
+        for (std::size_t y = 0; y < 3; ++y) {
+            for (std::size_t x = 0; x < 3; ++x) {
+                grid.cell(x, y, z) = glm::dvec3(double(x) + 1.0, double(y) - 1.0, 2.0 * double(z));
+            }
+        }
+    }
+    effect.resources().vectorFields()["v"] = VectorFieldResource("v", grid);
+    auto& field = addField<VectorField>(glm::dvec3(0.5, -0.25, 1.0), glm::dvec3(2.0));
+    field.vectorFieldResourceId("v");
+    field.tightness() = AnimatedProperty<double>(0.0);
+    for (const auto filter : {VectorField::Filter::none, VectorField::Filter::linear}) {
+        field.vectorFieldFilter(filter);
+        for (int axis = 0; axis < 3; ++axis) {
+            SCOPED_TRACE(std::string(filter == VectorField::Filter::linear ? "linear" : "nearest") + ", flat along " +
+                         "xyz"[axis]);
+            glm::dvec3 onField(0.5 + 0.3, -0.25 - 0.4, 1.0 + 0.2);
+            onField[axis] = glm::dvec3(0.5, -0.25, 1.0)[axis];
+            glm::dvec3 scale(2.0);
+            scale[axis] = 1e-12;
+            field.scale() = AnimatedProperty<glm::dvec3>(scale);
+            const glm::dvec3 tiny = forceAt(onField);
+            scale[axis] = 0.0;
+            field.scale() = AnimatedProperty<glm::dvec3>(scale);
+            const glm::dvec3 flat = forceAt(onField);
+            ASSERT_NE(tiny, glm::dvec3(0.0));
+            expectNear(flat, tiny);
+        }
+    }
+}
+
 }
