@@ -17,10 +17,10 @@ constexpr int hookInterval = 1000;
 // that runs a few instructions small.
 constexpr int coroutineHookInterval = 100;
 
-// The most steps of the pattern matcher one call may take: well under a second.
+// The most steps of the pattern matcher one call may take: about a second at the most.
 constexpr double patternStepLimit = double(1 << 27);
-// The least memory one table entry takes: a table of more entries than the memory bound
-// divided by this can not exist, so a loop over more is a loop over nothing.
+// The least memory one table entry takes: no table holds more entries than the memory bound
+// divided by this, so a longer range is mostly entries that are not there.
 constexpr std::size_t tableEntryBytes = 16;
 constexpr std::size_t guardedCount = 9;
 
@@ -222,7 +222,6 @@ int LuaContext::openSandbox(lua_State* state) {
         luaL_requiref(state, library.name, library.func, 1);
         lua_pop(state, 1);
     }
-    // Every thread a script makes is charged and counted; the originals stay out of its reach.
     auto& self = contextOf(state);
     self.rememberGuarded(state, LUA_STRLIBNAME, "rep", Guarded::repeat);
     self.rememberGuarded(state, LUA_STRLIBNAME, "find", Guarded::find);
@@ -233,6 +232,7 @@ int LuaContext::openSandbox(lua_State* state) {
     self.rememberGuarded(state, LUA_TABLIBNAME, "insert", Guarded::tableInsert);
     self.rememberGuarded(state, LUA_TABLIBNAME, "remove", Guarded::tableRemove);
     self.rememberGuarded(state, LUA_TABLIBNAME, "move", Guarded::tableMove);
+    // Every thread a script makes is charged and counted; the originals stay out of its reach.
     lua_getglobal(state, LUA_COLIBNAME);
     for (const char* name : {"create", "wrap"}) {
         lua_getfield(state, -1, name);
