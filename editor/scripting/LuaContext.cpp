@@ -413,6 +413,28 @@ void LuaContext::loadAndRunScript(const std::string& script, std::int32_t result
     }
 }
 
+// Arguments: the name as a light userdata (pushing it needs no memory outside protection) and
+// the value.
+int LuaContext::rawSetGlobal(lua_State* state) {
+    lua_pushglobaltable(state);
+    lua_pushstring(state, static_cast<const char*>(lua_touserdata(state, 1)));
+    lua_pushvalue(state, 2);
+    lua_rawset(state, -3);
+    return 0;
+}
+
+void LuaContext::setGlobal(const char* name, double value) {
+    if (!lua_checkstack(luaState, 3)) {
+        throw std::runtime_error("Lua stack overflow setting the global " + std::string(name));
+    }
+    lua_pushcfunction(luaState, &LuaContext::rawSetGlobal);
+    lua_pushlightuserdata(luaState, const_cast<char*>(name));
+    lua_pushnumber(luaState, value);
+    if (lua_pcall(luaState, 2, 0, 0) != LUA_OK) {
+        throw std::runtime_error(lastError());
+    }
+}
+
 std::string LuaContext::lastError() {
     if (lua_gettop(luaState) == 0) {
         return {};

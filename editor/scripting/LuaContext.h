@@ -54,6 +54,12 @@ public:
     // (chunk name and line); the stack is then as before the call.
     void loadAndRunScript(const std::string& script, std::int32_t resultCount);
 
+    // Sets the global `name` to `value` in protected mode and without the metamethods of the
+    // globals table: a script can give that table some, which would otherwise run unprotected
+    // from here, where an error ends the process. Throws std::runtime_error with the Lua
+    // message (out of memory, the time limit).
+    void setGlobal(const char* name, double value);
+
     // The value on top of the stack as text, popped; empty when the stack is empty.
     std::string lastError();
 
@@ -73,6 +79,7 @@ private:
     static void watch(lua_State* state, int interval);
     static int openSandbox(lua_State* state);
     static int createCountedCoroutine(lua_State* state);
+    static int rawSetGlobal(lua_State* state);
     void rememberGuarded(lua_State* state, const char* library, const char* name, Guarded kind);
     // Adds `instructions` to the run's count; false once the count is past the budget.
     bool charge(lua_State* state, std::uint64_t instructions);

@@ -136,6 +136,11 @@ TEST_F(ScriptEditorWindowTest, ApplySamplesTheScriptIntoOneCurve) {
         {"extra results are dropped", 2, 1, "return 1, 2, 3", {{0.0, {1.0, 2.0}}, {1.0, {1.0, 2.0}}}},
         {"globals live through one apply", 1, 2, "n = (n or 0) + 1\nreturn n", {{0.0, {1.0}}, {0.5, {2.0}}, {1.0, {3.0}}}},
         {"the sandbox libraries", 1, 2, "return math.floor(t * 10) + #string.rep('x', 2)", {{0.0, {2.0}}, {0.5, {7.0}}, {1.0, {12.0}}}},
+        // Setting t ran the globals' __newindex unprotected, where the instruction limit ended
+        // the editor.
+        {"globals that trap the setting of t", 1, 2,
+         "local now = t\nt = nil\nsetmetatable(_G, {__newindex = function() while true do end end})\nreturn now",
+         {{0.0, {0.0}}, {0.5, {0.5}}, {1.0, {1.0}}}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
