@@ -172,8 +172,7 @@ void ScriptEditorWindow::applyScript() {
         // some counts the sum passes 1 before the last step (N = 20 ends at 0.95, where i / N
         // would end at 1). Intended: scripts written for it keep their keyframes.
         for (double t = 0.0; t <= 1.0; t += 1.0 / static_cast<double>(numKeyframes)) {
-            lua_pushnumber(state, t);
-            lua_setglobal(state, "t");
+            lua.setGlobal("t", t);
             lua.loadAndRunScript(script, static_cast<std::int32_t>(components));
             const std::array<double, 4> values = readResults(state, components, t, script);
             std::visit(

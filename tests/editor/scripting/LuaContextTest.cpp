@@ -3,6 +3,7 @@
 #include <lua.hpp>
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
 #include <cstdio>
 #include <cstdint>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "editor/scripting/LuaContext.h"
+#include "tests/support/Watchdog.h"
 
 namespace lumeditor::scripting {
 namespace {
@@ -274,9 +276,13 @@ TEST(LuaContextBudgetTest, ALoopMakingCoroutinesStopsWithinTheBudget) {
          800},
     };
     constexpr long long budget = 20000000;
+    // The count is what is measured: the time limit, there for library calls that no count
+    // sees, must not end these runs first on a slow, busy machine.
+    LuaContext::Limits limits;
+    limits.time = std::chrono::minutes(10);
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        LuaContext context;
+        LuaContext context(limits);
         const std::string message = errorOf(context, row.script);
         EXPECT_NE(message.find("script stopped: it ran past the instruction limit of 20000000"), std::string::npos)
             << message;
@@ -288,6 +294,139 @@ TEST(LuaContextBudgetTest, ALoopMakingCoroutinesStopsWithinTheBudget) {
                     budget / row.turnsPerPass + 1);
         EXPECT_GT(made, 0);
         EXPECT_LE(made, budget / row.turnsPerPass + 1);
+    }
+}
+
+}
+}
+
+namespace lumeditor::scripting {
+namespace {
+
+// A run of `script` in a fresh context with the default limits, on a thread of its own so
+// that a script that hangs fails the test instead of stopping the run.
+struct GuardedRun {
+    // The error raised, or the first result as text ("nil" for none).
+    std::string outcome;
+    int leftOnStack = 0;
+    // What the same context gives for a small script afterwards.
+    std::string nextResult;
+};
+
+GuardedRun runGuarded(const std::string& name, const std::string& script) {
+    return emberlume::test::finishedWithin<GuardedRun>(std::chrono::seconds(120), name, [script] {
+        LuaContext context;
+        GuardedRun run;
+        try {
+            context.loadAndRunScript(script, 1);
+            const char* result = lua_tostring(context.state(), -1);
+            run.outcome = result != nullptr ? result : "nil";
+            lua_settop(context.state(), 0);
+        } catch (const std::runtime_error& error) {
+            run.outcome = error.what();
+            run.leftOnStack = lua_gettop(context.state());
+        }
+        context.loadAndRunScript("return 6 * 7", 1);
+        run.nextResult = lua_tostring(context.state(), -1);
+        return run;
+    });
+}
+
+// The instruction budget is counted in Lua code. Work in a library function (a loop in C, the
+// pattern matcher's backtracking) or in a finalizer, which runs with every hook off, never
+// reached it, and these scripts kept the editor waiting for ever or for many seconds. Each
+// now ends with an error that says why, and the context stays usable.
+TEST(LuaContextGuardTest, ScriptsThatWouldKeepTheCallerWaitingEndWithAClearError) {
+    struct Row {
+        std::string name;
+        std::string script;
+        std::string expectedPart;
+    };
+    const std::vector<Row> rows = {
+        // Finalizers.
+        {"finalizer that loops", "setmetatable({}, {__gc=function() while true do end end}) collectgarbage()",
+         "]:1: setmetatable: finalizers (__gc) are not available to scripts"},
+        {"finalizer put in after a placeholder",
+         "local mt = {__gc = false}\nsetmetatable({}, mt)\nmt.__gc = function() while true do end end\ncollectgarbage()",
+         "]:2: setmetatable: finalizers (__gc) are not available to scripts"},
+        // Loops in C.
+        {"empty string repeated", "return string.rep(\"\", 1<<62)",
+         "]:1: string.rep: 4611686018427387904 copies of an empty string are past the limit of 67108864"},
+        {"empty string and separator repeated", "return (''):rep(1 << 62, '')", "]:1: string.rep: 4611686018427387904"},
+        {"absent elements moved", "return table.move({}, 1, 1 << 62, 2)",
+         "]:1: table.move: 4611686018427387904 elements are past the limit of 4194304"},
+        {"insertion in a table of huge length",
+         "local t = setmetatable({}, {__len = function() return 1 << 62 end})\ntable.insert(t, 1, 'x')",
+         "]:2: table.insert: a position in a table with a __len metamethod is not available to scripts"},
+        {"removal in a table of huge length",
+         "local t = setmetatable({}, {__len = function() return 1 << 62 end})\ntable.remove(t, 1)",
+         "]:2: table.remove: a position"},
+        // Backtracking patterns.
+        {"backtracking find", "return (\"a\"):rep(3000):find(\".-.-.-.-b\")",
+         "]:1: string.find: the pattern could take about"},
+        {"backtracking match", "return (\"a\"):rep(3000):match(\"(.*)(.*)(.*)b\")", "]:1: string.match: the pattern"},
+        {"backtracking gsub", "return (\"a\"):rep(3000):gsub(\".-.-.-b\", '')", "]:1: string.gsub: the pattern"},
+        {"backtracking gmatch", "for x in (\"a\"):rep(3000):gmatch(\".-.-.-b\") do end", "]:1: string.gmatch: the pattern"},
+        {"long literal searched as a pattern", "return ('a'):rep(1 << 24):match(('a'):rep(1 << 12) .. 'b')",
+         "]:1: string.match: the pattern"},
+        // Work bounded per call, but repeated for a long time.
+        {"large strings made over and over", "for i=1,200 do local s=string.rep(\"x\",3e7) end",
+         "]:1: script stopped: it ran past the time limit of 3000 ms"},
+        {"time limit caught by pcall", "while true do pcall(string.rep, 'x', 3e7) end",
+         "]:1: script stopped: it ran past the time limit of 3000 ms"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const GuardedRun run = runGuarded(row.name, row.script);
+        EXPECT_NE(run.outcome.find(row.expectedPart), std::string::npos) << run.outcome;
+        EXPECT_EQ(run.leftOnStack, 0);
+        EXPECT_EQ(run.nextResult, "42");
+    }
+}
+
+// The checks refuse the unbounded calls only: bounded calls of the same functions give what
+// Lua gives.
+TEST(LuaContextGuardTest, LibraryCallsAreRefusedOnlyWhenTheirWorkIsUnbounded) {
+    struct Row {
+        std::string name;
+        std::string script;
+        std::string expected;
+    };
+    const std::vector<Row> rows = {
+        {"empty string repeated a few times", "return '[' .. string.rep('', 5) .. ']'", "[]"},
+        {"repeated with a separator", "return string.rep('ab', 3, ',')", "ab,ab,ab"},
+        {"empty string repeated past the memory bound", "return string.rep('', 1e9)",
+         "string.rep: 1000000000 copies of an empty string are past the limit of 67108864"},
+
+        {"anchored captures", "return table.concat({('key = value'):match('^(%w+)%s*=%s*(%w+)$')}, '|')", "key|value"},
+        {"runs of blanks in a long text", "return select(2, (('a b  c'):rep(1000)):gsub('%s+', ' '))", "2000"},
+        {"words of a long text", "local n = 0 for w in (('ab cd '):rep(10000)):gmatch('%a+') do n = n + 1 end return n",
+         "20000"},
+        {"plain text with pattern characters", "return string.find('a.-b', '.-', 1, true)", "2"},
+        {"backtracking on a short subject", "return ('aaaab'):find('.-.-.-.-b')", "1"},
+        {"backtracking on a long subject", "return ('a'):rep(20000):find('.-b')", "string.find: the pattern could take"},
+
+        {"finalizer that does nothing", "setmetatable({}, {__gc = function() end})",
+         "setmetatable: finalizers (__gc) are not available to scripts"},
+        {"metatable without a finalizer", "return setmetatable({}, {__index = function(_, k) return k * 2 end})[21]",
+         "42"},
+
+        {"elements moved", "local t = {1, 2, 3} table.move(t, 1, 3, 2) return table.concat(t, ',')", "1,1,2,3"},
+        {"more elements moved than a table can hold", "table.move({}, 1, 1e8, 2)",
+         "table.move: 100000000 elements are past the limit of 4194304"},
+        {"insert and remove at positions", "local t = {1, 2, 3} table.insert(t, 1, 0) table.remove(t, 2) "
+                                           "return table.concat(t, ',')",
+         "0,2,3"},
+        {"append to a table with a length metamethod",
+         "local t = setmetatable({}, {__len = function() return 0 end}) table.insert(t, 'x') return t[1]", "x"},
+        {"insert at a position of a table with a length metamethod",
+         "local t = setmetatable({}, {__len = function() return 3 end}) table.insert(t, 1, 'x')",
+         "table.insert: a position in a table with a __len metamethod"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string outcome = runGuarded(row.name, row.script).outcome;
+        EXPECT_NE(outcome.find(row.expected), std::string::npos) << outcome;
     }
 }
 

@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -18,6 +19,7 @@
 #include "editor/ui/graph/ScriptEditorWindow.h"
 #include "support/ScratchFolder.h"
 #include "tests/editor/controller/ControllerTestSupport.h"
+#include "tests/support/Watchdog.h"
 
 namespace lumeditor::ui {
 namespace {
@@ -134,6 +136,11 @@ TEST_F(ScriptEditorWindowTest, ApplySamplesTheScriptIntoOneCurve) {
         {"extra results are dropped", 2, 1, "return 1, 2, 3", {{0.0, {1.0, 2.0}}, {1.0, {1.0, 2.0}}}},
         {"globals live through one apply", 1, 2, "n = (n or 0) + 1\nreturn n", {{0.0, {1.0}}, {0.5, {2.0}}, {1.0, {3.0}}}},
         {"the sandbox libraries", 1, 2, "return math.floor(t * 10) + #string.rep('x', 2)", {{0.0, {2.0}}, {0.5, {7.0}}, {1.0, {12.0}}}},
+        // Setting t ran the globals' __newindex unprotected, where the instruction limit ended
+        // the editor.
+        {"globals that trap the setting of t", 1, 2,
+         "local now = t\nt = nil\nsetmetatable(_G, {__newindex = function() while true do end end})\nreturn now",
+         {{0.0, {0.0}}, {0.5, {0.5}}, {1.0, {1.0}}}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -219,13 +226,27 @@ TEST_F(ScriptEditorWindowTest, FailuresBecomeErrorMarkersAndSendNothing) {
         {"infinity", "return t, 1 / (t - 0.5)", 1, "result 2 at t = 0.500000 is not a finite number"},
         {"minus infinity", "return -math.huge", 1, "not a finite number"},
         {"memory, without position", "local s = 'x' while true do s = s .. s end", 0, "not enough memory"},
+        // Apply runs on the interface thread: scripts that the instruction budget could not
+        // stop (a finalizer, a loop in a library function, a backtracking pattern, large
+        // strings made for many seconds) kept the editor from answering.
+        {"finalizer that loops", "local x = 1\nsetmetatable({}, {__gc=function() while true do end end}) collectgarbage()",
+         2, "setmetatable: finalizers (__gc) are not available to scripts"},
+        {"empty string repeated", "local s = string.rep(\"\", 1<<62)\nreturn t", 1,
+         "string.rep: 4611686018427387904 copies of an empty string"},
+        {"backtracking pattern", "local x = 1\nreturn (\"a\"):rep(3000):find(\".-.-.-.-b\")", 2,
+         "string.find: the pattern could take about"},
+        {"large strings made over and over", "for i=1,200 do local s=string.rep(\"x\",3e7) end", 1,
+         "script stopped: it ran past the time limit of 3000 ms"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         sent.clear();
         setScript(2, row.script);
         window.keyframeCount(4);
-        window.applyScript();
+        emberlume::test::finishedWithin<bool>(std::chrono::seconds(120), row.name, [this] {
+            window.applyScript();
+            return true;
+        });
         EXPECT_TRUE(sent.empty());
         const auto& markers = window.editor().errorMarkers();
         ASSERT_EQ(markers.size(), 1u);
