@@ -35,9 +35,11 @@ export LIBGL_ALWAYS_SOFTWARE=1
 export GALLIUM_DRIVER=llvmpipe
 # Shaders from Mesa's cache on disk carry no compiler messages, and tests read those messages.
 export MESA_SHADER_CACHE_DISABLE=true
+# The window-input and end-to-end cases start X servers of their own, two at a time
+# (tests/displays.json), beside the other tests.
 run_tests() {
     xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp -noreset" \
-        ctest --test-dir "$build_dir" --output-on-failure "$@"
+        ctest --test-dir "$build_dir" --output-on-failure --resource-spec-file "$PWD/tests/displays.json" "$@"
 }
 
 # Should the leak checker's tracer crash at the exit of a test program that passed all the same
