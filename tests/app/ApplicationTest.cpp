@@ -335,7 +335,8 @@ TEST_F(ApplicationTest, ClosingDuringAnExportAsksAboutTheExportBeforeTheSaveProm
 // ends, on the project as it is then. The test holds a lock of its own beside the job's, so that
 // the job has surely ended, whatever its speed, while the close still waits.
 TEST_F(ApplicationTest, AClosingRequestDuringAProjectJobIsDecidedOnTheProjectTheJobLeaves) {
-    const std::filesystem::path effect = std::filesystem::path(EMBERLUME_TEST_DATA_DIR) / "valid" / "minimal.emfx";
+    const std::filesystem::path effect =
+        std::filesystem::path(EMBERLUME_TEST_DATA_DIR) / "valid" / "scene_all_nodes.emfx";
     start();
     newProject();
     events::EventChannel::queue(ui::NodeAddEvent{0});
@@ -376,7 +377,7 @@ TEST_F(ApplicationTest, AClosingRequestDuringAProjectJobIsDecidedOnTheProjectThe
     frame();
 
     // Opening an effect replaces the changes: nothing is left to ask about, and the editor closes.
-    closeDuringJob(true, [&] { return window->title() == "Emberlume - minimal.emfx"; });
+    closeDuringJob(true, [&] { return window->title() == "Emberlume - scene_all_nodes.emfx"; });
     ASSERT_TRUE(runUntil([&] { return window->shouldClose(); })) << "the close was lost or asked about";
     EXPECT_TRUE(application->quitConfirmed());
     EXPECT_FALSE(promptAsked());
