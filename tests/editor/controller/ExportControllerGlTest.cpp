@@ -615,10 +615,9 @@ TEST_F(ExportControllerGlTest, AFailingOutputEndsTheRunWithTwoErrorEvents) {
         std::int32_t type;
         fs::path path;
     };
+    // A folder that can not be written is refused before the run starts, as a set-up failure.
     const Row rows[] = {
-        {"image sequence into a missing folder", ExportController::exportTypeImageSequence,
-         folder / "missing" / "frame%d.png"},
-        {"sprite sheet into a missing folder", ExportController::exportTypeSpriteSheet, folder / "missing" / "s.png"},
+        {"sprite sheet of an unknown format", ExportController::exportTypeSpriteSheet, folder / "s.xyz"},
         {"image sequence of an unknown format", ExportController::exportTypeImageSequence, folder / "frame.xyz"},
     };
     for (const Row& row : rows) {
