@@ -185,15 +185,7 @@ void Application::run() {
     controller::pollAsyncTasks(asyncTaskQueue, *ui);
     runSyncTasksOrSimulation();
     reactToProjectChanges();
-    if (window.shouldClose() && !quitIsConfirmed && exportController->exporting()) {
-        // The export's files would be lost unasked: the question comes before the save prompt.
-        window.close(false);
-        ui->askToStopExport();
-    } else if (window.shouldClose() && !quitIsConfirmed && state.project &&
-               state.project->effectCommandStack().hasUnsavedChanges()) {
-        window.close(false);
-        ui->askToSave();
-    }
+    checkCloseRequest();
     uiContext->beginFrame();
     ui->display();
     uiContext->endFrame();
@@ -230,7 +222,40 @@ void Application::reactToProjectChanges() {
     project.resetModificationFlags();
 }
 
+// The window manager's close request. Left standing, it ends the frame loop after this frame.
+void Application::checkCloseRequest() {
+    if (quitIsConfirmed) {
+        return;
+    }
+    if (!window.shouldClose()) {
+        if (closeAfterJob && !ui->busy()) {
+            onEvent(*std::exchange(closeAfterJob, std::nullopt));
+        }
+        return;
+    }
+    if (ui->busy()) {
+        window.close(false);
+        deferClose(ui::CloseEvent{});
+    } else if (exportController->exporting()) {
+        // The export's files would be lost unasked: the question comes before the save prompt.
+        window.close(false);
+        ui->askToStopExport();
+    } else if (state.project && state.project->effectCommandStack().hasUnsavedChanges()) {
+        window.close(false);
+        ui->askToSave();
+    }
+}
+
+void Application::deferClose(const ui::CloseEvent& event) {
+    const bool stopExport = event.stopExport || (closeAfterJob && closeAfterJob->stopExport);
+    closeAfterJob = ui::CloseEvent{false, stopExport};
+}
+
 void Application::onEvent(const ui::CloseEvent& event) {
+    if (!event.force && ui->busy()) {
+        deferClose(event);
+        return;
+    }
     if (!event.force && exportController->exporting()) {
         if (!event.stopExport) {
             ui->askToStopExport();

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -96,11 +97,17 @@ private:
     void createControllers();
     void runSyncTasksOrSimulation();
     void reactToProjectChanges();
+    void checkCloseRequest();
+    // Keeps a close asked for while a project job holds the interface busy, for when it ends.
+    void deferClose(const ui::CloseEvent& event);
     void waitForProjectJobs();
 
     platform::Window& window;
     graphics::GraphicsDevice& graphicsDevice;
     bool quitIsConfirmed = false;
+    // A close asked for while a project job held the interface busy: the project it would ask
+    // about may be replaced by the job, so it is decided once the job has ended.
+    std::optional<ui::CloseEvent> closeAfterJob;
     // Among the controllers; asked whether an export runs before the editor closes.
     controller::ExportController* exportController = nullptr;
     std::filesystem::path appDirectory;

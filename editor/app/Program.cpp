@@ -9,7 +9,6 @@
 #include <vector>
 
 #include <sched.h>
-#include <signal.h>
 
 #include <spdlog/spdlog.h>
 
@@ -19,6 +18,7 @@
 #include "editor/log/Log.h"
 #include "editor/platform/CrashHandler.h"
 #include "editor/platform/SystemPaths.h"
+#include "editor/platform/TerminationSignals.h"
 #include "editor/platform/Window.h"
 #include "editor/settings/UserSettingsFile.h"
 #include "editor/util/Constants.h"
@@ -37,21 +37,6 @@ extern const std::size_t AppIcon256_pngSize;
 namespace lumeditor {
 
 namespace {
-
-// Set by SIGTERM or SIGHUP (a logout, a system shutdown, `kill`): the frame loop then closes
-// the editor as a forced close, writing the preferences, the layout and the log as at any exit.
-volatile sig_atomic_t terminationRequested = 0;
-
-void requestTermination(int) { terminationRequested = 1; }
-
-void handleTerminationSignals() {
-    struct sigaction action {};
-    action.sa_handler = requestTermination;
-    sigemptyset(&action.sa_mask);
-    for (int signalNumber : {SIGTERM, SIGHUP}) {
-        ::sigaction(signalNumber, &action, nullptr);
-    }
-}
 
 constexpr std::int32_t windowWidth = 1280;
 constexpr std::int32_t windowHeight = 720;
@@ -124,7 +109,7 @@ int runProgram(int argumentCount, char** arguments) {
     spdlog::info("Starting...");
     platform::CrashHandler crashHandler;
     // From the start: a signal during the start-up is handled at the first frame.
-    handleTerminationSignals();
+    platform::TerminationSignals::install();
     settings::UserSettings settings = loadStartupSettings(directory / constants::filenamePreferences);
 
     int status = 0;
@@ -138,7 +123,7 @@ int runProgram(int argumentCount, char** arguments) {
         std::filesystem::path projectPath = argumentCount >= 2 ? std::filesystem::path(arguments[1]) : std::filesystem::path();
         Application application(window, device, settings, projectPath, directory);
         while (!window.shouldClose()) {
-            if (terminationRequested != 0) {
+            if (platform::TerminationSignals::requested()) {
                 spdlog::info("Closing on a termination signal...");
                 application.onEvent(ui::CloseEvent{true});
                 break;

@@ -16,8 +16,11 @@ void pollAsyncTasks(task::AsyncTaskQueue& queue, ui::UserInterfaceCallbacks& use
         queue.run();
     } catch (const std::exception& failure) {
         spdlog::error("Failed to execute task: {}", failure.what());
+        const bool tookLock = queue.frontTookBusyLock();
         queue.cancel();
-        userInterface.unlock();
+        if (tookLock) {
+            userInterface.unlock();
+        }
         ui::raiseError("Failed to execute task", failure.what());
     }
 }

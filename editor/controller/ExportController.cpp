@@ -13,6 +13,7 @@
 #include "editor/controller/OpenProject.h"
 #include "editor/effectexport/AnimatedImageEffectExporter.h"
 #include "editor/effectexport/ImageSequenceEffectExporter.h"
+#include "editor/effectexport/OutputFolder.h"
 #include "editor/effectexport/SpriteSheetEffectExporter.h"
 #include "editor/effectexport/VideoEffectExporter.h"
 #include "editor/events/ErrorEvent.h"
@@ -175,6 +176,8 @@ void ExportController::startExport(const ui::RenderAndExportEvent& event, projec
         requireFinite("Render settings", stored);
         render = stored;
     });
+    // A target that can not be written fails now, not after every frame has been rendered.
+    effectexport::requireWritableOutputFolder(event.outputPath);
     const emberlume::EffectAsset& asset = project.effectAsset();
     updateRenderingPipeline(asset.renderSettings());
     applyCamera(asset, event.autoCrop);

@@ -90,7 +90,8 @@ void ProjectController::onEvent(const ui::NewProjectEvent& event) {
                  event.frameWidth, event.frameHeight, event.is3d);
     asyncTaskQueue.enqueue(
         [presetPath = event.presetPath] { return presetPath.empty() ? EffectAsset() : assets::loadEffectAssetLoggingWarnings(presetPath); },
-        [this, request = event, token](const EffectAsset& preset) { completeNewProject(request, preset); });
+        [this, request = event, token](const EffectAsset& preset) { completeNewProject(request, preset); },
+        task::BusyLock::taken);
     runningJob = token;
     userInterface.lock(busyText("text_busy_createproject"));
 }
@@ -104,10 +105,12 @@ void ProjectController::onEvent(const ui::ProjectOpenEvent& event) {
     auto job = [path = event.filePath] { return assets::loadEffectAssetLoggingWarnings(path); };
     if (event.openProject) {
         asyncTaskQueue.enqueue(
-            job, [this, path = event.filePath, token](const EffectAsset& asset) { completeOpen(path, asset); });
+            job, [this, path = event.filePath, token](const EffectAsset& asset) { completeOpen(path, asset); },
+            task::BusyLock::taken);
     } else {
         asyncTaskQueue.enqueue(
-            job, [this, path = event.filePath, token](const EffectAsset& asset) { completeAdd(path, asset); });
+            job, [this, path = event.filePath, token](const EffectAsset& asset) { completeAdd(path, asset); },
+            task::BusyLock::taken);
     }
     runningJob = token;
     userInterface.lock(busyText("text_busy_loadproject"));
@@ -129,7 +132,8 @@ void ProjectController::onEvent(const ui::ProjectSaveEvent& event) {
     asyncTaskQueue.enqueue([path = event.filePath, copy] { assets::writeEffectAsset(path, *copy); },
                            [this, path = event.filePath, copy, generation = projectGeneration, token] {
                                completeSave(path, generation, *copy);
-                           });
+                           },
+                           task::BusyLock::taken);
     runningJob = token;
     userInterface.lock(busyText("text_busy_saveproject"));
 }

@@ -17,8 +17,11 @@ void runSyncTaskSlice(task::SyncTaskQueue& queue, ui::UserInterfaceCallbacks& us
         queue.runFor(slice);
     } catch (const std::exception& failure) {
         spdlog::error("Failed to execute task: {}", failure.what());
+        const bool tookLock = queue.frontTookBusyLock();
         queue.cancel();
-        userInterface.unlock();
+        if (tookLock) {
+            userInterface.unlock();
+        }
         ui::raiseError("Failed to execute task", failure.what());
     }
 }

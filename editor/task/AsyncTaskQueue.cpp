@@ -12,7 +12,7 @@ void AsyncTaskQueue::run() {
     if (tasks.empty()) {
         return;
     }
-    if (tasks.front()()) {
+    if (tasks.front().poll()) {
         tasks.pop_front();
     }
 }

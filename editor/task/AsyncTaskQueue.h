@@ -8,6 +8,8 @@
 #include <type_traits>
 #include <utility>
 
+#include "editor/task/BusyLock.h"
+
 namespace lumeditor::task {
 
 // Jobs that run on threads of their own, each followed by a completion that runs on the main
@@ -29,8 +31,9 @@ public:
     // `completion`: a job returning T is completed by a completion taking const T& (the
     // result is read in place), a job returning nothing by a completion taking nothing.
     // When no thread can be started the system's error leaves here and nothing is queued.
+    // `lock` tells whether the caller took the busy lock for this job.
     template <typename Job, typename Completion>
-    void enqueue(Job job, Completion completion);
+    void enqueue(Job job, Completion completion, BusyLock lock = BusyLock::notTaken);
 
     // Polls the front task once (waiting at most 1 ms for its job) and removes it once its
     // completion has returned. The job's exception, or the completion's, leaves here on the
@@ -40,6 +43,9 @@ public:
     // Removes the front task without completing it; waits for its job when still running.
     void cancel() noexcept;
 
+    // Whether the front task was queued with the busy lock taken; false for an empty queue.
+    bool frontTookBusyLock() const { return !tasks.empty() && tasks.front().lock == BusyLock::taken; }
+
     bool empty() const { return tasks.empty(); }
     std::size_t size() const { return tasks.size(); }
 
@@ -47,16 +53,19 @@ public:
     static constexpr std::chrono::milliseconds pollWait{1};
 
 private:
-    using Task = std::function<bool()>;
+    struct Entry {
+        std::function<bool()> poll;
+        BusyLock lock;
+    };
 
-    std::deque<Task> tasks;
+    std::deque<Entry> tasks;
 };
 
 template <typename Job, typename Completion>
-void AsyncTaskQueue::enqueue(Job job, Completion completion) {
+void AsyncTaskQueue::enqueue(Job job, Completion completion, BusyLock lock) {
     using Result = std::invoke_result_t<Job&>;
     std::shared_future<Result> result = std::async(std::launch::async, std::move(job)).share();
-    tasks.push_back([result, completion = std::move(completion)]() mutable -> bool {
+    auto poll = [result, completion = std::move(completion)]() mutable -> bool {
         // A relative wait runs on the monotonic clock: a wall-clock jump can not stretch it.
         if (result.wait_for(pollWait) != std::future_status::ready) {
             return false;
@@ -68,7 +77,8 @@ void AsyncTaskQueue::enqueue(Job job, Completion completion) {
             completion(result.get());
         }
         return true;
-    });
+    };
+    tasks.push_back(Entry{std::move(poll), lock});
 }
 
 }

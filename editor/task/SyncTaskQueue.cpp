@@ -4,15 +4,15 @@
 
 namespace lumeditor::task {
 
-void SyncTaskQueue::enqueue(Task task) {
-    tasks.push_back(std::move(task));
+void SyncTaskQueue::enqueue(Task task, BusyLock lock) {
+    tasks.push_back(Entry{std::move(task), lock});
 }
 
 void SyncTaskQueue::run() {
     if (tasks.empty()) {
         return;
     }
-    if (tasks.front()()) {
+    if (tasks.front().task()) {
         tasks.pop_front();
     }
 }

@@ -5,6 +5,8 @@
 #include <deque>
 #include <functional>
 
+#include "editor/task/BusyLock.h"
+
 namespace lumeditor::task {
 
 // Incremental work that runs on the main thread in small steps: the front task is called
@@ -15,7 +17,8 @@ public:
     // Returns true when the task is finished.
     using Task = std::function<bool()>;
 
-    void enqueue(Task task);
+    // `lock` tells whether the caller took the busy lock for this task.
+    void enqueue(Task task, BusyLock lock = BusyLock::notTaken);
 
     // Calls the front task once and removes it when it is finished. An exception leaves
     // here and the task stays at the front, so that `cancel()` drops exactly the failed one.
@@ -29,11 +32,19 @@ public:
     // Removes the front task without calling it.
     void cancel() noexcept;
 
+    // Whether the front task was queued with the busy lock taken; false for an empty queue.
+    bool frontTookBusyLock() const { return !tasks.empty() && tasks.front().lock == BusyLock::taken; }
+
     bool empty() const { return tasks.empty(); }
     std::size_t size() const { return tasks.size(); }
 
 private:
-    std::deque<Task> tasks;
+    struct Entry {
+        Task task;
+        BusyLock lock;
+    };
+
+    std::deque<Entry> tasks;
 };
 
 }

@@ -331,6 +331,58 @@ TEST_F(ApplicationTest, ClosingDuringAnExportAsksAboutTheExportBeforeTheSaveProm
     EXPECT_TRUE(application->quitConfirmed());
 }
 
+// A close asked for while a project job holds the interface busy is decided when the busy state
+// ends, on the project as it is then. The test holds a lock of its own beside the job's, so that
+// the job has surely ended, whatever its speed, while the close still waits.
+TEST_F(ApplicationTest, AClosingRequestDuringAProjectJobIsDecidedOnTheProjectTheJobLeaves) {
+    const std::filesystem::path effect =
+        std::filesystem::path(EMBERLUME_TEST_DATA_DIR) / "valid" / "scene_all_nodes.emfx";
+    start();
+    newProject();
+    events::EventChannel::queue(ui::NodeAddEvent{0});
+    frame();
+    ASSERT_EQ(window->title(), "Emberlume - untitled *");
+    ui::UserInterface& root = application->userInterface();
+    auto promptAsked = [&] { return root.savePrompt().isOpen() || root.savePrompt().isOpening(); };
+    auto nodeCount = [&] { return application->projectState().project->effectAsset().effect().sceneGraph().nodes().size(); };
+    // The job is requested and the window asked to close in the same frame.
+    auto closeDuringJob = [&](bool openAsProject, const std::function<bool()>& jobDone) {
+        root.lock("Loading effect...");
+        events::EventChannel::queue(ui::ProjectOpenEvent{effect, openAsProject});
+        window->close(true);
+        frame();
+        EXPECT_FALSE(window->shouldClose());
+        EXPECT_FALSE(promptAsked()) << "asked before the job had ended";
+        ASSERT_TRUE(runUntil(jobDone));
+        frame();
+        EXPECT_FALSE(promptAsked()) << "asked while the interface was still busy";
+        root.unlock();
+    };
+
+    // Adding an effect keeps the changes: the prompt asks once the job has ended, and after
+    // Cancel the next close asks again.
+    const std::size_t nodesBefore = nodeCount();
+    closeDuringJob(false, [&] { return nodeCount() > nodesBefore; });
+    ASSERT_TRUE(runUntil([&] { return root.savePrompt().isOpen(); }));
+    EXPECT_FALSE(window->shouldClose());
+    root.savePrompt().closeWithResult(0);
+    frame();
+    frame();
+    window->close(true);
+    frame();
+    ASSERT_TRUE(runUntil([&] { return root.savePrompt().isOpen(); })) << "closed without asking";
+    EXPECT_FALSE(window->shouldClose());
+    root.savePrompt().closeWithResult(0);
+    frame();
+    frame();
+
+    // Opening an effect replaces the changes: nothing is left to ask about, and the editor closes.
+    closeDuringJob(true, [&] { return window->title() == "Emberlume - scene_all_nodes.emfx"; });
+    ASSERT_TRUE(runUntil([&] { return window->shouldClose(); })) << "the close was lost or asked about";
+    EXPECT_TRUE(application->quitConfirmed());
+    EXPECT_FALSE(promptAsked());
+}
+
 TEST_F(ApplicationTest, TheSceneAdvancesOnlyWhilePlayingFocusedAndFreeOfTasks) {
     start();
     newProject();

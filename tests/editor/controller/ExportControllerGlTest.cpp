@@ -21,6 +21,7 @@
 #include "editor/effectexport/PlatformVideoWriter.h"
 #include "editor/effectexport/SpriteSheetEffectExporter.h"
 #include "editor/events/EventChannel.h"
+#include "editor/platform/FileUtilities.h"
 #include "editor/rendering/BuiltInMaterialRepository.h"
 #include "editor/util/Constants.h"
 #include "tests/editor/effectexport/VideoTestSupport.h"
@@ -614,10 +615,9 @@ TEST_F(ExportControllerGlTest, AFailingOutputEndsTheRunWithTwoErrorEvents) {
         std::int32_t type;
         fs::path path;
     };
+    // A folder that can not be written is refused before the run starts, as a set-up failure.
     const Row rows[] = {
-        {"image sequence into a missing folder", ExportController::exportTypeImageSequence,
-         folder / "missing" / "frame%d.png"},
-        {"sprite sheet into a missing folder", ExportController::exportTypeSpriteSheet, folder / "missing" / "s.png"},
+        {"sprite sheet of an unknown format", ExportController::exportTypeSpriteSheet, folder / "s.xyz"},
         {"image sequence of an unknown format", ExportController::exportTypeImageSequence, folder / "frame.xyz"},
     };
     for (const Row& row : rows) {
@@ -681,6 +681,8 @@ TEST_F(ExportControllerGlTest, AnimatedImagesAndVideosAreWrittenInEveryFormat) {
 // Set-up failures are reported instead of leaving dispatch, which would end the program.
 TEST_F(ExportControllerGlTest, ASetUpFailureIsReportedAndEndsTheRunningPreview) {
     emberlume::test::ScratchFolder folder("export-setup");
+    emberlume::test::ScratchFolder blocked("export-blocked");
+    platform::writeTextFile(blocked / "result.png", "a file, not a folder");
     struct Row {
         const char* name;
         std::function<void()> request;
@@ -703,6 +705,19 @@ TEST_F(ExportControllerGlTest, ASetUpFailureIsReportedAndEndsTheRunningPreview) 
              exportTo(folder / "negative.png", ExportController::exportTypeSpriteSheet, shortRun(16, 16));
          },
          "Export time step -0.5"},
+        // A target that can not be written is refused before the first frame is rendered.
+        {"export below a regular file",
+         [&] {
+             exportTo(blocked / "result.png" / "nowrite" / "result.png", ExportController::exportTypeSpriteSheet,
+                      shortRun(16, 16));
+         },
+         "\"" + (blocked / "result.png" / "nowrite").generic_string() + "\": Not a directory"},
+        {"export into a missing folder",
+         [&] {
+             exportTo(folder / "missing" / "frame_%02d.png", ExportController::exportTypeImageSequence,
+                      shortRun(16, 16));
+         },
+         "\"" + (folder / "missing").generic_string() + "\": No such file or directory"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

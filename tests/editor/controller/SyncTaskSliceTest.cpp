@@ -60,28 +60,47 @@ TEST_F(SyncTaskSliceTest, ALongTaskIsCalledOnceAFrameAndShortOnesShareTheFrame) 
     EXPECT_TRUE(errors.empty());
 }
 
-TEST_F(SyncTaskSliceTest, AFailingTaskIsDroppedReportedAndTheInterfaceUnlocked) {
-    int failingCalls = 0;
-    queue.enqueue([&]() -> bool {
-        ++failingCalls;
-        throw std::runtime_error("export broke");
-    });
-    int nextCalls = 0;
-    queue.enqueue([&] {
-        ++nextCalls;
-        return true;
-    });
-    runSyncTaskSlice(queue, userInterface);
-    EXPECT_EQ(failingCalls, 1);
-    EXPECT_EQ(nextCalls, 0);
-    EXPECT_EQ(queue.size(), 1u);
-    EXPECT_EQ(userInterface.calls, std::vector<std::string>{"unlock"});
-    EXPECT_EQ(errors, std::vector<std::string>{"Failed to execute task: export broke"});
-    EXPECT_TRUE(log.contains("[error] Failed to execute task: export broke"));
+// The busy lock is counted: a failed task gives back only a lock it took. A preview or export
+// takes none, and ending one it never took would end a save's busy state while the save runs.
+TEST_F(SyncTaskSliceTest, AFailingTaskIsDroppedReportedAndGivesBackOnlyALockItTook) {
+    struct Row {
+        const char* name;
+        task::BusyLock lock;
+        std::vector<std::string> calls;
+    };
+    const Row rows[] = {
+        {"took no lock", task::BusyLock::notTaken, {}},
+        {"took the lock", task::BusyLock::taken, {"unlock"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        userInterface.calls.clear();
+        errors.clear();
+        int failingCalls = 0;
+        queue.enqueue(
+            [&]() -> bool {
+                ++failingCalls;
+                throw std::runtime_error("export broke");
+            },
+            row.lock);
+        int nextCalls = 0;
+        queue.enqueue([&] {
+            ++nextCalls;
+            return true;
+        });
+        runSyncTaskSlice(queue, userInterface);
+        EXPECT_EQ(failingCalls, 1);
+        EXPECT_EQ(nextCalls, 0);
+        EXPECT_EQ(queue.size(), 1u);
+        EXPECT_EQ(userInterface.calls, row.calls);
+        EXPECT_EQ(errors, std::vector<std::string>{"Failed to execute task: export broke"});
+        EXPECT_TRUE(log.contains("[error] Failed to execute task: export broke"));
 
-    runSyncTaskSlice(queue, userInterface);
-    EXPECT_EQ(failingCalls, 1);
-    EXPECT_EQ(nextCalls, 1);
+        runSyncTaskSlice(queue, userInterface);
+        EXPECT_EQ(failingCalls, 1);
+        EXPECT_EQ(nextCalls, 1);
+        EXPECT_EQ(userInterface.calls, row.calls);
+    }
 }
 
 }

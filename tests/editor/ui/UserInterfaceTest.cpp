@@ -11,6 +11,7 @@
 
 #include "editor/controller/AsyncTaskPoll.h"
 #include "editor/controller/ProjectController.h"
+#include "editor/controller/SyncTaskSlice.h"
 #include "editor/events/ApplicationEvents.h"
 #include "editor/events/ErrorEvent.h"
 #include "editor/events/DialogEvents.h"
@@ -407,6 +408,66 @@ TEST_F(UserInterfaceTest, YesToTheSavePromptRunsTheRequestAfterTheSaveWithOrWith
             frame();
             frame();
         }
+    }
+}
+
+// Ctrl+S while an export runs, and the export then fails: the export took no busy lock, so
+// the save keeps its own, and the close or replacement that waits for the save still follows it.
+TEST_F(UserInterfaceTest, AnExportFailingDuringASaveLeavesTheSaveItsBusyLockAndWhatWaitsForIt) {
+    commands::CommandStack<emberlume::EffectAsset> history;
+    history.markSaved();
+    root->effectAsset(&asset, &history);
+    settings.projectSettings.active = "/projects/a.emfx";
+    platform::WindowEvent drop;
+    drop.type = platform::WindowEvent::Type::fileDrop;
+    drop.setDroppedPath("/effects/dropped.emfx");
+    struct Row {
+        const char* name;
+        std::function<void()> request;
+        std::string queued;
+    };
+    const Row rows[] = {
+        {"close", [&] { root->askToSave(); }, "close forced"},
+        {"dropped file", [&] { root->onEvent(drop); }, "open /effects/dropped.emfx as project"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        history.add("action_addnode", asset, false);
+        requests.seen.clear();
+        row.request();
+        frame();
+        frame();
+        ASSERT_TRUE(root->savePrompt().isOpen());
+        root->savePrompt().closeWithResult(UserInterface::saveAnswerYes);
+        frame();
+        requests.drain();
+        ASSERT_EQ(requests.seen, std::vector<std::string>{"save /projects/a.emfx"});
+        requests.seen.clear();
+        // The project controller takes the save; meanwhile the export's frame fails.
+        root->lock("Saving project...");
+        frame();
+        task::SyncTaskQueue exportTasks;
+        exportTasks.enqueue([]() -> bool { throw std::runtime_error("Failed to open file"); });
+        controller::runSyncTaskSlice(exportTasks, *root);
+        frame();
+        frame();
+        EXPECT_TRUE(root->busy()) << "the failed export ended the save's busy state";
+        requests.drain();
+        EXPECT_TRUE(requests.seen.empty()) << "went ahead before the save had ended";
+
+        history.markSaved();
+        root->unlock();
+        frame();
+        requests.drain();
+        EXPECT_EQ(requests.seen, std::vector<std::string>{row.queued}) << "dropped while the save ran";
+        EXPECT_FALSE(root->busy());
+        // The export's failure is shown once the busy state has ended.
+        frame();
+        frame();
+        EXPECT_TRUE(root->errorMessage().isOpen());
+        const_cast<MessageDialog&>(root->errorMessage()).close();
+        frame();
+        frame();
     }
 }
 

@@ -1,0 +1,40 @@
+#include "editor/effectexport/OutputFolder.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <stdexcept>
+#include <string>
+
+namespace lumeditor::effectexport {
+
+namespace {
+
+// The errno value that keeps the folder from being written into, or 0.
+int folderError(const std::filesystem::path& folder) {
+    struct stat status {};
+    if (::stat(folder.c_str(), &status) != 0) {
+        return errno;
+    }
+    if (!S_ISDIR(status.st_mode)) {
+        return ENOTDIR;
+    }
+    // New files need write permission on the folder, and search permission to be reached.
+    return ::access(folder.c_str(), W_OK | X_OK) != 0 ? errno : 0;
+}
+
+}
+
+void requireWritableOutputFolder(const std::filesystem::path& outputPath) {
+    const std::filesystem::path folder = outputPath.has_parent_path() ? outputPath.parent_path()
+                                                                      : std::filesystem::path(".");
+    const int error = folderError(folder);
+    if (error != 0) {
+        throw std::runtime_error("Can not write into the folder \"" + folder.generic_string() + "\": " +
+                                 std::strerror(error));
+    }
+}
+
+}
