@@ -181,7 +181,7 @@ void oneImage(const emberlume::ResourceCollection& resources, const std::string&
 }
 
 std::string smallPng() {
-    test::TemporaryDirectory scratch;
+    test::ScratchFolder scratch;
     // Three by two, a red to green ramp, rows written bottom first.
     std::vector<std::uint8_t> pixels;
     for (int i = 0; i < 6; ++i) {

@@ -45,7 +45,7 @@ protected:
         });
     }
 
-    test::TemporaryDirectory folder;
+    test::ScratchFolder folder;
     std::map<std::string, int> reads;
 };
 

@@ -29,9 +29,9 @@
 #include "support/EffectFileTestSupport.h"
 #include "support/ProcessRunner.h"
 #include "support/ScratchFolder.h"
-#include "support/TemporaryDirectory.h"
+#include "tests/support/ScratchFolder.h"
 #include "support/TestDataFiles.h"
-#include "tests/editor/controller/ControllerTestSupport.h"
+#include "tests/support/ControllerTestSupport.h"
 #include "tests/editor/controller/RecordingUserInterface.h"
 
 namespace lumeditor::controller {

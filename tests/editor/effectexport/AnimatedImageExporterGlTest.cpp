@@ -22,7 +22,7 @@
 #include "tests/editor/effectexport/EffectFileExport.h"
 #include "tests/editor/effectexport/GifStructure.h"
 #include "support/FileSizeLimit.h"
-#include "support/TemporaryDirectory.h"
+#include "tests/support/ScratchFolder.h"
 #include "support/FailureMessage.h"
 
 // Animated GIF and APNG exports of the effect files of tests/data, read back by gifsicle,

@@ -19,7 +19,7 @@
 #include "engine/effect/ImageResource.h"
 #include "engine/effect/ParticleEmitter.h"
 #include "engine/engine/SingleThreadedEffectEngine.h"
-#include "tests/engine/shadergraph/ShaderLanguageFixture.h"
+#include "tests/support/ShaderLanguageFixture.h"
 #include "support/GlTestContext.h"
 #include "support/PngFile.h"
 

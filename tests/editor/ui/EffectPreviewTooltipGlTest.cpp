@@ -12,7 +12,7 @@
 #include "GlInterfaceScene.h"
 #include "support/LogCapture.h"
 #include "support/ManualClock.h"
-#include "support/TemporaryDirectory.h"
+#include "tests/support/ScratchFolder.h"
 
 namespace lumeditor::ui {
 namespace {
@@ -112,7 +112,7 @@ TEST_F(EffectPreviewTooltipGlTest, WithTheInterfaceFontOfSixteenPixelsTheSquareI
 }
 
 TEST_F(EffectPreviewTooltipGlTest, BrokenAndMissingPresetsAreLoggedOnceAndShowBlack) {
-    emberlume::test::TemporaryDirectory folder;
+    emberlume::test::ScratchFolder folder;
     const auto broken = folder.path() / "Broken.emfx";
     std::ofstream(broken) << "{ \"version\": ";
     const auto missing = folder.path() / "Missing.emfx";

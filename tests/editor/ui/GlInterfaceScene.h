@@ -11,7 +11,7 @@
 #include "engine/computegraph/ComputeGraph.h"
 #include "GlFrameCapture.h"
 #include "WidgetHarness.h"
-#include "tests/engine/shadergraph/ShaderLanguageFixture.h"
+#include "tests/support/ShaderLanguageFixture.h"
 #include "support/GlTestContext.h"
 #include "support/InterfaceCatalogues.h"
 

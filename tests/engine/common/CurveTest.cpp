@@ -10,7 +10,7 @@
 
 #include "engine/common/Curve.h"
 #include "GlmPrint.h"
-#include "NumberLimits.h"
+#include "tests/support/NumberLimits.h"
 
 using emberlume::Curve;
 using emberlume::CurveInterpolation;

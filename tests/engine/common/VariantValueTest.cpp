@@ -11,7 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "JsonFailure.h"
-#include "NumberLimits.h"
+#include "tests/support/NumberLimits.h"
 #include "engine/common/VariantValue.h"
 
 using emberlume::VariantValue;

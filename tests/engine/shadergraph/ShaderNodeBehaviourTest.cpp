@@ -10,7 +10,7 @@
 
 #include "GlslEvaluator.h"
 #include "GlslValidator.h"
-#include "ShaderLanguageFixture.h"
+#include "tests/support/ShaderLanguageFixture.h"
 
 namespace emberlume {
 namespace {

@@ -12,7 +12,7 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
-#include "tests/editor/controller/ControllerTestSupport.h"
+#include "tests/support/ControllerTestSupport.h"
 #include "editor/controller/NodeController.h"
 #include "editor/controller/PropertyUpdateController.h"
 #include "editor/events/ErrorEvent.h"

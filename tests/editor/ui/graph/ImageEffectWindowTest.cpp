@@ -18,7 +18,7 @@
 #include "editor/ui/graph/ImageEffectWindow.h"
 #include "support/HeadlessImGui.h"
 #include "support/ScratchFolder.h"
-#include "tests/editor/controller/ControllerTestSupport.h"
+#include "tests/support/ControllerTestSupport.h"
 #include "tests/editor/ui/graph/ToolBarProbe.h"
 
 namespace lumeditor::ui {

@@ -31,7 +31,7 @@
 #include "editor/ui/Icons.h"
 #include "editor/ui/graph/GraphWindowParts.h"
 #include "editor/ui/graph/MaterialEditorWindow.h"
-#include "tests/engine/shadergraph/ShaderLanguageFixture.h"
+#include "tests/support/ShaderLanguageFixture.h"
 #include "support/GlTestContext.h"
 
 #include "editor/filebrowser/FilePreviewCache.h"
@@ -42,7 +42,7 @@
 #include "support/NodeEditorTestStyle.h"
 #include "support/PngFile.h"
 #include "support/SyntheticPointer.h"
-#include "support/TemporaryDirectory.h"
+#include "tests/support/ScratchFolder.h"
 
 namespace lumeditor::ui::test {
 namespace {
@@ -292,7 +292,7 @@ TEST_F(MaterialEditorWindowTest, AColourParameterIsPickedWithThePaletteAndUndone
 }
 
 TEST_F(MaterialEditorWindowTest, MaterialFilesAreSavedAndLoadedAndAFailedLoadKeepsTheMaterial) {
-    emberlume::test::TemporaryDirectory folder;
+    emberlume::test::ScratchFolder folder;
     const std::filesystem::path file = folder.path() / "glow.emmt";
     window.set("glow", colourMaterial(glm::dvec4(1, 0, 0, 1)), {});
     window.saveMaterialFile(file);
@@ -349,7 +349,7 @@ TEST_F(MaterialEditorWindowTest, MaterialFilesAreSavedAndLoadedAndAFailedLoadKee
 }
 
 TEST_F(MaterialEditorWindowTest, ImportedImagesAreNamedByFileAndHashAndReplaceTheirOwnId) {
-    emberlume::test::TemporaryDirectory folder;
+    emberlume::test::ScratchFolder folder;
     const std::filesystem::path png = folder.path() / "smoke.png";
     emberlume::test::writeRgbaPng(png.string(), 2, 2, std::vector<std::uint8_t>(16, 200));
     window.set("glow", colourMaterial(glm::dvec4(1, 0, 0, 1)), {});
@@ -485,7 +485,7 @@ TEST_F(MaterialEditorWindowTest, ThePreviewShowsTheMaterialAndAFailingNodeIsOutl
 // file of another kind are not. Choosing a preset through the combo replaces the material, its
 // name included, as one undo step.
 TEST_F(MaterialEditorWindowTest, PresetsAreOfferedFewestNodesFirstAndAChosenOneIsOneUndoStep) {
-    emberlume::test::TemporaryDirectory folder;
+    emberlume::test::ScratchFolder folder;
     emberlume::MaterialAsset small;
     small.material() = colourMaterial(glm::dvec4(0, 0, 1, 1));
     small.material().name("Small");
@@ -586,7 +586,7 @@ TEST_F(MaterialEditorWindowTest, TheTitleBarTogglesShowThePreviewOnASpriteOrASph
 // folder is where the dialog opens next, and a confirmation without a usable path empties
 // that folder and fails with the message of its direction while the material stays.
 TEST_F(MaterialEditorWindowTest, SaveAndLoadGoThroughTheFileDialogWhichOpensInTheLastFolder) {
-    emberlume::test::TemporaryDirectory folder;
+    emberlume::test::ScratchFolder folder;
     window.set("glow", colourMaterial(glm::dvec4(1, 0, 0, 1)), {});
     frame();
     frame();
@@ -652,7 +652,7 @@ TEST_F(MaterialEditorWindowTest, SaveAndLoadGoThroughTheFileDialogWhichOpensInTh
 // import dialog, whose choice is stored under the file's name and hash and fed to the preview.
 TEST_F(MaterialEditorWindowTest, AnImageParameterImportsThroughTheDialogAndShowsTheImage) {
     nodeeditor::currentNodeEditorStyle() = lumeditor::test::nodeEditorTestStyle();
-    emberlume::test::TemporaryDirectory folder;
+    emberlume::test::ScratchFolder folder;
     const std::filesystem::path png = folder.path() / "leaf.png";
     std::vector<std::uint8_t> green;
     for (int p = 0; p < 16; ++p) {

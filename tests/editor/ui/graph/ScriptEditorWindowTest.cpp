@@ -17,7 +17,7 @@
 #include "editor/platform/FileUtilities.h"
 #include "editor/ui/graph/ScriptEditorWindow.h"
 #include "support/ScratchFolder.h"
-#include "tests/editor/controller/ControllerTestSupport.h"
+#include "tests/support/ControllerTestSupport.h"
 
 namespace lumeditor::ui {
 namespace {

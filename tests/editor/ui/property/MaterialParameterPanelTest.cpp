@@ -21,7 +21,7 @@
 #include "engine/shadergraph/ShaderGraph.h"
 #include "tests/editor/ui/property/MaterialTestAssets.h"
 #include "support/EditorDriver.h"
-#include "support/TemporaryDirectory.h"
+#include "tests/support/ScratchFolder.h"
 #include "support/TestDataFiles.h"
 
 namespace lumeditor::ui::test {
@@ -253,7 +253,7 @@ TEST_F(CustomMaterialPanelTest, AnImportedImageIsNamedByFileAndHashAndLoaded) {
 }
 
 TEST_F(CustomMaterialPanelTest, AnImageThatFailsToLoadLeavesTheParameterAsItWas) {
-    emberlume::test::TemporaryDirectory folder;
+    emberlume::test::ScratchFolder folder;
     const std::string whole = emberlume::test::readTestDataFile("assets/corners.png");
     std::ofstream(folder / "broken.png", std::ios::binary) << whole.substr(0, whole.size() / 2);
     controller::ResourceController resources(driver.state);

@@ -25,7 +25,7 @@
 #include "editor/ui/UserInterface.h"
 #include "engine/asset/ImageEffectSettings.h"
 #include "engine/computegraph/ComputeGraph.h"
-#include "tests/engine/shadergraph/ShaderLanguageFixture.h"
+#include "tests/support/ShaderLanguageFixture.h"
 #include "support/ImGuiCapture.h"
 #include "support/ManualClock.h"
 #include "support/PngFile.h"

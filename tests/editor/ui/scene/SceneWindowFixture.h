@@ -18,7 +18,7 @@
 #include "editor/ui/scene/SceneState.h"
 #include "editor/ui/scene/SceneWindow.h"
 #include "support/HeadlessImGui.h"
-#include "tests/editor/ui/scene/SceneTestSupport.h"
+#include "tests/editor/ui/scene/SceneWindowTestSupport.h"
 
 namespace lumeditor::ui::test {
 

@@ -29,7 +29,7 @@
 #include "engine/asset/ImageEffectSettings.h"
 #include "engine/computegraph/ComputeGraph.h"
 #include "tests/editor/ui/scene/SceneScreenshot.h"
-#include "tests/engine/shadergraph/ShaderLanguageFixture.h"
+#include "tests/support/ShaderLanguageFixture.h"
 #include "support/ImGuiCapture.h"
 #include "support/ManualClock.h"
 #include "support/PngFile.h"
