@@ -12,12 +12,12 @@
 
 // Before the X headers that EditorProgram.h includes: they define macros (Bool, None) that the
 // engine's headers use as names.
-#include "support/EffectFileTestSupport.h"
-#include "support/PngFile.h"
-#include "support/ScratchFolder.h"
+#include "tests/support/EffectFileTestSupport.h"
+#include "tests/support/PngFile.h"
+#include "tests/support/ScratchFolder.h"
 
-#include "support/EditorProgram.h"
-#include "EditorWindowPlaces.h"
+#include "tests/support/EditorProgram.h"
+#include "tests/app/EditorWindowPlaces.h"
 
 namespace lumeditor {
 namespace {

@@ -18,7 +18,7 @@
 #include "engine/computegraph/ComputeGraph.h"
 #include "engine/shadergraph/ShaderGraph.h"
 #include "engine/shadergraph/ShaderLanguageJson.h"
-#include "support/FailureMessage.h"
+#include "tests/support/FailureMessage.h"
 #include "tests/support/ScratchFolder.h"
 
 // What the tests of the editor's effect file reading, writing and conversion share: the

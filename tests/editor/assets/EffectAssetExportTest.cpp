@@ -22,8 +22,8 @@
 #include "engine/effect/MaterialResource.h"
 #include "engine/effect/ParticleTypeCollection.h"
 #include "engine/shadergraph/ShaderGraph.h"
-#include "support/EffectFileTestSupport.h"
-#include "support/TestDataFiles.h"
+#include "tests/support/EffectFileTestSupport.h"
+#include "tests/support/TestDataFiles.h"
 
 namespace lumeditor::assets {
 namespace {

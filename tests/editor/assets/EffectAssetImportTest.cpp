@@ -10,9 +10,9 @@
 #include "editor/assets/EffectAssetImport.h"
 #include "editor/assets/EffectAssetImport1p6.h"
 #include "editor/assets/EffectAssetImport1p7.h"
-#include "support/EffectFileTestSupport.h"
-#include "support/TestDataFiles.h"
-#include "support/UnprivilegedCheck.h"
+#include "tests/support/EffectFileTestSupport.h"
+#include "tests/support/TestDataFiles.h"
+#include "tests/support/UnprivilegedCheck.h"
 
 namespace lumeditor::assets {
 namespace {

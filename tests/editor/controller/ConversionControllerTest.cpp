@@ -8,7 +8,7 @@
 #include "editor/controller/ConversionController.h"
 #include "editor/events/EventChannel.h"
 #include "editor/events/EventQueueRegistry.h"
-#include "support/EffectFileTestSupport.h"
+#include "tests/support/EffectFileTestSupport.h"
 #include "tests/support/ControllerTestSupport.h"
 
 namespace lumeditor::controller {

@@ -7,7 +7,7 @@
 #include "editor/controller/ForceFieldController.h"
 #include "editor/events/EventChannel.h"
 #include "editor/project/ResourceHash.h"
-#include "support/LogCapture.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/ScratchFolder.h"
 #include "tests/support/ControllerTestSupport.h"
 

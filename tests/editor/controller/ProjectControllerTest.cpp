@@ -26,7 +26,7 @@
 #include "engine/engine/SingleThreadedEffectEngine.h"
 #include "engine/engine/ThreadPool.h"
 #include "tests/editor/rendering/PipelineTestScene.h"
-#include "support/EffectFileTestSupport.h"
+#include "tests/support/EffectFileTestSupport.h"
 #include "tests/support/ControllerTestSupport.h"
 #include "tests/editor/controller/RecordingUserInterface.h"
 

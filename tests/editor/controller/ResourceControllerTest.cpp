@@ -9,7 +9,7 @@
 #include "editor/events/EventChannel.h"
 #include "editor/project/ResourceHash.h"
 #include "editor/rendering/BuiltInMaterialRepository.h"
-#include "support/TestDataFiles.h"
+#include "tests/support/TestDataFiles.h"
 #include "tests/support/ControllerTestSupport.h"
 #include "tests/support/ShaderLanguageFixture.h"
 

@@ -6,8 +6,8 @@
 
 #include "editor/assets/EffectAssetImport.h"
 #include "editor/conversion/VersionUpdateEffectAssetConverter.h"
-#include "support/EffectFileTestSupport.h"
-#include "support/TestDataFiles.h"
+#include "tests/support/EffectFileTestSupport.h"
+#include "tests/support/TestDataFiles.h"
 
 namespace lumeditor::conversion {
 namespace {

@@ -13,7 +13,6 @@
 
 #include "editor/assets/ImageImport.h"
 #include "tests/editor/rendering/PipelineTestScene.h"
-#include "support/ScratchFolder.h"
 #include "tests/support/ScratchFolder.h"
 #include "tests/editor/effectexport/PngCheck.h"
 

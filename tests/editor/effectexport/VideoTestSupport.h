@@ -1,6 +1,6 @@
 #pragma once
 
-#include "support/ProcessRunner.h"
+#include "tests/support/ProcessRunner.h"
 #include "tests/support/ScratchFolder.h"
 
 #include <gtest/gtest.h>

@@ -18,7 +18,7 @@
 
 #include "editor/log/Log.h"
 #include "editor/platform/CrashHandler.h"
-#include "support/ChildProcess.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/ScratchFolder.h"
 
 namespace lumeditor::platform {

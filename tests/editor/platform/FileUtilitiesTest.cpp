@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "editor/platform/FileUtilities.h"
-#include "support/ChildProcess.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/ScratchFolder.h"
-#include "support/FailureMessage.h"
+#include "tests/support/FailureMessage.h"
 
 namespace lumeditor::platform {
 namespace {

@@ -15,8 +15,8 @@
 #include "tests/support/ShaderLanguageFixture.h"
 #include "tests/editor/rendering/PixelExpectations.h"
 #include "tests/editor/rendering/SolidImage.h"
-#include "support/GlTestContext.h"
-#include "support/PngFile.h"
+#include "tests/support/GlTestContext.h"
+#include "tests/support/PngFile.h"
 
 namespace {
 

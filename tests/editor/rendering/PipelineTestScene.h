@@ -20,8 +20,8 @@
 #include "engine/effect/ParticleEmitter.h"
 #include "engine/engine/SingleThreadedEffectEngine.h"
 #include "tests/support/ShaderLanguageFixture.h"
-#include "support/GlTestContext.h"
-#include "support/PngFile.h"
+#include "tests/support/GlTestContext.h"
+#include "tests/support/PngFile.h"
 
 namespace emberlume::test {
 

@@ -11,7 +11,7 @@
 #include "editor/settings/UserSettingsFile.h"
 #include "editor/settings/UserSettingsJson.h"
 #include "tests/support/ScratchFolder.h"
-#include "support/TestDataFiles.h"
+#include "tests/support/TestDataFiles.h"
 
 namespace lumeditor::settings {
 namespace {

@@ -16,7 +16,7 @@
 #include "editor/localization/LocalizedString.h"
 #include "editor/ui/AboutDialog.h"
 #include "editor/ui/Icons.h"
-#include "GlInterfaceScene.h"
+#include "tests/editor/ui/GlInterfaceScene.h"
 #include "tests/support/ScratchFolder.h"
 
 namespace lumeditor::ui {

@@ -9,9 +9,9 @@
 
 #include "editor/ui/Context.h"
 #include "editor/ui/EffectPreviewTooltip.h"
-#include "GlInterfaceScene.h"
-#include "support/LogCapture.h"
-#include "support/ManualClock.h"
+#include "tests/editor/ui/GlInterfaceScene.h"
+#include "tests/support/LogCapture.h"
+#include "tests/support/ManualClock.h"
 #include "tests/support/ScratchFolder.h"
 
 namespace lumeditor::ui {

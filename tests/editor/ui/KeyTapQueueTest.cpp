@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "editor/ui/Shortcut.h"
-#include "support/HeadlessImGui.h"
+#include "tests/support/HeadlessImGui.h"
 
 namespace lumeditor::ui {
 namespace {

@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/common/Curve.h"
-#include "GlmPrint.h"
+#include "tests/engine/common/GlmPrint.h"
 #include "tests/support/NumberLimits.h"
 
 using emberlume::Curve;

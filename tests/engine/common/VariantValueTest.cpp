@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "JsonFailure.h"
+#include "tests/engine/common/JsonFailure.h"
 #include "tests/support/NumberLimits.h"
 #include "engine/common/VariantValue.h"
 

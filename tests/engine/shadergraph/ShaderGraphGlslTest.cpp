@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "GlslValidator.h"
+#include "tests/engine/shadergraph/GlslValidator.h"
 #include "tests/support/ShaderLanguageFixture.h"
 
 namespace emberlume {

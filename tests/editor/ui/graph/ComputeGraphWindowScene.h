@@ -1,7 +1,7 @@
 #pragma once
 
 // GLEW before any other OpenGL header.
-#include "support/PreviewCacheOnGl.h"
+#include "tests/support/PreviewCacheOnGl.h"
 
 #include <functional>
 #include <memory>
@@ -23,8 +23,8 @@
 #include "editor/events/PropertySelectionEvents.h"
 #include "editor/ui/graph/ComputeGraphWindow.h"
 #include "engine/effect/EffectInput.h"
-#include "support/HeadlessImGui.h"
-#include "support/ManualClock.h"
+#include "tests/support/HeadlessImGui.h"
+#include "tests/support/ManualClock.h"
 
 namespace lumeditor::ui::test {
 

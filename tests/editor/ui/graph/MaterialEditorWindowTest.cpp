@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 // GLEW first: it refuses to follow the system OpenGL header.
-#include "support/GlTestContext.h"
+#include "tests/support/GlTestContext.h"
 
 #include "editor/filebrowser/FilePreviewCache.h"
 #include "editor/settings/UserSettings.h"
@@ -32,16 +32,15 @@
 #include "editor/ui/graph/GraphWindowParts.h"
 #include "editor/ui/graph/MaterialEditorWindow.h"
 #include "tests/support/ShaderLanguageFixture.h"
-#include "support/GlTestContext.h"
 
 #include "editor/filebrowser/FilePreviewCache.h"
 #include "editor/settings/UserSettings.h"
-#include "support/HeadlessGlFrame.h"
-#include "support/LogCapture.h"
-#include "support/ManualClock.h"
-#include "support/NodeEditorTestStyle.h"
-#include "support/PngFile.h"
-#include "support/SyntheticPointer.h"
+#include "tests/support/HeadlessGlFrame.h"
+#include "tests/support/LogCapture.h"
+#include "tests/support/ManualClock.h"
+#include "tests/support/NodeEditorTestStyle.h"
+#include "tests/support/PngFile.h"
+#include "tests/support/SyntheticPointer.h"
 #include "tests/support/ScratchFolder.h"
 
 namespace lumeditor::ui::test {

@@ -16,7 +16,7 @@
 #include "editor/events/PropertyNotificationEvents.h"
 #include "editor/platform/FileUtilities.h"
 #include "editor/ui/graph/ScriptEditorWindow.h"
-#include "support/ScratchFolder.h"
+#include "tests/support/ScratchFolder.h"
 #include "tests/support/ControllerTestSupport.h"
 
 namespace lumeditor::ui {

@@ -1,5 +1,5 @@
 // GLEW first: it refuses to follow the system OpenGL header.
-#include "support/PreviewCacheOnGl.h"
+#include "tests/support/PreviewCacheOnGl.h"
 
 #include "editor/ui/property/MaterialParameterPanel.h"
 
@@ -20,9 +20,9 @@
 #include "editor/rendering/BuiltInMaterialRepository.h"
 #include "engine/shadergraph/ShaderGraph.h"
 #include "tests/editor/ui/property/MaterialTestAssets.h"
-#include "support/EditorDriver.h"
+#include "tests/support/EditorDriver.h"
 #include "tests/support/ScratchFolder.h"
-#include "support/TestDataFiles.h"
+#include "tests/support/TestDataFiles.h"
 
 namespace lumeditor::ui::test {
 namespace {

@@ -18,7 +18,7 @@
 #include "editor/ui/property/ParticleTypeVisualPropertyPage.h"
 #include "tests/editor/ui/property/MaterialTestAssets.h"
 #include "tests/support/ScratchFolder.h"
-#include "support/TestDataFiles.h"
+#include "tests/support/TestDataFiles.h"
 
 namespace lumeditor::ui {
 namespace {
