@@ -10,7 +10,7 @@
 #include "editor/ui/ImGuiStyleUtil.h"
 #include "editor/ui/MainWindow.h"
 #include "editor/util/Constants.h"
-#include "support/PlaceholderWindow.h"
+#include "tests/support/PlaceholderWindow.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // GLEW before any other OpenGL header.
-#include "support/PreviewCacheOnGl.h"
+#include "tests/support/PreviewCacheOnGl.h"
 
 #include <benchmark/benchmark.h>
 
@@ -21,7 +21,7 @@
 #include "engine/asset/EffectAsset.h"
 #include "engine/effect/GroupNode.h"
 #include "engine/effect/ParticleEmitter.h"
-#include "support/HeadlessImGui.h"
+#include "tests/support/HeadlessImGui.h"
 
 namespace {
 

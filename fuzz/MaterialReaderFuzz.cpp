@@ -1,7 +1,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "support/AssetRoundTripCheck.h"
+#include "tests/support/AssetRoundTripCheck.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     emberlume::test::prepareAssetReaders();

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string_view>
 
-#include "support/OutsideFileChecks.h"
+#include "tests/support/OutsideFileChecks.h"
 
 #ifndef EMBERLUME_FUZZ_CHECK
 #error "EMBERLUME_FUZZ_CHECK names the check of tests/support/OutsideFileChecks.h, such as \"ply\""

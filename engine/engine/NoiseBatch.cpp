@@ -194,10 +194,15 @@ struct Corners3 {
 }
 
 #if defined(__x86_64__) && defined(__GNUC__)
-// Everything up to the matching pop_options is compiled for AVX-512 with VBMI and runs only where
-// the processor has it (`byteShuffles`).
-#pragma GCC push_options
-#pragma GCC target("avx512f,avx512dq,avx512vl,avx512bw,avx512vbmi,prefer-vector-width=512")
+// Every function that uses AVX-512 with VBMI carries this target, and runs only where the
+// processor has it (`byteShuffles`): clang inlines an intrinsic only into a function compiled for
+// its instructions, and ignores `#pragma GCC target`. Clang also ignores the whole attribute when
+// it names a vector width preference, which only gcc takes.
+#if defined(__clang__)
+#define EMBERLUME_BYTE_SHUFFLES gnu::target("avx512f,avx512dq,avx512vl,avx512bw,avx512vbmi")
+#else
+#define EMBERLUME_BYTE_SHUFFLES gnu::target("avx512f,avx512dq,avx512vl,avx512bw,avx512vbmi,prefer-vector-width=512")
+#endif
 
 // The hashes are sums of cells and permutation entries taken modulo 256, so they can be worked
 // out a byte per lane, and the permutation (256 bytes) is looked up from four registers: the
@@ -207,49 +212,51 @@ struct BytePermutation {
     __m512i low0, low1, high0, high1;
 };
 
-[[gnu::always_inline]] inline BytePermutation loadBytePermutation() {
+[[EMBERLUME_BYTE_SHUFFLES, gnu::always_inline]] inline BytePermutation loadBytePermutation() {
     const std::uint8_t* table = permutationTable.data();
     return {_mm512_loadu_si512(table), _mm512_loadu_si512(table + 64), _mm512_loadu_si512(table + 128),
             _mm512_loadu_si512(table + 192)};
 }
 
-[[gnu::always_inline]] inline __m512i byteHash(const BytePermutation& table, __m512i n) {
+[[EMBERLUME_BYTE_SHUFFLES, gnu::always_inline]] inline __m512i byteHash(const BytePermutation& table, __m512i n) {
     const __m512i low = _mm512_permutex2var_epi8(table.low0, n, table.low1);
     const __m512i high = _mm512_permutex2var_epi8(table.high0, n, table.high1);
     return _mm512_mask_blend_epi8(_mm512_movepi8_mask(n), low, high);
 }
 
 // The low byte of each of a block's 16 lanes, in the register's first 16 bytes.
-[[gnu::always_inline]] inline __m512i laneBytes(const Lanes<std::int32_t>& v) {
+[[EMBERLUME_BYTE_SHUFFLES, gnu::always_inline]] inline __m512i laneBytes(const Lanes<std::int32_t>& v) {
     return _mm512_zextsi128_si512(_mm512_maskz_cvtepi32_epi8(0xffff, _mm512_loadu_si512(v.data())));
 }
 
 // A corner step (a double 0 or 1) of all 16 lanes as bytes.
-[[gnu::always_inline]] inline __m512i stepBytes(const Lanes<double>& v) {
+[[EMBERLUME_BYTE_SHUFFLES, gnu::always_inline]] inline __m512i stepBytes(const Lanes<double>& v) {
     const __m128i low = _mm256_maskz_cvtepi32_epi8(0xff, _mm512_maskz_cvttpd_epi32(0xff, _mm512_loadu_pd(v.data())));
     const __m128i high =
         _mm256_maskz_cvtepi32_epi8(0xff, _mm512_maskz_cvttpd_epi32(0xff, _mm512_loadu_pd(v.data() + 8)));
     return _mm512_zextsi128_si512(_mm_unpacklo_epi64(low, high));
 }
 
-[[gnu::always_inline]] inline void storeHashes(__m512i h, Hashes<std::int64_t>& out) {
+[[EMBERLUME_BYTE_SHUFFLES, gnu::always_inline]] inline void storeHashes(__m512i h, Hashes<std::int64_t>& out) {
     const __m128i bytes = _mm512_maskz_extracti32x4_epi32(0xf, h, 0);
     _mm512_storeu_si512(out.data(), _mm512_maskz_cvtepu8_epi64(0xff, bytes));
     _mm512_storeu_si512(out.data() + 8, _mm512_maskz_cvtepu8_epi64(0xff, _mm_srli_si128(bytes, 8)));
 }
 
 // hash(i + di + hash(j + dj + hk)), as the lane-by-lane loop takes it.
-[[gnu::always_inline]] inline __m512i cornerHash(const BytePermutation& table, __m512i i, __m512i j, __m512i di,
-                                                 __m512i dj, __m512i hk) {
+[[EMBERLUME_BYTE_SHUFFLES, gnu::always_inline]] inline __m512i cornerHash(const BytePermutation& table, __m512i i,
+                                                                           __m512i j, __m512i di, __m512i dj,
+                                                                           __m512i hk) {
     return byteHash(table, _mm512_add_epi8(_mm512_add_epi8(i, di),
                                            byteHash(table, _mm512_add_epi8(_mm512_add_epi8(j, dj), hk))));
 }
 
 // The four corners' gradient hashes of a 3D block, all 16 lanes at once: the same look-ups as
 // the lane-by-lane loop of `blockNoise`.
-void byteHashes(const Lanes<std::int32_t>& i, const Lanes<std::int32_t>& j, const Lanes<std::int32_t>& k,
-                const Corners3& c, Hashes<std::int64_t>& g0, Hashes<std::int64_t>& g1, Hashes<std::int64_t>& g2,
-                Hashes<std::int64_t>& g3) {
+[[EMBERLUME_BYTE_SHUFFLES]] void byteHashes(const Lanes<std::int32_t>& i, const Lanes<std::int32_t>& j,
+                                            const Lanes<std::int32_t>& k, const Corners3& c, Hashes<std::int64_t>& g0,
+                                            Hashes<std::int64_t>& g1, Hashes<std::int64_t>& g2,
+                                            Hashes<std::int64_t>& g3) {
     const BytePermutation table = loadBytePermutation();
     const __m512i one = _mm512_set1_epi8(1);
     const __m512i bi = laneBytes(i);
@@ -265,7 +272,6 @@ void byteHashes(const Lanes<std::int32_t>& i, const Lanes<std::int32_t>& j, cons
     storeHashes(cornerHash(table, bi, bj, stepBytes(c.i2), stepBytes(c.j2), k2), g2);
     storeHashes(cornerHash(table, bi, bj, one, one, hk1), g3);
 }
-#pragma GCC pop_options
 
 // Whether the processor has the eight-lane instructions and byte shuffles the 3D blocks use
 // (AVX-512 with VBMI); asked once.
@@ -477,10 +483,10 @@ bool wideVectors() {
 [[gnu::target("avx2")]] void wideBlock(const LaneBlock<4>& p, Lanes<double>& out) { blockNoise<std::int64_t>(p, out); }
 // Eight lanes per instruction, the hashes a byte per lane (see `byteHashes`). Only the 3D noise,
 // the costliest, takes this way.
-[[gnu::target("avx512f,avx512dq,avx512vl,avx512bw,avx512vbmi,prefer-vector-width=512")]]
-void eightLaneBlock(const LaneBlock<3>& p, Lanes<double>& out) {
+[[EMBERLUME_BYTE_SHUFFLES]] void eightLaneBlock(const LaneBlock<3>& p, Lanes<double>& out) {
     blockNoise<std::int64_t, true>(p, out);
 }
+#undef EMBERLUME_BYTE_SHUFFLES
 #endif
 
 // Two lanes per instruction, which every x86-64 processor has: without 64-bit integer

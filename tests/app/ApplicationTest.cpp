@@ -26,9 +26,9 @@
 #include "editor/platform/WindowEvent.h"
 #include "editor/settings/UserSettingsFile.h"
 #include "editor/ui/UserInterface.h"
-#include "support/LogCapture.h"
-#include "support/ProcessRunner.h"
-#include "support/ScratchFolder.h"
+#include "tests/support/LogCapture.h"
+#include "tests/support/ProcessRunner.h"
+#include "tests/support/ScratchFolder.h"
 
 namespace lumeditor {
 namespace {

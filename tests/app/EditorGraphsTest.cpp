@@ -13,11 +13,11 @@
 
 #include "editor/assets/EffectAssetImport.h"
 #include "editor/assets/EffectFileIo.h"
-#include "support/EditorProgram.h"
-#include "support/EffectFileTestSupport.h"
-#include "support/ProcessRunner.h"
-#include "support/ScratchFolder.h"
-#include "EditorWindowPlaces.h"
+#include "tests/support/EditorProgram.h"
+#include "tests/support/EffectFileTestSupport.h"
+#include "tests/support/ProcessRunner.h"
+#include "tests/support/ScratchFolder.h"
+#include "tests/app/EditorWindowPlaces.h"
 
 namespace lumeditor {
 namespace {

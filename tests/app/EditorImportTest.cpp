@@ -12,12 +12,12 @@
 
 // Before the X headers that EditorProgram.h includes: they define macros (Bool, None) that the
 // engine's headers use as names.
-#include "support/EffectFileTestSupport.h"
-#include "support/PngFile.h"
-#include "support/ScratchFolder.h"
+#include "tests/support/EffectFileTestSupport.h"
+#include "tests/support/PngFile.h"
+#include "tests/support/ScratchFolder.h"
 
-#include "support/EditorProgram.h"
-#include "EditorWindowPlaces.h"
+#include "tests/support/EditorProgram.h"
+#include "tests/app/EditorWindowPlaces.h"
 
 namespace lumeditor {
 namespace {
@@ -181,7 +181,7 @@ void oneImage(const emberlume::ResourceCollection& resources, const std::string&
 }
 
 std::string smallPng() {
-    test::TemporaryDirectory scratch;
+    test::ScratchFolder scratch;
     // Three by two, a red to green ramp, rows written bottom first.
     std::vector<std::uint8_t> pixels;
     for (int i = 0; i < 6; ++i) {

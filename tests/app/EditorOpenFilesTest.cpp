@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "editor/assets/EffectAssetImport.h"
-#include "support/EditorProgram.h"
-#include "support/EffectFileTestSupport.h"
-#include "support/ScratchFolder.h"
-#include "EditorWindowPlaces.h"
+#include "tests/support/EditorProgram.h"
+#include "tests/support/EffectFileTestSupport.h"
+#include "tests/support/ScratchFolder.h"
+#include "tests/app/EditorWindowPlaces.h"
 
 namespace lumeditor {
 namespace {

@@ -8,9 +8,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "support/EditorProgram.h"
-#include "support/ScratchFolder.h"
-#include "EditorWindowPlaces.h"
+#include "tests/support/EditorProgram.h"
+#include "tests/support/ScratchFolder.h"
+#include "tests/app/EditorWindowPlaces.h"
 
 namespace lumeditor {
 namespace {

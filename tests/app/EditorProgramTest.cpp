@@ -15,10 +15,10 @@
 #include <vector>
 
 #include "editor/platform/FileUtilities.h"
-#include "support/PngFile.h"
-#include "support/EditorProgram.h"
-#include "support/ProcessRunner.h"
-#include "support/ScratchFolder.h"
+#include "tests/support/PngFile.h"
+#include "tests/support/EditorProgram.h"
+#include "tests/support/ProcessRunner.h"
+#include "tests/support/ScratchFolder.h"
 
 
 namespace lumeditor {

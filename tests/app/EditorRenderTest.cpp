@@ -8,9 +8,9 @@
 #include <thread>
 
 #include "editor/assets/ImageImport.h"
-#include "support/EditorProgram.h"
-#include "support/ProcessRunner.h"
-#include "support/ScratchFolder.h"
+#include "tests/support/EditorProgram.h"
+#include "tests/support/ProcessRunner.h"
+#include "tests/support/ScratchFolder.h"
 
 namespace lumeditor {
 namespace {

@@ -15,9 +15,9 @@
 #include "editor/assets/EffectAssetImport.h"
 #include "editor/assets/EffectFileIo.h"
 #include "engine/common/Curve.h"
-#include "support/EditorProgram.h"
-#include "support/EffectFileTestSupport.h"
-#include "support/ScratchFolder.h"
+#include "tests/support/EditorProgram.h"
+#include "tests/support/EffectFileTestSupport.h"
+#include "tests/support/ScratchFolder.h"
 
 namespace lumeditor {
 namespace {

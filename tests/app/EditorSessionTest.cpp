@@ -9,8 +9,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "support/EditorProgram.h"
-#include "support/ScratchFolder.h"
+#include "tests/support/EditorProgram.h"
+#include "tests/support/ScratchFolder.h"
 
 namespace lumeditor {
 namespace {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "support/EditorProgram.h"
+#include "tests/support/EditorProgram.h"
 
 namespace lumeditor::test {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "support/ProcessRunner.h"
+#include "tests/support/ProcessRunner.h"
 
 // The leak check that ends every test program runs under the options ./test.sh sets. A thread-
 // local block that glibc allocates for a library loaded at run time (the OpenGL driver's, in the

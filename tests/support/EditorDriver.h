@@ -29,10 +29,10 @@
 #include "editor/ui/SelectionState.h"
 #include "engine/asset/EffectAsset.h"
 #include "engine/engine/ThreadPool.h"
-#include "support/GlfwKeyMap.h"
-#include "support/HeadlessImGui.h"
-#include "support/ManualClock.h"
-#include "support/MouseHarness.h"
+#include "tests/support/GlfwKeyMap.h"
+#include "tests/support/HeadlessImGui.h"
+#include "tests/support/ManualClock.h"
+#include "tests/support/MouseHarness.h"
 
 namespace lumeditor::ui::test {
 

@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "editor/platform/FileUtilities.h"
-#include "support/PngFile.h"
-#include "support/ProcessRunner.h"
+#include "tests/support/PngFile.h"
+#include "tests/support/ProcessRunner.h"
 
 // Last: the X headers define short macros (None, Status, True) that others may use as names.
 #include <X11/Xlib.h>

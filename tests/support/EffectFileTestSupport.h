@@ -18,10 +18,11 @@
 #include "engine/computegraph/ComputeGraph.h"
 #include "engine/shadergraph/ShaderGraph.h"
 #include "engine/shadergraph/ShaderLanguageJson.h"
-#include "support/FailureMessage.h"
+#include "tests/support/FailureMessage.h"
+#include "tests/support/ScratchFolder.h"
 
 // What the tests of the editor's effect file reading, writing and conversion share: the
-// start-up catalogues, a scratch folder and small file helpers.
+// start-up catalogues, the scratch folder and small file helpers.
 namespace lumeditor::test {
 
 // The catalogues the application loads at start-up, which graphs, materials and image
@@ -35,39 +36,7 @@ inline void loadEffectCatalogues() {
     emberlume::ImageEffectSettings::loadEffectCollection();
 }
 
-// A fresh folder under the system's temporary folder, removed with everything in it.
-class TemporaryDirectory {
-public:
-    TemporaryDirectory() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "emberlume-assets-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) {
-            throw std::runtime_error("mkdtemp failed for " + pattern);
-        }
-        root = pattern;
-    }
-    TemporaryDirectory(const TemporaryDirectory&) = delete;
-    TemporaryDirectory& operator=(const TemporaryDirectory&) = delete;
-    ~TemporaryDirectory() {
-        std::error_code ignored;
-        std::filesystem::remove_all(root, ignored);
-    }
-
-    const std::filesystem::path& path() const { return root; }
-    std::filesystem::path operator/(const std::string& name) const { return root / name; }
-
-    // Names of the entries directly inside the folder.
-    std::vector<std::string> entries() const {
-        std::vector<std::string> names;
-        for (const auto& entry : std::filesystem::directory_iterator(root)) {
-            names.push_back(entry.path().filename().string());
-        }
-        std::sort(names.begin(), names.end());
-        return names;
-    }
-
-private:
-    std::filesystem::path root;
-};
+using emberlume::test::ScratchFolder;
 
 inline void writeFile(const std::filesystem::path& path, const std::string& text) {
     std::ofstream stream(path, std::ios::binary);

@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "support/GlTestContext.h"
-#include "support/ImGuiCapture.h"
-#include "support/PngFile.h"
-#include "support/HeadlessImGui.h"
+#include "tests/support/GlTestContext.h"
+#include "tests/support/ImGuiCapture.h"
+#include "tests/support/PngFile.h"
+#include "tests/support/HeadlessImGui.h"
 
 namespace lumeditor::test {
 

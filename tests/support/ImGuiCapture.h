@@ -7,7 +7,7 @@
 
 #include <imgui.h>
 
-#include "support/GlTestContext.h"
+#include "tests/support/GlTestContext.h"
 
 namespace emberlume::test {
 

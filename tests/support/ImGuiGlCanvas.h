@@ -1,8 +1,8 @@
 #pragma once
 
 // GLEW before any other OpenGL header.
-#include "support/GlTestContext.h"
-#include "support/ImGuiCapture.h"
+#include "tests/support/GlTestContext.h"
+#include "tests/support/ImGuiCapture.h"
 
 #include <backends/imgui_impl_opengl3.h>
 #include <imgui.h>
@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "editor/ui/Context.h"
-#include "support/PngFile.h"
+#include "tests/support/PngFile.h"
 
 namespace lumeditor::test {
 

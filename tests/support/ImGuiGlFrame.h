@@ -8,14 +8,14 @@
 #include <vector>
 
 // The context first: GLEW must come before any other OpenGL header.
-#include "support/GlTestContext.h"
-#include "support/ImGuiCapture.h"
+#include "tests/support/GlTestContext.h"
+#include "tests/support/ImGuiCapture.h"
 
 #include <backends/imgui_impl_opengl3.h>
 #include <imgui.h>
 
 #include "editor/ui/Context.h"
-#include "support/PngFile.h"
+#include "tests/support/PngFile.h"
 
 namespace lumeditor::test {
 

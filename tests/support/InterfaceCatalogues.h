@@ -2,7 +2,7 @@
 
 #include "engine/asset/ImageEffectSettings.h"
 #include "engine/computegraph/ComputeGraph.h"
-#include "tests/engine/shadergraph/ShaderLanguageFixture.h"
+#include "tests/support/ShaderLanguageFixture.h"
 
 namespace lumeditor::test {
 

@@ -7,7 +7,7 @@
 #include <imgui_internal.h>
 
 #include "engine/common/Curve.h"
-#include "support/HeadlessImGui.h"
+#include "tests/support/HeadlessImGui.h"
 
 namespace lumeditor::ui::test {
 

@@ -26,7 +26,7 @@
 #include "editor/settings/UserSettingsFile.h"
 #include "engine/shadergraph/ShaderGraph.h"
 #include "engine/shadergraph/ShaderLanguageJson.h"
-#include "support/AssetRoundTripCheck.h"
+#include "tests/support/AssetRoundTripCheck.h"
 
 // What any bytes given to a reader of files from outside (meshes, vector fields, palettes,
 // effect files of the earlier layouts, material files, the languages table, the preferences

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "support/GlTestContext.h"
+#include "tests/support/GlTestContext.h"
 
 #include "editor/filebrowser/FilePreviewCache.h"
 #include "editor/settings/UserSettings.h"

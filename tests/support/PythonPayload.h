@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "support/ProcessRunner.h"
+#include "tests/support/ProcessRunner.h"
 
 // Payloads cross-checked with python3's zlib and base64 modules, an implementation
 // independent of the engine's.

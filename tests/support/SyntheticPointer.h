@@ -4,7 +4,7 @@
 
 #include <imgui.h>
 
-#include "support/HeadlessImGui.h"
+#include "tests/support/HeadlessImGui.h"
 
 namespace lumeditor::test {
 

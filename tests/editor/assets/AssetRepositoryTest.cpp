@@ -11,9 +11,9 @@
 #include "editor/assets/AssetRepository.h"
 #include "editor/assets/MaterialImport.h"
 #include "editor/assets/PaletteImport.h"
-#include "support/ScratchFolder.h"
-#include "support/UnprivilegedCheck.h"
-#include "support/TestDataFiles.h"
+#include "tests/support/ScratchFolder.h"
+#include "tests/support/UnprivilegedCheck.h"
+#include "tests/support/TestDataFiles.h"
 
 namespace lumeditor::assets {
 namespace {

@@ -9,7 +9,7 @@
 #include "editor/assets/CachedAssetLoader.h"
 #include "editor/assets/EffectAssetImport.h"
 #include "engine/effect/GroupNode.h"
-#include "support/EffectFileTestSupport.h"
+#include "tests/support/EffectFileTestSupport.h"
 
 namespace lumeditor::assets {
 namespace {
@@ -45,7 +45,7 @@ protected:
         });
     }
 
-    test::TemporaryDirectory folder;
+    test::ScratchFolder folder;
     std::map<std::string, int> reads;
 };
 

@@ -22,8 +22,8 @@
 #include "engine/effect/MaterialResource.h"
 #include "engine/effect/ParticleTypeCollection.h"
 #include "engine/shadergraph/ShaderGraph.h"
-#include "support/EffectFileTestSupport.h"
-#include "support/TestDataFiles.h"
+#include "tests/support/EffectFileTestSupport.h"
+#include "tests/support/TestDataFiles.h"
 
 namespace lumeditor::assets {
 namespace {
@@ -97,7 +97,7 @@ protected:
 };
 
 TEST_F(EffectAssetExportTest, SavingLeavesOutUnusedResourcesButNotFromTheCallersAsset) {
-    test::TemporaryDirectory folder;
+    test::ScratchFolder folder;
     std::string before = test::textOf(*resourceful);
     writeEffectAsset(folder / "effect.emfx", *resourceful);
     EXPECT_EQ(test::textOf(*resourceful), before) << "the caller's asset keeps every resource";
@@ -135,7 +135,7 @@ TEST_F(EffectAssetExportTest, EffectExtensionIsAddedOnlyWhenTheNameHasNone) {
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.given);
-        test::TemporaryDirectory folder;
+        test::ScratchFolder folder;
         writeEffectAsset(folder / row.given, EffectAsset());
         EXPECT_EQ(folder.entries(), (std::vector<std::string>{row.written}));
         EXPECT_EQ(effectFileTarget(folder / row.given), folder / row.written);
@@ -161,7 +161,7 @@ TEST_F(EffectAssetExportTest, FailedSavesLeaveThePreviousFileWhole) {
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        test::TemporaryDirectory folder;
+        test::ScratchFolder folder;
         const std::string previous = "previous contents";
         test::writeFile(folder / "effect.emfx", previous);
         std::string message = test::errorMessageOf([&] { row.save(folder / "effect.emfx"); });
@@ -176,7 +176,7 @@ TEST_F(EffectAssetExportTest, FailedSavesLeaveThePreviousFileWhole) {
 // could never be opened again. A text at the limit goes on to the file, which a size limit of
 // the process cuts short here so that no gigabyte is written.
 TEST_F(EffectAssetExportTest, ATextLongerThanTheReaderAcceptsIsNotWritten) {
-    test::TemporaryDirectory folder;
+    test::ScratchFolder folder;
     const auto path = folder / "effect.emfx";
     const std::string previous = "previous contents";
     test::writeFile(path, previous);
@@ -242,7 +242,7 @@ TEST_F(EffectAssetExportTest, AnEffectAtEveryLimitTheEditorAllowsIsSavedAndReadB
     // The save leaves out images nothing uses; the file's other resources are all in use.
     std::erase_if(effect.resources().images(), [&](const auto& image) { return !asset.usesResource(image.first); });
 
-    test::TemporaryDirectory folder;
+    test::ScratchFolder folder;
     writeEffectAsset(folder / "largest.emfx", asset);
     std::vector<std::string> warnings;
     const EffectAsset read = loadEffectAsset(folder / "largest.emfx", warnings);
@@ -258,7 +258,7 @@ TEST_F(EffectAssetExportTest, AnEffectAtEveryLimitTheEditorAllowsIsSavedAndReadB
 }
 
 TEST_F(EffectAssetExportTest, SavingIntoAMissingFolderFailsAndCreatesNothing) {
-    test::TemporaryDirectory folder;
+    test::ScratchFolder folder;
     std::string message = test::errorMessageOf([&] { writeEffectAsset(folder / "absent" / "effect", EffectAsset()); });
     EXPECT_EQ(message.rfind("Failed to write file \"" + (folder / "absent" / "effect.emfx").string() + "\"", 0), 0u)
         << message;
@@ -274,7 +274,7 @@ TEST_F(EffectAssetExportTest, ReplacedFileKeepsItsPermissions) {
     const Row rows[] = {{"new file", false, 0644}, {"private file", true, 0600}, {"group file", true, 0660}};
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        test::TemporaryDirectory folder;
+        test::ScratchFolder folder;
         auto path = folder / "effect.emfx";
         if (row.existing) {
             test::writeFile(path, "old");

@@ -12,8 +12,8 @@
 #include "engine/effect/GroupNode.h"
 #include "engine/effect/LineCollider.h"
 #include "engine/effect/ParticleEmitter.h"
-#include "support/EffectFileTestSupport.h"
-#include "support/TestDataFiles.h"
+#include "tests/support/EffectFileTestSupport.h"
+#include "tests/support/TestDataFiles.h"
 
 namespace lumeditor::assets {
 namespace {

@@ -21,8 +21,8 @@
 #include "engine/effect/PointLightSource.h"
 #include "engine/effect/SpotLightSource.h"
 #include "engine/effect/VectorField.h"
-#include "support/EffectFileTestSupport.h"
-#include "support/TestDataFiles.h"
+#include "tests/support/EffectFileTestSupport.h"
+#include "tests/support/TestDataFiles.h"
 
 namespace lumeditor::assets {
 namespace {

@@ -10,9 +10,9 @@
 #include "editor/assets/EffectAssetImport.h"
 #include "editor/assets/EffectAssetImport1p6.h"
 #include "editor/assets/EffectAssetImport1p7.h"
-#include "support/EffectFileTestSupport.h"
-#include "support/TestDataFiles.h"
-#include "support/UnprivilegedCheck.h"
+#include "tests/support/EffectFileTestSupport.h"
+#include "tests/support/TestDataFiles.h"
+#include "tests/support/UnprivilegedCheck.h"
 
 namespace lumeditor::assets {
 namespace {
@@ -107,7 +107,7 @@ TEST_F(EffectAssetImportTest, TextThatIsNoJsonWarnsWithTheParseErrorTwice) {
 }
 
 TEST_F(EffectAssetImportTest, UnreadableFilesFailBeforeAnyReader) {
-    test::TemporaryDirectory folder;
+    test::ScratchFolder folder;
     struct Row {
         std::string name;
         std::filesystem::path path;
@@ -131,7 +131,7 @@ TEST_F(EffectAssetImportTest, UnreadableFilesFailBeforeAnyReader) {
 // /proc/self/mem (a regular file whose read at offset 0 fails), and the permission case runs
 // as an unprivileged user.
 TEST_F(EffectAssetImportTest, FailedOpensNameTheRealCause) {
-    test::TemporaryDirectory folder;
+    test::ScratchFolder folder;
     std::ofstream(folder / "plain.txt") << "text";
     std::string randomBytes(4u << 20, '\0');
     std::mt19937 generator(61);

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "editor/assets/EffectPresetPathRepository.h"
-#include "support/ScratchFolder.h"
-#include "support/UnprivilegedCheck.h"
+#include "tests/support/ScratchFolder.h"
+#include "tests/support/UnprivilegedCheck.h"
 
 namespace lumeditor::assets {
 namespace {

@@ -4,8 +4,8 @@
 #include <filesystem>
 #include <string>
 
-#include "support/OutsideFileChecks.h"
-#include "support/TestDataFiles.h"
+#include "tests/support/OutsideFileChecks.h"
+#include "tests/support/TestDataFiles.h"
 
 namespace lumeditor::assets {
 namespace {

@@ -8,9 +8,9 @@
 
 #include "editor/assets/ImageExport.h"
 #include "editor/assets/ImageImport.h"
-#include "support/ProcessRunner.h"
-#include "support/FailureMessage.h"
-#include "support/ScratchFolder.h"
+#include "tests/support/ProcessRunner.h"
+#include "tests/support/FailureMessage.h"
+#include "tests/support/ScratchFolder.h"
 
 namespace lumeditor::assets {
 namespace {

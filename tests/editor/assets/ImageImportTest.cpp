@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "editor/assets/ImageImport.h"
-#include "support/FailureMessage.h"
-#include "support/ScratchFolder.h"
-#include "support/TestDataFiles.h"
+#include "tests/support/FailureMessage.h"
+#include "tests/support/ScratchFolder.h"
+#include "tests/support/TestDataFiles.h"
 
 // The inputs under tests/data/assets were made by ImageMagick (and one by python's zlib for
 // a size ImageMagick refuses), so the decoder is checked against files it did not write.

@@ -6,7 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "editor/assets/LegacyEffectCurves.h"
-#include "support/EffectFileTestSupport.h"
+#include "tests/support/EffectFileTestSupport.h"
 
 namespace lumeditor::assets {
 namespace {

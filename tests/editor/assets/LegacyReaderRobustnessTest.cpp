@@ -8,8 +8,8 @@
 #include "editor/assets/EffectAssetImport.h"
 #include "editor/assets/EffectAssetImport1p6.h"
 #include "editor/assets/EffectAssetImport1p7.h"
-#include "support/EffectFileTestSupport.h"
-#include "support/TestDataFiles.h"
+#include "tests/support/EffectFileTestSupport.h"
+#include "tests/support/TestDataFiles.h"
 
 namespace lumeditor::assets {
 namespace {

@@ -11,10 +11,10 @@
 #include "editor/assets/PresetRepositories.h"
 #include "editor/assets/VectorFieldImport.h"
 #include "editor/log/LogWarnings.h"
-#include "support/EffectFileTestSupport.h"
-#include "support/LogCapture.h"
-#include "support/ScratchFolder.h"
-#include "support/TestDataFiles.h"
+#include "tests/support/EffectFileTestSupport.h"
+#include "tests/support/LogCapture.h"
+#include "tests/support/ScratchFolder.h"
+#include "tests/support/TestDataFiles.h"
 
 namespace lumeditor::assets {
 namespace {

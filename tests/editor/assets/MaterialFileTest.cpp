@@ -8,9 +8,9 @@
 
 #include "editor/assets/MaterialExport.h"
 #include "editor/assets/MaterialImport.h"
-#include "support/FailureMessage.h"
-#include "support/ScratchFolder.h"
-#include "support/TestDataFiles.h"
+#include "tests/support/FailureMessage.h"
+#include "tests/support/ScratchFolder.h"
+#include "tests/support/TestDataFiles.h"
 
 namespace lumeditor::assets {
 namespace {

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "editor/assets/MeshImport.h"
-#include "support/FailureMessage.h"
-#include "support/ScratchFolder.h"
-#include "support/TestDataFiles.h"
+#include "tests/support/FailureMessage.h"
+#include "tests/support/ScratchFolder.h"
+#include "tests/support/TestDataFiles.h"
 
 // Meshes under tests/data/assets were exported by assimp (the PLY files and cube_assimp.obj,
 // whose normals assimp generated itself); the big-endian PLY was rewritten from the ASCII

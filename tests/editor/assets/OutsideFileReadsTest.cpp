@@ -13,7 +13,7 @@
 #include "editor/assets/MeshImport.h"
 #include "editor/assets/PaletteImport.h"
 #include "editor/assets/VectorFieldImport.h"
-#include "support/ScratchFolder.h"
+#include "tests/support/ScratchFolder.h"
 
 namespace lumeditor::assets {
 namespace {

@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "editor/assets/PaletteImport.h"
-#include "support/FailureMessage.h"
-#include "support/ScratchFolder.h"
-#include "support/UnprivilegedCheck.h"
-#include "support/TestDataFiles.h"
+#include "tests/support/FailureMessage.h"
+#include "tests/support/ScratchFolder.h"
+#include "tests/support/UnprivilegedCheck.h"
+#include "tests/support/TestDataFiles.h"
 
 // Tango.gpl and Bears.gpl are palettes shipped by GIMP (gimp-data).
 namespace lumeditor::assets {

@@ -10,10 +10,10 @@
 #include "engine/common/DeserializationException.h"
 #include "engine/effect/AccelerationField.h"
 #include "editor/assets/VectorFieldImport.h"
-#include "support/EffectFileTestSupport.h"
-#include "support/PeakHeapBytes.h"
-#include "support/ScratchFolder.h"
-#include "support/TestDataFiles.h"
+#include "tests/support/EffectFileTestSupport.h"
+#include "tests/support/PeakHeapBytes.h"
+#include "tests/support/ScratchFolder.h"
+#include "tests/support/TestDataFiles.h"
 
 namespace lumeditor::assets {
 namespace {

@@ -20,7 +20,7 @@
 #include "engine/effect/Collider.h"
 #include "engine/effect/ForceField.h"
 #include "engine/engine/SingleThreadedEffectEngine.h"
-#include "support/ProcessRunner.h"
+#include "tests/support/ProcessRunner.h"
 
 // The data folders shipped beside the editor: every preset reads with the engine's reader and
 // simulates, every embedded sprite or mesh is the shipped file, every repository loads

@@ -6,7 +6,7 @@
 #include <typeinfo>
 
 #include "editor/assets/VectorFieldImport.h"
-#include "support/ScratchFolder.h"
+#include "tests/support/ScratchFolder.h"
 
 namespace lumeditor::assets {
 namespace {

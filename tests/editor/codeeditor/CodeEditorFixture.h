@@ -10,7 +10,7 @@
 
 #include "editor/codeeditor/CodeEditor.h"
 #include "editor/codeeditor/Utf8.h"
-#include "support/HeadlessImGui.h"
+#include "tests/support/HeadlessImGui.h"
 
 namespace lumeditor::codeeditor::test {
 

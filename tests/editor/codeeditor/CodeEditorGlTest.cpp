@@ -9,8 +9,8 @@
 #include "editor/codeeditor/CodeEditor.h"
 #include "editor/codeeditor/CodeFont.h"
 #include "editor/ui/Context.h"
-#include "support/ImGuiGlCanvas.h"
-#include "support/ScratchFolder.h"
+#include "tests/support/ImGuiGlCanvas.h"
+#include "tests/support/ScratchFolder.h"
 
 namespace lumeditor::codeeditor {
 namespace {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "editor/commands/CommandStack.h"
-#include "support/ManualClock.h"
+#include "tests/support/ManualClock.h"
 
 namespace lumeditor::commands {
 namespace {

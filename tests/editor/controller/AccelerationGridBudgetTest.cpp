@@ -16,8 +16,8 @@
 #include "editor/project/AccelerationGridCells.h"
 #include "engine/effect/AccelerationGridBudget.h"
 #include "engine/engine/ThreadPool.h"
-#include "support/TemporaryDirectory.h"
-#include "tests/editor/controller/ControllerTestSupport.h"
+#include "tests/support/ScratchFolder.h"
+#include "tests/support/ControllerTestSupport.h"
 #include "tests/editor/controller/RecordingUserInterface.h"
 
 namespace lumeditor::controller {
@@ -77,7 +77,7 @@ protected:
         return ids;
     }
 
-    emberlume::test::TemporaryDirectory folder;
+    emberlume::test::ScratchFolder folder;
     settings::UserSettings userSettings;
     test::RecordingUserInterface userInterface;
     task::AsyncTaskQueue queue;

@@ -3,7 +3,7 @@
 #include "editor/controller/CameraController.h"
 #include "editor/events/EventChannel.h"
 #include "editor/rendering/SimulationUtil.h"
-#include "tests/editor/controller/ControllerTestSupport.h"
+#include "tests/support/ControllerTestSupport.h"
 
 namespace lumeditor::controller {
 namespace {

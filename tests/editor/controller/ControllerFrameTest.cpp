@@ -8,7 +8,7 @@
 #include "editor/controller/NodeController.h"
 #include "editor/controller/ParticleEmitterController.h"
 #include "editor/events/EventChannel.h"
-#include "tests/editor/controller/ControllerTestSupport.h"
+#include "tests/support/ControllerTestSupport.h"
 #include "tests/editor/controller/RecordingUserInterface.h"
 
 namespace lumeditor::controller {

@@ -8,8 +8,8 @@
 #include "editor/controller/ConversionController.h"
 #include "editor/events/EventChannel.h"
 #include "editor/events/EventQueueRegistry.h"
-#include "support/EffectFileTestSupport.h"
-#include "tests/editor/controller/ControllerTestSupport.h"
+#include "tests/support/EffectFileTestSupport.h"
+#include "tests/support/ControllerTestSupport.h"
 
 namespace lumeditor::controller {
 namespace {
@@ -34,7 +34,7 @@ protected:
         }
     }
 
-    lumeditor::test::TemporaryDirectory folder;
+    lumeditor::test::ScratchFolder folder;
     task::AsyncTaskQueue queue;
     std::vector<ConversionResults> delivered;
     ConversionController controller{queue, [this](const ConversionResults& results) { delivered.push_back(results); }};

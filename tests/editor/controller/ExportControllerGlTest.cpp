@@ -27,12 +27,11 @@
 #include "tests/editor/effectexport/VideoTestSupport.h"
 #include "tests/editor/rendering/DrawableEffectFile.h"
 #include "tests/editor/rendering/PipelineTestScene.h"
-#include "support/EffectFileTestSupport.h"
-#include "support/ProcessRunner.h"
-#include "support/ScratchFolder.h"
-#include "support/TemporaryDirectory.h"
-#include "support/TestDataFiles.h"
-#include "tests/editor/controller/ControllerTestSupport.h"
+#include "tests/support/EffectFileTestSupport.h"
+#include "tests/support/ProcessRunner.h"
+#include "tests/support/ScratchFolder.h"
+#include "tests/support/TestDataFiles.h"
+#include "tests/support/ControllerTestSupport.h"
 #include "tests/editor/controller/RecordingUserInterface.h"
 
 namespace lumeditor::controller {

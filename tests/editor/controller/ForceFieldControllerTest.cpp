@@ -7,9 +7,9 @@
 #include "editor/controller/ForceFieldController.h"
 #include "editor/events/EventChannel.h"
 #include "editor/project/ResourceHash.h"
-#include "support/LogCapture.h"
-#include "support/TemporaryDirectory.h"
-#include "tests/editor/controller/ControllerTestSupport.h"
+#include "tests/support/LogCapture.h"
+#include "tests/support/ScratchFolder.h"
+#include "tests/support/ControllerTestSupport.h"
 
 namespace lumeditor::controller {
 namespace {
@@ -199,7 +199,7 @@ TEST_F(ForceFieldControllerTest, GridCellsContinueOneSequenceStartingFromTheDefa
 
 // The warning of a file that ends early was once dropped: no warning list was passed.
 TEST_F(ForceFieldControllerTest, AVectorFieldThatEndsEarlyIsImportedAndItsWarningLogged) {
-    emberlume::test::TemporaryDirectory folder;
+    emberlume::test::ScratchFolder folder;
     auto file = folder.path() / "short.fga";
     std::ofstream(file) << "3,1,1\n1,0,0\n0,1,0";
     emberlume::test::DefaultLogCapture capture;
@@ -218,7 +218,7 @@ TEST_F(ForceFieldControllerTest, AVectorFieldThatEndsEarlyIsImportedAndItsWarnin
 }
 
 TEST_F(ForceFieldControllerTest, VectorFieldFilesAreImportedUnderAHashedIdOrReportedWithoutACommand) {
-    emberlume::test::TemporaryDirectory folder;
+    emberlume::test::ScratchFolder folder;
     auto file = folder.path() / "wind.fga";
     std::ofstream(file) << "2, 1, 1\n1, 0, 0\n0, 1, 0\n";
     const std::string id = "wind.fga" + std::to_string(assets::ResourceHash(file)());

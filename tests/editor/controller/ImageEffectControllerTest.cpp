@@ -2,7 +2,7 @@
 
 #include "editor/controller/ImageEffectController.h"
 #include "editor/events/EventChannel.h"
-#include "tests/editor/controller/ControllerTestSupport.h"
+#include "tests/support/ControllerTestSupport.h"
 
 namespace lumeditor::controller {
 namespace {

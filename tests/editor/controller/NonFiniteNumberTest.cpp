@@ -16,7 +16,7 @@
 #include "editor/controller/ParticleTypeController.h"
 #include "editor/controller/SceneController.h"
 #include "editor/events/EventChannel.h"
-#include "tests/editor/controller/ControllerTestSupport.h"
+#include "tests/support/ControllerTestSupport.h"
 
 namespace lumeditor::controller {
 namespace {

@@ -5,7 +5,7 @@
 #include "editor/controller/ParticleEmitterController.h"
 #include "editor/events/EventChannel.h"
 #include "editor/events/EventHandlerQueue.h"
-#include "tests/editor/controller/ControllerTestSupport.h"
+#include "tests/support/ControllerTestSupport.h"
 
 namespace lumeditor::controller {
 namespace {

@@ -10,8 +10,8 @@
 #include "editor/project/DefaultResourceIds.h"
 #include "editor/project/ResourceHash.h"
 #include "editor/rendering/BuiltInMaterialRepository.h"
-#include "tests/editor/controller/ControllerTestSupport.h"
-#include "tests/engine/shadergraph/ShaderLanguageFixture.h"
+#include "tests/support/ControllerTestSupport.h"
+#include "tests/support/ShaderLanguageFixture.h"
 
 namespace lumeditor::controller {
 namespace {

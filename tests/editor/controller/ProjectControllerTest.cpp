@@ -26,8 +26,8 @@
 #include "engine/engine/SingleThreadedEffectEngine.h"
 #include "engine/engine/ThreadPool.h"
 #include "tests/editor/rendering/PipelineTestScene.h"
-#include "support/EffectFileTestSupport.h"
-#include "tests/editor/controller/ControllerTestSupport.h"
+#include "tests/support/EffectFileTestSupport.h"
+#include "tests/support/ControllerTestSupport.h"
 #include "tests/editor/controller/RecordingUserInterface.h"
 
 namespace lumeditor::controller {
@@ -95,7 +95,7 @@ protected:
 
     std::size_t undoCount() const { return state.project->effectCommandStack().undoCommands().size(); }
 
-    lumeditor::test::TemporaryDirectory folder;
+    lumeditor::test::ScratchFolder folder;
     fs::path damaged;
     settings::UserSettings userSettings;
     project::EffectProjectState state;

@@ -15,7 +15,7 @@
 #include "editor/events/ParticleEmitterEvents.h"
 #include "editor/events/ParticleTypePropertyEvents.h"
 #include "editor/events/PropertyUpdateTable.h"
-#include "tests/editor/controller/ControllerTestSupport.h"
+#include "tests/support/ControllerTestSupport.h"
 
 namespace lumeditor::controller {
 namespace {

@@ -9,9 +9,9 @@
 #include "editor/events/EventChannel.h"
 #include "editor/project/ResourceHash.h"
 #include "editor/rendering/BuiltInMaterialRepository.h"
-#include "support/TestDataFiles.h"
-#include "tests/editor/controller/ControllerTestSupport.h"
-#include "tests/engine/shadergraph/ShaderLanguageFixture.h"
+#include "tests/support/TestDataFiles.h"
+#include "tests/support/ControllerTestSupport.h"
+#include "tests/support/ShaderLanguageFixture.h"
 
 namespace lumeditor::controller {
 namespace {

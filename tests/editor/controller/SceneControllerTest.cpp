@@ -7,7 +7,7 @@
 #include "editor/events/EventChannel.h"
 #include "editor/project/SceneRuntime.h"
 #include "engine/engine/ThreadPool.h"
-#include "tests/editor/controller/ControllerTestSupport.h"
+#include "tests/support/ControllerTestSupport.h"
 
 namespace lumeditor::controller {
 namespace {

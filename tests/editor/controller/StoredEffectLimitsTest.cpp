@@ -18,8 +18,8 @@
 #include "engine/effect/ParticleTypeCollection.h"
 #include "engine/effect/Trigger.h"
 #include "engine/engine/ThreadPool.h"
-#include "support/TemporaryDirectory.h"
-#include "tests/editor/controller/ControllerTestSupport.h"
+#include "tests/support/ScratchFolder.h"
+#include "tests/support/ControllerTestSupport.h"
 #include "tests/editor/controller/RecordingUserInterface.h"
 
 namespace lumeditor::controller {
@@ -144,7 +144,7 @@ TEST_F(StoredEffectLimitsTest, NothingIsAddedPastWhatTheReaderReads) {
 // Adding a file goes through the merge, which checks the limits itself: the refusal is reported
 // as the failed merge of that file, and the effect and its history stay as they were.
 TEST_F(StoredEffectLimitsTest, AnAddedFileThatWouldPassALimitIsAFailedMerge) {
-    emberlume::test::TemporaryDirectory folder;
+    emberlume::test::ScratchFolder folder;
     EffectAsset added;
     added.effect().particleTypes().add().name("Spark");
     const auto file = folder.path() / "spark.emfx";

@@ -10,7 +10,7 @@
 #include "editor/events/ErrorEvent.h"
 #include "editor/events/EventChannel.h"
 #include "editor/events/EventQueueRegistry.h"
-#include "support/LogCapture.h"
+#include "tests/support/LogCapture.h"
 #include "tests/editor/controller/RecordingUserInterface.h"
 
 namespace lumeditor::controller {

@@ -6,8 +6,8 @@
 
 #include "editor/assets/EffectAssetImport.h"
 #include "editor/conversion/VersionUpdateEffectAssetConverter.h"
-#include "support/EffectFileTestSupport.h"
-#include "support/TestDataFiles.h"
+#include "tests/support/EffectFileTestSupport.h"
+#include "tests/support/TestDataFiles.h"
 
 namespace lumeditor::conversion {
 namespace {
@@ -23,7 +23,7 @@ protected:
     VersionUpdateEffectAssetConverter converter{
         [this](Level level, const std::string& text) { messages.emplace_back(level, text); }};
     std::vector<Message> messages;
-    test::TemporaryDirectory folder;
+    test::ScratchFolder folder;
 
     static EffectAsset load(const std::filesystem::path& path, std::vector<std::string>& warnings) {
         return assets::loadEffectAsset(path, warnings);
@@ -125,7 +125,7 @@ TEST_F(VersionUpdateEffectAssetConverterTest, FailuresLeaveTheDestinationAlone) 
 
 TEST(VersionUpdateEffectAssetConverterWithoutSinkTest, ConvertsThroughTheBaseInterface) {
     test::loadEffectCatalogues();
-    test::TemporaryDirectory folder;
+    test::ScratchFolder folder;
     std::unique_ptr<EffectAssetConverter> converter = std::make_unique<VersionUpdateEffectAssetConverter>();
     converter->convert(emberlume::test::testDataPath("legacy/effect_1p7_scene_2d.emfx"), folder / "plain");
     EXPECT_EQ(folder.entries(), (std::vector<std::string>{"plain.emfx"}));

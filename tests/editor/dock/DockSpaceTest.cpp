@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "editor/dock/DockSpace.h"
-#include "support/HeadlessImGui.h"
+#include "tests/support/HeadlessImGui.h"
 
 namespace lumeditor::dock {
 namespace {

@@ -21,9 +21,9 @@
 #include "tests/editor/effectexport/AnimationTestSupport.h"
 #include "tests/editor/effectexport/EffectFileExport.h"
 #include "tests/editor/effectexport/GifStructure.h"
-#include "support/FileSizeLimit.h"
-#include "support/TemporaryDirectory.h"
-#include "support/FailureMessage.h"
+#include "tests/support/FileSizeLimit.h"
+#include "tests/support/ScratchFolder.h"
+#include "tests/support/FailureMessage.h"
 
 // Animated GIF and APNG exports of the effect files of tests/data, read back by gifsicle,
 // pngcheck, apngdis and Pillow and compared with the frames the pipeline renders.

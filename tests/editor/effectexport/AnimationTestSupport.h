@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "support/ProcessRunner.h"
-#include "support/ScratchFolder.h"
+#include "tests/support/ProcessRunner.h"
+#include "tests/support/ScratchFolder.h"
 
 namespace emberlume::test {
 

@@ -8,7 +8,7 @@
 
 #include "editor/effectexport/apng.h"
 #include "tests/editor/effectexport/AnimationTestSupport.h"
-#include "support/FileSizeLimit.h"
+#include "tests/support/FileSizeLimit.h"
 
 namespace fx = lumeditor::effectexport;
 using namespace emberlume::test;

@@ -1,6 +1,6 @@
 #include "editor/platform/ReplacingOutputFile.h"
 
-#include "VideoTestSupport.h"
+#include "tests/editor/effectexport/VideoTestSupport.h"
 
 #include <gtest/gtest.h>
 

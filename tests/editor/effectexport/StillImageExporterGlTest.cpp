@@ -13,8 +13,7 @@
 
 #include "editor/assets/ImageImport.h"
 #include "tests/editor/rendering/PipelineTestScene.h"
-#include "support/ScratchFolder.h"
-#include "support/TemporaryDirectory.h"
+#include "tests/support/ScratchFolder.h"
 #include "tests/editor/effectexport/PngCheck.h"
 
 namespace lumeditor::effectexport {

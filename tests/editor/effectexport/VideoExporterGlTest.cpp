@@ -15,8 +15,8 @@
 
 #include "tests/editor/effectexport/EffectFileExport.h"
 #include "tests/editor/effectexport/VideoTestSupport.h"
-#include "support/FileSizeLimit.h"
-#include "support/FailureMessage.h"
+#include "tests/support/FileSizeLimit.h"
+#include "tests/support/FailureMessage.h"
 
 // Video exports of the effect files of tests/data through every writer of this system, read
 // back by ffprobe and ffmpeg and compared with the frames the pipeline renders.

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "support/ProcessRunner.h"
-#include "support/TemporaryDirectory.h"
+#include "tests/support/ProcessRunner.h"
+#include "tests/support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 #include "editor/effectexport/BuiltInOgvVideoWriter.h"
 #include "editor/effectexport/BuiltInWebMVideoWriter.h"
 
-#include "VideoTestSupport.h"
+#include "tests/editor/effectexport/VideoTestSupport.h"
 
 #include <gtest/gtest.h>
 

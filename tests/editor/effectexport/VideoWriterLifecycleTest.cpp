@@ -1,8 +1,8 @@
 #include "editor/effectexport/PlatformVideoWriter.h"
 #include "editor/effectexport/VideoWriterFactory.h"
 
-#include "VideoTestSupport.h"
-#include "support/FileSizeLimit.h"
+#include "tests/editor/effectexport/VideoTestSupport.h"
+#include "tests/support/FileSizeLimit.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "editor/effectexport/PlatformVideoWriter.h"
 #include "editor/effectexport/VideoWriterFactory.h"
 
-#include "VideoTestSupport.h"
+#include "tests/editor/effectexport/VideoTestSupport.h"
 
 #include <gtest/gtest.h>
 

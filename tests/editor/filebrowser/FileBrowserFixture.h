@@ -1,6 +1,6 @@
 #pragma once
 
-#include "support/ImGuiGlFrame.h"
+#include "tests/support/ImGuiGlFrame.h"
 
 #include <cstdint>
 #include <cstring>
@@ -18,8 +18,7 @@
 #include "editor/filebrowser/FilePanel.h"
 #include "editor/filebrowser/FilePreviewCache.h"
 #include "editor/settings/UserInterfaceSettings.h"
-#include "support/ImGuiGlFrame.h"
-#include "support/ScratchFolder.h"
+#include "tests/support/ScratchFolder.h"
 
 namespace lumeditor::ui::test {
 

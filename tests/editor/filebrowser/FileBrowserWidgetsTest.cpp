@@ -1,4 +1,4 @@
-#include "support/ImGuiGlFrame.h"
+#include "tests/support/ImGuiGlFrame.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include <imgui_internal.h>
 
 #include "editor/filebrowser/FileBrowserWidgets.h"
-#include "support/ScratchFolder.h"
+#include "tests/support/ScratchFolder.h"
 
 namespace lumeditor::ui {
 namespace {

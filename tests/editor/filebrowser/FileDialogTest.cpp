@@ -1,4 +1,4 @@
-#include "support/ImGuiGlFrame.h"
+#include "tests/support/ImGuiGlFrame.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +18,7 @@
 #include "editor/filebrowser/FilePreviewCache.h"
 #include "editor/settings/UserInterfaceSettings.h"
 #include "tests/editor/filebrowser/FileBrowserFixture.h"
-#include "support/ScratchFolder.h"
+#include "tests/support/ScratchFolder.h"
 
 namespace lumeditor::ui {
 namespace {

@@ -17,7 +17,7 @@
 #include "editor/platform/Glfw.h"
 
 #include "editor/filebrowser/FileFilter.h"
-#include "support/UnprivilegedCheck.h"
+#include "tests/support/UnprivilegedCheck.h"
 
 namespace lumeditor::ui {
 namespace {

@@ -15,8 +15,8 @@
 
 #include "editor/filebrowser/FilePreviewCache.h"
 #include "editor/settings/UserInterfaceSettings.h"
-#include "support/LogCapture.h"
-#include "support/ScratchFolder.h"
+#include "tests/support/LogCapture.h"
+#include "tests/support/ScratchFolder.h"
 
 namespace lumeditor::ui {
 namespace {

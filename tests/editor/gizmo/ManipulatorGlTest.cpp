@@ -9,8 +9,8 @@
 
 #include "editor/gizmo/Manipulator.h"
 #include "editor/ui/Context.h"
-#include "support/GlTestContext.h"
-#include "support/PngFile.h"
+#include "tests/support/GlTestContext.h"
+#include "tests/support/PngFile.h"
 
 namespace lumeditor::gizmo {
 namespace {

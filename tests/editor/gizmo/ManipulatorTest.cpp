@@ -11,7 +11,7 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 
-#include "support/HeadlessImGui.h"
+#include "tests/support/HeadlessImGui.h"
 
 namespace lumeditor::gizmo {
 namespace {

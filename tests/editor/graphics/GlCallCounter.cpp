@@ -1,4 +1,4 @@
-#include "GlCallCounter.h"
+#include "tests/editor/graphics/GlCallCounter.h"
 
 #include <GL/glew.h>
 #include <dlfcn.h>

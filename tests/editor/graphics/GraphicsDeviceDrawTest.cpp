@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "support/GlTestContext.h"
-#include "support/PngFile.h"
+#include "tests/support/GlTestContext.h"
+#include "tests/support/PngFile.h"
 
 namespace lumeditor::graphics {
 namespace {

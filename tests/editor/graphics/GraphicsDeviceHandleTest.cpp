@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "support/GlTestContext.h"
+#include "tests/support/GlTestContext.h"
 
 namespace lumeditor::graphics {
 namespace {

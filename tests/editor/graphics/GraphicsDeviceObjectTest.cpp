@@ -14,8 +14,8 @@
 #include "editor/graphics/Sampler.h"
 #include "editor/graphics/Shader.h"
 #include "editor/graphics/Texture.h"
-#include "support/CountingGraphicsDevice.h"
-#include "support/GlTestContext.h"
+#include "tests/support/CountingGraphicsDevice.h"
+#include "tests/support/GlTestContext.h"
 
 namespace lumeditor::graphics {
 namespace {

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "GlCallCounter.h"
-#include "support/GlTestContext.h"
+#include "tests/editor/graphics/GlCallCounter.h"
+#include "tests/support/GlTestContext.h"
 
 namespace lumeditor::graphics {
 namespace {

@@ -6,7 +6,7 @@
 
 #include "editor/localization/LanguageLoader.h"
 #include "editor/localization/LocalizedString.h"
-#include "support/PeakHeapBytes.h"
+#include "tests/support/PeakHeapBytes.h"
 
 namespace lumeditor::localization {
 namespace {

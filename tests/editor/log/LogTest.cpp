@@ -12,13 +12,13 @@
 #include <vector>
 
 #include "editor/log/Log.h"
-#include "support/TemporaryDirectory.h"
+#include "tests/support/ScratchFolder.h"
 
 namespace lumeditor::log {
 namespace {
 
 using emberlume::test::readFileBytes;
-using emberlume::test::TemporaryDirectory;
+using emberlume::test::ScratchFolder;
 using emberlume::test::writeFileBytes;
 
 std::vector<std::string> lines(const std::string& text) {
@@ -50,7 +50,7 @@ protected:
     }
 
     std::optional<std::string> savedZone;
-    TemporaryDirectory folder;
+    ScratchFolder folder;
 };
 
 TEST_F(LogTest, EveryLevelIsWrittenInThePatternWithLocalTimeAndOffset) {

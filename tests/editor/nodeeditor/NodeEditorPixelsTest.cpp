@@ -5,9 +5,9 @@
 #include <filesystem>
 #include <string>
 
-#include "NodeEditorScene.h"
-#include "support/GlTestContext.h"
-#include "support/HeadlessGlFrame.h"
+#include "tests/editor/nodeeditor/NodeEditorScene.h"
+#include "tests/support/GlTestContext.h"
+#include "tests/support/HeadlessGlFrame.h"
 
 namespace lumeditor::nodeeditor::test {
 namespace {

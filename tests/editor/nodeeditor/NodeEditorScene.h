@@ -11,8 +11,8 @@
 #include <imgui.h>
 
 #include "editor/nodeeditor/NodeEditor.h"
-#include "support/HeadlessImGui.h"
-#include "support/NodeEditorTestStyle.h"
+#include "tests/support/HeadlessImGui.h"
+#include "tests/support/NodeEditorTestStyle.h"
 
 namespace lumeditor::nodeeditor::test {
 

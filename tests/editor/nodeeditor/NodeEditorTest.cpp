@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "NodeEditorScene.h"
-#include "support/SyntheticPointer.h"
+#include "tests/editor/nodeeditor/NodeEditorScene.h"
+#include "tests/support/SyntheticPointer.h"
 
 namespace lumeditor::nodeeditor::test {
 namespace {

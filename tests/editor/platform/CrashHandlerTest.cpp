@@ -18,15 +18,15 @@
 
 #include "editor/log/Log.h"
 #include "editor/platform/CrashHandler.h"
-#include "support/ChildProcess.h"
-#include "support/TemporaryDirectory.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/ScratchFolder.h"
 
 namespace lumeditor::platform {
 namespace {
 
 using emberlume::test::readFileBytes;
 using emberlume::test::runInChild;
-using emberlume::test::TemporaryDirectory;
+using emberlume::test::ScratchFolder;
 
 std::vector<std::string> lines(const std::string& text) {
     std::vector<std::string> result;
@@ -100,7 +100,7 @@ TEST(CrashHandlerTest, AFatalSignalLogsTheSignalAndABackTraceAndExitsWithStatusO
     };
     for (const auto& row : cases) {
         SCOPED_TRACE(row.name);
-        TemporaryDirectory folder;
+        ScratchFolder folder;
         const auto logPath = folder / "emberlume.log";
         const auto outcome = runInChild([&] {
             startLikeMain(logPath);
@@ -144,7 +144,7 @@ TEST(CrashHandlerTest, AFatalSignalLogsTheSignalAndABackTraceAndExitsWithStatusO
 TEST(CrashHandlerTest, TheDefaultActionsAreBackOnceTheHandlerIsGone) {
     for (int signalNumber : {SIGSEGV, SIGABRT, SIGFPE}) {
         SCOPED_TRACE(signalNumber);
-        TemporaryDirectory folder;
+        ScratchFolder folder;
         const auto logPath = folder / "emberlume.log";
         const auto outcome = runInChild([&] {
             startLikeMain(logPath);
@@ -163,7 +163,7 @@ TEST(CrashHandlerTest, TheDefaultActionsAreBackOnceTheHandlerIsGone) {
 }
 
 TEST(CrashHandlerTest, InstallingTwiceOrRemovingTwiceOnlyWarns) {
-    TemporaryDirectory folder;
+    ScratchFolder folder;
     const auto logPath = folder / "emberlume.log";
     const auto outcome = runInChild([&] {
         startLikeMain(logPath);
@@ -188,7 +188,7 @@ TEST(CrashHandlerTest, InstallingTwiceOrRemovingTwiceOnlyWarns) {
 }
 
 TEST(CrashHandlerTest, WithoutALogTheEntriesGoToStandardError) {
-    TemporaryDirectory folder;
+    ScratchFolder folder;
     const auto errorPath = folder / "stderr.txt";
     const auto outcome = runInChild([&] {
         if (!freopen(errorPath.c_str(), "w", stderr)) {

@@ -10,13 +10,13 @@
 #include <vector>
 
 #include "editor/platform/DesktopOpener.h"
-#include "support/TemporaryDirectory.h"
+#include "tests/support/ScratchFolder.h"
 
 namespace lumeditor::platform {
 namespace {
 
 using emberlume::test::readFileBytes;
-using emberlume::test::TemporaryDirectory;
+using emberlume::test::ScratchFolder;
 using emberlume::test::writeFileBytes;
 
 // Puts a stand-in opener first on PATH: it records its arguments, separated by NUL bytes, and
@@ -57,7 +57,7 @@ protected:
         return arguments;
     }
 
-    TemporaryDirectory folder;
+    ScratchFolder folder;
     std::string savedPath;
 };
 

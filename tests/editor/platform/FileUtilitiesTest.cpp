@@ -11,16 +11,16 @@
 #include <vector>
 
 #include "editor/platform/FileUtilities.h"
-#include "support/ChildProcess.h"
-#include "support/TemporaryDirectory.h"
-#include "support/FailureMessage.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/ScratchFolder.h"
+#include "tests/support/FailureMessage.h"
 
 namespace lumeditor::platform {
 namespace {
 
 using emberlume::test::readFileBytes;
 using emberlume::test::runInChild;
-using emberlume::test::TemporaryDirectory;
+using emberlume::test::ScratchFolder;
 using emberlume::test::writeFileBytes;
 
 TEST(FileUtilitiesTest, ReadsGiveTheFileExactlyAsStored) {
@@ -40,7 +40,7 @@ TEST(FileUtilitiesTest, ReadsGiveTheFileExactlyAsStored) {
         {"every byte value", allBytes},
         {"larger than one read chunk", std::string(200000, 'z') + "end"},
     };
-    TemporaryDirectory folder;
+    ScratchFolder folder;
     for (const auto& row : cases) {
         SCOPED_TRACE(row.name);
         const auto path = folder / "file";
@@ -58,7 +58,7 @@ TEST(FileUtilitiesTest, ReadFailuresAreReported) {
         std::uint64_t limit;
         std::string expectedMessage;
     };
-    TemporaryDirectory folder;
+    ScratchFolder folder;
     writeFileBytes(folder / "eleven", "eleven byte");
     const Case cases[] = {
         {"missing file", folder / "missing", maxReadFileSize, "Failed to read file"},
@@ -96,7 +96,7 @@ TEST(FileUtilitiesTest, WritesReplaceTheWholeContentAndLeaveNoTemporaryFile) {
     };
     for (const auto& row : cases) {
         SCOPED_TRACE(row.name);
-        TemporaryDirectory folder;
+        ScratchFolder folder;
         const auto path = folder / "target.json";
         if (!row.before.empty()) {
             writeFileBytes(path, row.before);
@@ -112,7 +112,7 @@ TEST(FileUtilitiesTest, WritesReplaceTheWholeContentAndLeaveNoTemporaryFile) {
 }
 
 TEST(FileUtilitiesTest, AReplacedFileKeepsItsPermissionsAndASymbolicLinkStays) {
-    TemporaryDirectory folder;
+    ScratchFolder folder;
     const auto real = folder / "real.txt";
     const auto link = folder / "link.txt";
     writeFileBytes(real, "old");
@@ -143,7 +143,7 @@ TEST(FileUtilitiesTest, AFailedWriteIsReportedAndLeavesTheOldFileWhole) {
     };
     for (const auto& row : cases) {
         SCOPED_TRACE(row.name);
-        TemporaryDirectory folder;
+        ScratchFolder folder;
         std::filesystem::create_directory(folder / "folder");
         writeFileBytes(folder / "target.txt", "the old content");
         const std::string text(100000, 'n');
@@ -163,7 +163,7 @@ TEST(FileUtilitiesTest, AFailedWriteIsReportedAndLeavesTheOldFileWhole) {
 }
 
 TEST(FileUtilitiesTest, TheLastWriteTimeFollowsWritesAndAMissingFileIsReported) {
-    TemporaryDirectory folder;
+    ScratchFolder folder;
     const auto path = folder / "effect.emfx";
     writeTextFile(path, "first");
     const auto stamp = std::filesystem::file_time_type::clock::now() - std::chrono::hours(24);

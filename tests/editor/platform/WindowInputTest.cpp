@@ -12,7 +12,7 @@
 #include "editor/events/EventQueueRegistry.h"
 #include "editor/platform/Window.h"
 #include "editor/platform/WindowEvent.h"
-#include "support/ProcessRunner.h"
+#include "tests/support/ProcessRunner.h"
 
 namespace lumeditor::platform {
 namespace {

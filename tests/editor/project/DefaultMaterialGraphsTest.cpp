@@ -5,7 +5,7 @@
 
 #include "editor/project/DefaultMaterialGraphs.h"
 #include "tests/engine/shadergraph/GlslValidator.h"
-#include "tests/engine/shadergraph/ShaderLanguageFixture.h"
+#include "tests/support/ShaderLanguageFixture.h"
 
 namespace lumeditor::assets {
 namespace {

@@ -15,7 +15,7 @@
 #include "engine/effect/DragField.h"
 #include "engine/effect/PointLightSource.h"
 #include "engine/effect/VectorField.h"
-#include "tests/engine/shadergraph/ShaderLanguageFixture.h"
+#include "tests/support/ShaderLanguageFixture.h"
 #include "tests/editor/project/EditingTestSupport.h"
 
 namespace lumeditor::project {

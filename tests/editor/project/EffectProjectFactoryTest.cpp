@@ -10,7 +10,7 @@
 #include "editor/rendering/BuiltInMaterialRepository.h"
 #include "engine/effect/GroupNode.h"
 #include "engine/effect/ParticleEmitter.h"
-#include "support/ScratchFolder.h"
+#include "tests/support/ScratchFolder.h"
 #include "tests/editor/project/EditorDataFolder.h"
 
 namespace lumeditor::project {

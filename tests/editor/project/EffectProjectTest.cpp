@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "editor/project/EffectProject.h"
-#include "support/ManualClock.h"
+#include "tests/support/ManualClock.h"
 #include "tests/editor/project/ProjectTestSupport.h"
 
 namespace lumeditor::project {

@@ -9,7 +9,7 @@
 #include "editor/project/EffectProject.h"
 #include "editor/project/ResourceHash.h"
 #include "editor/rendering/BuiltInMaterialRepository.h"
-#include "tests/engine/shadergraph/ShaderLanguageFixture.h"
+#include "tests/support/ShaderLanguageFixture.h"
 #include "tests/editor/project/EditingTestSupport.h"
 
 namespace lumeditor::project {

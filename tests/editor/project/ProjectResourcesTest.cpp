@@ -12,8 +12,8 @@
 #include "editor/project/EffectProject.h"
 #include "editor/project/ProjectLog.h"
 #include "editor/project/ResourceHash.h"
-#include "support/ScratchFolder.h"
-#include "support/TestDataFiles.h"
+#include "tests/support/ScratchFolder.h"
+#include "tests/support/TestDataFiles.h"
 #include "tests/editor/project/EditorDataFolder.h"
 
 namespace lumeditor::project {

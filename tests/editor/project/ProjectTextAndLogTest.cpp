@@ -8,7 +8,7 @@
 #include "editor/project/EffectProject.h"
 #include "editor/project/ProjectLog.h"
 #include "editor/project/ProjectText.h"
-#include "support/LogCapture.h"
+#include "tests/support/LogCapture.h"
 
 namespace lumeditor::project {
 namespace {

@@ -5,7 +5,7 @@
 
 #include "editor/project/EffectProject.h"
 #include "engine/effect/ForceField.h"
-#include "support/ManualClock.h"
+#include "tests/support/ManualClock.h"
 #include "tests/editor/project/ProjectTestSupport.h"
 
 namespace lumeditor::project {

@@ -10,7 +10,7 @@
 
 #include "editor/project/SceneRuntime.h"
 #include "engine/engine/SingleThreadedEffectEngine.h"
-#include "support/ManualClock.h"
+#include "tests/support/ManualClock.h"
 
 namespace lumeditor::project {
 namespace {

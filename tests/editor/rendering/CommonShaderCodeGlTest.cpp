@@ -10,7 +10,7 @@
 #include "editor/graphics/Shader.h"
 #include "editor/rendering/MeshFactory.h"
 #include "editor/rendering/ShaderSources.h"
-#include "support/GlTestContext.h"
+#include "tests/support/GlTestContext.h"
 
 using emberlume::test::GlTestContext;
 using namespace lumeditor::graphics;

@@ -9,7 +9,7 @@
 #include "editor/assets/AssetFileAccess.h"
 #include "engine/asset/EffectAsset.h"
 #include "engine/asset/ImageEffect.h"
-#include "support/TestDataFiles.h"
+#include "tests/support/TestDataFiles.h"
 
 namespace emberlume::test {
 

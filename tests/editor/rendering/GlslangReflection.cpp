@@ -1,4 +1,4 @@
-#include "GlslangReflection.h"
+#include "tests/editor/rendering/GlslangReflection.h"
 
 #include <unistd.h>
 
@@ -6,7 +6,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "support/ProcessRunner.h"
+#include "tests/support/ProcessRunner.h"
 
 namespace lumeditor::test {
 

@@ -12,8 +12,8 @@
 #include "editor/graphics/Shader.h"
 #include "editor/graphics/Texture.h"
 #include "editor/rendering/GraphicsResourceCollection.h"
-#include "support/CountingGraphicsDevice.h"
-#include "support/GlTestContext.h"
+#include "tests/support/CountingGraphicsDevice.h"
+#include "tests/support/GlTestContext.h"
 
 namespace lumeditor::rendering {
 namespace {

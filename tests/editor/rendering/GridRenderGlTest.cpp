@@ -11,8 +11,8 @@
 #include "editor/rendering/MeshFactory.h"
 #include "editor/rendering/PipelineUniformBlocks.h"
 #include "editor/rendering/ShaderSources.h"
-#include "support/GlTestContext.h"
-#include "support/PngFile.h"
+#include "tests/support/GlTestContext.h"
+#include "tests/support/PngFile.h"
 
 using emberlume::test::GlTestContext;
 using namespace lumeditor::graphics;

@@ -23,7 +23,7 @@
 #include "tests/editor/rendering/DrawableEffectFile.h"
 #include "tests/editor/rendering/PipelineTestScene.h"
 #include "tests/editor/rendering/SquareMesh.h"
-#include "support/CountingGraphicsDevice.h"
+#include "tests/support/CountingGraphicsDevice.h"
 
 namespace {
 

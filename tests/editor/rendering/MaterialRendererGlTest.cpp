@@ -12,11 +12,11 @@
 #include "editor/rendering/MaterialRenderer.h"
 #include "editor/rendering/TextureFactory.h"
 #include "engine/asset/MaterialAsset.h"
-#include "tests/engine/shadergraph/ShaderLanguageFixture.h"
+#include "tests/support/ShaderLanguageFixture.h"
 #include "tests/editor/rendering/PixelExpectations.h"
 #include "tests/editor/rendering/SolidImage.h"
-#include "support/GlTestContext.h"
-#include "support/PngFile.h"
+#include "tests/support/GlTestContext.h"
+#include "tests/support/PngFile.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include "editor/rendering/MeshFactory.h"
 #include "editor/rendering/TextureFactory.h"
-#include "support/GlTestContext.h"
+#include "tests/support/GlTestContext.h"
 
 using emberlume::test::GlTestContext;
 using lumeditor::graphics::DataType;

@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "ParticleRenderScene.h"
-#include "SquareMesh.h"
+#include "tests/editor/rendering/ParticleRenderScene.h"
+#include "tests/editor/rendering/SquareMesh.h"
 #include "editor/rendering/ParticleMeshRenderer.h"
 #include "engine/effect/MeshResource.h"
-#include "support/CountingGraphicsDevice.h"
+#include "tests/support/CountingGraphicsDevice.h"
 
 using namespace emberlume::test;
 using lumeditor::rendering::ParticleMeshRenderer;

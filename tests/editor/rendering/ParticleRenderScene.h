@@ -18,8 +18,8 @@
 #include "engine/effect/Effect.h"
 #include "engine/effect/ParticleEmitter.h"
 #include "engine/engine/ParticleCollection.h"
-#include "support/GlTestContext.h"
-#include "support/PngFile.h"
+#include "tests/support/GlTestContext.h"
+#include "tests/support/PngFile.h"
 
 namespace emberlume::test {
 

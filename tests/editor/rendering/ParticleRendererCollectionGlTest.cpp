@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "ParticleRenderScene.h"
+#include "tests/editor/rendering/ParticleRenderScene.h"
 #include "editor/rendering/ParticleRendererCollection.h"
-#include "support/CountingGraphicsDevice.h"
+#include "tests/support/CountingGraphicsDevice.h"
 
 using namespace emberlume::test;
 using emberlume::ParticleRendererType;

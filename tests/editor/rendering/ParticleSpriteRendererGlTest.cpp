@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "ParticleRenderScene.h"
+#include "tests/editor/rendering/ParticleRenderScene.h"
 #include "editor/rendering/ParticleSpriteRenderer.h"
 #include "engine/engine/ThreadPool.h"
-#include "support/CountingGraphicsDevice.h"
+#include "tests/support/CountingGraphicsDevice.h"
 
 using namespace emberlume::test;
 using emberlume::ParticleSortCriterion;

@@ -12,7 +12,7 @@
 #include "editor/rendering/MeshGeometry.h"
 #include "editor/rendering/PipelineUniformBlocks.h"
 #include "editor/rendering/ShaderSources.h"
-#include "support/GlTestContext.h"
+#include "tests/support/GlTestContext.h"
 
 using emberlume::test::GlTestContext;
 using namespace lumeditor::graphics;

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "ParticleRenderScene.h"
+#include "tests/editor/rendering/ParticleRenderScene.h"
 #include "editor/rendering/ParticleTrailRenderer.h"
-#include "support/CountingGraphicsDevice.h"
+#include "tests/support/CountingGraphicsDevice.h"
 
 using namespace emberlume::test;
 using lumeditor::rendering::ParticleTrailRenderer;

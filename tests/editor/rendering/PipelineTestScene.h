@@ -19,9 +19,9 @@
 #include "engine/effect/ImageResource.h"
 #include "engine/effect/ParticleEmitter.h"
 #include "engine/engine/SingleThreadedEffectEngine.h"
-#include "tests/engine/shadergraph/ShaderLanguageFixture.h"
-#include "support/GlTestContext.h"
-#include "support/PngFile.h"
+#include "tests/support/ShaderLanguageFixture.h"
+#include "tests/support/GlTestContext.h"
+#include "tests/support/PngFile.h"
 
 namespace emberlume::test {
 

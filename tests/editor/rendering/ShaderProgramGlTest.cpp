@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "ShaderProgramTable.h"
+#include "tests/editor/rendering/ShaderProgramTable.h"
 #include "editor/graphics/Shader.h"
 #include "editor/rendering/ShaderSources.h"
 #include "editor/rendering/PipelineUniformBlocks.h"
-#include "support/GlTestContext.h"
+#include "tests/support/GlTestContext.h"
 
 using lumeditor::graphics::Shader;
 using emberlume::test::GlTestContext;

@@ -1,4 +1,4 @@
-#include "ShaderProgramTable.h"
+#include "tests/editor/rendering/ShaderProgramTable.h"
 
 #include "editor/rendering/BuiltInMaterialRepository.h"
 #include "editor/rendering/ShaderSources.h"

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "GlslangReflection.h"
+#include "tests/editor/rendering/GlslangReflection.h"
 #include "engine/effect/ParticleType.h"
 
 namespace lumeditor::test {

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "GlslangReflection.h"
-#include "ShaderProgramTable.h"
+#include "tests/editor/rendering/GlslangReflection.h"
+#include "tests/editor/rendering/ShaderProgramTable.h"
 #include "editor/rendering/BuiltInMaterialRepository.h"
 #include "editor/rendering/HDREffectRenderingPipeline.h"
 #include "editor/rendering/MaterialRenderer.h"

@@ -10,8 +10,8 @@
 
 #include "editor/settings/UserSettingsFile.h"
 #include "editor/settings/UserSettingsJson.h"
-#include "support/TemporaryDirectory.h"
-#include "support/TestDataFiles.h"
+#include "tests/support/ScratchFolder.h"
+#include "tests/support/TestDataFiles.h"
 
 namespace lumeditor::settings {
 namespace {
@@ -19,7 +19,7 @@ namespace {
 using emberlume::test::readFileBytes;
 using emberlume::test::readTestDataFile;
 using emberlume::test::testDataPath;
-using emberlume::test::TemporaryDirectory;
+using emberlume::test::ScratchFolder;
 using emberlume::test::writeFileBytes;
 
 UserSettings defaultsWith(const std::function<void(UserSettings&)>& change) {
@@ -29,7 +29,7 @@ UserSettings defaultsWith(const std::function<void(UserSettings&)>& change) {
 }
 
 TEST(UserSettingsFileTest, TheDefaultsAreWrittenAsTheHandWrittenFileAndReadBackEqual) {
-    TemporaryDirectory folder;
+    ScratchFolder folder;
     const auto path = folder / "preferences.json";
     saveUserSettings(UserSettings{}, path);
 
@@ -102,7 +102,7 @@ TEST(UserSettingsFileTest, FilesReadWithDefaultsForMissingKeysAndTheOlderKeysOnT
         {"recent paths in order", R"({"project": {"recent": ["/b.emfx", "/é/a.emfx"]}})",
          defaultsWith([](UserSettings& s) { s.projectSettings.recent = {"/b.emfx", "/é/a.emfx"}; })},
     };
-    TemporaryDirectory folder;
+    ScratchFolder folder;
     for (const auto& row : cases) {
         SCOPED_TRACE(row.name);
         const auto path = folder / "preferences.json";
@@ -144,7 +144,7 @@ TEST(UserSettingsFileTest, WrongTypesAndBrokenFilesFailTheWholeLoad) {
         {"trailing text", "{} {}", "parse", 101, ""},
         {"comment", "{\n// note\n}", "parse", 101, ""},
     };
-    TemporaryDirectory folder;
+    ScratchFolder folder;
     for (const auto& row : cases) {
         SCOPED_TRACE(row.name);
         const auto path = folder / (row.name + ".json");
@@ -193,7 +193,7 @@ TEST(UserSettingsFileTest, SavedSettingsReadBackEqualAndOlderKeysDisappear) {
              s.projectSettings.recent = {"/a b/\"quoted\".emfx", "C:\\old\\path.emfx", "relative.emfx"};
          })},
     };
-    TemporaryDirectory folder;
+    ScratchFolder folder;
     for (const auto& row : cases) {
         SCOPED_TRACE(row.name);
         const auto path = folder / "preferences.json";
@@ -226,7 +226,7 @@ TEST(UserSettingsFileTest, AFailedSaveLeavesTheOldFileWhole) {
     };
     for (const auto& row : cases) {
         SCOPED_TRACE(row.name);
-        TemporaryDirectory folder;
+        ScratchFolder folder;
         writeFileBytes(folder / "preferences.json", "old");
         std::string message;
         try {

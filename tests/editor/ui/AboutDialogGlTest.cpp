@@ -16,8 +16,8 @@
 #include "editor/localization/LocalizedString.h"
 #include "editor/ui/AboutDialog.h"
 #include "editor/ui/Icons.h"
-#include "GlInterfaceScene.h"
-#include "support/TemporaryDirectory.h"
+#include "tests/editor/ui/GlInterfaceScene.h"
+#include "tests/support/ScratchFolder.h"
 
 namespace lumeditor::ui {
 namespace {
@@ -53,7 +53,7 @@ public:
     }
 
 private:
-    emberlume::test::TemporaryDirectory folder;
+    emberlume::test::ScratchFolder folder;
     std::string previousPath;
 };
 
@@ -145,7 +145,7 @@ TEST_F(AboutDialogGlTest, LinksOpenTheLicenceWithTheDesktopOpenerAsOneArgument) 
 }
 
 TEST_F(AboutDialogGlTest, ALicenceThatCanNotBeOpenedIsReportedAndTheDialogStays) {
-    emberlume::test::TemporaryDirectory empty;
+    emberlume::test::ScratchFolder empty;
     struct Case {
         const char* name;
         std::filesystem::path folder;

@@ -33,10 +33,10 @@
 #include "engine/effect/ParticleEmitter.h"
 #include "engine/effect/PlaneCollider.h"
 #include "engine/effect/PointLightSource.h"
-#include "support/EditorDriver.h"
-#include "support/GlTestContext.h"
-#include "support/InterfaceCatalogues.h"
-#include "support/PngFile.h"
+#include "tests/support/EditorDriver.h"
+#include "tests/support/GlTestContext.h"
+#include "tests/support/InterfaceCatalogues.h"
+#include "tests/support/PngFile.h"
 
 namespace lumeditor::ui::test {
 

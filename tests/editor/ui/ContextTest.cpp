@@ -13,9 +13,9 @@
 #include "editor/platform/FileUtilities.h"
 #include "editor/ui/Context.h"
 #include "editor/ui/Icons.h"
-#include "support/GlTestContext.h"
-#include "support/LogCapture.h"
-#include "support/ScratchFolder.h"
+#include "tests/support/GlTestContext.h"
+#include "tests/support/LogCapture.h"
+#include "tests/support/ScratchFolder.h"
 
 namespace lumeditor::ui {
 namespace {

@@ -15,9 +15,9 @@
 #include "editor/platform/FileUtilities.h"
 #include "editor/dock/DockStyle.h"
 #include "editor/ui/DockFactory.h"
-#include "support/GlTestContext.h"
-#include "support/PngFile.h"
-#include "support/ScratchFolder.h"
+#include "tests/support/GlTestContext.h"
+#include "tests/support/PngFile.h"
+#include "tests/support/ScratchFolder.h"
 #include "tests/editor/ui/RootInterface.h"
 
 namespace lumeditor::dock {

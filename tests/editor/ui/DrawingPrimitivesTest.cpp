@@ -9,7 +9,7 @@
 #include <imgui_internal.h>
 
 #include "editor/ui/ImGuiDrawUtil.h"
-#include "support/HeadlessImGui.h"
+#include "tests/support/HeadlessImGui.h"
 
 namespace lumeditor::ui {
 namespace {

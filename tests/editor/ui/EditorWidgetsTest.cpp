@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "editor/ui/ImGuiWidgetUtil.h"
-#include "WidgetHarness.h"
+#include "tests/editor/ui/WidgetHarness.h"
 
 namespace lumeditor::ui {
 namespace {

@@ -1,4 +1,4 @@
-#include "BrowserScene.h"
+#include "tests/editor/ui/BrowserScene.h"
 
 #include <gtest/gtest.h>
 

@@ -1,18 +1,23 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "editor/assets/CachedAssetLoader.h"
+#include "editor/assets/EffectAssetImport.h"
 #include "editor/ui/Context.h"
 #include "editor/ui/EffectPreviewTooltip.h"
-#include "GlInterfaceScene.h"
-#include "support/LogCapture.h"
-#include "support/ManualClock.h"
-#include "support/TemporaryDirectory.h"
+#include "tests/editor/ui/GlInterfaceScene.h"
+#include "tests/support/LogCapture.h"
+#include "tests/support/ManualClock.h"
+#include "tests/support/ScratchFolder.h"
 
 namespace lumeditor::ui {
 namespace {
@@ -112,7 +117,7 @@ TEST_F(EffectPreviewTooltipGlTest, WithTheInterfaceFontOfSixteenPixelsTheSquareI
 }
 
 TEST_F(EffectPreviewTooltipGlTest, BrokenAndMissingPresetsAreLoggedOnceAndShowBlack) {
-    emberlume::test::TemporaryDirectory folder;
+    emberlume::test::ScratchFolder folder;
     const auto broken = folder.path() / "Broken.emfx";
     std::ofstream(broken) << "{ \"version\": ";
     const auto missing = folder.path() / "Missing.emfx";
@@ -185,8 +190,14 @@ TEST_F(EffectPreviewTooltipGlTest, ThePreviewIsDrawnUprightInASquareOfEightFontS
     }
 }
 
-// Every shipped preset, hovered for a second and a half: its tooltip shows the effect plainly,
-// a good share of the square lit where the empty tooltip is black.
+// The share of the preview's square that must differ clearly (by more than 60 in its channels
+// together) from the same preview without particles, as in the scene window's preset test.
+constexpr double plainlyVisibleShare = 0.015;
+
+// Every shipped preset, hovered for a second and a half: its tooltip shows the effect plainly, a
+// good share of the preview's square differing clearly from the same preview with the particle
+// types hidden. A second tooltip plays the hidden copy in step: its engine runs the particles
+// all the same, and the renderer skips the invisible types.
 TEST_F(EffectPreviewTooltipGlTest, EveryShippedPresetIsPlainlyVisibleInItsTooltip) {
     std::vector<std::filesystem::path> presets;
     for (const char* folder : {"effects", "emitters"}) {
@@ -198,28 +209,49 @@ TEST_F(EffectPreviewTooltipGlTest, EveryShippedPresetIsPlainlyVisibleInItsToolti
     }
     std::sort(presets.begin(), presets.end());
     ASSERT_GE(presets.size(), 10u);
+    assets::CachedAssetLoader<emberlume::EffectAsset> hiddenTypes{[](const std::filesystem::path& path) {
+        emberlume::EffectAsset asset = assets::loadEffectAssetLoggingWarnings(path);
+        auto& types = asset.effect().particleTypes();
+        for (std::uint32_t i = 0; i < types.count(); ++i) {
+            types.atIndex(i).visible(false);
+        }
+        return asset;
+    }};
+    EffectPreviewTooltip withoutParticles(*scene.gl.device, *scene.resources, hiddenTypes, clock);
+    auto frame = [&](EffectPreviewTooltip& shown, const std::filesystem::path& path) {
+        ImGui::GetIO().MousePos = ImVec2(100.0f, 100.0f);
+        scene.ui.frame([&] { shown.display(path); });
+        return scene.capture->capture();
+    };
     for (const auto& path : presets) {
         SCOPED_TRACE(path.filename().string());
         std::vector<std::uint8_t> pixels;
+        std::vector<std::uint8_t> hidden;
         for (int step = 0; step < 16; ++step) {
             clock.advance(0.1);
-            ImGui::GetIO().MousePos = ImVec2(100.0f, 100.0f);
-            scene.ui.frame([&] { tooltip->display(path); });
-            pixels = scene.capture->capture();
+            hidden = frame(withoutParticles, path);
+            pixels = frame(*tooltip, path);
         }
         scene.capture->save(pixels, "effect-preview-tooltip-" + path.stem().string());
         ImGuiWindow* window = ImGui::FindWindowByName("##Tooltip_00");
         ASSERT_NE(window, nullptr);
-        std::size_t lit = 0;
+        // The square the preview is drawn in, within the tooltip's border.
+        const ImRect square = window->InnerClipRect;
+        ASSERT_GT(square.GetArea(), 0.0f);
+        std::size_t changed = 0;
         std::size_t all = 0;
-        for (int y = static_cast<int>(window->Pos.y); y < static_cast<int>(window->Pos.y + window->Size.y); ++y) {
-            for (int x = static_cast<int>(window->Pos.x); x < static_cast<int>(window->Pos.x + window->Size.x); ++x) {
-                auto p = scene.capture->at(pixels, x, y);
-                lit += p.r + p.g + p.b > 60 ? 1 : 0;
+        for (int y = static_cast<int>(square.Min.y); y < static_cast<int>(square.Max.y); ++y) {
+            for (int x = static_cast<int>(square.Min.x); x < static_cast<int>(square.Max.x); ++x) {
+                auto a = scene.capture->at(pixels, x, y);
+                auto b = scene.capture->at(hidden, x, y);
+                changed += std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b) > 60 ? 1 : 0;
                 ++all;
             }
         }
-        EXPECT_GT(static_cast<double>(lit), 0.03 * static_cast<double>(all)) << lit << " of " << all << " lit";
+        const double share = static_cast<double>(changed) / static_cast<double>(all);
+        EXPECT_GT(share, plainlyVisibleShare) << changed << " of " << all << " pixels differ clearly";
+        std::printf("%s: %.4f of the preview differs from it without particles\n", path.filename().string().c_str(),
+                    share);
     }
 }
 

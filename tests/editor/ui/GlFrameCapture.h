@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "support/GlTestContext.h"
-#include "support/ImGuiCapture.h"
-#include "support/PngFile.h"
+#include "tests/support/GlTestContext.h"
+#include "tests/support/ImGuiCapture.h"
+#include "tests/support/PngFile.h"
 
 namespace lumeditor::ui::test {
 

@@ -9,11 +9,11 @@
 #include "editor/rendering/GraphicsResourceCollection.h"
 #include "engine/asset/ImageEffectSettings.h"
 #include "engine/computegraph/ComputeGraph.h"
-#include "GlFrameCapture.h"
-#include "WidgetHarness.h"
-#include "tests/engine/shadergraph/ShaderLanguageFixture.h"
-#include "support/GlTestContext.h"
-#include "support/InterfaceCatalogues.h"
+#include "tests/editor/ui/GlFrameCapture.h"
+#include "tests/editor/ui/WidgetHarness.h"
+#include "tests/support/ShaderLanguageFixture.h"
+#include "tests/support/GlTestContext.h"
+#include "tests/support/InterfaceCatalogues.h"
 
 namespace lumeditor::ui::test {
 

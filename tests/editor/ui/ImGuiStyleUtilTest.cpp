@@ -11,7 +11,7 @@
 #include "editor/dock/DockStyle.h"
 #include "editor/nodeeditor/NodeEditorStyle.h"
 #include "editor/ui/ImGuiStyleUtil.h"
-#include "support/HeadlessImGui.h"
+#include "tests/support/HeadlessImGui.h"
 
 namespace lumeditor::ui {
 namespace {

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "editor/ui/ImGuiWidgetUtil.h"
-#include "WidgetHarness.h"
+#include "tests/editor/ui/WidgetHarness.h"
 
 namespace lumeditor::ui {
 namespace {

@@ -19,7 +19,7 @@
 #include "editor/ui/NewProjectDialog.h"
 #include "editor/ui/PreferenceDialog.h"
 #include "editor/ui/ResolutionDialog.h"
-#include "GlInterfaceScene.h"
+#include "tests/editor/ui/GlInterfaceScene.h"
 
 namespace lumeditor::ui {
 namespace {

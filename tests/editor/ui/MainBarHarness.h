@@ -1,7 +1,7 @@
 #pragma once
 
 // GLEW before anything that includes the system OpenGL header.
-#include "support/GlTestContext.h"
+#include "tests/support/GlTestContext.h"
 
 #include "editor/platform/Glfw.h"
 
@@ -27,9 +27,9 @@
 #include "editor/ui/scene/SceneState.h"
 #include "editor/ui/scene/SceneWindow.h"
 #include "engine/asset/EffectAsset.h"
-#include "support/EditorDriver.h"
-#include "support/EffectFileTestSupport.h"
-#include "support/TestDataFiles.h"
+#include "tests/support/EditorDriver.h"
+#include "tests/support/EffectFileTestSupport.h"
+#include "tests/support/TestDataFiles.h"
 
 namespace lumeditor::ui::test {
 

@@ -18,8 +18,8 @@
 #include "editor/localization/LocalizedString.h"
 #include "editor/ui/Icons.h"
 #include "editor/ui/scene/DebugOverlay.h"
-#include "support/EffectFileTestSupport.h"
-#include "support/TestDataFiles.h"
+#include "tests/support/EffectFileTestSupport.h"
+#include "tests/support/TestDataFiles.h"
 #include "tests/editor/ui/RecordingObjectMenus.h"
 
 namespace lumeditor::ui {
@@ -754,7 +754,7 @@ TEST_F(MainTitleBarTest, HelpOpensAboutAndReportsADocumentationLinkThatCannotOpe
     log.clear();
     const char* path = std::getenv("PATH");
     const std::string savedPath = path != nullptr ? path : "";
-    lumeditor::test::TemporaryDirectory emptyFolder;
+    lumeditor::test::ScratchFolder emptyFolder;
     ::setenv("PATH", emptyFolder.path().c_str(), 1);
     ASSERT_TRUE(h().openBarMenu(titleBarName, "label_help"));
     const bool clicked = h().clickMenuItem("label_documentation");

@@ -14,8 +14,8 @@
 #include "editor/events/SceneEvents.h"
 #include "editor/localization/LocalizedString.h"
 #include "editor/ui/Icons.h"
-#include "support/EffectFileTestSupport.h"
-#include "support/TestDataFiles.h"
+#include "tests/support/EffectFileTestSupport.h"
+#include "tests/support/TestDataFiles.h"
 #include "tests/editor/ui/RecordingObjectMenus.h"
 
 namespace lumeditor::ui {

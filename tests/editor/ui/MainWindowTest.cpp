@@ -9,9 +9,9 @@
 
 #include "editor/ui/DockFactory.h"
 #include "editor/ui/MainWindow.h"
-#include "support/PlaceholderWindow.h"
+#include "tests/support/PlaceholderWindow.h"
 #include "editor/util/Constants.h"
-#include "support/HeadlessImGui.h"
+#include "tests/support/HeadlessImGui.h"
 
 namespace lumeditor::dock {
 // Failures show the trees as they are saved.

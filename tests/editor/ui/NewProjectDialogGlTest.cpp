@@ -14,7 +14,7 @@
 #include "editor/ui/Context.h"
 #include "editor/ui/Icons.h"
 #include "editor/ui/NewProjectDialog.h"
-#include "GlInterfaceScene.h"
+#include "tests/editor/ui/GlInterfaceScene.h"
 
 namespace lumeditor::ui {
 namespace {

@@ -11,7 +11,7 @@
 #include "editor/localization/LocalizedString.h"
 #include "editor/ui/Icons.h"
 #include "editor/ui/PreferenceDialog.h"
-#include "WidgetHarness.h"
+#include "tests/editor/ui/WidgetHarness.h"
 
 namespace lumeditor::ui {
 namespace {

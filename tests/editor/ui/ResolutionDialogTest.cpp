@@ -9,7 +9,7 @@
 #include "editor/events/SceneEvents.h"
 #include "editor/localization/LocalizedString.h"
 #include "editor/ui/ResolutionDialog.h"
-#include "WidgetHarness.h"
+#include "tests/editor/ui/WidgetHarness.h"
 
 namespace lumeditor::ui {
 namespace {

@@ -12,7 +12,7 @@
 #include "editor/settings/UserSettings.h"
 #include "editor/ui/Context.h"
 #include "editor/ui/UserInterface.h"
-#include "support/GlTestContext.h"
+#include "tests/support/GlTestContext.h"
 
 namespace lumeditor::ui::test {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "support/HeadlessImGui.h"
+#include "tests/support/HeadlessImGui.h"
 
 namespace lumeditor::ui {
 namespace {

@@ -28,9 +28,9 @@
 #include "editor/ui/UserInterface.h"
 #include "engine/engine/SingleThreadedEffectEngine.h"
 #include "engine/engine/ThreadPool.h"
-#include "support/EffectFileTestSupport.h"
-#include "support/GlTestContext.h"
-#include "support/ScratchFolder.h"
+#include "tests/support/EffectFileTestSupport.h"
+#include "tests/support/GlTestContext.h"
+#include "tests/support/ScratchFolder.h"
 #include "tests/editor/ui/RootInterface.h"
 
 #include "editor/platform/Glfw.h"

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "support/GlfwKeyMap.h"
-#include "support/HeadlessImGui.h"
+#include "tests/support/GlfwKeyMap.h"
+#include "tests/support/HeadlessImGui.h"
 
 namespace lumeditor::ui::test {
 

@@ -10,8 +10,8 @@
 #include "editor/ui/Panel.h"
 #include "editor/ui/SideBar.h"
 #include "editor/ui/Window.h"
-#include "support/GlfwKeyMap.h"
-#include "support/HeadlessImGui.h"
+#include "tests/support/GlfwKeyMap.h"
+#include "tests/support/HeadlessImGui.h"
 
 namespace lumeditor::ui {
 namespace {

@@ -28,7 +28,7 @@
 #include "engine/effect/PointLightSource.h"
 #include "engine/effect/SpotLightSource.h"
 #include "engine/effect/VectorField.h"
-#include "support/TestDataFiles.h"
+#include "tests/support/TestDataFiles.h"
 
 // The hand-written files under tests/data. Their payloads come from python's zlib and base64
 // (tests/data/make_payloads.py), so these tests check the readers against an encoder that is

@@ -15,7 +15,7 @@
 #include "engine/effect/GroupNode.h"
 #include "engine/effect/ParticleEmitter.h"
 #include "engine/effect/VectorField.h"
-#include "support/FailureMessage.h"
+#include "tests/support/FailureMessage.h"
 
 namespace emberlume {
 namespace {

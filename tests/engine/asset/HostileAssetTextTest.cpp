@@ -9,8 +9,8 @@
 #include "engine/asset/EffectAsset.h"
 #include "engine/asset/MaterialAsset.h"
 #include "engine/common/DeserializationException.h"
-#include "support/AssetRoundTripCheck.h"
-#include "support/TestDataFiles.h"
+#include "tests/support/AssetRoundTripCheck.h"
+#include "tests/support/TestDataFiles.h"
 
 // Effect and material text written to hurt the reader: nesting deep enough to exhaust the
 // stack of anything that recurses per level, members of unexpected kinds and sizes, and the

@@ -5,7 +5,7 @@
 
 #include "engine/asset/ImageEffectSettings.h"
 #include "engine/common/StringUtil.h"
-#include "support/ProcessRunner.h"
+#include "tests/support/ProcessRunner.h"
 
 using emberlume::ImageEffectSettings;
 

@@ -11,7 +11,7 @@
 #include "engine/common/DecodingException.h"
 #include "engine/common/DeserializationException.h"
 #include "engine/common/SerializationException.h"
-#include "support/FailureMessage.h"
+#include "tests/support/FailureMessage.h"
 
 namespace emberlume {
 namespace {

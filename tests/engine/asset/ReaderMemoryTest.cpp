@@ -10,8 +10,8 @@
 #include "engine/common/Compression.h"
 #include "engine/common/DecompressionException.h"
 #include "engine/effect/AccelerationField.h"
-#include "support/AssetRoundTripCheck.h"
-#include "support/PeakHeapBytes.h"
+#include "tests/support/AssetRoundTripCheck.h"
+#include "tests/support/PeakHeapBytes.h"
 
 namespace emberlume {
 namespace {

@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "GlmPrint.h"
-#include "JsonFailure.h"
+#include "tests/engine/common/GlmPrint.h"
+#include "tests/engine/common/JsonFailure.h"
 #include "engine/common/Curve.h"
 #include "engine/common/CurveJson.h"
 #include "engine/common/VectorJson.h"

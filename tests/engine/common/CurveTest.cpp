@@ -9,8 +9,8 @@
 #include <gtest/gtest.h>
 
 #include "engine/common/Curve.h"
-#include "GlmPrint.h"
-#include "NumberLimits.h"
+#include "tests/engine/common/GlmPrint.h"
+#include "tests/support/NumberLimits.h"
 
 using emberlume::Curve;
 using emberlume::CurveInterpolation;

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "NumberLimits.h"
+#include "tests/support/NumberLimits.h"
 #include "engine/common/NumberConversion.h"
 
 using Json = nlohmann::ordered_json;

@@ -8,7 +8,7 @@
 #include <glm/gtx/euler_angles.hpp>
 #include <gtest/gtest.h>
 
-#include "GlmPrint.h"
+#include "tests/engine/common/GlmPrint.h"
 #include "engine/common/Transform.h"
 
 using emberlume::Transform;

@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "JsonFailure.h"
+#include "tests/engine/common/JsonFailure.h"
 #include "engine/common/Curve.h"
 #include "engine/common/CurveJson.h"
 #include "engine/common/VariantParameter.h"

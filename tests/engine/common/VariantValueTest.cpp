@@ -10,8 +10,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "JsonFailure.h"
-#include "NumberLimits.h"
+#include "tests/engine/common/JsonFailure.h"
+#include "tests/support/NumberLimits.h"
 #include "engine/common/VariantValue.h"
 
 using emberlume::VariantValue;

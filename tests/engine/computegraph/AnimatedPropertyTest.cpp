@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "PropertyTestSupport.h"
+#include "tests/engine/computegraph/PropertyTestSupport.h"
 #include "engine/common/DeserializationException.h"
 
 namespace emberlume {

@@ -1,6 +1,6 @@
 #include <map>
 
-#include "NodeTestSupport.h"
+#include "tests/engine/computegraph/NodeTestSupport.h"
 #include "engine/computegraph/ConstantComputeNodes.h"
 
 namespace emberlume {

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "TestNodes.h"
+#include "tests/engine/computegraph/TestNodes.h"
 #include "engine/common/DeserializationException.h"
 #include "engine/computegraph/OutputComputeNode.h"
 

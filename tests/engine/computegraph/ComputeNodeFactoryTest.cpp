@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "TestNodes.h"
+#include "tests/engine/computegraph/TestNodes.h"
 #include "engine/computegraph/OutputComputeNode.h"
 
 namespace emberlume {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "TestNodes.h"
+#include "tests/engine/computegraph/TestNodes.h"
 #include "engine/common/DeserializationException.h"
 
 namespace emberlume {

@@ -1,4 +1,4 @@
-#include "NodeTestSupport.h"
+#include "tests/engine/computegraph/NodeTestSupport.h"
 #include "engine/computegraph/ComparisonComputeNodes.h"
 #include "engine/computegraph/LogicComputeNodes.h"
 

@@ -3,7 +3,7 @@
 #include <limits>
 #include <numbers>
 
-#include "NodeTestSupport.h"
+#include "tests/engine/computegraph/NodeTestSupport.h"
 #include "engine/computegraph/ConstantComputeNodes.h"
 
 namespace emberlume {

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "TestNodes.h"
+#include "tests/engine/computegraph/TestNodes.h"
 #include "engine/computegraph/ComputeGraph.h"
 
 namespace emberlume::test {

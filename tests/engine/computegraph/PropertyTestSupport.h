@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TestNodes.h"
+#include "tests/engine/computegraph/TestNodes.h"
 #include "engine/computegraph/ComputeGraph.h"
 #include "engine/computegraph/OutputComputeNode.h"
 

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "PropertyTestSupport.h"
+#include "tests/engine/computegraph/PropertyTestSupport.h"
 #include "engine/computegraph/AnimatedProperty.h"
 #include "engine/computegraph/StaticProperty.h"
 

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "PropertyTestSupport.h"
+#include "tests/engine/computegraph/PropertyTestSupport.h"
 
 namespace emberlume {
 namespace {

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "SceneTestSupport.h"
+#include "tests/engine/effect/SceneGraphTestSupport.h"
 #include "engine/common/DeserializationException.h"
 
 namespace emberlume {

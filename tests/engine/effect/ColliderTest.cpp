@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "SceneTestSupport.h"
+#include "tests/engine/effect/SceneGraphTestSupport.h"
 #include "engine/effect/LineCollider.h"
 #include "engine/effect/PlaneCollider.h"
 

@@ -6,7 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "tests/engine/effect/SceneTestSupport.h"
+#include "tests/engine/effect/SceneGraphTestSupport.h"
 #include "engine/common/DeserializationException.h"
 #include "engine/effect/AttractionField.h"
 #include "engine/effect/Effect.h"

@@ -10,7 +10,7 @@
 #include "engine/common/DeserializationException.h"
 #include "engine/common/DecompressionException.h"
 #include "engine/effect/ImageResource.h"
-#include "support/PythonPayload.h"
+#include "tests/support/PythonPayload.h"
 
 using emberlume::ColorSpace;
 using emberlume::DeserializationException;

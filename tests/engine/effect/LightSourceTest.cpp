@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "SceneTestSupport.h"
+#include "tests/engine/effect/SceneGraphTestSupport.h"
 #include "engine/effect/DirectionalLightSource.h"
 #include "engine/effect/PointLightSource.h"
 #include "engine/effect/SpotLightSource.h"

@@ -8,7 +8,7 @@
 #include "engine/common/DeserializationException.h"
 #include "engine/effect/MaterialInstance.h"
 #include "engine/effect/MaterialResource.h"
-#include "tests/engine/shadergraph/ShaderLanguageFixture.h"
+#include "tests/support/ShaderLanguageFixture.h"
 
 namespace emberlume {
 namespace {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "engine/effect/MaterialResource.h"
-#include "tests/engine/shadergraph/ShaderLanguageFixture.h"
+#include "tests/support/ShaderLanguageFixture.h"
 
 namespace emberlume {
 namespace {

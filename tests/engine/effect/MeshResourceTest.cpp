@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "RawPayload.h"
+#include "tests/engine/effect/RawPayload.h"
 #include "engine/common/DeserializationException.h"
 #include "engine/effect/MeshResource.h"
-#include "support/PythonPayload.h"
+#include "tests/support/PythonPayload.h"
 
 using emberlume::CompressionMethod;
 using emberlume::DeserializationException;

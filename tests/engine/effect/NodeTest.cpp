@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "SceneTestSupport.h"
+#include "tests/engine/effect/SceneGraphTestSupport.h"
 #include "engine/effect/GroupNode.h"
 
 namespace emberlume {

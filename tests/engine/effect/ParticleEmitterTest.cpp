@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "SceneTestSupport.h"
+#include "tests/engine/effect/SceneGraphTestSupport.h"
 #include "engine/common/CurveJson.h"
 #include "engine/common/DeserializationException.h"
 

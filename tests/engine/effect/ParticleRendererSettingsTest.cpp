@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "SceneTestSupport.h"
+#include "tests/engine/effect/SceneGraphTestSupport.h"
 #include "engine/common/DeserializationException.h"
 #include "engine/effect/ParticleRendererSettings.h"
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "SceneTestSupport.h"
+#include "tests/engine/effect/SceneGraphTestSupport.h"
 #include "engine/common/DeserializationException.h"
 #include "engine/computegraph/OutputComputeNode.h"
 #include "engine/effect/ParticleType.h"

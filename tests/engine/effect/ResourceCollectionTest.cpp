@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "SceneTestSupport.h"
+#include "tests/engine/effect/SceneGraphTestSupport.h"
 #include "engine/common/DeserializationException.h"
 #include "engine/effect/ResourceCollection.h"
 

@@ -7,7 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "SceneTestSupport.h"
+#include "tests/engine/effect/SceneGraphTestSupport.h"
 #include "engine/effect/GroupNode.h"
 #include "engine/effect/ParticleEmitter.h"
 #include "engine/effect/SceneGraph.h"

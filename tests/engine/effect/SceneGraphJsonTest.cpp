@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "SceneTestSupport.h"
+#include "tests/engine/effect/SceneGraphTestSupport.h"
 #include "engine/common/DeserializationException.h"
 #include "engine/common/SerializationException.h"
 #include "engine/effect/AccelerationField.h"

@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "RawPayload.h"
+#include "tests/engine/effect/RawPayload.h"
 #include "engine/common/DecompressionException.h"
 #include "engine/common/DeserializationException.h"
 #include "engine/effect/VectorFieldResource.h"
-#include "support/PythonPayload.h"
+#include "tests/support/PythonPayload.h"
 
 using emberlume::DeserializationException;
 using emberlume::Grid3d;

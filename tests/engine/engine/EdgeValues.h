@@ -2,16 +2,14 @@
 
 #include <bit>
 #include <cstdint>
-#include <limits>
 
 #include <glm/glm.hpp>
 
-// Values at the edges of the arithmetic, and the comparison that tells them apart: tests that
-// hold an optimised path to the exact results of the plain one.
-namespace emberlume::test {
+#include "tests/support/NumberLimits.h"
 
-inline constexpr double inf = std::numeric_limits<double>::infinity();
-inline constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+// The comparison that tells values at the edges of the arithmetic apart (inf and nan are in
+// NumberLimits.h): tests that hold an optimised path to the exact results of the plain one.
+namespace emberlume::test {
 
 // Every component with the same bits, so that -0 differs from +0 and NaN equals itself.
 inline bool sameBits(const glm::dvec3& a, const glm::dvec3& b) {

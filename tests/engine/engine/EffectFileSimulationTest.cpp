@@ -11,7 +11,7 @@
 #include "engine/asset/ImageEffectSettings.h"
 #include "engine/computegraph/ComputeGraph.h"
 #include "engine/engine/SingleThreadedEffectEngine.h"
-#include "support/TestDataFiles.h"
+#include "tests/support/TestDataFiles.h"
 
 using namespace emberlume;
 

@@ -1,4 +1,4 @@
-#include "GlslEvaluator.h"
+#include "tests/engine/shadergraph/GlslEvaluator.h"
 
 #include <dlfcn.h>
 

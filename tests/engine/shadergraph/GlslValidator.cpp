@@ -1,4 +1,4 @@
-#include "GlslValidator.h"
+#include "tests/engine/shadergraph/GlslValidator.h"
 
 #include <fcntl.h>
 #include <spawn.h>

@@ -4,7 +4,7 @@
 #include <locale>
 #include <string>
 
-#include "ShaderLanguageFixture.h"
+#include "tests/support/ShaderLanguageFixture.h"
 #include "engine/common/StringUtil.h"
 
 namespace emberlume {

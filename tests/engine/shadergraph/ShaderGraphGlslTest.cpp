@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "GlslValidator.h"
-#include "ShaderLanguageFixture.h"
+#include "tests/engine/shadergraph/GlslValidator.h"
+#include "tests/support/ShaderLanguageFixture.h"
 
 namespace emberlume {
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "ShaderLanguageFixture.h"
+#include "tests/support/ShaderLanguageFixture.h"
 #include "engine/common/CurveJson.h"
 
 namespace emberlume {

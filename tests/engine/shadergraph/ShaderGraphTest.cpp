@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "ShaderLanguageFixture.h"
+#include "tests/support/ShaderLanguageFixture.h"
 #include "engine/common/DeserializationException.h"
 
 namespace emberlume {

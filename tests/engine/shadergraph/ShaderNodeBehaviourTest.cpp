@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "GlslEvaluator.h"
-#include "GlslValidator.h"
-#include "ShaderLanguageFixture.h"
+#include "tests/engine/shadergraph/GlslEvaluator.h"
+#include "tests/engine/shadergraph/GlslValidator.h"
+#include "tests/support/ShaderLanguageFixture.h"
 
 namespace emberlume {
 namespace {

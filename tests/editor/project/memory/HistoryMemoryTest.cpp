@@ -6,13 +6,13 @@
 #include <stdexcept>
 #include <string>
 
-#include "LiveHeapBytes.h"
+#include "tests/editor/project/memory/LiveHeapBytes.h"
 #include "editor/assets/EffectAssetImport.h"
 #include "editor/project/EffectProject.h"
 #include "editor/project/EffectProjectFactory.h"
-#include "support/EffectFileTestSupport.h"
-#include "support/ManualClock.h"
-#include "support/TestDataFiles.h"
+#include "tests/support/EffectFileTestSupport.h"
+#include "tests/support/ManualClock.h"
+#include "tests/support/TestDataFiles.h"
 #include "engine/effect/AccelerationField.h"
 
 namespace lumeditor::project {

@@ -1,7 +1,7 @@
 // Counts the bytes of the program's live heap blocks by replacing the global allocation
 // functions of this test program. Blocks come from malloc, so the sanitizers still see
 // every allocation and its release.
-#include "LiveHeapBytes.h"
+#include "tests/editor/project/memory/LiveHeapBytes.h"
 
 #include <malloc.h>
 

@@ -1,4 +1,4 @@
-#include "support/ImGuiGlFrame.h"
+#include "tests/support/ImGuiGlFrame.h"
 
 #include <gtest/gtest.h>
 
@@ -20,9 +20,9 @@
 #include "editor/task/AsyncTaskQueue.h"
 #include "editor/ui/files/ConversionToolWindow.h"
 #include "tests/editor/ui/files/FilesTestSupport.h"
-#include "support/EffectFileTestSupport.h"
-#include "support/ScratchFolder.h"
-#include "support/TestDataFiles.h"
+#include "tests/support/EffectFileTestSupport.h"
+#include "tests/support/ScratchFolder.h"
+#include "tests/support/TestDataFiles.h"
 
 namespace lumeditor::ui {
 namespace {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 // GLEW before anything that includes the system OpenGL header.
-#include "support/GlTestContext.h"
+#include "tests/support/GlTestContext.h"
 
 #include <array>
 #include <limits>
@@ -15,8 +15,8 @@
 
 #include "editor/ui/Context.h"
 #include "editor/ui/files/ImagePanel.h"
-#include "support/ImGuiCapture.h"
-#include "support/PngFile.h"
+#include "tests/support/ImGuiCapture.h"
+#include "tests/support/PngFile.h"
 
 namespace lumeditor::ui {
 namespace {

@@ -1,4 +1,4 @@
-#include "support/ImGuiGlFrame.h"
+#include "tests/support/ImGuiGlFrame.h"
 
 #include <gtest/gtest.h>
 
@@ -23,8 +23,8 @@
 #include "editor/ui/files/ImageImportDialog.h"
 #include "editor/ui/files/MeshImportDialog.h"
 #include "tests/editor/ui/files/FilesTestSupport.h"
-#include "support/ScratchFolder.h"
-#include "support/TestDataFiles.h"
+#include "tests/support/ScratchFolder.h"
+#include "tests/support/TestDataFiles.h"
 
 namespace lumeditor::ui {
 namespace {

@@ -9,7 +9,7 @@
 
 #include "editor/effectexport/SpriteSheetEffectExporter.h"
 #include "tests/editor/effectexport/VideoTestSupport.h"
-#include "support/ProcessRunner.h"
+#include "tests/support/ProcessRunner.h"
 
 namespace lumeditor::ui::test {
 namespace {

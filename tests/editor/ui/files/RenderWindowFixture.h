@@ -1,7 +1,7 @@
 #pragma once
 
 // The context first: GLEW must come before any other OpenGL header.
-#include "support/ImGuiGlFrame.h"
+#include "tests/support/ImGuiGlFrame.h"
 
 #include <gtest/gtest.h>
 
@@ -27,8 +27,8 @@
 #include "editor/ui/files/RenderWindow.h"
 #include "tests/editor/rendering/PipelineTestScene.h"
 #include "tests/editor/ui/files/FilesTestSupport.h"
-#include "support/EffectFileTestSupport.h"
-#include "support/ScratchFolder.h"
+#include "tests/support/EffectFileTestSupport.h"
+#include "tests/support/ScratchFolder.h"
 
 namespace lumeditor::ui::test {
 

@@ -10,7 +10,7 @@
 #include "editor/effectexport/VideoFileFormat.h"
 #include "editor/rendering/SimulationUtil.h"
 #include "engine/effect/ParticleEmitter.h"
-#include "support/HeadlessImGui.h"
+#include "tests/support/HeadlessImGui.h"
 
 #include <imgui_internal.h>
 

@@ -1,5 +1,5 @@
 // GLEW before any other OpenGL header.
-#include "support/PreviewCacheOnGl.h"
+#include "tests/support/PreviewCacheOnGl.h"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "ComputeGraphWindowScene.h"
-#include "support/SyntheticPointer.h"
+#include "tests/editor/ui/graph/ComputeGraphWindowScene.h"
+#include "tests/support/SyntheticPointer.h"
 
 namespace lumeditor::ui::test {
 namespace {

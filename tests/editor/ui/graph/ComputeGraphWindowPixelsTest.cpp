@@ -1,5 +1,5 @@
 // GLEW before any other OpenGL header.
-#include "support/PreviewCacheOnGl.h"
+#include "tests/support/PreviewCacheOnGl.h"
 
 #include <gtest/gtest.h>
 
@@ -9,13 +9,13 @@
 #include <filesystem>
 #include <string>
 
-#include "ComputeGraphWindowScene.h"
+#include "tests/editor/ui/graph/ComputeGraphWindowScene.h"
 #include "editor/dock/DockStyle.h"
 #include "editor/nodeeditor/NodeEditorStyle.h"
 #include "editor/ui/ImGuiStyleUtil.h"
-#include "support/GlTestContext.h"
-#include "support/HeadlessGlFrame.h"
-#include "support/NodeEditorTestStyle.h"
+#include "tests/support/GlTestContext.h"
+#include "tests/support/HeadlessGlFrame.h"
+#include "tests/support/NodeEditorTestStyle.h"
 
 namespace lumeditor::ui::test {
 namespace {

@@ -1,7 +1,7 @@
 #pragma once
 
 // GLEW before any other OpenGL header.
-#include "support/PreviewCacheOnGl.h"
+#include "tests/support/PreviewCacheOnGl.h"
 
 #include <functional>
 #include <memory>
@@ -12,7 +12,7 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
-#include "tests/editor/controller/ControllerTestSupport.h"
+#include "tests/support/ControllerTestSupport.h"
 #include "editor/controller/NodeController.h"
 #include "editor/controller/PropertyUpdateController.h"
 #include "editor/events/ErrorEvent.h"
@@ -23,8 +23,8 @@
 #include "editor/events/PropertySelectionEvents.h"
 #include "editor/ui/graph/ComputeGraphWindow.h"
 #include "engine/effect/EffectInput.h"
-#include "support/HeadlessImGui.h"
-#include "support/ManualClock.h"
+#include "tests/support/HeadlessImGui.h"
+#include "tests/support/ManualClock.h"
 
 namespace lumeditor::ui::test {
 

@@ -1,5 +1,5 @@
 // GLEW before any other OpenGL header.
-#include "support/PreviewCacheOnGl.h"
+#include "tests/support/PreviewCacheOnGl.h"
 
 #include <gtest/gtest.h>
 
@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "ComputeGraphWindowScene.h"
+#include "tests/editor/ui/graph/ComputeGraphWindowScene.h"
 #include "editor/assets/Palette.h"
 #include "editor/ui/graph/GraphParameterWidgets.h"
 #include "editor/ui/property/ColorGradientEditor.h"
-#include "support/SyntheticPointer.h"
+#include "tests/support/SyntheticPointer.h"
 
 namespace lumeditor::ui::test {
 namespace {

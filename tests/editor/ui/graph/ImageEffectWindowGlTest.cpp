@@ -1,5 +1,5 @@
 // GLEW before any other OpenGL header.
-#include "support/ImGuiGlCanvas.h"
+#include "tests/support/ImGuiGlCanvas.h"
 #include "editor/filebrowser/FilePreviewCache.h"
 #include "editor/settings/UserSettings.h"
 

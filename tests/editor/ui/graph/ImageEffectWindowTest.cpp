@@ -1,6 +1,6 @@
 // GLEW before any other OpenGL header.
-#include "support/PreviewCacheOnGl.h"
-#include "support/LogCapture.h"
+#include "tests/support/PreviewCacheOnGl.h"
+#include "tests/support/LogCapture.h"
 
 #include "editor/platform/Glfw.h"
 #include <gtest/gtest.h>
@@ -16,9 +16,9 @@
 #include "editor/localization/LocalizedString.h"
 #include "editor/ui/Icons.h"
 #include "editor/ui/graph/ImageEffectWindow.h"
-#include "support/HeadlessImGui.h"
-#include "support/ScratchFolder.h"
-#include "tests/editor/controller/ControllerTestSupport.h"
+#include "tests/support/HeadlessImGui.h"
+#include "tests/support/ScratchFolder.h"
+#include "tests/support/ControllerTestSupport.h"
 #include "tests/editor/ui/graph/ToolBarProbe.h"
 
 namespace lumeditor::ui {

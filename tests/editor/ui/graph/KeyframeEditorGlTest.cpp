@@ -10,7 +10,7 @@
 #include "editor/project/SceneRuntime.h"
 #include "editor/ui/graph/KeyframeEditorWindow.h"
 #include "engine/engine/ThreadPool.h"
-#include "support/ManualClock.h"
+#include "tests/support/ManualClock.h"
 #include "tests/editor/ui/graph/GlWidgetFrame.h"
 #include "tests/editor/ui/graph/KeyframeEditorLayout.h"
 #include "tests/editor/ui/graph/TimelineLayout.h"

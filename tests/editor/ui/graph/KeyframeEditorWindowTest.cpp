@@ -1,5 +1,5 @@
 // GLEW (through the GL test context) before GLFW's key codes.
-#include "support/GlTestContext.h"
+#include "tests/support/GlTestContext.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +17,7 @@
 #include "editor/ui/SelectionState.h"
 #include "editor/ui/graph/KeyframeClipboard.h"
 #include "editor/ui/graph/KeyframeEditorWindow.h"
-#include "support/EditorDriver.h"
+#include "tests/support/EditorDriver.h"
 #include "tests/editor/ui/graph/KeyframeEditorLayout.h"
 #include "tests/editor/ui/graph/TimelineLayout.h"
 #include "tests/editor/ui/property/TypedFieldInput.h"

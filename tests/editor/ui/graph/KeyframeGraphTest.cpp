@@ -7,7 +7,7 @@
 #include <glm/glm.hpp>
 
 #include "editor/ui/graph/KeyframeGraph.h"
-#include "support/MouseHarness.h"
+#include "tests/support/MouseHarness.h"
 
 namespace lumeditor::ui {
 namespace {

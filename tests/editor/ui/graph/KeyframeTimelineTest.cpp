@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "editor/ui/graph/KeyframeTimeline.h"
-#include "support/MouseHarness.h"
+#include "tests/support/MouseHarness.h"
 
 namespace lumeditor::ui {
 namespace {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 // GLEW first: it refuses to follow the system OpenGL header.
-#include "support/GlTestContext.h"
+#include "tests/support/GlTestContext.h"
 
 #include "editor/filebrowser/FilePreviewCache.h"
 #include "editor/settings/UserSettings.h"
@@ -31,18 +31,17 @@
 #include "editor/ui/Icons.h"
 #include "editor/ui/graph/GraphWindowParts.h"
 #include "editor/ui/graph/MaterialEditorWindow.h"
-#include "tests/engine/shadergraph/ShaderLanguageFixture.h"
-#include "support/GlTestContext.h"
+#include "tests/support/ShaderLanguageFixture.h"
 
 #include "editor/filebrowser/FilePreviewCache.h"
 #include "editor/settings/UserSettings.h"
-#include "support/HeadlessGlFrame.h"
-#include "support/LogCapture.h"
-#include "support/ManualClock.h"
-#include "support/NodeEditorTestStyle.h"
-#include "support/PngFile.h"
-#include "support/SyntheticPointer.h"
-#include "support/TemporaryDirectory.h"
+#include "tests/support/HeadlessGlFrame.h"
+#include "tests/support/LogCapture.h"
+#include "tests/support/ManualClock.h"
+#include "tests/support/NodeEditorTestStyle.h"
+#include "tests/support/PngFile.h"
+#include "tests/support/SyntheticPointer.h"
+#include "tests/support/ScratchFolder.h"
 
 namespace lumeditor::ui::test {
 namespace {
@@ -292,7 +291,7 @@ TEST_F(MaterialEditorWindowTest, AColourParameterIsPickedWithThePaletteAndUndone
 }
 
 TEST_F(MaterialEditorWindowTest, MaterialFilesAreSavedAndLoadedAndAFailedLoadKeepsTheMaterial) {
-    emberlume::test::TemporaryDirectory folder;
+    emberlume::test::ScratchFolder folder;
     const std::filesystem::path file = folder.path() / "glow.emmt";
     window.set("glow", colourMaterial(glm::dvec4(1, 0, 0, 1)), {});
     window.saveMaterialFile(file);
@@ -349,7 +348,7 @@ TEST_F(MaterialEditorWindowTest, MaterialFilesAreSavedAndLoadedAndAFailedLoadKee
 }
 
 TEST_F(MaterialEditorWindowTest, ImportedImagesAreNamedByFileAndHashAndReplaceTheirOwnId) {
-    emberlume::test::TemporaryDirectory folder;
+    emberlume::test::ScratchFolder folder;
     const std::filesystem::path png = folder.path() / "smoke.png";
     emberlume::test::writeRgbaPng(png.string(), 2, 2, std::vector<std::uint8_t>(16, 200));
     window.set("glow", colourMaterial(glm::dvec4(1, 0, 0, 1)), {});
@@ -485,7 +484,7 @@ TEST_F(MaterialEditorWindowTest, ThePreviewShowsTheMaterialAndAFailingNodeIsOutl
 // file of another kind are not. Choosing a preset through the combo replaces the material, its
 // name included, as one undo step.
 TEST_F(MaterialEditorWindowTest, PresetsAreOfferedFewestNodesFirstAndAChosenOneIsOneUndoStep) {
-    emberlume::test::TemporaryDirectory folder;
+    emberlume::test::ScratchFolder folder;
     emberlume::MaterialAsset small;
     small.material() = colourMaterial(glm::dvec4(0, 0, 1, 1));
     small.material().name("Small");
@@ -586,7 +585,7 @@ TEST_F(MaterialEditorWindowTest, TheTitleBarTogglesShowThePreviewOnASpriteOrASph
 // folder is where the dialog opens next, and a confirmation without a usable path empties
 // that folder and fails with the message of its direction while the material stays.
 TEST_F(MaterialEditorWindowTest, SaveAndLoadGoThroughTheFileDialogWhichOpensInTheLastFolder) {
-    emberlume::test::TemporaryDirectory folder;
+    emberlume::test::ScratchFolder folder;
     window.set("glow", colourMaterial(glm::dvec4(1, 0, 0, 1)), {});
     frame();
     frame();
@@ -652,7 +651,7 @@ TEST_F(MaterialEditorWindowTest, SaveAndLoadGoThroughTheFileDialogWhichOpensInTh
 // import dialog, whose choice is stored under the file's name and hash and fed to the preview.
 TEST_F(MaterialEditorWindowTest, AnImageParameterImportsThroughTheDialogAndShowsTheImage) {
     nodeeditor::currentNodeEditorStyle() = lumeditor::test::nodeEditorTestStyle();
-    emberlume::test::TemporaryDirectory folder;
+    emberlume::test::ScratchFolder folder;
     const std::filesystem::path png = folder.path() / "leaf.png";
     std::vector<std::uint8_t> green;
     for (int p = 0; p < 16; ++p) {

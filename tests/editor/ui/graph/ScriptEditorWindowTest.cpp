@@ -17,8 +17,8 @@
 #include "editor/events/PropertyNotificationEvents.h"
 #include "editor/platform/FileUtilities.h"
 #include "editor/ui/graph/ScriptEditorWindow.h"
-#include "support/ScratchFolder.h"
-#include "tests/editor/controller/ControllerTestSupport.h"
+#include "tests/support/ScratchFolder.h"
+#include "tests/support/ControllerTestSupport.h"
 #include "tests/support/Watchdog.h"
 
 namespace lumeditor::ui {

@@ -1,5 +1,5 @@
 // GLEW before any other OpenGL header.
-#include "support/ImGuiGlCanvas.h"
+#include "tests/support/ImGuiGlCanvas.h"
 
 #include "editor/platform/Glfw.h"
 #include <gtest/gtest.h>
@@ -17,7 +17,7 @@
 #include "editor/ui/Context.h"
 #include "editor/ui/Icons.h"
 #include "editor/ui/graph/ScriptEditorWindow.h"
-#include "support/HeadlessImGui.h"
+#include "tests/support/HeadlessImGui.h"
 #include "tests/editor/ui/graph/ToolBarProbe.h"
 
 namespace lumeditor::ui {

@@ -12,7 +12,7 @@
 #include "editor/settings/SceneSettings.h"
 #include "editor/ui/graph/TimelineWindow.h"
 #include "engine/engine/ThreadPool.h"
-#include "support/ManualClock.h"
+#include "tests/support/ManualClock.h"
 #include "tests/editor/ui/graph/GlWidgetFrame.h"
 #include "tests/editor/ui/graph/TimelineLayout.h"
 

@@ -13,7 +13,7 @@
 #include "editor/events/PropertyNotificationEvents.h"
 #include "editor/ui/Icons.h"
 #include "editor/ui/graph/TimelineWindow.h"
-#include "support/EditorDriver.h"
+#include "tests/support/EditorDriver.h"
 #include "tests/editor/ui/graph/TimelineLayout.h"
 
 namespace lumeditor::ui {

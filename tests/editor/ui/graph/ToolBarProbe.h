@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "support/HeadlessImGui.h"
+#include "tests/support/HeadlessImGui.h"
 
 namespace lumeditor::ui::test {
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "support/HeadlessImGui.h"
-#include "support/PreviewCacheOnGl.h"
+#include "tests/support/HeadlessImGui.h"
+#include "tests/support/PreviewCacheOnGl.h"
 
 namespace lumeditor::ui {
 namespace {

@@ -1,5 +1,5 @@
 // GLEW first: it refuses to follow the system OpenGL header.
-#include "support/PreviewCacheOnGl.h"
+#include "tests/support/PreviewCacheOnGl.h"
 
 #include "editor/ui/property/ColorButtonDialog.h"
 #include "editor/ui/property/ColorPickerDialog.h"
@@ -20,8 +20,8 @@
 #include <vector>
 
 #include "tests/editor/ui/property/TypedFieldInput.h"
-#include "support/HeadlessImGui.h"
-#include "support/ScratchFolder.h"
+#include "tests/support/HeadlessImGui.h"
+#include "tests/support/ScratchFolder.h"
 #include "editor/assets/PresetRepositories.h"
 
 namespace lumeditor::ui {

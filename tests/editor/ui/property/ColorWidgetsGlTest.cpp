@@ -12,8 +12,8 @@
 #include "editor/ui/Context.h"
 #include "editor/ui/property/ColorGradientEditor.h"
 #include "editor/ui/property/ColorPickerDialog.h"
-#include "support/GlTestContext.h"
-#include "support/PngFile.h"
+#include "tests/support/GlTestContext.h"
+#include "tests/support/PngFile.h"
 
 namespace lumeditor::ui {
 namespace {

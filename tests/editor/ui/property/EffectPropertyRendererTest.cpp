@@ -12,7 +12,7 @@
 #include "editor/ui/SelectionState.h"
 #include "editor/ui/property/EffectPropertyRenderer.h"
 #include "engine/asset/EffectAsset.h"
-#include "support/MouseHarness.h"
+#include "tests/support/MouseHarness.h"
 #include "tests/editor/ui/property/TypedFieldInput.h"
 #include "tests/engine/computegraph/PropertyTestSupport.h"
 

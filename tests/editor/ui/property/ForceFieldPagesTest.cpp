@@ -14,7 +14,7 @@
 #include "engine/effect/DragField.h"
 #include "engine/effect/NoiseField.h"
 #include "engine/effect/VectorField.h"
-#include "support/TestDataFiles.h"
+#include "tests/support/TestDataFiles.h"
 
 namespace lumeditor::ui {
 namespace {

@@ -1,5 +1,5 @@
 // GLEW first: it refuses to follow the system OpenGL header.
-#include "support/PreviewCacheOnGl.h"
+#include "tests/support/PreviewCacheOnGl.h"
 
 #include "editor/ui/property/MaterialParameterPanel.h"
 
@@ -20,9 +20,9 @@
 #include "editor/rendering/BuiltInMaterialRepository.h"
 #include "engine/shadergraph/ShaderGraph.h"
 #include "tests/editor/ui/property/MaterialTestAssets.h"
-#include "support/EditorDriver.h"
-#include "support/TemporaryDirectory.h"
-#include "support/TestDataFiles.h"
+#include "tests/support/EditorDriver.h"
+#include "tests/support/ScratchFolder.h"
+#include "tests/support/TestDataFiles.h"
 
 namespace lumeditor::ui::test {
 namespace {
@@ -253,7 +253,7 @@ TEST_F(CustomMaterialPanelTest, AnImportedImageIsNamedByFileAndHashAndLoaded) {
 }
 
 TEST_F(CustomMaterialPanelTest, AnImageThatFailsToLoadLeavesTheParameterAsItWas) {
-    emberlume::test::TemporaryDirectory folder;
+    emberlume::test::ScratchFolder folder;
     const std::string whole = emberlume::test::readTestDataFile("assets/corners.png");
     std::ofstream(folder / "broken.png", std::ios::binary) << whole.substr(0, whole.size() / 2);
     controller::ResourceController resources(driver.state);

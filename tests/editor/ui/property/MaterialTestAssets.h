@@ -5,7 +5,7 @@
 #include "engine/asset/EffectAsset.h"
 #include "engine/effect/MaterialInstance.h"
 #include "engine/shadergraph/ShaderGraph.h"
-#include "tests/engine/shadergraph/ShaderLanguageFixture.h"
+#include "tests/support/ShaderLanguageFixture.h"
 
 namespace lumeditor::test {
 

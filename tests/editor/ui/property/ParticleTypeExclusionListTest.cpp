@@ -10,7 +10,7 @@
 
 #include "editor/ui/Icons.h"
 #include "engine/effect/Effect.h"
-#include "support/MouseHarness.h"
+#include "tests/support/MouseHarness.h"
 
 namespace lumeditor::ui {
 namespace {

@@ -17,8 +17,8 @@
 #include "editor/rendering/BuiltInMaterialRepository.h"
 #include "editor/ui/property/ParticleTypeVisualPropertyPage.h"
 #include "tests/editor/ui/property/MaterialTestAssets.h"
-#include "support/TemporaryDirectory.h"
-#include "support/TestDataFiles.h"
+#include "tests/support/ScratchFolder.h"
+#include "tests/support/TestDataFiles.h"
 
 namespace lumeditor::ui {
 namespace {
@@ -259,7 +259,7 @@ TEST_F(VisualPageTest, AMeshThatFailsToLoadLeavesTheParticleTypeAsItWas) {
     controller::ResourceController resources(fixture->driver.state);
     EventRecorder<ParticleTypeRendererEvent> renderers;
     EventRecorder<MeshResourceLoadEvent> loads;
-    emberlume::test::TemporaryDirectory folder;
+    emberlume::test::ScratchFolder folder;
     const std::filesystem::path mesh = folder / "broken.obj";
     std::ofstream(mesh) << "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 9\n";
     const std::string meshBefore = type().meshRendererSettings().meshResourceId;

@@ -1,5 +1,5 @@
 // The context first: GLEW must come before any other OpenGL header.
-#include "support/ImGuiGlFrame.h"
+#include "tests/support/ImGuiGlFrame.h"
 
 #include <gtest/gtest.h>
 #include <imgui_internal.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "support/PreviewCacheOnGl.h"
+#include "tests/support/PreviewCacheOnGl.h"
 
 #include <imgui.h>
 #include <imgui_internal.h>
@@ -19,7 +19,7 @@
 #include "engine/effect/LineCollider.h"
 #include "engine/effect/ParticleEmitter.h"
 #include "engine/effect/PlaneCollider.h"
-#include "support/EditorDriver.h"
+#include "tests/support/EditorDriver.h"
 #include "tests/engine/computegraph/PropertyTestSupport.h"
 #include "tests/editor/ui/property/TypedFieldInput.h"
 

@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "support/MouseHarness.h"
+#include "tests/support/MouseHarness.h"
 
 namespace lumeditor::ui::test {
 

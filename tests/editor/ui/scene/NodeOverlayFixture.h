@@ -16,8 +16,8 @@
 #include "editor/ui/scene/NodeOverlay.h"
 #include "editor/ui/scene/SceneState.h"
 #include "engine/asset/EffectAsset.h"
-#include "support/EditorDriver.h"
-#include "support/MouseHarness.h"
+#include "tests/support/EditorDriver.h"
+#include "tests/support/MouseHarness.h"
 
 namespace lumeditor::ui::test {
 

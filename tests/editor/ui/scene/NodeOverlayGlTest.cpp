@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 // GLEW before anything that includes the system OpenGL header.
-#include "support/GlTestContext.h"
+#include "tests/support/GlTestContext.h"
 
 #include <backends/imgui_impl_opengl3.h>
 
@@ -19,8 +19,8 @@
 #include "engine/effect/GroupNode.h"
 #include "engine/effect/PointLightSource.h"
 #include "engine/effect/SpotLightSource.h"
-#include "support/ImGuiCapture.h"
-#include "support/PngFile.h"
+#include "tests/support/ImGuiCapture.h"
+#include "tests/support/PngFile.h"
 #include "tests/editor/ui/scene/NodeOverlayFixture.h"
 
 namespace lumeditor::ui {

@@ -12,7 +12,7 @@
 #include "editor/ui/scene/GizmoOverlay.h"
 #include "editor/ui/scene/OverlayGeometry.h"
 #include "engine/common/Transform.h"
-#include "support/MouseHarness.h"
+#include "tests/support/MouseHarness.h"
 
 namespace lumeditor::ui {
 namespace {

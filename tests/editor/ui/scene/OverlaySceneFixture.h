@@ -1,7 +1,7 @@
 #pragma once
 
 // GLEW before anything that includes the system OpenGL header.
-#include "support/GlTestContext.h"
+#include "tests/support/GlTestContext.h"
 
 #include <cmath>
 #include <string>
@@ -16,7 +16,7 @@
 #include "editor/ui/scene/SceneState.h"
 #include "editor/ui/scene/SceneWindow.h"
 #include "engine/asset/EffectAsset.h"
-#include "support/EditorDriver.h"
+#include "tests/support/EditorDriver.h"
 
 namespace lumeditor::ui::test {
 

@@ -1,7 +1,7 @@
 #pragma once
 
 // The context first: GLEW must come before any other OpenGL header.
-#include "support/ImGuiGlFrame.h"
+#include "tests/support/ImGuiGlFrame.h"
 
 #include <array>
 #include <cstdint>
@@ -22,7 +22,7 @@
 #include "editor/ui/scene/SceneState.h"
 #include "editor/ui/scene/SceneWindow.h"
 #include "engine/engine/ThreadPool.h"
-#include "support/ManualClock.h"
+#include "tests/support/ManualClock.h"
 
 namespace lumeditor::ui::test {
 

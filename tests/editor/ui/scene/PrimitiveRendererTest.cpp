@@ -10,7 +10,7 @@
 
 #include "editor/rendering/Camera.h"
 #include "editor/ui/scene/PrimitiveRenderer.h"
-#include "support/HeadlessImGui.h"
+#include "tests/support/HeadlessImGui.h"
 #include "tests/editor/ui/scene/DrawListRecording.h"
 
 namespace lumeditor::ui {

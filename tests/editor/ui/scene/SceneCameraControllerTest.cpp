@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "editor/ui/scene/SceneCameraController.h"
-#include "tests/editor/ui/scene/SceneTestSupport.h"
+#include "tests/editor/ui/scene/SceneWindowTestSupport.h"
 
 namespace lumeditor::ui {
 namespace {

@@ -1,7 +1,7 @@
 #pragma once
 
 // GLEW before anything that includes the system OpenGL header.
-#include "support/GlTestContext.h"
+#include "tests/support/GlTestContext.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -25,10 +25,10 @@
 #include "editor/ui/UserInterface.h"
 #include "engine/asset/ImageEffectSettings.h"
 #include "engine/computegraph/ComputeGraph.h"
-#include "tests/engine/shadergraph/ShaderLanguageFixture.h"
-#include "support/ImGuiCapture.h"
-#include "support/ManualClock.h"
-#include "support/PngFile.h"
+#include "tests/support/ShaderLanguageFixture.h"
+#include "tests/support/ImGuiCapture.h"
+#include "tests/support/ManualClock.h"
+#include "tests/support/PngFile.h"
 
 namespace lumeditor::ui::test {
 

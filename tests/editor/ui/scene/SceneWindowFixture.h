@@ -1,7 +1,7 @@
 #pragma once
 
 // GLEW before anything that includes the system OpenGL header.
-#include "support/GlTestContext.h"
+#include "tests/support/GlTestContext.h"
 
 #include "editor/platform/Glfw.h"
 
@@ -17,8 +17,8 @@
 #include "editor/ui/scene/SceneCameraController.h"
 #include "editor/ui/scene/SceneState.h"
 #include "editor/ui/scene/SceneWindow.h"
-#include "support/HeadlessImGui.h"
-#include "tests/editor/ui/scene/SceneTestSupport.h"
+#include "tests/support/HeadlessImGui.h"
+#include "tests/editor/ui/scene/SceneWindowTestSupport.h"
 
 namespace lumeditor::ui::test {
 

@@ -12,7 +12,7 @@
 #include "editor/ui/scene/LightSourceOverlay.h"
 #include "engine/effect/GroupNode.h"
 #include "engine/engine/SingleThreadedEffectEngine.h"
-#include "support/EditorDriver.h"
+#include "tests/support/EditorDriver.h"
 
 namespace lumeditor::ui {
 namespace {

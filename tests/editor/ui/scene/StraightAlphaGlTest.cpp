@@ -16,8 +16,8 @@
 #include "editor/ui/scene/DrawDomain.h"
 #include "editor/ui/scene/SceneWindow.h"
 #include "tests/editor/rendering/PipelineTestScene.h"
-#include "support/ProcessRunner.h"
-#include "support/ScratchFolder.h"
+#include "tests/support/ProcessRunner.h"
+#include "tests/support/ScratchFolder.h"
 
 // The image that the scene window shows and the exporters write holds straight alpha: a sprite
 // of colour c and opacity a on a transparent background comes out as c with alpha a, whether it

@@ -25,7 +25,7 @@
 #include "engine/effect/PointLightSource.h"
 #include "engine/effect/SpotLightSource.h"
 #include "engine/effect/VectorField.h"
-#include "support/ManualClock.h"
+#include "tests/support/ManualClock.h"
 
 namespace lumeditor::controller::test {
 

@@ -15,7 +15,7 @@
 #include "editor/events/SceneEvents.h"
 #include "editor/project/EffectProjectState.h"
 #include "editor/settings/UserSettings.h"
-#include "support/ManualClock.h"
+#include "tests/support/ManualClock.h"
 
 namespace lumeditor::ui::test {
 

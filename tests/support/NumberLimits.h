@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <limits>
 
-// Edge values that the tests of several common types read and write.
+// Edge values that the tests of several types read and write.
 namespace emberlume::test {
 
 inline constexpr double nan = std::numeric_limits<double>::quiet_NaN();
