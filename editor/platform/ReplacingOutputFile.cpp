@@ -1,6 +1,7 @@
 #include "editor/platform/ReplacingOutputFile.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +13,7 @@
 #include <optional>
 #include <random>
 #include <stdexcept>
+#include <string_view>
 
 namespace lumeditor::platform {
 
@@ -23,6 +25,27 @@ std::string quoted(const std::filesystem::path& path) {
 
 constexpr int maxNameAttempts = 100;
 constexpr const char nameCharacters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+constexpr std::size_t randomLength = 6;
+// Ends the name of every temporary file the editor writes, and only those: a hidden file the
+// user keeps beside the target (".fire.emfx.backup") never carries it.
+constexpr const char temporaryMarker[] = ".lumeditor-save";
+// The longest file name the file systems the editor runs on accept.
+constexpr std::size_t maxFileNameLength = 255;
+
+// "." and the target's file name (cut where a long one would make the whole name too long),
+// then ".". Every temporary of one target starts with it.
+std::string temporaryPrefix(const std::filesystem::path& target) {
+    const std::size_t room = maxFileNameLength - 2 - randomLength - (sizeof(temporaryMarker) - 1);
+    return "." + target.filename().string().substr(0, room) + ".";
+}
+
+bool isTemporaryName(const std::string& name, const std::string& prefix) {
+    const std::string_view marker = temporaryMarker;
+    return name.size() == prefix.size() + randomLength + marker.size() && name.starts_with(prefix) &&
+           name.ends_with(marker) &&
+           std::string_view(name).substr(prefix.size(), randomLength).find_first_not_of(nameCharacters) ==
+               std::string_view::npos;
+}
 
 // The permissions of the file a save replaces, which the new file keeps; none for a new target.
 std::optional<mode_t> replacedMode(const std::filesystem::path& target) {
@@ -33,23 +56,53 @@ std::optional<mode_t> replacedMode(const std::filesystem::path& target) {
     return std::nullopt;
 }
 
+bool sameFile(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Whether the descriptor still is the file the path names.
+bool namesOpenFile(int descriptor, const std::string& path) {
+    struct stat opened {};
+    struct stat named {};
+    return ::fstat(descriptor, &opened) == 0 && ::lstat(path.c_str(), &named) == 0 && sameFile(opened, named);
+}
+
+// The lock tells every other save of the target that this temporary is being written and must
+// stay. Another save's cleanup may have locked the fresh file first, to remove it; then the
+// name is given up. A file system without locks holds none, and the cleanup, which can not
+// lock either, then leaves every temporary alone.
+bool lockFreshFile(int descriptor, const std::string& path) {
+    if (::flock(descriptor, LOCK_EX | LOCK_NB) != 0) {
+        return errno != EWOULDBLOCK && errno != EINTR;
+    }
+    return namesOpenFile(descriptor, path);
+}
+
 // Like mkostemp, but created with 0666 so that the kernel applies the umask (and a default ACL)
 // as it does for any file the user saves; mkostemp would make it private (0600). The name is
-// the pattern with six random characters in place of its last six.
-int createUnique(std::string& name) {
+// the prefix, random characters and the marker; the file is locked for as long as it is open.
+int createUnique(const std::string& folderAndPrefix, std::string& name) {
     static std::mt19937_64 random(std::random_device{}() ^ static_cast<std::uint64_t>(::getpid()));
     static std::mutex randomMutex;
     std::uniform_int_distribution<std::size_t> pick(0, sizeof(nameCharacters) - 2);
     for (int attempt = 0; attempt < maxNameAttempts; ++attempt) {
+        name = folderAndPrefix;
         {
             std::lock_guard<std::mutex> lock(randomMutex);
-            for (std::size_t index = name.size() - 6; index < name.size(); ++index) {
-                name[index] = nameCharacters[pick(random)];
+            for (std::size_t index = 0; index < randomLength; ++index) {
+                name += nameCharacters[pick(random)];
             }
         }
+        name += temporaryMarker;
         int descriptor = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (descriptor >= 0 || errno != EEXIST) {
-            return descriptor;
+        if (descriptor < 0 && errno != EEXIST) {
+            return -1;
+        }
+        if (descriptor >= 0) {
+            if (lockFreshFile(descriptor, name)) {
+                return descriptor;
+            }
+            ::close(descriptor);
         }
     }
     errno = EEXIST;
@@ -68,25 +121,33 @@ std::filesystem::path resolveLink(std::filesystem::path path) {
     return path;
 }
 
-// Temporary files of earlier saves of this target that never ended (the editor was killed
-// while writing) stay hidden beside it. Only names of exactly the pattern above are taken, and
-// only regular files: nothing the user made looks like that by chance.
+// A temporary that its save still writes is locked by it; one that nobody holds was left by a
+// save that never ended (the editor was killed while writing). It is removed under the lock,
+// and only while its name still leads to the file that was locked.
+void removeIfAbandoned(const std::filesystem::path& path) {
+    const int descriptor = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (descriptor < 0) {
+        return;
+    }
+    struct stat opened {};
+    if (::fstat(descriptor, &opened) == 0 && S_ISREG(opened.st_mode) && ::flock(descriptor, LOCK_EX | LOCK_NB) == 0 &&
+        namesOpenFile(descriptor, path.string())) {
+        ::unlink(path.c_str());
+    }
+    ::close(descriptor);
+}
+
+// Only names that the editor alone makes are looked at, and only regular files among them.
 void removeLeftoverTemporaries(const std::filesystem::path& target) {
-    const std::string prefix = "." + target.filename().string() + ".";
+    const std::string prefix = temporaryPrefix(target);
     std::error_code error;
     std::filesystem::directory_iterator entries(target.parent_path().empty() ? "." : target.parent_path(), error);
     if (error) {
         return;
     }
     for (const std::filesystem::directory_entry& entry : entries) {
-        const std::string name = entry.path().filename().string();
-        if (name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0 ||
-            name.find_first_not_of(nameCharacters, prefix.size()) != std::string::npos) {
-            continue;
-        }
-        std::error_code ignored;
-        if (entry.is_regular_file(ignored) && !entry.is_symlink(ignored)) {
-            std::filesystem::remove(entry.path(), ignored);
+        if (isTemporaryName(entry.path().filename().string(), prefix)) {
+            removeIfAbandoned(entry.path());
         }
     }
 }
@@ -98,9 +159,8 @@ void removeLeftoverTemporaries(const std::filesystem::path& target) {
 }
 
 ReplacingOutputFile::ReplacingOutputFile(std::filesystem::path target) : targetPath(resolveLink(std::move(target))) {
-    std::filesystem::path folder = targetPath.parent_path();
-    std::string name = (folder / ("." + targetPath.filename().string() + ".XXXXXX")).string();
-    int descriptor = createUnique(name);
+    std::string name;
+    int descriptor = createUnique((targetPath.parent_path() / temporaryPrefix(targetPath)).string(), name);
     if (descriptor < 0) {
         failOpen(targetPath, errno);
     }
@@ -121,11 +181,12 @@ ReplacingOutputFile::~ReplacingOutputFile() {
     discard();
 }
 
+// Removed while still open, so under its lock: another save's cleanup can not meanwhile take it.
 void ReplacingOutputFile::discard() noexcept {
     if (file != nullptr) {
+        ::unlink(writingPath.c_str());
         std::fclose(file);
         file = nullptr;
-        ::unlink(writingPath.c_str());
     }
 }
 
@@ -181,18 +242,25 @@ void ReplacingOutputFile::commit() {
         discard();
         fail("write", error);
     }
-    std::FILE* closing = file;
-    file = nullptr;
-    if (std::fclose(closing) != 0) {
+    // The lock belongs to the open file, and a duplicate descriptor keeps it after the close
+    // until the rename is done: meanwhile no other save's cleanup removes the finished file.
+    const int lock = ::fcntl(::fileno(file), F_DUPFD_CLOEXEC, 0);
+    if (lock < 0) {
         int error = errno;
-        ::unlink(writingPath.c_str());
+        discard();
         fail("write", error);
     }
-    if (::rename(writingPath.c_str(), targetPath.c_str()) != 0) {
-        int error = errno;
+    std::FILE* closing = file;
+    file = nullptr;
+    const bool closed = std::fclose(closing) == 0;
+    const int closeError = errno;
+    if (!closed || ::rename(writingPath.c_str(), targetPath.c_str()) != 0) {
+        int error = closed ? errno : closeError;
         ::unlink(writingPath.c_str());
-        fail("replace", error);
+        ::close(lock);
+        fail(closed ? "replace" : "write", error);
     }
+    ::close(lock);
     removeLeftoverTemporaries(targetPath);
 }
 

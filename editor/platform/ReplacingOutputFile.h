@@ -27,6 +27,9 @@ private:
 // A target that is a symbolic link stays one: the file it points to is replaced. The new file
 // keeps the permissions of the file it replaces; a new one gets 0666 less the umask, like any
 // file the user creates. Every write, seek and the final flush are checked.
+// The new file is hidden beside the target under a name only the editor makes: "." and the
+// target's name, ".", six random letters or digits and ".lumeditor-save". It is locked (flock)
+// for as long as it is written, which tells other saves of the same target that it is in use.
 class ReplacingOutputFile final {
 public:
     // Creates the temporary file. Failure throws "Failed to open file: " and the quoted target.
@@ -47,7 +50,8 @@ public:
     void seek(std::uint64_t position);
 
     // Flushes the data to disk, closes the file and renames it over the target; then removes
-    // the hidden temporary files that earlier, interrupted saves of the same target left behind.
+    // the temporary files that earlier saves of the same target left behind when they were
+    // killed. A temporary that another save still holds locked stays.
     void commit();
 
     const std::filesystem::path& target() const { return targetPath; }

@@ -20,10 +20,10 @@ std::uint64_t accelerationGridCells(const emberlume::SceneGraph& scene) {
 }
 
 void requireAccelerationGridBudget(std::uint64_t total) {
-    if (total > emberlume::AccelerationGridBudget::maxEffectCells) {
+    static_assert(maxEditableGridCells <= emberlume::AccelerationGridBudget::maxEffectCells);
+    if (total > maxEditableGridCells) {
         throw std::out_of_range("The acceleration grids of the effect would hold " + std::to_string(total) +
-                                " cells, more than the limit of " +
-                                std::to_string(emberlume::AccelerationGridBudget::maxEffectCells));
+                                " cells, more than the limit of " + std::to_string(maxEditableGridCells));
     }
 }
 

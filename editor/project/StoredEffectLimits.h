@@ -4,9 +4,10 @@
 
 namespace lumeditor::project {
 
-// The effect reader refuses a file whose acceleration grids hold more cells than their budget,
-// or that holds more particle types, effect inputs, triggers or image effects than it reads;
-// an edit that builds such an effect would save a file that never opens again. Refuses with
+// An effect whose acceleration grids hold more cells than maxEditableGridCells would not fit
+// in a file, and the effect reader refuses a file that holds more particle types, effect
+// inputs, triggers or image effects than it reads: an edit that builds such an effect would
+// make one that cannot be saved or that never opens again. Refuses with
 // std::out_of_range an edit that turned `before` into `after` and grows one of them past its
 // limit, naming the count and the limit. An edit that grows none passes, so an effect that is
 // already past a limit may still shrink.

@@ -206,8 +206,16 @@ void ScriptEditorWindow::loadScript(const std::filesystem::path& path) {
 
 void ScriptEditorWindow::saveScript(const std::filesystem::path& path) {
     startDirectory = path.parent_path();
+    const std::string text = codeEditor.text();
+    // A file that loadScript refuses would be saved and never opened again; the old file stays.
+    if (text.size() > maxScriptFileSize) {
+        raiseError("Failed to write script", "The script holds " + std::to_string(text.size()) +
+                                                 " bytes, more than the limit of " +
+                                                 std::to_string(maxScriptFileSize) + " bytes of a script file");
+        return;
+    }
     try {
-        platform::writeTextFile(path, codeEditor.text());
+        platform::writeTextFile(path, text);
     } catch (const std::exception& error) {
         raiseError("Failed to write script", error.what());
     }

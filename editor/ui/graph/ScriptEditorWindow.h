@@ -71,6 +71,7 @@ public:
     // script" and leave the text. Only a regular file of at most maxScriptFileSize bytes is read.
     void loadScript(const std::filesystem::path& path);
     // Writes the script in place of the file, atomically; failures raise "Failed to write script".
+    // A script longer than maxScriptFileSize bytes, which loadScript would refuse, is not written.
     void saveScript(const std::filesystem::path& path);
 
     std::uint32_t keyframeCount() const { return numKeyframes; }

@@ -13,15 +13,18 @@
 #include "editor/assets/EffectAssetExport.h"
 #include "editor/assets/EffectAssetImport.h"
 #include "editor/assets/EffectFileIo.h"
+#include "editor/project/AccelerationGridCells.h"
 #include "engine/asset/ImageEffectSettings.h"
 #include "engine/common/SerializationException.h"
 #include "engine/computegraph/ComputeGraph.h"
+#include "engine/effect/AccelerationField.h"
 #include "engine/effect/Effect.h"
 #include "engine/effect/GroupNode.h"
 #include "engine/effect/MaterialInstance.h"
 #include "engine/effect/MaterialResource.h"
 #include "engine/effect/ParticleTypeCollection.h"
 #include "engine/shadergraph/ShaderGraph.h"
+#include "tests/support/AccelerationGridSizes.h"
 #include "tests/support/EffectFileTestSupport.h"
 #include "tests/support/TestDataFiles.h"
 
@@ -199,11 +202,61 @@ TEST_F(EffectAssetExportTest, ATextLongerThanTheReaderAcceptsIsNotWritten) {
     EXPECT_EQ(test::readFile(path), previous);
 }
 
+// An acceleration field below the root with a grid of that size, every number of it `value`.
+void addAccelerationField(emberlume::SceneGraph& scene, const glm::ivec3& size, double value) {
+    const std::size_t count = emberlume::AccelerationField::cellCount(size.x, size.y, size.z);
+    auto& field = scene.add<emberlume::AccelerationField>(emberlume::id_t());
+    field.name("Grid");
+    field.accelerationGrid(size.x, size.y, size.z, std::vector<glm::dvec3>(count, glm::dvec3(value)),
+                           std::vector<double>(count, value));
+}
+
+// Acceleration fields whose grids hold `cells` cells together, every number of them `value`.
+void addAccelerationGrids(emberlume::SceneGraph& scene, std::uint64_t cells, double value) {
+    for (const glm::ivec3& size : emberlume::test::accelerationGridSizesHolding(cells)) {
+        addAccelerationField(scene, size, value);
+    }
+}
+
+// The limit of the cells the editor allows rests on the most text one cell takes in a file:
+// no number makes a cell take more, and the longest ones take exactly that.
+TEST_F(EffectAssetExportTest, NoGridCellTakesMoreTextThanTheEditorsLimitCountsOn) {
+    struct Row {
+        const char* name;
+        double value;
+        bool longest;
+    };
+    const Row rows[] = {
+        {"the largest number", -1.7976931348623157e+308, true},
+        {"the smallest normal number", -2.2250738585072014e-308, true},
+        {"seventeen digits below a thousandth", -0.00012345678901234568, false},
+        {"seventeen digits before the point", -12345678901234568.0, false},
+        {"seventeen digits after the point", -0.12345678901234568, false},
+        {"the smallest number", -4.9406564584124654e-324, false},
+        {"zero", 0.0, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        // One field of one row of 100 cells, then of two.
+        std::size_t sizes[2];
+        for (std::uint64_t lines : {1, 2}) {
+            EffectAsset asset;
+            addAccelerationGrids(asset.effect().sceneGraph(), lines * 100, row.value);
+            sizes[lines - 1] = emberlume::serializeEffectAsset(asset, 4).size();
+        }
+        const std::size_t perCell = (sizes[1] - sizes[0]) / 100;
+        EXPECT_EQ(sizes[1] - sizes[0], perCell * 100);
+        EXPECT_LE(perCell, project::maxSavedGridCellBytes);
+        if (row.longest) {
+            EXPECT_EQ(perCell, project::maxSavedGridCellBytes);
+        }
+    }
+}
+
 // Everything the editor lets an effect grow to at once (particle types, effect inputs,
 // triggers, image effects, the nodes of a property's compute graph and of a material's graph,
-// and the material's parameters, each at its limit) is saved and opened again as it was. Only
-// the acceleration grids' cell budget is left out: at 2^24 cells the text passes the size a
-// file may have, and the save refuses it (tested above).
+// the material's parameters and the cells of the acceleration grids, each at its limit, the
+// grids holding the longest numbers) is saved and opens again.
 TEST_F(EffectAssetExportTest, AnEffectAtEveryLimitTheEditorAllowsIsSavedAndReadBack) {
     EffectAsset asset = emberlume::deserializeEffectAsset(
         emberlume::test::readTestDataFile("valid/particles_resources_3d.emfx"));
@@ -239,6 +292,18 @@ TEST_F(EffectAssetExportTest, AnEffectAtEveryLimitTheEditorAllowsIsSavedAndReadB
     type.materialInstance() = emberlume::MaterialInstance("glow_material", material);
     ASSERT_GE(type.materialInstance().materialParameters().size(), emberlume::MaterialInstance::maxParameterCount - 8);
 
+    // As many acceleration fields as the largest grids the editor allows need, holding the
+    // longest numbers there are, each of one cell: every further cell makes the text longer by
+    // exactly maxSavedGridCellBytes (tested above), so the size of the file with all the cells
+    // is known without writing a gigabyte under the sanitizers.
+    const std::uint64_t cellsBefore = project::accelerationGridCells(effect.sceneGraph());
+    const std::size_t fields =
+        emberlume::test::accelerationGridSizesHolding(project::maxEditableGridCells - cellsBefore).size();
+    for (std::size_t index = 0; index < fields; ++index) {
+        addAccelerationField(effect.sceneGraph(), glm::ivec3(1), -2.2250738585072014e-308);
+    }
+    const std::uint64_t cellsLeft = project::maxEditableGridCells - cellsBefore - fields;
+
     // The save leaves out images nothing uses; the file's other resources are all in use.
     std::erase_if(effect.resources().images(), [&](const auto& image) { return !asset.usesResource(image.first); });
 
@@ -253,8 +318,12 @@ TEST_F(EffectAssetExportTest, AnEffectAtEveryLimitTheEditorAllowsIsSavedAndReadB
     EXPECT_EQ(read.imageEffectSettings().effects.size(), emberlume::ImageEffectSettings::maxStoredEffectCount);
     EXPECT_EQ(read.effect().resources().material("glow_material").shaderGraph().nodes().size(),
               emberlume::ShaderGraph::maxStoredNodeCount);
+    EXPECT_EQ(project::accelerationGridCells(read.effect().sceneGraph()), project::maxEditableGridCells - cellsLeft);
     // Compared as the files they make, which holds every value.
     EXPECT_TRUE(emberlume::serializeEffectAsset(read, -1) == emberlume::serializeEffectAsset(asset, -1));
+    // With the grids at the limit the file still is no larger than the reader opens.
+    EXPECT_LE(std::filesystem::file_size(folder / "largest.emfx") + cellsLeft * project::maxSavedGridCellBytes,
+              maxEffectFileSize);
 }
 
 TEST_F(EffectAssetExportTest, SavingIntoAMissingFolderFailsAndCreatesNothing) {

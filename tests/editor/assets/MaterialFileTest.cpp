@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -9,6 +12,7 @@
 #include "editor/assets/MaterialExport.h"
 #include "editor/assets/MaterialImport.h"
 #include "tests/support/FailureMessage.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/ScratchFolder.h"
 #include "tests/support/TestDataFiles.h"
 
@@ -97,6 +101,43 @@ TEST(MaterialFileTest, FailuresReportTheOlderReadersError) {
         if (!warnings.empty()) {
             EXPECT_NE(warnings[0].find(row.warningCause), std::string::npos) << warnings[0];
         }
+    }
+}
+
+// Two large images, each within what the editor imports, made a material text longer than the
+// reader takes, and the save wrote it: a file that never opened again. Such a text is refused
+// before the old file is touched; a text at the limit goes on to the file, which a size limit
+// of the process cuts short here so that no 256 MiB are written.
+TEST(MaterialFileTest, AMaterialLongerThanTheReaderTakesIsNotWritten) {
+    ScratchFolder folder("material-limit");
+    const std::string previous = "previous contents";
+    struct Row {
+        const char* name;
+        std::uint64_t size;
+        std::string message;
+        bool sizeLimited;
+    };
+    const Row rows[] = {
+        {"one byte more than the reader takes", maxMaterialFileBytes + 1,
+         ": 268435457 bytes are more than the limit of 268435456 bytes that a material file may hold", false},
+        {"as much as the reader takes", maxMaterialFileBytes, "", true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const auto path = folder.write("material.emmt", previous);
+        const std::string text(row.size, ' ');
+        std::optional<emberlume::test::FileSizeLimit> limit;
+        if (row.sizeLimited) {
+            limit.emplace(64);
+        }
+        EXPECT_EQ(emberlume::test::runtimeErrorOf([&] { writeMaterialText(path, text); }),
+                  "Failed to write file: " + emberlume::test::quoted(path) + row.message);
+        limit.reset();
+        // Compared by size first: a failure must not print hundreds of megabytes.
+        ASSERT_EQ(std::filesystem::file_size(path), previous.size());
+        std::ifstream file(path, std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(file), {}), previous);
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 1);
     }
 }
 

@@ -14,17 +14,16 @@
 #include "editor/controller/ParticleEmitterController.h"
 #include "editor/controller/ProjectController.h"
 #include "editor/project/AccelerationGridCells.h"
-#include "engine/effect/AccelerationGridBudget.h"
 #include "engine/engine/ThreadPool.h"
 #include "tests/support/ScratchFolder.h"
 #include "tests/support/ControllerTestSupport.h"
+#include "tests/support/AccelerationGridSizes.h"
 #include "tests/editor/controller/RecordingUserInterface.h"
 
 namespace lumeditor::controller {
 namespace {
 
 using emberlume::AccelerationField;
-using emberlume::AccelerationGridBudget;
 using emberlume::EffectAsset;
 using emberlume::ForceFieldType;
 using events::EventChannel;
@@ -44,15 +43,16 @@ protected:
         }
     }
 
-    // Sixteen fields of the largest grid and the sample's own field at the rest of the budget:
-    // the effect holds exactly as many cells as its reader accepts.
+    // The sample's own field, grown to 88 layers of the largest grid, and fields that hold the
+    // rest of the cells the editor allows: the effect holds exactly as many as it may.
     void fillToTheLimit() {
         auto& scene = project().effectAsset().effect().sceneGraph();
-        dynamic_cast<AccelerationField&>(scene.at(test::acceleration)).accelerationGrid(96, 88, 92);
-        for (int i = 0; i < 16; ++i) {
-            scene.add<AccelerationField>(test::rootGroup).accelerationGrid(100, 100, 100);
+        dynamic_cast<AccelerationField&>(scene.at(test::acceleration)).accelerationGrid(100, 100, 88);
+        for (const glm::ivec3& size :
+             emberlume::test::accelerationGridSizesHolding(limit - project::accelerationGridCells(scene))) {
+            scene.add<AccelerationField>(test::rootGroup).accelerationGrid(size.x, size.y, size.z);
         }
-        ASSERT_EQ(project::accelerationGridCells(scene), AccelerationGridBudget::maxEffectCells);
+        ASSERT_EQ(project::accelerationGridCells(scene), limit);
     }
 
     // An effect file with an emitter and, below it, an acceleration field of the given grid.
@@ -68,6 +68,8 @@ protected:
         assets::writeEffectAsset(path, asset);
         return path;
     }
+
+    static constexpr std::uint64_t limit = project::maxEditableGridCells;
 
     std::vector<emberlume::id_t> nodeIds() {
         std::vector<emberlume::id_t> ids;
@@ -90,9 +92,10 @@ protected:
 };
 
 // Each grid was checked on its own, so a user could pass the total of the effect by adding
-// fields, copying them or bringing them in from files: the effect then saved and never opened
-// again. Every path that adds cells is refused once the effect holds all it may.
-TEST_F(AccelerationGridBudgetTest, NoEditTakesTheGridsOfTheEffectPastTheReadersLimit) {
+// fields, copying them or bringing them in from files: the effect then could not be saved (its
+// text is longer than a file may be) or never opened again. Every path that adds cells is
+// refused once the effect holds all it may.
+TEST_F(AccelerationGridBudgetTest, NoEditTakesTheGridsOfTheEffectPastWhatAFileHolds) {
     fillToTheLimit();
     const auto onePreset = effectFile("one cell.emfx", {1, 1, 1});
     struct Row {
@@ -105,21 +108,21 @@ TEST_F(AccelerationGridBudgetTest, NoEditTakesTheGridsOfTheEffectPastTheReadersL
     const std::vector<Row> rows = {
         {"a new acceleration field",
          [] { EventChannel::queue(ui::ForceFieldAddEvent{ForceFieldType::acceleration, glm::dvec3(0), {}}); },
-         applyTitle, 16777217},
+         applyTitle, limit + 1},
         {"another field turned into an acceleration field",
          [] { EventChannel::queue(ui::ForceFieldTypeEvent{test::attraction, ForceFieldType::acceleration}); },
-         applyTitle, 16777217},
-        {"a grid grown by one cell",
-         [] { EventChannel::queue(ui::ForceFieldAccelerationGridEvent{test::acceleration, 96, 88, 93}); },
-         applyTitle, 16777216 - 96 * 88 * 92 + 96 * 88 * 93},
+         applyTitle, limit + 1},
+        {"a grid grown by one layer",
+         [] { EventChannel::queue(ui::ForceFieldAccelerationGridEvent{test::acceleration, 100, 100, 89}); },
+         applyTitle, limit + 100 * 100},
         {"a copy of an acceleration field",
          [] { EventChannel::queue(ui::NodeDuplicateEvent{test::acceleration}); }, applyTitle,
-         16777216 + 96 * 88 * 92},
+         limit + 100 * 100 * 88},
         {"an emitter preset that brings a field",
-         [&] { EventChannel::queue(ui::ParticleEmitterAddEvent{onePreset, {}, false}); }, applyTitle, 16777217},
+         [&] { EventChannel::queue(ui::ParticleEmitterAddEvent{onePreset, {}, false}); }, applyTitle, limit + 1},
         {"an effect file added to the project",
          [&] { EventChannel::queue(ui::ProjectOpenEvent{onePreset, false}); },
-         "Failed to merge project \"" + onePreset.generic_string() + "\"", 16777217},
+         "Failed to merge project \"" + onePreset.generic_string() + "\"", limit + 1},
     };
     const auto idsBefore = nodeIds();
     for (const auto& row : rows) {
@@ -130,11 +133,11 @@ TEST_F(AccelerationGridBudgetTest, NoEditTakesTheGridsOfTheEffectPastTheReadersL
         ASSERT_EQ(errors.size(), 1u);
         EXPECT_EQ(errors.front().title, row.errorTitle);
         EXPECT_EQ(errors.front().message, "The acceleration grids of the effect would hold " +
-                                              std::to_string(row.total) + " cells, more than the limit of 16777216");
+                                              std::to_string(row.total) + " cells, more than the limit of " +
+                                              std::to_string(limit));
         EXPECT_EQ(undoCount(), 0u);
         EXPECT_EQ(nodeIds(), idsBefore);
-        EXPECT_EQ(project::accelerationGridCells(asset().effect().sceneGraph()),
-                  AccelerationGridBudget::maxEffectCells);
+        EXPECT_EQ(project::accelerationGridCells(asset().effect().sceneGraph()), limit);
     }
 }
 
@@ -149,13 +152,11 @@ TEST_F(AccelerationGridBudgetTest, EditsThatStayWithinTheLimitAreAccepted) {
     };
     const std::vector<Row> rows = {
         {"a new drag field",
-         [] { EventChannel::queue(ui::ForceFieldAddEvent{ForceFieldType::drag, glm::dvec3(0), {}}); },
-         AccelerationGridBudget::maxEffectCells},
-        {"a copy of a noise field", [] { EventChannel::queue(ui::NodeDuplicateEvent{test::noise}); },
-         AccelerationGridBudget::maxEffectCells},
+         [] { EventChannel::queue(ui::ForceFieldAddEvent{ForceFieldType::drag, glm::dvec3(0), {}}); }, limit},
+        {"a copy of a noise field", [] { EventChannel::queue(ui::NodeDuplicateEvent{test::noise}); }, limit},
         {"a grid shrunk by one layer",
-         [] { EventChannel::queue(ui::ForceFieldAccelerationGridEvent{test::acceleration, 96, 88, 91}); },
-         AccelerationGridBudget::maxEffectCells - 96 * 88},
+         [] { EventChannel::queue(ui::ForceFieldAccelerationGridEvent{test::acceleration, 100, 100, 87}); },
+         limit - 100 * 100},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -168,16 +169,16 @@ TEST_F(AccelerationGridBudgetTest, EditsThatStayWithinTheLimitAreAccepted) {
         EXPECT_EQ(project::accelerationGridCells(asset().effect().sceneGraph()), row.total);
     }
     // The layer given up comes back with an emitter preset or a whole file.
-    const auto layer = effectFile("layer.emfx", {96, 88, 1});
+    const auto layer = effectFile("layer.emfx", {100, 100, 1});
     EventChannel::queue(ui::ParticleEmitterAddEvent{layer, {}, false});
     runFrames();
     ASSERT_TRUE(errors.empty()) << errors.front().message;
-    EXPECT_EQ(project::accelerationGridCells(asset().effect().sceneGraph()), AccelerationGridBudget::maxEffectCells);
+    EXPECT_EQ(project::accelerationGridCells(asset().effect().sceneGraph()), limit);
     project().undo();
     EventChannel::queue(ui::ProjectOpenEvent{layer, false});
     runFrames();
     ASSERT_TRUE(errors.empty()) << errors.front().message;
-    EXPECT_EQ(project::accelerationGridCells(asset().effect().sceneGraph()), AccelerationGridBudget::maxEffectCells);
+    EXPECT_EQ(project::accelerationGridCells(asset().effect().sceneGraph()), limit);
 }
 
 }

@@ -6,6 +6,7 @@
 
 #include "editor/controller/ForceFieldController.h"
 #include "editor/events/EventChannel.h"
+#include "editor/project/AccelerationGridCells.h"
 #include "editor/project/ResourceHash.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/ScratchFolder.h"
@@ -262,13 +263,12 @@ TEST_F(ForceFieldControllerTest, VectorFieldFilesAreImportedUnderAHashedIdOrRepo
     }
 }
 
-// Each grid of 100 cells a side was accepted on its own, so seventeen of them made an effect that
-// saved and never opened again: its reader bounds the cells of all grids together.
+// Each grid of 100 cells a side was accepted on its own, so a few of them made an effect whose
+// text no file may hold: the cells of all grids together are bounded by what a file holds.
 TEST_F(ForceFieldControllerTest, AGridThatWouldPassTheEffectsCellBudgetIsRefused) {
     auto& scene = project().effectAsset().effect().sceneGraph();
-    for (int i = 0; i < 15; ++i) {
-        scene.add<AccelerationField>(scene.at(test::acceleration).parentId()).accelerationGrid(100, 100, 100);
-    }
+    scene.add<AccelerationField>(scene.at(test::acceleration).parentId()).accelerationGrid(100, 100, 100);
+    const std::string limit = std::to_string(project::maxEditableGridCells);
     struct Row {
         const char* name;
         glm::ivec3 size;
@@ -276,10 +276,10 @@ TEST_F(ForceFieldControllerTest, AGridThatWouldPassTheEffectsCellBudgetIsRefused
     };
     const Row rows[] = {
         {"one more field of the largest grid", {100, 100, 100}, ""},
-        {"a field past the budget", {100, 100, 100}, "The acceleration grids of the effect would hold 17000000 "
-                                                     "cells, more than the limit of 16777216"},
-        {"the remaining cells of the budget", {100, 100, 77}, ""},
-        {"one cell more", {100, 100, 78}, "16780000"},
+        {"a field past the budget", {100, 100, 100}, "The acceleration grids of the effect would hold 3000000 "
+                                                     "cells, more than the limit of " + limit},
+        {"the cells the budget leaves, to the layer", {100, 100, 88}, ""},
+        {"one layer more", {100, 100, 89}, "2890000"},
     };
     const auto second = scene.add<AccelerationField>(scene.at(test::acceleration).parentId()).id();
     for (const auto& row : rows) {
@@ -304,7 +304,7 @@ TEST_F(ForceFieldControllerTest, AGridThatWouldPassTheEffectsCellBudgetIsRefused
             total += field->accelerationStrengthGrid().size();
         }
     }
-    EXPECT_EQ(total, 16770000u);
+    EXPECT_EQ(total, 2880000u);
 }
 
 }

@@ -1,10 +1,13 @@
 #include "editor/platform/ReplacingOutputFile.h"
 
 #include "tests/editor/effectexport/VideoTestSupport.h"
+#include "tests/support/ChildProcess.h"
 
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
@@ -64,9 +67,31 @@ TEST(ReplacingOutputFileTest, TheTargetChangesOnlyOnCommit) {
     EXPECT_TRUE(folder.entries().empty());
 }
 
-// A save killed while writing leaves its hidden temporary file; the next successful save of
-// the same target removes it, and nothing else that merely looks similar.
-TEST(ReplacingOutputFileTest, ACommitRemovesLeftoverTemporariesOfItsTargetOnly) {
+// A save killed while writing leaves its hidden temporary file behind: what a save that the
+// editor itself runs would leave, in a process that is then killed.
+std::filesystem::path leftoverOfAKilledSave(const std::filesystem::path& target) {
+    int channel[2];
+    if (::pipe(channel) != 0) {
+        return {};
+    }
+    emberlume::test::ChildOutcome outcome = emberlume::test::runInChild([&] {
+        ReplacingOutputFile file(target);
+        file.writeText("half of it");
+        const std::string name = file.temporaryPath().filename().string();
+        [[maybe_unused]] ssize_t written = ::write(channel[1], name.data(), name.size());
+        ::kill(::getpid(), SIGKILL);
+    });
+    ::close(channel[1]);
+    char name[256] = {};
+    const ssize_t length = ::read(channel[0], name, sizeof(name) - 1);
+    ::close(channel[0]);
+    EXPECT_EQ(outcome.signal, SIGKILL) << outcome.describe();
+    return length > 0 ? target.parent_path() / std::string(name, static_cast<std::size_t>(length)) : target;
+}
+
+// The next successful save of the same target removes what killed saves left, and nothing that
+// merely looks like it: the user's own hidden files beside the target stay.
+TEST(ReplacingOutputFileTest, ACommitRemovesOnlyTemporariesOfKilledSavesOfItsTarget) {
     PrivateFolder folder;
     const std::filesystem::path target = folder / "fire.emfx";
     struct Row {
@@ -75,20 +100,26 @@ TEST(ReplacingOutputFileTest, ACommitRemovesLeftoverTemporariesOfItsTargetOnly) 
         bool removed;
     };
     const Row rows[] = {
-        {"leftover of this target", ".fire.emfx.a1B2c3", true},
-        {"another leftover of this target", ".fire.emfx.ZZZZZZ", true},
-        {"leftover of another file", ".smoke.emfx.a1B2c3", false},
-        {"five characters", ".fire.emfx.a1B2c", false},
-        {"seven characters", ".fire.emfx.a1B2c3d", false},
-        {"a character the saver never uses", ".fire.emfx.a1B2c-", false},
-        {"not hidden", "fire.emfx.a1B2c3", false},
+        {"leftover of this target", ".fire.emfx.a1B2c3.lumeditor-save", true},
+        {"another leftover of this target", ".fire.emfx.ZZZZZZ.lumeditor-save", true},
+        {"leftover of another file", ".smoke.emfx.a1B2c3.lumeditor-save", false},
+        {"the user's hidden backup", ".fire.emfx.backup", false},
+        {"the user's hidden older version", ".fire.emfx.v2old1", false},
+        {"six characters without the marker", ".fire.emfx.a1B2c3", false},
+        {"five characters", ".fire.emfx.a1B2c.lumeditor-save", false},
+        {"seven characters", ".fire.emfx.a1B2c3d.lumeditor-save", false},
+        {"a character the saver never uses", ".fire.emfx.a1B2c-.lumeditor-save", false},
+        {"more after the marker", ".fire.emfx.a1B2c3.lumeditor-save.bak", false},
+        {"not hidden", "fire.emfx.a1B2c3.lumeditor-save", false},
         {"the user's backup", "fire.emfx.bak", false},
     };
     for (const Row& row : rows) {
         writeFileText(folder / row.file, "left behind");
     }
-    std::filesystem::create_directory(folder / ".fire.emfx.folder");
-    std::filesystem::create_symlink(folder / "fire.emfx.bak", folder / ".fire.emfx.link00");
+    std::filesystem::create_directory(folder / ".fire.emfx.folder.lumeditor-save");
+    std::filesystem::create_symlink(folder / "fire.emfx.bak", folder / ".fire.emfx.link00.lumeditor-save");
+    const std::filesystem::path killed = leftoverOfAKilledSave(target);
+    ASSERT_TRUE(std::filesystem::exists(killed)) << killed;
 
     ReplacingOutputFile file(target);
     file.writeText("saved");
@@ -98,8 +129,56 @@ TEST(ReplacingOutputFileTest, ACommitRemovesLeftoverTemporariesOfItsTargetOnly) 
         SCOPED_TRACE(row.name);
         EXPECT_EQ(std::filesystem::exists(folder / row.file), !row.removed);
     }
-    EXPECT_TRUE(std::filesystem::is_directory(folder / ".fire.emfx.folder"));
-    EXPECT_TRUE(std::filesystem::is_symlink(folder / ".fire.emfx.link00"));
+    EXPECT_FALSE(std::filesystem::exists(killed)) << killed;
+    EXPECT_TRUE(std::filesystem::is_directory(folder / ".fire.emfx.folder.lumeditor-save"));
+    EXPECT_TRUE(std::filesystem::is_symlink(folder / ".fire.emfx.link00.lumeditor-save"));
+}
+
+// Two editors save the same file: the one that finishes first must not take away the other's
+// file while it is being written, so the other's save succeeds too, and the last one wins.
+TEST(ReplacingOutputFileTest, ATemporaryAnotherSaveIsWritingStaysAndThatSaveSucceeds) {
+    PrivateFolder folder;
+    const std::filesystem::path target = folder / "fire.emfx";
+    int written[2];
+    int finish[2];
+    ASSERT_EQ(::pipe(written), 0);
+    ASSERT_EQ(::pipe(finish), 0);
+    const pid_t other = ::fork();
+    ASSERT_GE(other, 0);
+    if (other == 0) {
+        ::alarm(30);
+        int status = 1;
+        try {
+            ReplacingOutputFile file(target);
+            file.writeText("the other editor's effect");
+            char signal = 1;
+            if (::write(written[1], &signal, 1) == 1 && ::read(finish[0], &signal, 1) == 1) {
+                file.commit();
+                status = 0;
+            }
+        } catch (const std::exception&) {
+        }
+        ::_exit(status);
+    }
+    ::close(written[1]);
+    ::close(finish[0]);
+    char signal = 0;
+    ASSERT_EQ(::read(written[0], &signal, 1), 1);
+
+    ReplacingOutputFile file(target);
+    file.writeText("this editor's effect");
+    file.commit();
+    EXPECT_EQ(readText(target), "this editor's effect");
+    EXPECT_EQ(folder.entries().size(), 2u) << "the other save's file is gone";
+
+    ASSERT_EQ(::write(finish[1], &signal, 1), 1);
+    ::close(finish[1]);
+    ::close(written[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(other, &status, 0), other);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the other save failed";
+    EXPECT_EQ(readText(target), "the other editor's effect");
+    EXPECT_EQ(folder.entries(), std::vector<std::string>{"fire.emfx"});
 }
 
 TEST(ReplacingOutputFileTest, AReplacedFileKeepsItsPermissions) {

@@ -363,6 +363,56 @@ TEST_F(ScriptEditorWindowTest, ScriptFilesLoadAndSave) {
     EXPECT_EQ(window.lastDirectory(), folder / "no-folder");
 }
 
+// Whatever the window saves it loads again: a script longer than a script file may be is not
+// written (the file keeps what it held), and the longest one that may be comes back whole.
+TEST_F(ScriptEditorWindowTest, EveryScriptThatSavesLoadsAgain) {
+    emberlume::test::ScratchFolder folder{"script-limit"};
+    const std::size_t limit = ScriptEditorWindow::maxScriptFileSize;
+    const std::string line = "return t -- a comment to fill the line up to sixty-four bytes\n";
+    auto scriptOf = [&](std::size_t size) {
+        std::string text;
+        while (text.size() < size) {
+            text += line;
+        }
+        text.resize(size - 1);
+        return text + "\n";
+    };
+    struct Row {
+        std::string name;
+        std::size_t size;
+        bool saves;
+    };
+    const std::vector<Row> rows = {
+        {"a short script", 64, true},
+        {"a script at the limit", limit, true},
+        {"one byte more", limit + 1, false},
+        {"two megabytes pasted", 2 * limit, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const auto path = folder.write("kept.lua", "return 1 - t\n");
+        const std::string script = scriptOf(row.size);
+        errors.clear();
+        window.editor().text(script);
+        window.saveScript(path);
+        if (row.saves) {
+            EXPECT_TRUE(errors.empty()) << errors.front().message;
+            window.editor().text("return 0\n");
+            window.loadScript(path);
+            EXPECT_TRUE(errors.empty()) << errors.front().message;
+            EXPECT_TRUE(window.editor().text() == script) << "the loaded script differs";
+        } else {
+            ASSERT_EQ(errors.size(), 1u);
+            EXPECT_EQ(errors.front().title, "Failed to write script");
+            EXPECT_EQ(errors.front().message, "The script holds " + std::to_string(row.size) +
+                                                  " bytes, more than the limit of 1048576 bytes of a script file");
+            EXPECT_EQ(platform::readTextFile(path, 1000), "return 1 - t\n");
+            EXPECT_TRUE(window.editor().text() == script) << "the script was changed";
+        }
+        EXPECT_EQ(window.lastDirectory(), folder.path());
+    }
+}
+
 // The whole way: Apply, the property update controller and the node controller, one undo entry.
 class ScriptEditorProjectTest : public controller::test::ControllerTest {
 protected:
