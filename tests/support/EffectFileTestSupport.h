@@ -39,22 +39,10 @@ inline void loadEffectCatalogues() {
 using emberlume::test::ScratchFolder;
 
 inline void writeFile(const std::filesystem::path& path, const std::string& text) {
-    std::ofstream stream(path, std::ios::binary);
-    stream << text;
-    if (!stream) {
-        throw std::runtime_error("Cannot write " + path.string());
-    }
+    emberlume::test::writeFileBytes(path, text);
 }
 
-inline std::string readFile(const std::filesystem::path& path) {
-    std::ifstream stream(path, std::ios::binary);
-    if (!stream) {
-        throw std::runtime_error("Cannot read " + path.string());
-    }
-    std::ostringstream text;
-    text << stream.rdbuf();
-    return text.str();
-}
+inline std::string readFile(const std::filesystem::path& path) { return emberlume::test::readFileBytes(path); }
 
 using emberlume::test::errorMessageOf;
 
