@@ -421,7 +421,11 @@ Transform SceneGraph::parentBaseTransform(id_t id, const RuntimeContext& context
 }
 
 glm::dvec3 SceneGraph::globalOrientation(id_t id, const RuntimeContext& context, bool useTriggers) const {
-    const Transform world = globalTransform(id, context, useTriggers);
+    return globalOrientation(id, globalTransform(id, context, useTriggers), context, useTriggers);
+}
+
+glm::dvec3 SceneGraph::globalOrientation(id_t id, const Transform& world, const RuntimeContext& context,
+                                         bool useTriggers) const {
     if (keepsEveryAxis(world)) {
         return world.rotation();
     }

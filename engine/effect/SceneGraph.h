@@ -115,6 +115,9 @@ public:
     // the world transform's rotation, kept finite for a node flattened to no extent along an
     // axis (see orientation()).
     glm::dvec3 globalOrientation(id_t id, const RuntimeContext& context, bool useTriggers) const;
+    // The same, for a caller that already holds the node's world transform at that moment.
+    glm::dvec3 globalOrientation(id_t id, const Transform& world, const RuntimeContext& context,
+                                 bool useTriggers) const;
 
 private:
     bool taken(id_t id) const;

@@ -248,7 +248,7 @@ ForceModifier::FieldFrame ForceModifier::fieldFrame(const ForceField& field, con
     const Transform transform = sceneGraph.globalTransform(field.id(), context, true);
     frame.position = transform.position();
     frame.halfSize = 0.5 * transform.scale();
-    const glm::dvec3 rotation = sceneGraph.globalOrientation(field.id(), context, true);
+    const glm::dvec3 rotation = sceneGraph.globalOrientation(field.id(), transform, context, true);
     frame.orientation = rotationMatrix(rotation.y, rotation.z, rotation.x);
     // Negated angles rather than the transpose: the product of the three turns is not
     // inverted by negating them, and stored effects rely on exactly this frame.

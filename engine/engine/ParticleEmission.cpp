@@ -193,7 +193,7 @@ std::uint32_t ParticleEmission::generate(const EmissionScene& scene, ParticleRun
     EmissionSource source;
     source.emitterLife = emitter->life(context, useTriggers);
     source.emitterPosition = global.position();
-    source.emitterRotation = scene.sceneGraph.globalOrientation(emitter->id(), context, useTriggers);
+    source.emitterRotation = scene.sceneGraph.globalOrientation(emitter->id(), global, context, useTriggers);
     source.emitterScale = global.scale();
     source.positionOffset = type->positionRelative() ? glm::dvec3(0.0) : source.emitterPosition;
     source.sourceVelocity = estimatedVelocity(global.position() - globalEarlier.position(), emitter->duration());
@@ -224,7 +224,7 @@ std::uint32_t ParticleEmission::generate(const EmissionScene& scene, ParticleRun
     EmissionSource source;
     source.emitterLife = emitter->life(context, false);
     source.emitterPosition = global.position();
-    source.emitterRotation = scene.sceneGraph.globalOrientation(emitter->id(), context, false);
+    source.emitterRotation = scene.sceneGraph.globalOrientation(emitter->id(), global, context, false);
     source.emitterScale = global.scale();
     source.positionOffset = parents.globalPosition[parentIndex] + localPosition;
     if (type->positionRelative()) {
