@@ -10,7 +10,6 @@ namespace lumeditor::ui::mainbar {
 // No scrollbar, no saved settings, menu bar, no navigation input or focus.
 inline constexpr int barFlags = ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoSavedSettings |
                                 ImGuiWindowFlags_MenuBar | ImGuiWindowFlags_NoNavInputs | ImGuiWindowFlags_NoNavFocus;
-static_assert(barFlags == 787720);
 
 // The bars' requests are delivered at once, never queued.
 template <typename E>

@@ -75,15 +75,6 @@ void ConversionToolWindow::update() {
     }
 }
 
-bool ConversionToolWindow::sameDirectory(const std::string& first, const std::string& second) {
-    // equivalent() compares the file system objects, so a trailing slash or a link names the
-    // same folder. When either can not be examined (a destination still to be created) they
-    // are not the same, and nothing existing can be replaced.
-    std::error_code error;
-    const bool same = std::filesystem::equivalent(first, second, error);
-    return same && !error;
-}
-
 // Every target is checked, not the folder texts: a source field edited after the listing, or
 // same-named files in another folder, would otherwise be replaced without a word.
 void ConversionToolWindow::convert() {

@@ -62,9 +62,6 @@ public:
     // Opens the folder dialog for one of the two folders, as the "..." buttons do.
     void chooseDirectory(bool forSource);
 
-    // Whether two folder texts name the same existing folder, however they are written.
-    static bool sameDirectory(const std::string& first, const std::string& second);
-
 protected:
     void displayContent() override;
 
