@@ -9,7 +9,7 @@
 #include "editor/codeeditor/CodeEditor.h"
 #include "editor/codeeditor/CodeFont.h"
 #include "editor/ui/Context.h"
-#include "tests/support/ImGuiGlCanvas.h"
+#include "tests/support/ImGuiGlFrame.h"
 #include "tests/support/ScratchFolder.h"
 
 namespace lumeditor::codeeditor {
@@ -22,14 +22,14 @@ protected:
     CodeEditorGlTest() {
         ui::loadDefaultFont(16.0f);
         codeFont = addCodeFont(codeFontSize);
-        frame.rebuildFonts();
+        screen.rebuildFonts();
         std::filesystem::create_directories("codeeditor-frames");
     }
 
     void drawEditor() {
-        frame.draw([&] {
+        screen.frame([&] {
             ImGui::SetNextWindowPos(ImVec2(0.0f, 0.0f));
-            ImGui::SetNextWindowSize(ImVec2(static_cast<float>(frame.width), static_cast<float>(frame.height)));
+            ImGui::SetNextWindowSize(ImVec2(static_cast<float>(screen.width), static_cast<float>(screen.height)));
             ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0.0f, 0.0f));
             ImGui::Begin("code", nullptr, ImGuiWindowFlags_NoDecoration);
             ImGui::PopStyleVar();
@@ -38,7 +38,7 @@ protected:
         });
     }
 
-    test::ImGuiGlCanvas frame{640, 260};
+    test::ImGuiGlFrame screen{640, 260, test::ImGuiGlFrame::Gui::editorWindow};
     ImFont* codeFont = nullptr;
     CodeEditor editor;
 };
@@ -66,7 +66,7 @@ TEST_F(CodeEditorGlTest, TheCodeFontIsInconsolataAndUnreadableFontsAreRefused) {
 }
 
 // Each token kind in its palette colour, a long comment coloured across lines, the gutter
-// and an error marker, read back from the frame.
+// and an error marker, read back from the screen.
 TEST_F(CodeEditorGlTest, LuaIsDrawnInItsColours) {
     ASSERT_NE(codeFont, nullptr);
     editor.font(codeFont);
@@ -78,7 +78,7 @@ TEST_F(CodeEditorGlTest, LuaIsDrawnInItsColours) {
     editor.errorMarkers({{5, "unexpected symbol near <eof>"}});
     drawEditor();
     drawEditor();
-    frame.writePng("codeeditor-frames/lua-colours.png");
+    screen.writePng("codeeditor-frames/lua-colours.png");
 
     const CodeEditorPalette palette = darkPalette();
     const int charWidth = static_cast<int>(std::round(codeFont->GetCharAdvance('0')));
@@ -108,17 +108,17 @@ TEST_F(CodeEditorGlTest, LuaIsDrawnInItsColours) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        EXPECT_TRUE(frame.contains(row.area[0], row.area[1], row.area[2], row.area[3], row.present));
-        EXPECT_FALSE(frame.contains(row.area[0], row.area[1], row.area[2], row.area[3], row.absent));
+        EXPECT_TRUE(screen.contains(row.area[0], row.area[1], row.area[2], row.area[3], row.present));
+        EXPECT_FALSE(screen.contains(row.area[0], row.area[1], row.area[2], row.area[3], row.absent));
     }
     // Background of the text, of the gutter, and the opaque marker in the gutter of line 5.
-    EXPECT_TRUE(frame.contains(textLeft + 40 * charWidth, 5, textLeft + 40 * charWidth + 4, 9, palette.background, 2));
-    EXPECT_TRUE(frame.contains(2, 2 * lineHeight + 2, 6, 2 * lineHeight + 6, palette.gutterBackground, 2));
-    EXPECT_TRUE(frame.contains(2, 4 * lineHeight + 2, 6, 4 * lineHeight + 6, palette.errorMarker | IM_COL32_A_MASK, 2));
+    EXPECT_TRUE(screen.contains(textLeft + 40 * charWidth, 5, textLeft + 40 * charWidth + 4, 9, palette.background, 2));
+    EXPECT_TRUE(screen.contains(2, 2 * lineHeight + 2, 6, 2 * lineHeight + 6, palette.gutterBackground, 2));
+    EXPECT_TRUE(screen.contains(2, 4 * lineHeight + 2, 6, 4 * lineHeight + 6, palette.errorMarker | IM_COL32_A_MASK, 2));
     // The marked line's text area is tinted red over the background.
-    const auto tinted = frame.rgb(textLeft + 30 * charWidth, 4 * lineHeight + lineHeight / 2);
+    const auto tinted = screen.at(textLeft + 30 * charWidth, 4 * lineHeight + lineHeight / 2);
     EXPECT_GT(tinted[0], tinted[1] + 40);
-    const auto plain = frame.rgb(textLeft + 40 * charWidth, 3 * lineHeight + lineHeight / 2);
+    const auto plain = screen.at(textLeft + 40 * charWidth, 3 * lineHeight + lineHeight / 2);
     EXPECT_EQ(plain[0], plain[1]);
 }
 
@@ -138,7 +138,7 @@ TEST_F(CodeEditorGlTest, TheSelectionIsDrawnAcrossLines) {
     editor.cursor({1, 5}, true);
     drawEditor();
     drawEditor();
-    frame.writePng("codeeditor-frames/selection.png");
+    screen.writePng("codeeditor-frames/selection.png");
 
     const CodeEditorPalette palette = darkPalette();
     const auto blend = [](ImU32 over, ImU32 under) {
@@ -170,7 +170,7 @@ TEST_F(CodeEditorGlTest, TheSelectionIsDrawnAcrossLines) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        EXPECT_EQ(frame.contains(textLeft + row.fromColumn * charWidth + 1, row.line * lineHeight + 1,
+        EXPECT_EQ(screen.contains(textLeft + row.fromColumn * charWidth + 1, row.line * lineHeight + 1,
                                  textLeft + row.toColumn * charWidth - 1, (row.line + 1) * lineHeight - 1, selected, 3),
                   row.isSelected);
     }

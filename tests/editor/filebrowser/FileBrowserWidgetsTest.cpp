@@ -140,14 +140,13 @@ TEST_F(FileBrowserWidgetsTest, AFolderRowOpensInItsArrowColumnAndActivatesOnItsN
 TEST_F(FileBrowserWidgetsTest, ATileShowsANameWithHashesInFull) {
     const ImVec2 tile(300.0f, 96.0f);
     host([&] { ImGui::FileIcon("notes##draft.emfx", nullptr, tile, false); });
-    screen.pixels();
     const float fontSize = ImGui::GetFontSize();
     const int textTop = static_cast<int>(barStart.y + tile.y - 2.0f * fontSize);
     int left = 10000;
     int right = -1;
     for (int y = textTop; y < textTop + static_cast<int>(fontSize); ++y) {
         for (int x = static_cast<int>(barStart.x); x < static_cast<int>(barStart.x + tile.x); ++x) {
-            if (screen.pixel(x, y)[0] > 160) {
+            if (screen.at(x, y)[0] > 160) {
                 left = std::min(left, x);
                 right = std::max(right, x);
             }
@@ -164,7 +163,6 @@ TEST_F(FileBrowserWidgetsTest, ATileShowsANameWithHashesInFull) {
 TEST_F(FileBrowserWidgetsTest, ANameWiderThanItsTileWrapsBelowTheIconCentredOnTheTile) {
     const ImVec2 tile(100.0f, 96.0f);
     host([&] { ImGui::FileIcon("ember flames.png##cell", nullptr, tile, false); });
-    screen.pixels();
     const float fontSize = ImGui::GetFontSize();
     const int textTop = static_cast<int>(barStart.y + tile.y - 2.0f * fontSize);
     // Text pixels per line of the name, and how far they reach to either side.
@@ -175,7 +173,7 @@ TEST_F(FileBrowserWidgetsTest, ANameWiderThanItsTileWrapsBelowTheIconCentredOnTh
         int inked = 0;
         for (int y = textTop + line * static_cast<int>(fontSize); y < textTop + (line + 1) * static_cast<int>(fontSize); ++y) {
             for (int x = static_cast<int>(barStart.x) - 20; x < static_cast<int>(barStart.x + tile.x) + 20; ++x) {
-                if (screen.pixel(x, y)[0] > 160) {
+                if (screen.at(x, y)[0] > 160) {
                     ++inked;
                     left = std::min(left, x);
                     right = std::max(right, x);

@@ -25,7 +25,7 @@ namespace {
 
 constexpr const char* framesFolder = "filebrowser-frames";
 
-using Pixel = std::array<std::uint8_t, 4>;
+using Pixel = lumeditor::test::Rgba;
 
 
 class FileDialogTest : public ::testing::Test {
@@ -146,11 +146,11 @@ TEST_F(FileDialogTest, SavingOverAnExistingFileAsksFirst) {
         if (row.asks) {
             EXPECT_FALSE(dialog.hasResult()) << "saved over the file without asking";
             frame();
-            screen.savePng(framesFolder, "file-dialog-replace-prompt");
+            screen.writePng(std::filesystem::path(framesFolder) / "file-dialog-replace-prompt.png");
             // The prompt is drawn on top, its title bar in the active title colour.
             ImGuiWindow* prompt = test::FilePanelFixture::childWindow("title_replace");
             ASSERT_NE(prompt, nullptr);
-            const Pixel title = screen.pixel(static_cast<int>(prompt->Pos.x + prompt->Size.x - 30.0f),
+            const Pixel title = screen.at(static_cast<int>(prompt->Pos.x + prompt->Size.x - 30.0f),
                 static_cast<int>(prompt->Pos.y + prompt->TitleBarHeight() * 0.5f));
             const ImVec4 active = ImGui::GetStyle().Colors[ImGuiCol_TitleBgActive];
             EXPECT_NEAR(title[2], active.z * 255.0f, 12.0f);
@@ -184,7 +184,7 @@ TEST_F(FileDialogTest, TheTableViewAndTheLargestGridAreDrawnWithIconsAndThumbnai
 
     // Table: the folder's row shows the white folder glyph of the dark theme.
     frame();
-    screen.savePng(framesFolder, "file-dialog-table");
+    screen.writePng(std::filesystem::path(framesFolder) / "file-dialog-table.png");
     ImGuiWindow* listing = test::FilePanelFixture::childWindow("directory_panel");
     ASSERT_NE(listing, nullptr);
     const ImVec2 row0 = test::FilePanelFixture::tableRow(0);
@@ -192,7 +192,7 @@ TEST_F(FileDialogTest, TheTableViewAndTheLargestGridAreDrawnWithIconsAndThumbnai
     const float fontSize = ImGui::GetFontSize();
     for (int y = static_cast<int>(row0.y - fontSize * 0.5f); y < static_cast<int>(row0.y + fontSize * 0.5f); ++y) {
         for (int x = static_cast<int>(listing->Pos.x); x < static_cast<int>(listing->Pos.x + fontSize + 8.0f); ++x) {
-            const Pixel pixel = screen.pixel(x, y);
+            const Pixel pixel = screen.at(x, y);
             white += pixel[0] > 150 && pixel[1] > 150 && pixel[2] > 150 ? 1 : 0;
         }
     }
@@ -206,13 +206,12 @@ TEST_F(FileDialogTest, TheTableViewAndTheLargestGridAreDrawnWithIconsAndThumbnai
         cache.waitUntilIdle();
     }
     frame();
-    screen.pixels();
     listing = test::FilePanelFixture::childWindow("directory_panel");
     const float smallSide = FilePanel::gridCellSide(3.0f);
     int reddish = 0;
     for (int y = static_cast<int>(listing->Pos.y); y < static_cast<int>(listing->Pos.y + smallSide); ++y) {
         for (int x = static_cast<int>(listing->Pos.x); x < static_cast<int>(listing->Pos.x + smallSide); ++x) {
-            const Pixel pixel = screen.pixel(x, y);
+            const Pixel pixel = screen.at(x, y);
             reddish += pixel[0] > 200 && pixel[1] < 60 ? 1 : 0;
         }
     }
@@ -222,14 +221,14 @@ TEST_F(FileDialogTest, TheTableViewAndTheLargestGridAreDrawnWithIconsAndThumbnai
     // The largest zoom: the thumbnail of the one image found stretched over the icon square.
     dialog.panel().zoom(FilePanel::maxZoom);
     frame();
-    screen.savePng(framesFolder, "file-dialog-grid-largest");
+    screen.writePng(std::filesystem::path(framesFolder) / "file-dialog-grid-largest.png");
     listing = test::FilePanelFixture::childWindow("directory_panel");
     const float side = FilePanel::gridCellSide(FilePanel::maxZoom);
     const float iconSide = side - 2.0f * fontSize;
     const float left = listing->Pos.x + (side - iconSide) * 0.5f;
     const int y = static_cast<int>(listing->Pos.y + 40.0f);
-    const Pixel red = screen.pixel(static_cast<int>(left + iconSide * 0.25f), y);
-    const Pixel blue = screen.pixel(static_cast<int>(left + iconSide * 0.75f), y);
+    const Pixel red = screen.at(static_cast<int>(left + iconSide * 0.25f), y);
+    const Pixel blue = screen.at(static_cast<int>(left + iconSide * 0.75f), y);
     EXPECT_GT(red[0], 200);
     EXPECT_LT(red[2], 60);
     EXPECT_LT(blue[0], 60);

@@ -7,7 +7,7 @@
 
 #include "tests/editor/nodeeditor/NodeEditorScene.h"
 #include "tests/support/GlTestContext.h"
-#include "tests/support/HeadlessGlFrame.h"
+#include "tests/support/ImGuiGlFrame.h"
 
 namespace lumeditor::nodeeditor::test {
 namespace {
@@ -21,7 +21,7 @@ TEST(NodeEditorPixelsTest, AFailingNodeIsOutlinedInRedAndTheMiniMapShowsTheNodes
     constexpr int height = 480;
     emberlume::test::GlTestContext gl(width, height);
     lumeditor::test::HeadlessImGui gui;
-    lumeditor::test::HeadlessGlFrame screen(gl, gui, width, height);
+    lumeditor::test::ImGuiGlFrame screen(gl, width, height);
     NodeEditorScene scene;
     // Without grid lines every pixel of the canvas has the background colour.
     scene.style.flags = nodeEditorStyleNodeOutline;

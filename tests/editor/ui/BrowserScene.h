@@ -1,7 +1,7 @@
 #pragma once
 
 // GLEW comes before any header that includes gl.h.
-#include "tests/editor/ui/GlFrameCapture.h"
+#include "tests/support/ImGuiGlFrame.h"
 
 #include <algorithm>
 #include <cstring>
@@ -134,16 +134,13 @@ public:
         ImGui::GetStyle().AntiAliasedLines = false;
         ImGui::GetIO().Fonts->Clear();
         ASSERT_NE(loadDefaultFont(16.0f), nullptr);
-        capture = std::make_unique<GlFrameCapture>(gl, width, height);
+        capture = std::make_unique<lumeditor::test::ImGuiGlFrame>(gl, width, height);
     }
 
     // The last frame's pixels, written as PNG into the area's screenshot folder.
-    std::vector<std::uint8_t> screenshot(const std::string& name) {
-        std::vector<std::uint8_t> pixels = capture->capture();
-        std::filesystem::path folder =
-            std::filesystem::path(EMBERLUME_EDITOR_BINARY_DIR).parent_path() / "tests" / "browser-frames";
-        std::filesystem::create_directories(folder);
-        emberlume::test::writeRgbaPng((folder / (name + ".png")).string(), width, height, pixels);
+    lumeditor::test::FramePixels screenshot(const std::string& name) {
+        lumeditor::test::FramePixels pixels = capture->capture();
+        pixels.writePng("browser-frames/" + name + ".png");
         return pixels;
     }
 
@@ -153,7 +150,7 @@ public:
     assets::CachedAssetLoader<emberlume::EffectAsset> effects{
         [](const std::filesystem::path& path) { return assets::loadEffectAssetLoggingWarnings(path); }};
     EditorDriver driver;
-    std::unique_ptr<GlFrameCapture> capture;
+    std::unique_ptr<lumeditor::test::ImGuiGlFrame> capture;
 };
 
 // Where ImGui laid out a window's rows in the last frame.

@@ -21,11 +21,11 @@ namespace lumeditor::ui {
 namespace {
 
 using test::BrowserIds;
-using test::describe;
 using test::MenuProbe;
-using test::near;
 using test::RowLayout;
-using Pixel = test::GlFrameCapture::Pixel;
+using Pixel = lumeditor::test::Rgba;
+using lumeditor::test::describe;
+using lumeditor::test::near;
 
 // A colour of the style drawn over the window background, both over the opaque black the
 // capture clears to.
@@ -39,13 +39,13 @@ ImVec4 windowBackground() {
 }
 
 // Pixels of text (bright, nearly grey) in a band of lines.
-int brightPixels(const test::GlFrameCapture& capture, const std::vector<std::uint8_t>& pixels, int x0, int x1, int y0,
+int brightPixels(const lumeditor::test::FramePixels& pixels, int x0, int x1, int y0,
                  int y1) {
     int count = 0;
     for (int y = y0; y < y1; ++y) {
         for (int x = x0; x < x1; ++x) {
-            Pixel p = capture.at(pixels, x, y);
-            count += p.r > 160 && p.g > 160 && p.b > 160 ? 1 : 0;
+            Pixel p = pixels.at(x, y);
+            count += p[0] > 160 && p[1] > 160 && p[2] > 160 ? 1 : 0;
         }
     }
     return count;
@@ -89,7 +89,7 @@ TEST_F(BrowserScreenshotGlTest, TheFilterLeavesTheMatchAndItsAncestor) {
     ASSERT_EQ(selection.selectedNode(), emberlume::id_t(BrowserIds::fire));
     // The pointer leaves the rows, so no row is drawn hovered.
     scenePointer->driver.moveTo(ImVec2(620.0f, 470.0f));
-    std::vector<std::uint8_t> pixels = scenePointer->screenshot("object_browser_filtered");
+    lumeditor::test::FramePixels pixels = scenePointer->screenshot("object_browser_filtered");
 
     const float line = RowLayout::frameHeight();
     ImVec2 fire = RowLayout::nodeRow(1);
@@ -98,16 +98,16 @@ TEST_F(BrowserScreenshotGlTest, TheFilterLeavesTheMatchAndItsAncestor) {
     const int right = static_cast<int>(list->InnerRect.Max.x) - 12;
     // The selected row is drawn in the header colour over the window, beyond its text.
     ImVec4 header = over(ImGui::GetStyleColorVec4(ImGuiCol_Header), windowBackground());
-    Pixel selected = scenePointer->capture->at(pixels, right, static_cast<int>(fire.y));
+    Pixel selected = pixels.at(right, static_cast<int>(fire.y));
     EXPECT_TRUE(near(selected, header, 4)) << describe(selected);
     // The line below the two rows shows nothing: no text, only the background.
-    Pixel below = scenePointer->capture->at(pixels, right, static_cast<int>(hidden.y));
+    Pixel below = pixels.at(right, static_cast<int>(hidden.y));
     EXPECT_TRUE(near(below, windowBackground(), 4)) << describe(below);
     const int x0 = static_cast<int>(list->InnerRect.Min.x);
-    EXPECT_GT(brightPixels(*scenePointer->capture, pixels, x0, right, static_cast<int>(fire.y - 0.4f * line),
+    EXPECT_GT(brightPixels(pixels, x0, right, static_cast<int>(fire.y - 0.4f * line),
                            static_cast<int>(fire.y + 0.4f * line)),
               20);
-    EXPECT_EQ(brightPixels(*scenePointer->capture, pixels, x0, right, static_cast<int>(hidden.y - 0.5f * line),
+    EXPECT_EQ(brightPixels(pixels, x0, right, static_cast<int>(hidden.y - 0.5f * line),
                            static_cast<int>(hidden.y + 2.5f * line)),
               0);
 }
@@ -125,13 +125,13 @@ TEST_F(BrowserScreenshotGlTest, TheRowMenuAndTheAddMenuWithAPresetPreview) {
     scenePointer->driver.frame();
     ImGuiWindow* menu = RowLayout::topPopup();
     ASSERT_NE(menu, nullptr);
-    std::vector<std::uint8_t> pixels = scenePointer->screenshot("object_browser_row_menu");
+    lumeditor::test::FramePixels pixels = scenePointer->screenshot("object_browser_row_menu");
     // The popup's own background at its lower left corner, text on its entries.
     ImVec4 popupBg = over(ImGui::GetStyleColorVec4(ImGuiCol_PopupBg), ImVec4(0.0f, 0.0f, 0.0f, 1.0f));
-    Pixel corner = scenePointer->capture->at(pixels, static_cast<int>(menu->Pos.x + 3.0f),
+    Pixel corner = pixels.at(static_cast<int>(menu->Pos.x + 3.0f),
                                      static_cast<int>(menu->Pos.y + menu->Size.y - 3.0f));
     EXPECT_TRUE(near(corner, popupBg, 12)) << describe(corner);
-    EXPECT_GT(brightPixels(*scenePointer->capture, pixels, static_cast<int>(menu->Pos.x),
+    EXPECT_GT(brightPixels(pixels, static_cast<int>(menu->Pos.x),
                            static_cast<int>(menu->Pos.x + menu->Size.x), static_cast<int>(menu->Pos.y),
                            static_cast<int>(menu->Pos.y + menu->Size.y)),
               200);
@@ -168,8 +168,8 @@ TEST_F(BrowserScreenshotGlTest, TheRowMenuAndTheAddMenuWithAPresetPreview) {
              ++y) {
             for (int x = static_cast<int>(tooltip->InnerRect.Min.x) + 2;
                  x < static_cast<int>(tooltip->InnerRect.Max.x) - 2; ++x) {
-                Pixel p = scenePointer->capture->at(pixels, x, y);
-                differing += std::max({p.r, p.g, p.b}) > 80 ? 1 : 0;
+                Pixel p = pixels.at(x, y);
+                differing += std::max({p[0], p[1], p[2]}) > 80 ? 1 : 0;
             }
         }
         if (differing >= 4) {
@@ -195,7 +195,7 @@ TEST_F(BrowserScreenshotGlTest, AFiredTriggerShowsADisabledActivateButton) {
     events::EventChannel::queue(TriggerActivateEvent{first});
     scenePointer->driver.frame();
     scenePointer->driver.frame();
-    std::vector<std::uint8_t> pixels = scenePointer->screenshot("trigger_window");
+    lumeditor::test::FramePixels pixels = scenePointer->screenshot("trigger_window");
 
     // Both rows' activate buttons: the fired one is drawn with the disabled alpha.
     ImGuiWindow* w = ImGui::FindWindowByName(window.name().c_str());
@@ -208,7 +208,7 @@ TEST_F(BrowserScreenshotGlTest, AFiredTriggerShowsADisabledActivateButton) {
     int matchedEnabled = 0;
     int matchedDisabled = 0;
     for (int y = static_cast<int>(w->InnerRect.Min.y); y < static_cast<int>(w->InnerRect.Max.y); ++y) {
-        Pixel p = scenePointer->capture->at(pixels, static_cast<int>(x), y);
+        Pixel p = pixels.at(static_cast<int>(x), y);
         matchedEnabled += near(p, button, 3) ? 1 : 0;
         matchedDisabled += near(p, disabled, 3) ? 1 : 0;
     }
@@ -233,7 +233,7 @@ TEST_F(BrowserScreenshotGlTest, TheInputsWindowShowsACheckedBox) {
     });
     own.driver.frame();
     own.driver.frame();
-    std::vector<std::uint8_t> pixels = own.screenshot("effect_inputs_window");
+    lumeditor::test::FramePixels pixels = own.screenshot("effect_inputs_window");
     // "enabled" sorts first: its checkbox's mark in the check mark colour somewhere in the
     // first row's value line.
     ImGuiWindow* w = ImGui::FindWindowByName(window.name().c_str());
@@ -242,7 +242,7 @@ TEST_F(BrowserScreenshotGlTest, TheInputsWindowShowsACheckedBox) {
     const int x0 = static_cast<int>(w->DC.CursorStartPos.x);
     for (int y = static_cast<int>(w->DC.CursorStartPos.y); y < static_cast<int>(w->DC.CursorStartPos.y) + 100; ++y) {
         for (int x = x0; x < x0 + 30; ++x) {
-            marked += near(own.capture->at(pixels, x, y), mark, 6) ? 1 : 0;
+            marked += near(pixels.at(x, y), mark, 6) ? 1 : 0;
         }
     }
     EXPECT_GT(marked, 10);

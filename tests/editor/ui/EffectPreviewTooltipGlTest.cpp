@@ -159,7 +159,7 @@ TEST_F(EffectPreviewTooltipGlTest, ThePreviewIsDrawnUprightInASquareOfEightFontS
         return scene.capture->capture();
     };
     frame(campfire);
-    std::vector<std::uint8_t> pixels;
+    lumeditor::test::FramePixels pixels;
     for (int step = 0; step < 20; ++step) {
         clock.advance(0.1);
         pixels = frame(campfire);
@@ -169,23 +169,23 @@ TEST_F(EffectPreviewTooltipGlTest, ThePreviewIsDrawnUprightInASquareOfEightFontS
     const float side = 8.0f * ImGui::GetFontSize();
     EXPECT_EQ(window->Size.x, side);
     EXPECT_EQ(window->Size.y, side);
-    scene.capture->save(pixels, "effect-preview-tooltip");
+    pixels.writePng("ui-frames/effect-preview-tooltip.png");
     // Fire: somewhere in the square the picture is bright, and warm.
     int bright = 0;
     for (int y = static_cast<int>(window->Pos.y); y < static_cast<int>(window->Pos.y + side); ++y) {
         for (int x = static_cast<int>(window->Pos.x); x < static_cast<int>(window->Pos.x + side); ++x) {
-            auto p = scene.capture->at(pixels, x, y);
-            bright += (p.r > 60 && p.r >= p.b) ? 1 : 0;
+            auto p = pixels.at(x, y);
+            bright += (p[0] > 60 && p[0] >= p[2]) ? 1 : 0;
         }
     }
     EXPECT_GT(bright, 20);
 
-    std::vector<std::uint8_t> empty = frame({});
-    scene.capture->save(empty, "effect-preview-tooltip-empty");
+    lumeditor::test::FramePixels empty = frame({});
+    empty.writePng("ui-frames/effect-preview-tooltip-empty.png");
     for (int y = static_cast<int>(window->Pos.y) + 2; y < static_cast<int>(window->Pos.y + side) - 2; y += 7) {
         for (int x = static_cast<int>(window->Pos.x) + 2; x < static_cast<int>(window->Pos.x + side) - 2; x += 7) {
-            auto p = scene.capture->at(empty, x, y);
-            ASSERT_EQ(p.r + p.g + p.b, 0) << x << "," << y;
+            auto p = empty.at(x, y);
+            ASSERT_EQ(p[0] + p[1] + p[2], 0) << x << "," << y;
         }
     }
 }
@@ -228,14 +228,14 @@ TEST_F(EffectPreviewTooltipGlTest, EveryShippedPresetIsVisibleInItsTooltip) {
     };
     for (const auto& path : presets) {
         SCOPED_TRACE(path.filename().string());
-        std::vector<std::uint8_t> pixels;
-        std::vector<std::uint8_t> hidden;
+        lumeditor::test::FramePixels pixels;
+        lumeditor::test::FramePixels hidden;
         for (int step = 0; step < 16; ++step) {
             clock.advance(0.1);
             hidden = frame(withoutParticles, path);
             pixels = frame(*tooltip, path);
         }
-        scene.capture->save(pixels, "effect-preview-tooltip-" + path.stem().string());
+        pixels.writePng("ui-frames/effect-preview-tooltip-" + path.stem().string() + ".png");
         ImGuiWindow* window = ImGui::FindWindowByName("##Tooltip_00");
         ASSERT_NE(window, nullptr);
         // The square the preview is drawn in, within the tooltip's border.
@@ -245,9 +245,9 @@ TEST_F(EffectPreviewTooltipGlTest, EveryShippedPresetIsVisibleInItsTooltip) {
         std::size_t all = 0;
         for (int y = static_cast<int>(square.Min.y); y < static_cast<int>(square.Max.y); ++y) {
             for (int x = static_cast<int>(square.Min.x); x < static_cast<int>(square.Max.x); ++x) {
-                auto a = scene.capture->at(pixels, x, y);
-                auto b = scene.capture->at(hidden, x, y);
-                changed += std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b) > 60 ? 1 : 0;
+                auto a = pixels.at(x, y);
+                auto b = hidden.at(x, y);
+                changed += std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]) > 60 ? 1 : 0;
                 ++all;
             }
         }

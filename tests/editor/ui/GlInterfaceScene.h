@@ -9,7 +9,7 @@
 #include "editor/rendering/GraphicsResourceCollection.h"
 #include "engine/asset/ImageEffectSettings.h"
 #include "engine/computegraph/ComputeGraph.h"
-#include "tests/editor/ui/GlFrameCapture.h"
+#include "tests/support/ImGuiGlFrame.h"
 #include "tests/editor/ui/WidgetHarness.h"
 #include "tests/support/ShaderLanguageFixture.h"
 #include "tests/support/GlTestContext.h"
@@ -31,7 +31,7 @@ public:
         lumeditor::test::loadInterfaceCatalogues();
         builtInMaterials = std::make_unique<rendering::BuiltInMaterialRepository>();
         resources = std::make_unique<rendering::GraphicsResourceCollection>();
-        capture = std::make_unique<GlFrameCapture>(gl, width, height);
+        capture = std::make_unique<lumeditor::test::ImGuiGlFrame>(gl, width, height);
     }
 
     ~GlInterfaceScene() {
@@ -54,7 +54,7 @@ public:
         ++filesRead;
         return assets::loadEffectAssetLoggingWarnings(path);
     }};
-    std::unique_ptr<GlFrameCapture> capture;
+    std::unique_ptr<lumeditor::test::ImGuiGlFrame> capture;
 };
 
 }

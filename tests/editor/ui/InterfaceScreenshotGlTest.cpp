@@ -24,9 +24,9 @@
 namespace lumeditor::ui {
 namespace {
 
-using Pixel = test::GlFrameCapture::Pixel;
-using test::describe;
-using test::near;
+using Pixel = lumeditor::test::Rgba;
+using lumeditor::test::describe;
+using lumeditor::test::near;
 
 // The editor's widgets and dialogs drawn with the editor's fonts through the OpenGL back end,
 // written as PNG files under the build's test folder and checked at pixels that follow from
@@ -56,17 +56,17 @@ protected:
         ImGui_ImplOpenGL3_CreateFontsTexture();
     }
 
-    std::vector<std::uint8_t> shoot(const test::WidgetHarness::Body& body, const std::string& name, int frames = 4) {
+    lumeditor::test::FramePixels shoot(const test::WidgetHarness::Body& body, const std::string& name, int frames = 4) {
         rebuildFontTexture();
         ImGui::GetIO().MousePos = ImVec2(-100.0f, -100.0f);
         scene.ui.frames(frames, body);
-        std::vector<std::uint8_t> pixels = scene.capture->capture();
-        scene.capture->save(pixels, name);
+        lumeditor::test::FramePixels pixels = scene.capture->capture();
+        pixels.writePng("ui-frames/" + name + ".png");
         return pixels;
     }
 
-    Pixel at(const std::vector<std::uint8_t>& pixels, float x, float y) const {
-        return scene.capture->at(pixels, static_cast<int>(x), static_cast<int>(y));
+    static Pixel at(const lumeditor::test::FramePixels& pixels, float x, float y) {
+        return pixels.at(static_cast<int>(x), static_cast<int>(y));
     }
 
     test::GlInterfaceScene scene;
@@ -159,7 +159,7 @@ TEST_F(InterfaceScreenshotGlTest, APanelOfEveryWidget) {
         ImGui::EndChild();
         ImGui::End();
     };
-    std::vector<std::uint8_t> pixels = shoot(body, "widget-panel");
+    lumeditor::test::FramePixels pixels = shoot(body, "widget-panel");
 
     // The image without a texture is opaque black.
     Pixel black = at(pixels, blackImage.GetCenter().x, blackImage.GetCenter().y);
@@ -172,7 +172,7 @@ TEST_F(InterfaceScreenshotGlTest, APanelOfEveryWidget) {
     bool red = false;
     for (int dy = -1; dy <= 1; ++dy) {
         Pixel p = at(pixels, pivotFrame.GetCenter().x + 2.0f, pivotFrame.GetCenter().y + static_cast<float>(dy));
-        red |= p.r > 200 && p.g < 60 && p.b < 60;
+        red |= p[0] > 200 && p[1] < 60 && p[2] < 60;
     }
     EXPECT_TRUE(red);
     // The range dial of 270 degrees: filled straight up from its centre, open straight down.
@@ -198,7 +198,7 @@ TEST_F(InterfaceScreenshotGlTest, EachDialog) {
         const char* name;
         std::function<void()> open;
         std::function<void()> display;
-        std::function<void(const std::vector<std::uint8_t>&)> check;
+        std::function<void(const lumeditor::test::FramePixels&)> check;
     };
     AboutDialog about(*scene.gl.device);
     NewProjectDialog newProject(*scene.gl.device, *scene.resources, scene.effects);
@@ -208,17 +208,17 @@ TEST_F(InterfaceScreenshotGlTest, EachDialog) {
     auto popupOf = [](const char* prefix) { return test::WidgetHarness::popupNamed(prefix); };
     const std::vector<Shot> shots{
         {"dialog-about", [&] { about.open(); }, [&] { about.display(); },
-         [&](const std::vector<std::uint8_t>& pixels) {
+         [&](const lumeditor::test::FramePixels& pixels) {
              ImGuiWindow* window = popupOf(icons::informationVariantCircle);
              ASSERT_NE(window, nullptr);
              // The flame in the middle of the 48 x 48 logo at the content's top left.
              ImVec2 logo(window->DC.CursorStartPos.x + 24.0f, window->DC.CursorStartPos.y + 30.0f);
              Pixel flame = at(pixels, logo.x, logo.y);
-             EXPECT_GT(flame.r, 150) << describe(flame);
-             EXPECT_GT(flame.r, flame.b + 60) << describe(flame);
+             EXPECT_GT(flame[0], 150) << describe(flame);
+             EXPECT_GT(flame[0], flame[2] + 60) << describe(flame);
          }},
         {"dialog-new-project", [&] { newProject.reset(); newProject.open(); }, [&] { newProject.display(); },
-         [&](const std::vector<std::uint8_t>& pixels) {
+         [&](const lumeditor::test::FramePixels& pixels) {
              ImGuiWindow* window = popupOf(icons::file);
              ASSERT_NE(window, nullptr);
              // 2D is chosen: its button has the active colour, the 3D one the plain colour.
@@ -231,8 +231,8 @@ TEST_F(InterfaceScreenshotGlTest, EachDialog) {
              EXPECT_TRUE(near(button2d, ImGui::GetStyleColorVec4(ImGuiCol_ButtonActive), 3)) << describe(button2d);
              // The plain button colour is translucent: a darker blue than the chosen one.
              EXPECT_FALSE(near(button3d, ImGui::GetStyleColorVec4(ImGuiCol_ButtonActive), 20)) << describe(button3d);
-             EXPECT_GT(button3d.b, button3d.r + 30) << describe(button3d);
-             EXPECT_LT(button3d.b, button2d.b) << describe(button3d);
+             EXPECT_GT(button3d[2], button3d[0] + 30) << describe(button3d);
+             EXPECT_LT(button3d[2], button2d[2]) << describe(button3d);
          }},
         {"dialog-preferences",
          [&] {
@@ -240,7 +240,7 @@ TEST_F(InterfaceScreenshotGlTest, EachDialog) {
              preferences.open();
          },
          [&] { preferences.display(); },
-         [&](const std::vector<std::uint8_t>& pixels) {
+         [&](const lumeditor::test::FramePixels& pixels) {
              ImGuiWindow* window = popupOf(icons::cog);
              ASSERT_NE(window, nullptr);
              // The tooltips box is ticked: its middle has the check mark's colour.
@@ -259,7 +259,7 @@ TEST_F(InterfaceScreenshotGlTest, EachDialog) {
              resolution.open();
          },
          [&] { resolution.display(); },
-         [&](const std::vector<std::uint8_t>& pixels) {
+         [&](const lumeditor::test::FramePixels& pixels) {
              ImGuiWindow* window = popupOf("##Popup_");
              ASSERT_NE(window, nullptr);
              Pixel background = at(pixels, window->Pos.x + 3.0f, window->Pos.y + 3.0f);
@@ -272,7 +272,7 @@ TEST_F(InterfaceScreenshotGlTest, EachDialog) {
         SCOPED_TRACE(shot.name);
         ImGui::GetIO().MousePos = ImVec2(200.0f, 150.0f);
         shot.open();
-        std::vector<std::uint8_t> pixels = shoot(shot.display, shot.name, 6);
+        lumeditor::test::FramePixels pixels = shoot(shot.display, shot.name, 6);
         shot.check(pixels);
         // Closed before the next one opens: one top-level modal at a time.
         ImGui::GetIO().MousePos = ImVec2(-100.0f, -100.0f);

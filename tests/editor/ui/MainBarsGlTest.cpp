@@ -12,12 +12,12 @@
 
 #include "editor/localization/LocalizedString.h"
 #include "editor/ui/Context.h"
-#include "tests/editor/ui/GlFrameCapture.h"
+#include "tests/support/ImGuiGlFrame.h"
 
 namespace lumeditor::ui {
 namespace {
 
-using Pixel = test::GlFrameCapture::Pixel;
+using Pixel = lumeditor::test::Rgba;
 using test::titleBarName;
 
 constexpr int width = 960;
@@ -55,10 +55,10 @@ protected:
     }
     ~MainBarsGlTest() override { localization::LocalizedString::reset(); }
 
-    std::vector<std::uint8_t> shoot(const std::string& name) {
+    lumeditor::test::FramePixels shoot(const std::string& name) {
         bars.frames(2);
-        std::vector<std::uint8_t> pixels = capture.capture();
-        capture.save(pixels, name);
+        lumeditor::test::FramePixels pixels = capture.capture();
+        pixels.writePng("ui-frames/" + name + ".png");
         return pixels;
     }
 
@@ -69,22 +69,22 @@ protected:
     // A style colour drawn over an opaque one.
     static Pixel blended(ImGuiCol color, Pixel below) {
         ImVec4 c = ImGui::GetStyleColorVec4(color);
-        auto mix = [&](float top, std::uint8_t under) {
+        auto mix = [&](float top, int under) {
             return static_cast<std::uint8_t>(std::lround(top * 255.0f * c.w + static_cast<float>(under) * (1.0f - c.w)));
         };
-        return Pixel{mix(c.x, below.r), mix(c.y, below.g), mix(c.z, below.b), 255};
+        return Pixel{mix(c.x, below[0]), mix(c.y, below[1]), mix(c.z, below[2]), 255};
     }
     static std::uint8_t channel(float value) { return static_cast<std::uint8_t>(std::lround(value * 255.0f)); }
 
     static void expectColor(const Pixel& actual, const Pixel& expected, const std::string& where) {
         SCOPED_TRACE(where);
-        EXPECT_NEAR(actual.r, expected.r, 2);
-        EXPECT_NEAR(actual.g, expected.g, 2);
-        EXPECT_NEAR(actual.b, expected.b, 2);
+        EXPECT_NEAR(actual[0], expected[0], 2);
+        EXPECT_NEAR(actual[1], expected[1], 2);
+        EXPECT_NEAR(actual[2], expected[2], 2);
     }
 
     test::MainBarHarness bars{test::effectFor(test::Project::spatial)};
-    test::GlFrameCapture capture{bars.gl, width, height};
+    lumeditor::test::ImGuiGlFrame capture{bars.gl, width, height};
 };
 
 TEST_F(MainBarsGlTest, WindowButtonsAre46By30PixelsWithTenPixelGlyphsAtScaleOne) {
@@ -108,7 +108,7 @@ TEST_F(MainBarsGlTest, WindowButtonsAre46By30PixelsWithTenPixelGlyphsAtScaleOne)
     };
 
     ImGui::GetIO().MousePos = ImVec2(950.0f, 25.0f);
-    std::vector<std::uint8_t> closeHovered = shoot("title-bar-close-hovered");
+    const lumeditor::test::FramePixels closeHovered = shoot("title-bar-close-hovered");
     const std::vector<Row> closeRows = {
         {"close fill, first column", 914, 25, red},
         {"close fill, last column", 959, 25, red},
@@ -130,11 +130,11 @@ TEST_F(MainBarsGlTest, WindowButtonsAre46By30PixelsWithTenPixelGlyphsAtScaleOne)
         {"top line over the close fill", 930, 0, grey},
     };
     for (const Row& row : closeRows) {
-        expectColor(capture.at(closeHovered, row.x, row.y), row.expected, row.name);
+        expectColor(closeHovered.at(row.x, row.y), row.expected, row.name);
     }
 
     ImGui::GetIO().MousePos = ImVec2(830.0f, 5.0f);
-    std::vector<std::uint8_t> minimiseHovered = shoot("title-bar-minimise-hovered");
+    const lumeditor::test::FramePixels minimiseHovered = shoot("title-bar-minimise-hovered");
     const Pixel hover = blended(ImGuiCol_TabHovered, background);
     const std::vector<Row> minimiseRows = {
         {"minimise fill, first column", 822, 25, hover},
@@ -146,7 +146,7 @@ TEST_F(MainBarsGlTest, WindowButtonsAre46By30PixelsWithTenPixelGlyphsAtScaleOne)
         {"minimise bar over the fill", 845, 15, glyph},
     };
     for (const Row& row : minimiseRows) {
-        expectColor(capture.at(minimiseHovered, row.x, row.y), row.expected, row.name);
+        expectColor(minimiseHovered.at(row.x, row.y), row.expected, row.name);
     }
 }
 
@@ -155,14 +155,14 @@ TEST_F(MainBarsGlTest, FileAndViewMenusAndTheToolBarAsDrawn) {
     const float barHeight = ImGui::GetFrameHeight();
     bars.driver.userSettings.projectSettings.active = "/effects/fire.emfx";
 
-    std::vector<std::uint8_t> closed = shoot("main-bars");
+    const lumeditor::test::FramePixels closed = shoot("main-bars");
     // Both bars span the width in the menu bar colour: the title bar on top, the tool bar under it.
-    expectColor(capture.at(closed, 700, static_cast<int>(barHeight * 0.5f)), background, "title bar");
-    expectColor(capture.at(closed, 900, static_cast<int>(barHeight * 1.5f)), background, "tool bar");
+    expectColor(closed.at(700, static_cast<int>(barHeight * 0.5f)), background, "title bar");
+    expectColor(closed.at(900, static_cast<int>(barHeight * 1.5f)), background, "tool bar");
     // Nothing below them: each bar is as thick as the strip it takes.
-    expectColor(capture.at(closed, 400, static_cast<int>(2.0f * barHeight) + 1), Pixel{0, 0, 0, 255},
+    expectColor(closed.at(400, static_cast<int>(2.0f * barHeight) + 1), Pixel{0, 0, 0, 255},
                 "just below the bars");
-    expectColor(capture.at(closed, 400, 300), Pixel{0, 0, 0, 255}, "below the bars");
+    expectColor(closed.at(400, 300), Pixel{0, 0, 0, 255}, "below the bars");
 
     for (const std::string menu : {"File", "View"}) {
         SCOPED_TRACE(menu);
@@ -170,13 +170,13 @@ TEST_F(MainBarsGlTest, FileAndViewMenusAndTheToolBarAsDrawn) {
         ImGui::GetIO().MousePos = ImVec2(-100.0f, -100.0f);
         ImGuiWindow* popup = test::MainBarHarness::topPopup();
         ASSERT_NE(popup, nullptr);
-        std::vector<std::uint8_t> open = shoot("title-bar-" + menu + "-menu");
+        const lumeditor::test::FramePixels open = shoot("title-bar-" + menu + "-menu");
         // The menu hangs below the bars over the black background, in the popup colour.
         const int x = static_cast<int>(popup->Pos.x + popup->Size.x - 4.0f);
         const int y = static_cast<int>(popup->Pos.y + popup->Size.y - 4.0f);
         ASSERT_GT(y, static_cast<int>(2.0f * barHeight));
-        expectColor(capture.at(open, x, y), blended(ImGuiCol_PopupBg, Pixel{0, 0, 0, 255}), "menu background");
-        expectColor(capture.at(closed, x, y), Pixel{0, 0, 0, 255}, "the same place, closed");
+        expectColor(open.at(x, y), blended(ImGuiCol_PopupBg, Pixel{0, 0, 0, 255}), "menu background");
+        expectColor(closed.at(x, y), Pixel{0, 0, 0, 255}, "the same place, closed");
         bars.closeMenus();
     }
 }

@@ -110,14 +110,14 @@ TEST_F(AdvancedRenderSettingsDialogTest, HdrOffHidesBloomAndExposureButKeepsThei
     openWith(previewSettings());
     ASSERT_NE(popup(), nullptr);
     const float withHdr = popup()->Size.y;
-    const auto png = screen.savePng(framesFolder, "advanced-render-settings");
+    const auto png = screen.writePng(std::filesystem::path(framesFolder) / "advanced-render-settings.png");
     SCOPED_TRACE(png.string());
     // The ambient colour button is pure red: find it in the popup's right half.
     const ImVec2 corner = popup()->Pos;
     const ImVec2 size = popup()->Size;
     bool redFound = false;
     for (int y = static_cast<int>(corner.y); y < static_cast<int>(corner.y + size.y) && !redFound; ++y) {
-        const auto pixel = screen.pixel(static_cast<int>(corner.x + size.x * 0.7f), y);
+        const auto pixel = screen.at(static_cast<int>(corner.x + size.x * 0.7f), y);
         redFound = pixel[0] == 255 && pixel[1] == 0 && pixel[2] == 0;
     }
     EXPECT_TRUE(redFound) << "no red ambient light swatch";

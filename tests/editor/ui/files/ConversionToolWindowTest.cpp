@@ -180,8 +180,8 @@ TEST_F(ConversionToolWindowTest, TheControllersResultsAreShownPerFile) {
     discover(source);
     ASSERT_EQ(listedNames(), (std::vector<std::string>{"a_legacy.emfx", "b_damaged.emfx"}));
     frame();
-    screen.savePng(framesFolder, "conversion-tool-before");
-    const std::vector<std::uint8_t> before = screen.pixels();
+    screen.writePng(std::filesystem::path(framesFolder) / "conversion-tool-before.png");
+    const std::vector<std::uint8_t> before = screen.pixels().bytes();
     window.convert();
     controller.dispatch();
     while (!tasks.empty()) {
@@ -191,7 +191,7 @@ TEST_F(ConversionToolWindowTest, TheControllersResultsAreShownPerFile) {
     EXPECT_EQ(window.conversionResults().at((source / "b_damaged.emfx").generic_string()), ConversionResult::failed);
     EXPECT_TRUE(fs::is_regular_file(destination / "a_legacy.emfx"));
     frame();
-    screen.savePng(framesFolder, "conversion-tool-results");
+    screen.writePng(std::filesystem::path(framesFolder) / "conversion-tool-results.png");
 
     // The result column (the last 2 font sizes of the list) gained an icon in both rows.
     ImGuiWindow* list = nullptr;
@@ -210,7 +210,7 @@ TEST_F(ConversionToolWindowTest, TheControllersResultsAreShownPerFile) {
         for (int y = top; y < top + rowHeight; ++y) {
             for (int x = columnLeft; x < static_cast<int>(list->Pos.x + list->Size.x) - 4; ++x) {
                 const std::size_t at = (static_cast<std::size_t>(y) * 600 + static_cast<std::size_t>(x)) * 4;
-                changed += screen.pixel(x, y)[0] != before[at] ? 1 : 0;
+                changed += screen.at(x, y)[0] != before[at] ? 1 : 0;
             }
         }
         EXPECT_GT(changed, 10) << "no result icon";

@@ -13,10 +13,8 @@
 
 #include <imgui.h>
 
-#include "editor/ui/Context.h"
 #include "editor/ui/files/ImagePanel.h"
-#include "tests/support/ImGuiCapture.h"
-#include "tests/support/PngFile.h"
+#include "tests/support/ImGuiGlFrame.h"
 
 namespace lumeditor::ui {
 namespace {
@@ -50,42 +48,35 @@ protected:
         texture = gl.device->create2dTexture(TextureDataFormat::rgba8, 2, 2, DataType::uint8, PixelFormat::rgba, false,
                                              texels.data());
         gl.device->setTextureDefaultFilter(texture, TextureFilter::nearest);
-        target = gl.createColorTarget(screenSize, screenSize);
     }
 
     void draw() {
-        context.beginFrame();
-        ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0.0f, 0.0f));
-        ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
-        ImGui::SetNextWindowPos(windowPosition, ImGuiCond_Always);
-        ImGui::SetNextWindowSize(windowSize, ImGuiCond_Always);
-        ImGui::Begin("image", nullptr,
-                     ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoScrollbar);
-        panel.display();
-        fontSize = ImGui::GetFontSize();
-        ImGui::End();
-        ImGui::PopStyleVar(2);
-        pixels = emberlume::test::renderImGuiFrame(gl, target, screenSize, screenSize);
+        screen.frame([this] {
+            ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0.0f, 0.0f));
+            ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
+            ImGui::SetNextWindowPos(windowPosition, ImGuiCond_Always);
+            ImGui::SetNextWindowSize(windowSize, ImGuiCond_Always);
+            ImGui::Begin("image", nullptr,
+                         ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoScrollbar);
+            panel.display();
+            fontSize = ImGui::GetFontSize();
+            ImGui::End();
+            ImGui::PopStyleVar(2);
+        });
     }
 
-    void save(const std::string& name) const {
-        std::filesystem::create_directories("files-frames");
-        emberlume::test::writeRgbaPng("files-frames/" + name + ".png", screenSize, screenSize, pixels);
-    }
+    void save(const std::string& name) const { screen.writePng("files-frames/" + name + ".png"); }
 
     // Screen pixel, y growing downwards.
     Rgb at(float x, float y) const {
-        std::size_t row = static_cast<std::size_t>(screenSize - 1 - static_cast<int>(y));
-        std::size_t i = (row * screenSize + static_cast<std::size_t>(x)) * 4;
-        return {pixels[i], pixels[i + 1], pixels[i + 2]};
+        const lumeditor::test::Rgba pixel = screen.at(static_cast<int>(x), static_cast<int>(y));
+        return {pixel[0], pixel[1], pixel[2]};
     }
 
-    emberlume::test::GlTestContext gl{screenSize, screenSize};
-    Context context{*gl.window, *gl.device};
+    lumeditor::test::ImGuiGlFrame screen{screenSize, screenSize, lumeditor::test::ImGuiGlFrame::Gui::editorWindow};
+    emberlume::test::GlTestContext& gl = screen.gl;
     ImagePanel panel{"image_panel", *gl.device};
     std::uint32_t texture = graphics::invalidHandle;
-    emberlume::test::ColorTarget target;
-    std::vector<std::uint8_t> pixels;
     ImVec2 windowPosition{20.0f, 30.0f};
     ImVec2 windowSize{100.0f, 80.0f};
     float fontSize = 0.0f;

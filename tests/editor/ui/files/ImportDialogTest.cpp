@@ -130,7 +130,7 @@ TEST_F(ImportDialogTest, TheImageChosenWithItsColourSpaceLoadsUnderTheProjectsId
             screen.click(firstOption(12.0f), drawer(dialog));
         }
         EXPECT_EQ(dialog.srgb(), row.srgb);
-        screen.savePng(framesFolder, std::string("image-import-") + (row.srgb ? "srgb" : "linear"));
+        screen.writePng(std::filesystem::path(framesFolder) / (std::string("image-import-") + (row.srgb ? "srgb" : "linear") + ".png"));
         screen.doubleClick(firstRow(), drawer(dialog));
         ASSERT_EQ(dialog.result(), 1);
         dialog.resetResult();
@@ -168,7 +168,7 @@ TEST_F(ImportDialogTest, TheMeshOptionsReachTheLoadedMesh) {
         dialog.autoGenerateNormals(row.normals);
         dialog.reverseNormals(row.reverse);
         frame(dialog);
-        screen.savePng(framesFolder, std::string("mesh-import-") + row.name);
+        screen.writePng(std::filesystem::path(framesFolder) / (std::string("mesh-import-") + row.name + ".png"));
         screen.doubleClick(firstRow(), drawer(dialog));
         ASSERT_EQ(dialog.result(), 1);
         dialog.resetResult();
@@ -217,7 +217,7 @@ TEST_F(ImportDialogTest, TheImageDialogIsDrawnWithItsPanelAndTheTickedBox) {
     ImageImportDialog dialog(cache);
     openInFolder(dialog);
     frame(dialog);
-    screen.savePng(framesFolder, "image-import-dialog");
+    screen.writePng(std::filesystem::path(framesFolder) / "image-import-dialog.png");
     // The box of the sRGB option is ticked: the check mark's colour inside it.
     const ImVec2 box = firstOption(12.0f);
     const ImVec4 mark = ImGui::GetStyle().Colors[ImGuiCol_CheckMark];
@@ -225,7 +225,7 @@ TEST_F(ImportDialogTest, TheImageDialogIsDrawnWithItsPanelAndTheTickedBox) {
     const float half = ImGui::GetFrameHeight() * 0.5f;
     for (int y = static_cast<int>(box.y - half); y < static_cast<int>(box.y + half); ++y) {
         for (int x = static_cast<int>(box.x - half); x < static_cast<int>(box.x + half); ++x) {
-            const auto pixel = screen.pixel(x, y);
+            const auto pixel = screen.at(x, y);
             marked += std::abs(pixel[0] - static_cast<int>(mark.x * 255.0f)) < 30 &&
                               std::abs(pixel[2] - static_cast<int>(mark.z * 255.0f)) < 30
                           ? 1

@@ -86,7 +86,7 @@ TEST_F(RenderWindowExportGlTest, APreviewRendersThroughTheControllerAndPlaysInTh
     frame();
     EXPECT_EQ(window.previewFrameIndex(), paused);
 
-    const fs::path png = screen.savePng(framesFolder, "render-window-preview");
+    const fs::path png = screen.writePng(std::filesystem::path(framesFolder) / "render-window-preview.png");
     SCOPED_TRACE(png.string());
     // Default style: the content starts after the window padding below a title bar of one
     // font size and twice the frame padding; the 2:1 preview is 15 font sizes wide.
@@ -94,11 +94,11 @@ TEST_F(RenderWindowExportGlTest, APreviewRendersThroughTheControllerAndPlaysInTh
     const float left = 10.0f + style.WindowPadding.x;
     const float top = 10.0f + ImGui::GetFontSize() + 2.0f * style.FramePadding.y + style.WindowPadding.y;
     const float width = 15.0f * ImGui::GetFontSize();
-    const auto centre = screen.pixel(static_cast<int>(left + width / 2.0f), static_cast<int>(top + width / 4.0f));
+    const auto centre = screen.at(static_cast<int>(left + width / 2.0f), static_cast<int>(top + width / 4.0f));
     EXPECT_GT(centre[1], centre[0] + 60) << "the green particle in the middle of the preview";
     EXPECT_GT(centre[1], centre[2] + 60);
     // Around it the frame is transparent and the checkerboard shows through, grey.
-    const auto corner = screen.pixel(static_cast<int>(left + 3.0f), static_cast<int>(top + 3.0f));
+    const auto corner = screen.at(static_cast<int>(left + 3.0f), static_cast<int>(top + 3.0f));
     EXPECT_EQ(corner[0], corner[1]);
     EXPECT_EQ(corner[1], corner[2]);
     EXPECT_GE(corner[0], 60);
@@ -113,13 +113,13 @@ TEST_F(RenderWindowExportGlTest, CancelStopsTheRenderAndClearsThePreview) {
     EXPECT_GE(window.renderProgress(), 0.0) << "a render runs";
     EXPECT_TRUE(controller->running());
     frame();
-    const fs::path png = screen.savePng(framesFolder, "render-window-busy");
+    const fs::path png = screen.writePng(std::filesystem::path(framesFolder) / "render-window-busy.png");
     SCOPED_TRACE(png.string());
     // The progress bar's fill, in the histogram colour, starts at the left of the progress row.
     const ImVec4 fill = ImGui::GetStyle().Colors[ImGuiCol_PlotHistogram];
     bool filled = false;
     for (int y = 300; y < 590 && !filled; ++y) {
-        const auto pixel = screen.pixel(20, y);
+        const auto pixel = screen.at(20, y);
         filled = std::abs(pixel[0] - static_cast<int>(fill.x * 255.0f)) <= 2 &&
                  std::abs(pixel[1] - static_cast<int>(fill.y * 255.0f)) <= 2 &&
                  std::abs(pixel[2] - static_cast<int>(fill.z * 255.0f)) <= 2;

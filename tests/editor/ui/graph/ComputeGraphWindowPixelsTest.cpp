@@ -14,7 +14,7 @@
 #include "editor/nodeeditor/NodeEditorStyle.h"
 #include "editor/ui/ImGuiStyleUtil.h"
 #include "tests/support/GlTestContext.h"
-#include "tests/support/HeadlessGlFrame.h"
+#include "tests/support/ImGuiGlFrame.h"
 #include "tests/support/NodeEditorTestStyle.h"
 
 namespace lumeditor::ui::test {
@@ -43,7 +43,7 @@ TEST(ComputeGraphWindowPixelsTest, ANodeOfACycleIsOutlinedInRedBesideTheMiniMap)
     constexpr int height = 560;
     emberlume::test::GlTestContext gl(width, height);
     lumeditor::test::HeadlessImGui gui;
-    lumeditor::test::HeadlessGlFrame screen(gl, gui, width, height);
+    lumeditor::test::ImGuiGlFrame screen(gl, width, height);
     ScopedNodeEditorStyle style(lumeditor::test::nodeEditorTestStyle());
     ComputeGraphWindowScene scene;
     // The scene's preview cache made a context of its own current: draw on this one.
@@ -112,7 +112,7 @@ TEST(ComputeGraphWindowPixelsTest, TheLightThemesCanvasIsLight) {
         SCOPED_TRACE(row.name);
         emberlume::test::GlTestContext gl(row.width, row.height);
         lumeditor::test::HeadlessImGui gui;
-        lumeditor::test::HeadlessGlFrame screen(gl, gui, row.width, row.height);
+        lumeditor::test::ImGuiGlFrame screen(gl, row.width, row.height);
         nodeeditor::NodeEditorStyle light;
         dock::DockStyle docks;
         ImGui::ThemeLight(&ImGui::GetStyle(), &light, &docks);

@@ -10,14 +10,15 @@
 
 #include "editor/ui/graph/KeyframeGraph.h"
 #include "editor/ui/graph/KeyframeTimeline.h"
-#include "tests/editor/ui/graph/GlWidgetFrame.h"
+#include "tests/support/ImGuiGlFrame.h"
+#include "tests/support/MouseHarness.h"
 
 namespace lumeditor::ui {
 namespace {
 
 using emberlume::Curve;
 using emberlume::CurveInterpolation;
-using Pixel = std::array<int, 4>;
+using Pixel = lumeditor::test::Rgba;
 
 constexpr Pixel background = {40, 40, 40, 255};
 constexpr Pixel red = {255, 60, 60, 255};
@@ -67,22 +68,33 @@ struct Scene {
 class GraphWidgetsGlTest : public ::testing::Test {
 protected:
     Pixel at(ImVec2 point) const {
-        return frame.pixel(static_cast<int>(point.x), static_cast<int>(point.y));
+        return screen.at(static_cast<int>(point.x), static_cast<int>(point.y));
     }
     // The brighter of the two pixels a one-pixel line on a whole x coordinate straddles.
     int lineBrightness(float x, int y) const {
-        Pixel left = frame.pixel(static_cast<int>(x) - 1, y);
-        Pixel right = frame.pixel(static_cast<int>(x), y);
+        Pixel left = screen.at(static_cast<int>(x) - 1, y);
+        Pixel right = screen.at(static_cast<int>(x), y);
         return std::max(left[1], right[1]);
     }
 
-    test::GlWidgetFrame frame;
+    // The scene in the widget window; the first frame lays the window out.
+    void render(Scene& scene) {
+        const auto body = [this, &scene] {
+            test::beginWidgetWindow(static_cast<float>(screen.width), static_cast<float>(screen.height));
+            scene.draw();
+            test::endWidgetWindow();
+        };
+        screen.frame(body);
+        screen.frame(body);
+    }
+
+    lumeditor::test::ImGuiGlFrame screen{640, 480, lumeditor::test::ImGuiGlFrame::Gui::plain};
 };
 
 TEST_F(GraphWidgetsGlTest, KeyframesHandlesAndMarkersLieWhereTheViewMapsThem) {
     Scene scene;
-    frame.render([&scene] { scene.draw(); });
-    frame.writePng("keyframe-graph");
+    render(scene);
+    screen.writePng("graphs-frames/keyframe-graph.png");
 
     struct Row {
         std::string name;
@@ -125,8 +137,8 @@ TEST_F(GraphWidgetsGlTest, KeyframesHandlesAndMarkersLieWhereTheViewMapsThem) {
 TEST_F(GraphWidgetsGlTest, WithoutSelectionNoHandlesAreDrawn) {
     Scene scene;
     scene.selectedKeyframe.reset();
-    frame.render([&scene] { scene.draw(); });
-    frame.writePng("keyframe-graph-unselected");
+    render(scene);
+    screen.writePng("graphs-frames/keyframe-graph-unselected.png");
     EXPECT_NE(at(Scene::graphPixel(0.4, 0.85)), red);
     EXPECT_NE(at(Scene::graphPixel(0.6, 0.65)), red);
     EXPECT_EQ(at(Scene::graphPixel(0.2, 0.25)), red);

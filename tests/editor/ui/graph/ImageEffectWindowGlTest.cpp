@@ -1,5 +1,5 @@
 // GLEW before any other OpenGL header.
-#include "tests/support/ImGuiGlCanvas.h"
+#include "tests/support/ImGuiGlFrame.h"
 #include "editor/filebrowser/FilePreviewCache.h"
 #include "editor/settings/UserSettings.h"
 
@@ -22,9 +22,9 @@ using Value = emberlume::VariantParameter::Value;
 
 TEST(ImageEffectWindowGlTest, TheListAndThePalettePage) {
     ImageEffectSettings::loadEffectCollection();
-    lumeditor::test::ImGuiGlCanvas frame(460, 520);
+    lumeditor::test::ImGuiGlFrame screen(460, 520, lumeditor::test::ImGuiGlFrame::Gui::editorWindow);
     loadDefaultFont(16.0f);
-    frame.rebuildFonts();
+    screen.rebuildFonts();
 
     ImageEffectSettings settings;
     settings.effects = {ImageEffect(*ImageEffectSettings::effectCollection.effectType("effect_contrastbrightness")),
@@ -40,7 +40,7 @@ TEST(ImageEffectWindowGlTest, TheListAndThePalettePage) {
     }
 
     settings::UserInterfaceSettings interfaceSettings;
-    FilePreviewCache cache{*frame.glContext().device, interfaceSettings};
+    FilePreviewCache cache{*screen.gl.device, interfaceSettings};
     ImageEffectWindow window(cache);
     window.open();
     window.imageEffectSettings(&settings);
@@ -50,10 +50,10 @@ TEST(ImageEffectWindowGlTest, TheListAndThePalettePage) {
         ImGui::SetNextWindowSize(ImVec2(460.0f, 520.0f));
         window.display();
     };
-    frame.draw(body);
-    frame.draw(body);
+    screen.frame(body);
+    screen.frame(body);
     std::filesystem::create_directories("graphs-frames");
-    frame.writePng("graphs-frames/image-effects-palette.png");
+    screen.writePng("graphs-frames/image-effects-palette.png");
 
     // The three palette colours as swatches below the list, in a row, and nowhere above it.
     ImGuiWindow* drawn = ImGui::FindWindowByName(window.name().c_str());
@@ -62,25 +62,25 @@ TEST(ImageEffectWindowGlTest, TheListAndThePalettePage) {
     const int settingsTop = static_cast<int>(drawn->Pos.y + 3.0f * ImGui::GetFrameHeight() + 8.0f * lineHeight);
     for (const auto& color : colors) {
         const ImU32 packed = IM_COL32(color.r * 255, color.g * 255, color.b * 255, 255);
-        EXPECT_TRUE(frame.contains(0, settingsTop, 460, 520, packed, 2));
-        EXPECT_FALSE(frame.contains(0, 0, 460, settingsTop - 20, packed, 2));
+        EXPECT_TRUE(screen.contains(0, settingsTop, 460, 520, packed, 2));
+        EXPECT_FALSE(screen.contains(0, 0, 460, settingsTop - 20, packed, 2));
     }
     // The selected row is drawn in the header colour.
     const ImVec4 header = ImGui::GetStyle().Colors[ImGuiCol_Header];
     const int listTop = static_cast<int>(drawn->Pos.y + 2.0f * ImGui::GetFrameHeight() + ImGui::GetStyle().ItemSpacing.y);
-    const auto selectedRow = frame.rgb(300, listTop + static_cast<int>(1.5f * lineHeight) + 4);
-    const auto firstRow = frame.rgb(300, listTop + static_cast<int>(0.5f * lineHeight) + 4);
+    const auto selectedRow = screen.at(300, listTop + static_cast<int>(1.5f * lineHeight) + 4);
+    const auto firstRow = screen.at(300, listTop + static_cast<int>(0.5f * lineHeight) + 4);
     EXPECT_NE(selectedRow, firstRow);
     EXPECT_GT(selectedRow[2], firstRow[2]) << header.z;
 
     // The outline's parameters: its colour parameter as a swatch in the table.
     settings.effects[2].parameters()[2] = Value::ColorValue(glm::dvec4(1.0, 0.0, 1.0, 1.0));
     window.selectEffect(2u);
-    frame.draw(body);
-    frame.draw(body);
-    frame.writePng("graphs-frames/image-effects-parameters.png");
-    EXPECT_TRUE(frame.contains(0, settingsTop, 460, 520, IM_COL32(255, 0, 255, 255), 2));
-    EXPECT_FALSE(frame.contains(0, settingsTop, 460, 520, IM_COL32(255, 0, 0, 255), 2));
+    screen.frame(body);
+    screen.frame(body);
+    screen.writePng("graphs-frames/image-effects-parameters.png");
+    EXPECT_TRUE(screen.contains(0, settingsTop, 460, 520, IM_COL32(255, 0, 255, 255), 2));
+    EXPECT_FALSE(screen.contains(0, settingsTop, 460, 520, IM_COL32(255, 0, 0, 255), 2));
 }
 
 }

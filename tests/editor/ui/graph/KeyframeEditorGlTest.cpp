@@ -11,14 +11,14 @@
 #include "editor/ui/graph/KeyframeEditorWindow.h"
 #include "engine/engine/ThreadPool.h"
 #include "tests/support/ManualClock.h"
-#include "tests/editor/ui/graph/GlWidgetFrame.h"
+#include "tests/support/ImGuiGlFrame.h"
 #include "tests/editor/ui/graph/KeyframeEditorLayout.h"
 #include "tests/editor/ui/graph/TimelineLayout.h"
 
 namespace lumeditor::ui {
 namespace {
 
-using Pixel = std::array<int, 4>;
+using Pixel = lumeditor::test::Rgba;
 using property::EffectPropertyId;
 
 // The keyframe editor filling a 640 x 480 frame on the emitter's position, whose keyframes
@@ -40,16 +40,19 @@ protected:
             property::EffectObjectId(test::emitterId, property::EffectObjectType::node), EffectPropertyId::nodePosition,
             property::AnimatedPropertyVariant(emitter.position())});
         window.selectKeyframe(1);
-        frame.renderWindows([this] {
+        const auto body = [this] {
             ImGui::SetNextWindowPos(ImVec2(0.0f, 0.0f));
             ImGui::SetNextWindowSize(ImVec2(640.0f, 480.0f));
             window.display();
-        });
+        };
+        // The first frame lays the window out.
+        screen.frame(body);
+        screen.frame(body);
     }
 
-    Pixel at(ImVec2 point) const { return frame.pixel(static_cast<int>(point.x), static_cast<int>(point.y)); }
+    Pixel at(ImVec2 point) const { return screen.at(static_cast<int>(point.x), static_cast<int>(point.y)); }
 
-    test::GlWidgetFrame frame;
+    lumeditor::test::ImGuiGlFrame screen{640, 480, lumeditor::test::ImGuiGlFrame::Gui::plain};
     emberlume::EffectAsset asset = test::timelineAsset();
     emberlume::test::ManualClock clock;
     project::SceneRuntime runtime{asset, std::make_shared<emberlume::ThreadPool>(1), clock};
@@ -57,7 +60,7 @@ protected:
 };
 
 TEST_F(KeyframeEditorGlTest, KeyframesAndTheLifeMarkerLieWhereTheViewPutsThem) {
-    frame.writePng("keyframe-editor");
+    screen.writePng("graphs-frames/keyframe-editor.png");
     test::KeyframeEditorLayout layout = test::KeyframeEditorLayout::of(window, EffectPropertyId::nodePosition);
     double life = asset.effect().sceneGraph().at(test::emitterId).life(runtime.effectEngine().runtimeContext(), true);
     ASSERT_NEAR(life, 0.25, 0.01);

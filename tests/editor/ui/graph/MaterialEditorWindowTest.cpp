@@ -35,7 +35,7 @@
 
 #include "editor/filebrowser/FilePreviewCache.h"
 #include "editor/settings/UserSettings.h"
-#include "tests/support/HeadlessGlFrame.h"
+#include "tests/support/ImGuiGlFrame.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/ManualClock.h"
 #include "tests/support/NodeEditorTestStyle.h"
@@ -136,7 +136,7 @@ public:
 
     emberlume::test::GlTestContext gl{900, 600};
     lumeditor::test::HeadlessImGui gui;
-    lumeditor::test::HeadlessGlFrame screen{gl, gui, 900, 600};
+    lumeditor::test::ImGuiGlFrame screen{gl, 900, 600};
     rendering::GraphicsResourceCollection resources;
     emberlume::test::ManualClock clock;
     settings::UserInterfaceSettings interfaceSettings;

@@ -1,5 +1,5 @@
 // GLEW before any other OpenGL header.
-#include "tests/support/ImGuiGlCanvas.h"
+#include "tests/support/ImGuiGlFrame.h"
 
 #include "editor/platform/Glfw.h"
 #include <gtest/gtest.h>
@@ -183,11 +183,11 @@ TEST_F(ScriptEditorWindowUiTest, AnEndlessLoopIsStoppedWithAMarker) {
 }
 
 TEST(ScriptEditorWindowGlTest, TheWindowWithAnErrorMarker) {
-    lumeditor::test::ImGuiGlCanvas frame(720, 300);
+    lumeditor::test::ImGuiGlFrame screen(720, 300, lumeditor::test::ImGuiGlFrame::Gui::editorWindow);
     loadDefaultFont(16.0f);
     ScriptEditorWindow window;
     window.reloadFont(18.0f);
-    frame.rebuildFonts();
+    screen.rebuildFonts();
     window.open();
     window.set(EffectObjectId(emberlume::id_t(0u), EffectObjectType::particleType), EffectPropertyId{45}, 2);
     window.editor().text("-- a spiral\nlocal a = t * 6.28\nreturn math.cos(a) * t,\n       math.sin(a) * +");
@@ -199,10 +199,10 @@ TEST(ScriptEditorWindowGlTest, TheWindowWithAnErrorMarker) {
         ImGui::SetNextWindowSize(ImVec2(720.0f, 300.0f));
         window.display();
     };
-    frame.draw(body);
-    frame.draw(body);
+    screen.frame(body);
+    screen.frame(body);
     std::filesystem::create_directories("graphs-frames");
-    frame.writePng("graphs-frames/script-editor.png");
+    screen.writePng("graphs-frames/script-editor.png");
 
     // The editor's child window and the marked fourth line within it.
     const auto editorChild = [] {
@@ -221,26 +221,26 @@ TEST(ScriptEditorWindowGlTest, TheWindowWithAnErrorMarker) {
     const int left = static_cast<int>(child->InnerRect.Min.x);
     const codeeditor::CodeEditorPalette palette = codeeditor::darkPalette();
     // Gutter, the opaque marker in the gutter of line 4, keyword and comment colours.
-    EXPECT_TRUE(frame.contains(left + 2, top + lineHeight + 2, left + 5, top + lineHeight + 5, palette.gutterBackground, 2));
-    EXPECT_TRUE(frame.contains(left + 2, top + 3 * lineHeight + 2, left + 5, top + 3 * lineHeight + 5, palette.errorMarker | IM_COL32_A_MASK, 2));
-    EXPECT_TRUE(frame.contains(left + 40, top, left + 200, top + lineHeight, palette.token(codeeditor::TokenKind::comment)));
-    EXPECT_TRUE(frame.contains(left + 40, top + lineHeight, left + 200, top + 2 * lineHeight, palette.token(codeeditor::TokenKind::keyword)));
-    EXPECT_FALSE(frame.contains(left + 40, top, left + 200, top + lineHeight, palette.token(codeeditor::TokenKind::keyword)));
-    const auto marked = frame.rgb(left + 500, top + 3 * lineHeight + lineHeight / 2);
+    EXPECT_TRUE(screen.contains(left + 2, top + lineHeight + 2, left + 5, top + lineHeight + 5, palette.gutterBackground, 2));
+    EXPECT_TRUE(screen.contains(left + 2, top + 3 * lineHeight + 2, left + 5, top + 3 * lineHeight + 5, palette.errorMarker | IM_COL32_A_MASK, 2));
+    EXPECT_TRUE(screen.contains(left + 40, top, left + 200, top + lineHeight, palette.token(codeeditor::TokenKind::comment)));
+    EXPECT_TRUE(screen.contains(left + 40, top + lineHeight, left + 200, top + 2 * lineHeight, palette.token(codeeditor::TokenKind::keyword)));
+    EXPECT_FALSE(screen.contains(left + 40, top, left + 200, top + lineHeight, palette.token(codeeditor::TokenKind::keyword)));
+    const auto marked = screen.at(left + 500, top + 3 * lineHeight + lineHeight / 2);
     EXPECT_GT(marked[0], marked[1] + 40);
 
     // An error that names no line stands between the tool bar and the script.
     window.editor().text("error('out of ideas', 0)");
     window.applyScript();
     ASSERT_EQ(window.editor().errorMarkers().begin()->first, 0u);
-    frame.draw(body);
-    frame.draw(body);
-    frame.writePng("graphs-frames/script-editor-unplaced-error.png");
+    screen.frame(body);
+    screen.frame(body);
+    screen.writePng("graphs-frames/script-editor-unplaced-error.png");
     ImGuiWindow* moved = editorChild();
     ASSERT_NE(moved, nullptr);
     EXPECT_GT(moved->Pos.y, static_cast<float>(top));
-    EXPECT_TRUE(frame.contains(0, top - 4, 400, static_cast<int>(moved->Pos.y), IM_COL32(240, 90, 90, 255), 8));
-    EXPECT_FALSE(frame.contains(0, static_cast<int>(moved->Pos.y) + 2, 720, 300, IM_COL32(240, 90, 90, 255), 8));
+    EXPECT_TRUE(screen.contains(0, top - 4, 400, static_cast<int>(moved->Pos.y), IM_COL32(240, 90, 90, 255), 8));
+    EXPECT_FALSE(screen.contains(0, static_cast<int>(moved->Pos.y) + 2, 720, 300, IM_COL32(240, 90, 90, 255), 8));
 }
 
 }

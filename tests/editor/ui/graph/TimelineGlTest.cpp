@@ -13,13 +13,13 @@
 #include "editor/ui/graph/TimelineWindow.h"
 #include "engine/engine/ThreadPool.h"
 #include "tests/support/ManualClock.h"
-#include "tests/editor/ui/graph/GlWidgetFrame.h"
+#include "tests/support/ImGuiGlFrame.h"
 #include "tests/editor/ui/graph/TimelineLayout.h"
 
 namespace lumeditor::ui {
 namespace {
 
-using Pixel = std::array<int, 4>;
+using Pixel = lumeditor::test::Rgba;
 
 int brightness(const Pixel& pixel) { return pixel[0] + pixel[1] + pixel[2]; }
 
@@ -49,17 +49,20 @@ protected:
     }
 
     void draw() {
-        frame.renderWindows([this] {
+        const auto body = [this] {
             ImGui::SetNextWindowPos(ImVec2(0.0f, 0.0f));
             ImGui::SetNextWindowSize(ImVec2(640.0f, 480.0f));
             window.display();
-        });
+        };
+        // The first frame lays the window out.
+        screen.frame(body);
+        screen.frame(body);
     }
 
-    Pixel at(float x, float y) const { return frame.pixel(static_cast<int>(x), static_cast<int>(y)); }
+    Pixel at(float x, float y) const { return screen.at(static_cast<int>(x), static_cast<int>(y)); }
     test::TimelineLayout layout() const { return {window.trackStart(), window.viewStart(), window.zoom(), 10.0}; }
 
-    test::GlWidgetFrame frame;
+    lumeditor::test::ImGuiGlFrame screen{640, 480, lumeditor::test::ImGuiGlFrame::Gui::plain};
     emberlume::EffectAsset asset = test::timelineAsset();
     emberlume::test::ManualClock clock;
     project::SceneRuntime runtime{asset, std::make_shared<emberlume::ThreadPool>(1), clock};
@@ -68,7 +71,7 @@ protected:
 };
 
 TEST_F(TimelineGlTest, KeyframesRepeatWithTheLifeAndMarkersLieAtTheirTimes) {
-    frame.writePng("timeline");
+    screen.writePng("graphs-frames/timeline.png");
     test::TimelineLayout view = layout();
     float keyframes = test::TimelineLayout::propertyRowBelow(1);
     float bar = test::TimelineLayout::objectRow(1);
@@ -138,7 +141,7 @@ TEST(TimelineRulerGlTest, TickLabelsStandApartAndClearOfTheClockText) {
     const Row rows[] = {{"1280 x 720", 1280, 720}, {"960 x 540", 960, 540}};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        test::GlWidgetFrame frame(row.width, row.height);
+        lumeditor::test::ImGuiGlFrame screen(row.width, row.height, lumeditor::test::ImGuiGlFrame::Gui::plain);
         emberlume::EffectAsset asset = test::timelineAsset();
         asset.previewSettings().duration = 5.0;
         emberlume::test::ManualClock clock;
@@ -155,9 +158,10 @@ TEST(TimelineRulerGlTest, TickLabelsStandApartAndClearOfTheClockText) {
             window.display();
         };
         ImGui::GetIO().MousePos = ImVec2(-100.0f, -100.0f);
-        frame.renderWindows(draw);
-        frame.renderWindows(draw);
-        frame.writePng(std::string("timeline-ruler-") + std::to_string(row.width));
+        for (int pass = 0; pass < 4; ++pass) {
+            screen.frame(draw);
+        }
+        screen.writePng(std::string("graphs-frames/timeline-ruler-") + std::to_string(row.width) + ".png");
 
         const float fs = ImGui::GetFontSize();
         const float height = test::TimelineLayout::frameHeight();
@@ -174,7 +178,7 @@ TEST(TimelineRulerGlTest, TickLabelsStandApartAndClearOfTheClockText) {
         std::map<std::array<int, 4>, int> counts;
         for (int y = labelTop; y < clockTop; ++y) {
             for (int x = static_cast<int>(rulerLeft); x < static_cast<int>(rulerRight); ++x) {
-                ++counts[frame.pixel(x, y)];
+                ++counts[screen.at(x, y)];
             }
         }
         const auto background =
@@ -187,7 +191,7 @@ TEST(TimelineRulerGlTest, TickLabelsStandApartAndClearOfTheClockText) {
                 return false;
             }
             for (int y = labelTop; y < clockTop; ++y) {
-                const auto pixel = frame.pixel(x, y);
+                const auto pixel = screen.at(x, y);
                 if (std::abs(pixel[0] + pixel[1] + pixel[2] - background[0] - background[1] - background[2]) > 45) {
                     return true;
                 }

@@ -255,7 +255,6 @@ TEST_F(ColorPickerTest, APaletteFileDialogListsFoldersOnlyWhileItIsOpen) {
     ImGuiWindow* grid = windowNamed("palette_color_picker_palette");
     ASSERT_NE(grid, nullptr);
     // The load button starts the row below the grid.
-    ImGuiIO& io = ImGui::GetIO();
     const float rowY = grid->Pos.y + grid->Size.y + ImGui::GetStyle().ItemSpacing.y + ImGui::GetFrameHeight() / 2.0f;
     const float labelEnd = grid->Pos.x + ImGui::CalcTextSize(localization::LocalizedString("label_palette").c_str()).x +
                            ImGui::GetStyle().ItemSpacing.x;

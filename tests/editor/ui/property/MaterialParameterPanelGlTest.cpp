@@ -33,7 +33,7 @@ Extent extentOf(lumeditor::test::ImGuiGlFrame& screen, int width, int height, st
     Extent extent;
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
-            const auto p = screen.pixel(x, y);
+            const auto p = screen.at(x, y);
             if (p[0] == color[0] && p[1] == color[1] && p[2] == color[2]) {
                 extent.left = std::min(extent.left, x);
                 extent.top = std::min(extent.top, y);
@@ -94,7 +94,7 @@ TEST(MaterialParameterPanelGl, ThePopupShowsTheColourAndTheImageUpright) {
     for (int frame = 0; frame < 3; ++frame) {
         screen.frame(body);
     }
-    screen.savePng("properties-frames", "material-popup");
+    screen.writePng(std::filesystem::path("properties-frames") / "material-popup.png");
     EXPECT_FALSE(panel.modified());
 
     // The colour button: a bar ten font sizes wide and one frame high in the picked colour.

@@ -98,13 +98,13 @@ protected:
         for (int frame = 0; frame < 3; ++frame) {
             screen.frame([this] { draw(); });
         }
-        screen.savePng("properties-frames", name);
+        screen.writePng(std::filesystem::path("properties-frames") / (name + ".png"));
     }
 
     // The colour of the page's gradient bar at a fraction of its width, a few pixels below its
     // top: the bar lies in the property column, as wide as the column's item width, and its
     // top is the first pixel of the colour it starts with.
-    std::array<std::uint8_t, 4> barPixel(const char* tableName, float fraction, std::array<std::uint8_t, 3> start) {
+    lumeditor::test::Rgba barPixel(const char* tableName, float fraction, std::array<std::uint8_t, 3> start) {
         ImGuiWindow* shown = ImGui::FindWindowByName("title_properties###property_window");
         ImGuiTable* table = ImGui::TableFindByID(ImHashStr(tableName, 0, shown->ID));
         if (table == nullptr) {
@@ -115,9 +115,9 @@ protected:
         // Clear of the first mark, which sits on the bar's left end.
         const int firstX = static_cast<int>(column.WorkMinX + 0.06f * column.ItemWidth);
         for (int y = 0; y < pagesHeight; ++y) {
-            const auto p = screen.pixel(firstX, y);
+            const auto p = screen.at(firstX, y);
             if (std::abs(p[0] - start[0]) < 40 && std::abs(p[1] - start[1]) < 40 && std::abs(p[2] - start[2]) < 40) {
-                return screen.pixel(static_cast<int>(column.WorkMinX + fraction * column.ItemWidth), y + 4);
+                return screen.at(static_cast<int>(column.WorkMinX + fraction * column.ItemWidth), y + 4);
             }
         }
         ADD_FAILURE() << "no bar starting in the colour";
@@ -169,12 +169,11 @@ TEST_F(PropertyPagesGl, AForceFieldHasNoVisualTab) {
     ASSERT_GT(general, 0.0f);
     ImGui::GetIO().MousePos = ImVec2(-100.0f, -100.0f);
     screen.frame([this] { draw(); });
-    screen.pixels();
     // A disabled button takes no pointer, so it lies between general and physics; its colour is
     // the button colour at the disabled alpha, darker than the enabled general button.
     const float step = tabButton.y - general;
-    const auto enabled = screen.pixel(static_cast<int>(shown->Pos.x + 12.0f), static_cast<int>(general));
-    const auto disabled = screen.pixel(static_cast<int>(shown->Pos.x + 12.0f), static_cast<int>(general + step / 3.0f));
+    const auto enabled = screen.at(static_cast<int>(shown->Pos.x + 12.0f), static_cast<int>(general));
+    const auto disabled = screen.at(static_cast<int>(shown->Pos.x + 12.0f), static_cast<int>(general + step / 3.0f));
     EXPECT_GT(enabled[2], disabled[2] + 20) << "the visual tab is drawn disabled";
 }
 
@@ -211,7 +210,7 @@ TEST_F(PropertyPagesGl, TheColourVarianceFieldsShowTheirWholeText) {
         // The colour bar's top: its first pixel of the green it starts with.
         int barTop = -1;
         for (int y = 0; y < pagesHeight && barTop < 0; ++y) {
-            const auto p = screen.pixel(static_cast<int>(column.WorkMinX + 0.06f * column.ItemWidth), y);
+            const auto p = screen.at(static_cast<int>(column.WorkMinX + 0.06f * column.ItemWidth), y);
             if (p[1] > 200 && p[0] < 60 && p[2] < 60) {
                 barTop = y;
             }
@@ -221,7 +220,7 @@ TEST_F(PropertyPagesGl, TheColourVarianceFieldsShowTheirWholeText) {
         // starts at the column's left edge; the row just below a frame's top edge holds no
         // text, so there each frame is one run of that colour.
         auto frameColour = [&](int x, int y) {
-            const auto p = screen.pixel(x, y);
+            const auto p = screen.at(x, y);
             return p[2] - p[0] > 30 && p[2] < 140;
         };
         struct Frame {
@@ -256,7 +255,7 @@ TEST_F(PropertyPagesGl, TheColourVarianceFieldsShowTheirWholeText) {
             int inkRight = left;
             for (int y = frame.y0 + 2; y < frame.y0 + static_cast<int>(fs); ++y) {
                 for (int x = frame.x0; x <= frame.x1; ++x) {
-                    const auto p = screen.pixel(x, y);
+                    const auto p = screen.at(x, y);
                     if (p[0] > 150 && p[1] > 150 && p[2] > 150) {
                         inkLeft = std::min(inkLeft, x);
                         inkRight = std::max(inkRight, x);

@@ -105,7 +105,7 @@ std::array<int, 3> overWindow(ImGuiCol color) {
     return {channel(background.x, top.x), channel(background.y, top.y), channel(background.z, top.z)};
 }
 
-void expectColor(const std::array<std::uint8_t, 4>& pixel, const std::array<int, 3>& expected, const char* what) {
+void expectColor(const lumeditor::test::Rgba& pixel, const std::array<int, 3>& expected, const char* what) {
     SCOPED_TRACE(what);
     for (int channel = 0; channel < 3; ++channel) {
         EXPECT_NEAR(pixel[static_cast<std::size_t>(channel)], expected[static_cast<std::size_t>(channel)], 3)
@@ -152,14 +152,14 @@ TEST(PropertyWindowGlTest, EveryPageIsDrawnInTwoAndThreeDimensions) {
             ASSERT_TRUE(input.has_value());
             const ImVec2 toggled = gl.tabButton(row.tab);
             const ImVec2 other = gl.tabButton(row.tab == Tab::general ? Tab::visual : Tab::general);
-            gl.canvas.savePng(folder, name);
+            gl.canvas.writePng(std::filesystem::path(folder) / (name + ".png"));
             // The shown tab's button in the active colour, another one not; the first row's
             // input frame in the frame colour.
-            expectColor(gl.canvas.pixel(static_cast<int>(toggled.x), static_cast<int>(toggled.y)),
+            expectColor(gl.canvas.at(static_cast<int>(toggled.x), static_cast<int>(toggled.y)),
                         overWindow(ImGuiCol_ButtonActive), "toggled tab");
-            const auto untoggled = gl.canvas.pixel(static_cast<int>(other.x), static_cast<int>(other.y));
+            const auto untoggled = gl.canvas.at(static_cast<int>(other.x), static_cast<int>(other.y));
             EXPECT_GT(std::abs(int(untoggled[2]) - overWindow(ImGuiCol_ButtonActive)[2]), 20);
-            expectColor(gl.canvas.pixel(static_cast<int>(input->x), static_cast<int>(input->y)),
+            expectColor(gl.canvas.at(static_cast<int>(input->x), static_cast<int>(input->y)),
                         overWindow(ImGuiCol_FrameBg), "first input");
         }
     }

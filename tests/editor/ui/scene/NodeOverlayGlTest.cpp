@@ -19,8 +19,7 @@
 #include "engine/effect/GroupNode.h"
 #include "engine/effect/PointLightSource.h"
 #include "engine/effect/SpotLightSource.h"
-#include "tests/support/ImGuiCapture.h"
-#include "tests/support/PngFile.h"
+#include "tests/support/ImGuiGlFrame.h"
 #include "tests/editor/ui/scene/NodeOverlayFixture.h"
 
 namespace lumeditor::ui {
@@ -58,15 +57,10 @@ const Rgb yAxis{72, 200, 64};
 template <typename Overlay>
 class OverlayCapture {
 public:
-    explicit OverlayCapture(const emberlume::EffectAsset& asset) {
-        harness = std::make_unique<test::OverlayHarness<Overlay>>(asset);
-        ImGui::GetIO().DisplaySize = ImVec2(static_cast<float>(side), static_cast<float>(side));
-        ImGui_ImplOpenGL3_Init("#version 330");
-        // Builds the font texture, so that the frames drawn next refer to it.
-        ImGui_ImplOpenGL3_NewFrame();
-        target = gl.createColorTarget(side, side);
-    }
-    ~OverlayCapture() { ImGui_ImplOpenGL3_Shutdown(); }
+    explicit OverlayCapture(const emberlume::EffectAsset& asset)
+        : harness(std::make_unique<test::OverlayHarness<Overlay>>(asset)),
+          frame(std::make_unique<lumeditor::test::ImGuiGlFrame>(gl, side, side)) {}
+    ~OverlayCapture() { frame.reset(); }
     OverlayCapture(const OverlayCapture&) = delete;
     OverlayCapture& operator=(const OverlayCapture&) = delete;
 
@@ -76,20 +70,14 @@ public:
     void capture(const std::string& name) {
         harness->driver.frame();
         harness->driver.frame();
-        emberlume::test::drawImGuiDrawData(gl, target, side, side);
-        pixels = gl.readTexture(target.texture, side, side);
-        gl.device->useFrameBuffer(0);
-        std::filesystem::create_directories("scene-frames");
-        emberlume::test::writeRgbaPng("scene-frames/" + name + ".png", side, side, pixels);
+        frame->capture().writePng("scene-frames/" + name + ".png");
     }
 
     // The pixel under a world point, or at an offset in pixels from it.
     Rgb at(const glm::dvec3& world, ImVec2 offset = ImVec2(0.0f, 0.0f)) {
         ImVec2 s = harness->screen(world);
-        int x = static_cast<int>(s.x + offset.x);
-        int y = static_cast<int>(s.y + offset.y);
-        std::size_t i = (static_cast<std::size_t>(side - 1 - y) * side + static_cast<std::size_t>(x)) * 4;
-        return {pixels[i], pixels[i + 1], pixels[i + 2]};
+        const lumeditor::test::Rgba pixel = frame->at(static_cast<int>(s.x + offset.x), static_cast<int>(s.y + offset.y));
+        return {pixel[0], pixel[1], pixel[2]};
     }
 
     // The brightest pixel on a short horizontal run around an offset: an anti-aliased outline
@@ -108,8 +96,7 @@ public:
 private:
     emberlume::test::GlTestContext gl{64, 64};
     std::unique_ptr<test::OverlayHarness<Overlay>> harness;
-    emberlume::test::ColorTarget target;
-    std::vector<std::uint8_t> pixels;
+    std::unique_ptr<lumeditor::test::ImGuiGlFrame> frame;
 };
 
 // Groups at (-0.5, -0.5), (0.5, -0.5) and (0, 0.5); in 3D seen from (0, 0, 5).

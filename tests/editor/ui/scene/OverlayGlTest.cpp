@@ -27,7 +27,7 @@
 namespace lumeditor::ui {
 namespace {
 
-using Pixel = std::array<std::uint8_t, 4>;
+using Pixel = lumeditor::test::Rgba;
 using test::curveThrough;
 
 // The pixel in a small square around the point that is closest to the colour: thin lines are

@@ -62,10 +62,10 @@ public:
 
     // Writes the frame as PNG under the build's test folder and keeps its pixels for `pixel`.
     std::filesystem::path save(const std::string& name) {
-        return gl.savePng((std::filesystem::current_path() / "scene-frames").string(), name);
+        return gl.writePng(std::filesystem::current_path() / "scene-frames" / (name + ".png"));
     }
-    std::array<std::uint8_t, 4> pixel(ImVec2 at) const {
-        return gl.pixel(static_cast<int>(at.x), static_cast<int>(at.y));
+    lumeditor::test::Rgba pixel(ImVec2 at) const {
+        return gl.at(static_cast<int>(at.x), static_cast<int>(at.y));
     }
 
     lumeditor::test::ImGuiGlFrame gl{width, height};

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -26,9 +27,8 @@
 #include "engine/asset/ImageEffectSettings.h"
 #include "engine/computegraph/ComputeGraph.h"
 #include "tests/support/ShaderLanguageFixture.h"
-#include "tests/support/ImGuiCapture.h"
+#include "tests/support/ImGuiGlFrame.h"
 #include "tests/support/ManualClock.h"
-#include "tests/support/PngFile.h"
 
 namespace lumeditor::ui::test {
 
@@ -46,19 +46,19 @@ struct Rgba {
 class SceneScreenshot {
 public:
     SceneScreenshot(std::unique_ptr<project::EffectProject> shown, int width, int height)
-        : width(width), height(height), gl(width, height), project(std::move(shown)) {
+        : width(width), height(height), frame(width, height, lumeditor::test::ImGuiGlFrame::Gui::editorWindow),
+          gl(frame.gl), project(std::move(shown)) {
         events::EventQueueRegistry::resetAll();
-        const emberlume::EffectAsset& asset = project->effectAsset();
-        pipeline = std::make_unique<rendering::HDREffectRenderingPipeline>(*gl.device, resources, threadPool);
-        pipeline->applyImageEffectSettings(asset.imageEffectSettings());
-        pipeline->applyRenderSettings(lumeditor::Application::sceneRenderSettings(asset.previewSettings(), 4096));
-        pipeline->rebuildMaterials(asset.effect());
-        runtime = std::make_unique<project::SceneRuntime>(asset, threadPool, clock);
-        root = std::make_unique<UserInterface>(*gl.window, *gl.device, resources, presets, settings, statistics);
-        root->effectRenderingPipeline(pipeline.get());
-        root->effectAsset(&asset, &project->effectCommandStack());
-        root->effectEngine(&runtime->effectEngine());
-        target = gl.createColorTarget(static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height));
+        show();
+    }
+    // The project made once the interface's resources exist, as the program makes a new one:
+    // what making it announces reaches them.
+    SceneScreenshot(const std::function<std::unique_ptr<project::EffectProject>()>& makeProject, int width, int height)
+        : width(width), height(height), frame(width, height, lumeditor::test::ImGuiGlFrame::Gui::editorWindow),
+          gl(frame.gl) {
+        events::EventQueueRegistry::resetAll();
+        project = makeProject();
+        show();
     }
     ~SceneScreenshot() {
         root.reset();
@@ -89,24 +89,20 @@ public:
 
     // One frame of the interface, drawn into the colour target and read back.
     void draw() {
-        context.beginFrame();
-        root->display();
-        pixels = emberlume::test::renderImGuiFrame(gl, target, width, height);
+        frame.frame([this] { root->display(); });
     }
 
-    void save(const std::string& folder, const std::string& name) const {
-        std::filesystem::create_directories(folder);
-        emberlume::test::writeRgbaPng(folder + "/" + name + ".png", static_cast<std::uint32_t>(width),
-                                      static_cast<std::uint32_t>(height), pixels);
-    }
+    void save(const std::string& folder, const std::string& name) const { frame.writePng(folder + "/" + name + ".png"); }
+
+    // The last frame drawn.
+    const lumeditor::test::FramePixels& pixels() const { return frame.pixels(); }
 
     // A pixel of a read-back screen, y growing downwards.
-    static Rgba pixelOf(const std::vector<std::uint8_t>& screen, int screenWidth, int screenHeight, int x, int y) {
-        std::size_t row = static_cast<std::size_t>(screenHeight - 1 - y);
-        std::size_t i = (row * static_cast<std::size_t>(screenWidth) + static_cast<std::size_t>(x)) * 4;
-        return {screen[i], screen[i + 1], screen[i + 2], screen[i + 3]};
+    static Rgba pixelOf(const lumeditor::test::FramePixels& screen, int x, int y) {
+        const lumeditor::test::Rgba pixel = screen.at(x, y);
+        return {pixel[0], pixel[1], pixel[2], pixel[3]};
     }
-    Rgba at(int x, int y) const { return pixelOf(pixels, width, height, x, y); }
+    Rgba at(int x, int y) const { return pixelOf(pixels(), x, y); }
 
     // The scene image region as ImGui laid it out in the last frame.
     ImRect imageRegion() const {
@@ -124,8 +120,8 @@ public:
 
     const int width;
     const int height;
-    emberlume::test::GlTestContext gl;
-    Context context{*gl.window, *gl.device};
+    lumeditor::test::ImGuiGlFrame frame;
+    emberlume::test::GlTestContext& gl;
     rendering::GraphicsResourceCollection resources;
     rendering::BuiltInMaterialRepository materials;
     std::shared_ptr<emberlume::ThreadPool> threadPool = std::make_shared<emberlume::ThreadPool>(2);
@@ -138,8 +134,21 @@ public:
     std::unique_ptr<rendering::HDREffectRenderingPipeline> pipeline;
     std::unique_ptr<project::SceneRuntime> runtime;
     std::unique_ptr<UserInterface> root;
-    emberlume::test::ColorTarget target;
-    std::vector<std::uint8_t> pixels;
+
+private:
+    // The project in the editor's rendering pipeline and interface.
+    void show() {
+        const emberlume::EffectAsset& asset = project->effectAsset();
+        pipeline = std::make_unique<rendering::HDREffectRenderingPipeline>(*gl.device, resources, threadPool);
+        pipeline->applyImageEffectSettings(asset.imageEffectSettings());
+        pipeline->applyRenderSettings(lumeditor::Application::sceneRenderSettings(asset.previewSettings(), 4096));
+        pipeline->rebuildMaterials(asset.effect());
+        runtime = std::make_unique<project::SceneRuntime>(asset, threadPool, clock);
+        root = std::make_unique<UserInterface>(*gl.window, *gl.device, resources, presets, settings, statistics);
+        root->effectRenderingPipeline(pipeline.get());
+        root->effectAsset(&asset, &project->effectCommandStack());
+        root->effectEngine(&runtime->effectEngine());
+    }
 };
 
 }

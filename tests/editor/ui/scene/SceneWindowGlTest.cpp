@@ -20,7 +20,6 @@
 #include "editor/rendering/BuiltInMaterialRepository.h"
 #include "editor/rendering/GraphicsResourceCollection.h"
 #include "editor/rendering/HDREffectRenderingPipeline.h"
-#include "editor/ui/Context.h"
 #include "editor/ui/UserInterface.h"
 #include "editor/ui/scene/DrawDomain.h"
 #include "editor/ui/scene/SceneWindow.h"
@@ -30,9 +29,7 @@
 #include "engine/computegraph/ComputeGraph.h"
 #include "tests/editor/ui/scene/SceneScreenshot.h"
 #include "tests/support/ShaderLanguageFixture.h"
-#include "tests/support/ImGuiCapture.h"
 #include "tests/support/ManualClock.h"
-#include "tests/support/PngFile.h"
 
 namespace lumeditor::ui {
 namespace {
@@ -42,99 +39,23 @@ using test::Rgba;
 constexpr int screenWidth = 800;
 constexpr int screenHeight = 600;
 
-// A pixel of a read-back screen, y growing downwards.
-Rgba pixelAt(const std::vector<std::uint8_t>& pixels, int x, int y) {
-    std::size_t row = static_cast<std::size_t>(screenHeight - 1 - y);
-    std::size_t i = (row * screenWidth + static_cast<std::size_t>(x)) * 4;
-    return {pixels[i], pixels[i + 1], pixels[i + 2], pixels[i + 3]};
-}
-
-// The editor's whole interface drawn on real OpenGL with the default project of one dimension
-// playing in it, as the program shows it after "New": the HDR pipeline renders the running
-// simulation, the interface root shows it in the scene window.
-class DefaultProjectScreenshot {
+// The editor's whole interface with the default project of one dimension playing in it, as
+// the program shows it after "New".
+class DefaultProjectScreenshot : public test::SceneScreenshot {
 public:
-    explicit DefaultProjectScreenshot(bool is3d, std::uint32_t frameWidth, std::uint32_t frameHeight) {
-        events::EventQueueRegistry::resetAll();
-        emberlume::test::loadCompiledLanguage();
-        emberlume::ComputeGraph::nodeFactory.registerBuiltInNodes();
-        if (emberlume::ImageEffectSettings::effectCollection.effectTypes().empty()) {
-            emberlume::ImageEffectSettings::loadEffectCollection();
-        }
+    DefaultProjectScreenshot(bool is3d, std::uint32_t frameWidth, std::uint32_t frameHeight)
+        : SceneScreenshot([=] { return defaultProject(is3d, frameWidth, frameHeight); }, screenWidth, screenHeight) {}
+
+    void save(const std::string& name) const { SceneScreenshot::save("scene-frames", name); }
+
+private:
+    static std::unique_ptr<project::EffectProject> defaultProject(bool is3d, std::uint32_t frameWidth,
+                                                                  std::uint32_t frameHeight) {
+        prepareProcess();
         project::EffectProjectFactory factory;
         factory.applicationDirectory(EMBERLUME_SHIPPED_DATA_DIR);
-        project = std::make_unique<project::EffectProject>(factory.createDefaultProject(frameWidth, frameHeight, is3d));
-        const emberlume::EffectAsset& asset = project->effectAsset();
-        pipeline = std::make_unique<rendering::HDREffectRenderingPipeline>(*gl.device, resources, threadPool);
-        pipeline->applyImageEffectSettings(asset.imageEffectSettings());
-        pipeline->applyRenderSettings(lumeditor::Application::sceneRenderSettings(asset.previewSettings(), 4096));
-        pipeline->rebuildMaterials(asset.effect());
-        runtime = std::make_unique<project::SceneRuntime>(asset, threadPool, clock);
-        root = std::make_unique<UserInterface>(*gl.window, *gl.device, resources, presets, settings, statistics);
-        root->effectRenderingPipeline(pipeline.get());
-        root->effectAsset(&asset, &project->effectCommandStack());
-        root->effectEngine(&runtime->effectEngine());
-        target = gl.createColorTarget(screenWidth, screenHeight);
+        return std::make_unique<project::EffectProject>(factory.createDefaultProject(frameWidth, frameHeight, is3d));
     }
-    ~DefaultProjectScreenshot() {
-        root.reset();
-        runtime.reset();
-        pipeline.reset();
-        events::EventQueueRegistry::resetAll();
-    }
-
-    // Lets the simulation run for the given seconds of wall time.
-    void play(double seconds) {
-        for (double t = 0.0; t < seconds; t += 0.1) {
-            clock.advance(0.1);
-            runtime->advance(1.0 / 60.0);
-        }
-    }
-
-    // One frame of the interface, drawn into the colour target and read back.
-    void draw() {
-        context.beginFrame();
-        root->display();
-        pixels = emberlume::test::renderImGuiFrame(gl, target, screenWidth, screenHeight);
-    }
-
-    void save(const std::string& name) const {
-        std::filesystem::create_directories("scene-frames");
-        emberlume::test::writeRgbaPng("scene-frames/" + name + ".png", screenWidth, screenHeight, pixels);
-    }
-
-    Rgba at(int x, int y) const { return pixelAt(pixels, x, y); }
-
-    // The scene image region as ImGui laid it out in the last frame.
-    ImRect imageRegion() const {
-        for (ImGuiWindow* window : GImGui->Windows) {
-            if (std::string(window->Name).find("###scene_view/scene_") != std::string::npos) {
-                return window->Rect();
-            }
-        }
-        ADD_FAILURE() << "no scene image region";
-        return ImRect();
-    }
-
-    const emberlume::EffectAsset& asset() const { return project->effectAsset(); }
-    const emberlume::EffectEngine& engine() const { return runtime->effectEngine(); }
-
-    emberlume::test::GlTestContext gl{screenWidth, screenHeight};
-    Context context{*gl.window, *gl.device};
-    rendering::GraphicsResourceCollection resources;
-    rendering::BuiltInMaterialRepository materials;
-    std::shared_ptr<emberlume::ThreadPool> threadPool = std::make_shared<emberlume::ThreadPool>(2);
-    assets::CachedAssetLoader<emberlume::EffectAsset> presets{
-        [](const std::filesystem::path&) -> emberlume::EffectAsset { throw std::runtime_error("no presets"); }};
-    settings::UserSettings settings;
-    performance::PerformanceStats statistics;
-    emberlume::test::ManualClock clock;
-    std::unique_ptr<project::EffectProject> project;
-    std::unique_ptr<rendering::HDREffectRenderingPipeline> pipeline;
-    std::unique_ptr<project::SceneRuntime> runtime;
-    std::unique_ptr<UserInterface> root;
-    emberlume::test::ColorTarget target;
-    std::vector<std::uint8_t> pixels;
 };
 
 // Where the overlays' camera puts the particles of the default emitter, as the scene window
@@ -174,11 +95,11 @@ double meanBrightness(const DefaultProjectScreenshot& screen, const std::vector<
 }
 
 // How much brighter the brightest of the three rows around y is in one picture than in another.
-int rowGain(const DefaultProjectScreenshot& with, const std::vector<std::uint8_t>& without, int x, float y) {
+int rowGain(const DefaultProjectScreenshot& with, const lumeditor::test::FramePixels& without, int x, float y) {
     int gain = -1000;
     for (int dy = -1; dy <= 1; ++dy) {
         int row = static_cast<int>(y) + dy;
-        gain = std::max(gain, with.at(x, row).brightness() - pixelAt(without, x, row).brightness());
+        gain = std::max(gain, with.at(x, row).brightness() - test::SceneScreenshot::pixelOf(without, x, row).brightness());
     }
     return gain;
 }
@@ -188,13 +109,13 @@ TEST(SceneWindowGlTest, TheDefaultProjectsPlayWhereTheCameraPutsThemInsideTheFra
         SCOPED_TRACE(is3d ? "3D" : "2D");
         // The same scene with a square preview (the same square scene texture) for comparison:
         // a frame border shows nowhere on it. One interface context exists at a time.
-        std::vector<std::uint8_t> square;
+        lumeditor::test::FramePixels square;
         {
             DefaultProjectScreenshot squareScreen(is3d, 512, 512);
             squareScreen.play(1.0);
             squareScreen.draw();
             squareScreen.draw();
-            square = squareScreen.pixels;
+            square = squareScreen.pixels();
         }
         DefaultProjectScreenshot screen(is3d, 512, 288);
         screen.play(1.0);

@@ -122,14 +122,14 @@ std::vector<Case> cases() {
 }
 
 // The share of the scene window's pixels that differ clearly between two screens.
-double changedShare(const SceneScreenshot& with, const std::vector<std::uint8_t>& without) {
+double changedShare(const SceneScreenshot& with, const lumeditor::test::FramePixels& without) {
     ImRect region = with.imageRegion();
     std::size_t changed = 0;
     std::size_t all = 0;
     for (int y = static_cast<int>(region.Min.y); y < static_cast<int>(region.Max.y); ++y) {
         for (int x = static_cast<int>(region.Min.x); x < static_cast<int>(region.Max.x); ++x) {
             test::Rgba a = with.at(x, y);
-            test::Rgba b = SceneScreenshot::pixelOf(without, with.width, with.height, x, y);
+            test::Rgba b = SceneScreenshot::pixelOf(without, x, y);
             int difference = std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b);
             changed += difference > clearDifference ? 1 : 0;
             ++all;
@@ -187,7 +187,7 @@ TEST(ShippedPresetsGlTest, EveryPresetIsPlainlyVisibleInsideTheFrameFromTheFirst
             hideParticleTypes(*screen.project, row.ownTypes, true);
             screen.draw();
             screen.draw();
-            const std::vector<std::uint8_t> withoutParticles = screen.pixels;
+            const lumeditor::test::FramePixels withoutParticles = screen.pixels();
             hideParticleTypes(*screen.project, row.ownTypes, false);
             screen.draw();
             screen.draw();

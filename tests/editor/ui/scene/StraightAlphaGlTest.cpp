@@ -199,13 +199,13 @@ TEST(StraightAlphaGlTest, SpritesKeepTheirColourAndOpacityUpToTheScreenAndTheFil
     for (const Background& background : backgrounds) {
         SCOPED_TRACE(background.name);
         const std::string tag = std::to_string(&background - backgrounds);
-        std::vector<std::uint8_t> withoutParticles;
+        lumeditor::test::FramePixels withoutParticles;
         {
             SceneScreenshot hidden(twoSprites(true, background), spriteScreenWidth, spriteScreenHeight);
             hidden.play(0.2);
             hidden.draw();
             hidden.draw();
-            withoutParticles = hidden.pixels;
+            withoutParticles = hidden.pixels();
         }
         SceneScreenshot screen(twoSprites(false, background), spriteScreenWidth, spriteScreenHeight);
         screen.play(0.2);
@@ -259,7 +259,7 @@ TEST(StraightAlphaGlTest, SpritesKeepTheirColourAndOpacityUpToTheScreenAndTheFil
             int x = static_cast<int>(point.x);
             int y = static_cast<int>(point.y);
             Rgba shown = screen.at(x, y);
-            Rgba under = SceneScreenshot::pixelOf(withoutParticles, spriteScreenWidth, spriteScreenHeight, x, y);
+            Rgba under = SceneScreenshot::pixelOf(withoutParticles, x, y);
             double a = expected.a / 255.0;
             auto over = [a](int colour, int below) {
                 return static_cast<int>(std::lround(colour * a + below * (1.0 - a)));
