@@ -135,7 +135,6 @@ glm::dvec3 straight(const glm::dvec4& c) {
     return c.a > 0.0 ? glm::dvec3(c) / c.a : glm::dvec3(0.0);
 }
 
-}
 
 TEST_F(ShaderOutput, ToneMappingReturnsStraightAlphaWithoutNaN) {
     Shader shader(device(), filled(ShaderSources::passthroughVertexShaderSource),
@@ -364,4 +363,6 @@ TEST_F(ShaderOutput, SpriteSheetFramesAndZeroDivisors) {
             expectColorNear(pixels[i], glm::dvec4(texelCentre.x, texelCentre.y, 0.0, 1.0), 1e-5);
         }
     }
+}
+
 }

@@ -99,7 +99,6 @@ std::vector<TypeRow> expectedTypes() {
     };
 }
 
-}
 
 TEST_F(ImageEffectCatalogue, HoldsTheNineteenTypesWithTheirParameters) {
     auto expected = expectedTypes();
@@ -165,4 +164,6 @@ TEST_F(ImageEffectCatalogue, PaletteCodeHoldsTheWholeBayerMatrix) {
         SCOPED_TRACE(row);
         EXPECT_NE(code.find(row), std::string::npos);
     }
+}
+
 }

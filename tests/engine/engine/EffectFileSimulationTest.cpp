@@ -57,7 +57,6 @@ protected:
 
 bool finite(const glm::dvec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
-}
 
 TEST_F(EffectFileSimulationTest, EveryValidFileSimulatesReproduciblyWithFiniteParticles) {
     for (const std::string& file : test::testDataFiles("valid", ".emfx")) {
@@ -108,4 +107,6 @@ TEST_F(EffectFileSimulationTest, ATypeIdThatNoTypeHoldsEmitsNothing) {
         }
     }
     EXPECT_TRUE(listed);
+}
+
 }

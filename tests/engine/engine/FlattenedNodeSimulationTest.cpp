@@ -80,7 +80,7 @@ using Shape = ParticleEmitter::Shape;
 struct Simulation {
     Effect effect;
     ParticleEmitter* emitter = nullptr;
-    id_t typeId;
+    id_t typeId{};
 };
 
 // One type of 40 particles emitted over the first second from an emitter of the given shape,

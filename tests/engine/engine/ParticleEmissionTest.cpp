@@ -65,7 +65,6 @@ protected:
     std::uint32_t capacity = 100;
 };
 
-}
 
 // --- primary emission ---
 
@@ -385,4 +384,6 @@ TEST_F(ParticleEmissionTest, AZeroDurationEmitterGivesFiniteParticles) {
         EXPECT_TRUE(std::isfinite(glm::length(p.position[i])));
         EXPECT_TRUE(std::isfinite(p.lifespan[i]));
     }
+}
+
 }

@@ -52,7 +52,6 @@ protected:
     EmissionSource source;
 };
 
-}
 
 // --- the number and order of draws ---
 
@@ -285,4 +284,6 @@ TEST_F(ParticleInitializationTest, InheritedVelocityBlendsTheSpeedsNotTheDirecti
         type.inheritedVelocity() = AnimatedProperty<double>(row.inherited);
         expectNear(initialize(true).velocity[0], glm::dvec3(0, row.speed, 0));
     }
+}
+
 }

@@ -52,7 +52,6 @@ protected:
     ParticleRuntimeId id{0, 0};
 };
 
-}
 
 TEST_P(ParticleModifierPipelineTest, RunsTheStagesInTheirOrderWithTheStepsTime) {
     ParticleCollection piped = variedParticles(64);
@@ -170,3 +169,5 @@ TEST_P(ParticleModifierPipelineTest, ForcesAndCollisionsRunBetweenAccelerationAn
 
 INSTANTIATE_TEST_SUITE_P(Dimensions, ParticleModifierPipelineTest, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "Effect3d" : "Effect2d"; });
+
+}

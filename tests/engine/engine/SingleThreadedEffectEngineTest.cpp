@@ -47,7 +47,6 @@ protected:
     SingleThreadedEffectEngine engine{effect, 50};
 };
 
-}
 
 // --- time and context ---
 
@@ -253,4 +252,6 @@ TEST_F(SingleThreadedEffectEngineTest, DegenerateSettingsNeitherThrowNorHang) {
         ASSERT_NO_THROW(engine.advance(1.0 / 60.0));
     }
     EXPECT_EQ(engine.particleCount(), 100u);
+}
+
 }

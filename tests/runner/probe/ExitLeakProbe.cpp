@@ -31,7 +31,7 @@ int takeChunksBeforeAPageStart() {
 
 // In a frame of its own, so that no live slot of main's frame still holds the address.
 [[gnu::noinline]] void dropABlock() {
-    void* volatile dropped = std::malloc(200);
+    [[maybe_unused]] void* volatile dropped = std::malloc(200);
     dropped = nullptr;
 }
 
