@@ -243,14 +243,27 @@ public:
         if (image == nullptr) {
             return pixels;
         }
-        pixels.reserve(static_cast<std::size_t>(width) * height * 4);
+        pixels.resize(static_cast<std::size_t>(width) * height * 4);
+        std::uint8_t* out = pixels.data();
+        // The test displays' 24-bit visual (32 bits a pixel, stored blue, green, red, unused) is
+        // read directly: the tests poll the screen often, and a call per pixel costs seconds in
+        // the sanitized build. Any other layout goes through Xlib.
+        const bool direct = image->bits_per_pixel == 32 && image->red_mask == 0xFF0000 && image->green_mask == 0xFF00 &&
+                            image->blue_mask == 0xFF && image->byte_order == LSBFirst;
         for (int row = 0; row < height; ++row) {
-            for (int column = 0; column < width; ++column) {
-                unsigned long pixel = XGetPixel(image, column, row);
-                pixels.push_back(static_cast<std::uint8_t>((pixel & image->red_mask) >> 16));
-                pixels.push_back(static_cast<std::uint8_t>((pixel & image->green_mask) >> 8));
-                pixels.push_back(static_cast<std::uint8_t>(pixel & image->blue_mask));
-                pixels.push_back(255);
+            const auto* line = reinterpret_cast<const std::uint8_t*>(image->data) + static_cast<std::size_t>(row) * image->bytes_per_line;
+            for (int column = 0; column < width; ++column, out += 4) {
+                if (direct) {
+                    out[0] = line[column * 4 + 2];
+                    out[1] = line[column * 4 + 1];
+                    out[2] = line[column * 4];
+                } else {
+                    const unsigned long pixel = XGetPixel(image, column, row);
+                    out[0] = static_cast<std::uint8_t>((pixel & image->red_mask) >> 16);
+                    out[1] = static_cast<std::uint8_t>((pixel & image->green_mask) >> 8);
+                    out[2] = static_cast<std::uint8_t>(pixel & image->blue_mask);
+                }
+                out[3] = 255;
             }
         }
         XDestroyImage(image);
