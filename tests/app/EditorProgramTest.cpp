@@ -75,12 +75,7 @@ TEST_F(EditorProgramTest, FirstStartOpensTheWindowAndClosingWritesPreferencesAnd
         ASSERT_EQ(height, 720);
         ASSERT_FALSE(pixels.empty());
         std::filesystem::create_directories("editor-frames");
-        std::vector<std::uint8_t> bottomFirst;
-        for (int row = height - 1; row >= 0; --row) {
-            auto begin = pixels.begin() + static_cast<std::ptrdiff_t>(row) * width * 4;
-            bottomFirst.insert(bottomFirst.end(), begin, begin + width * 4);
-        }
-        emberlume::test::writeRgbaPng("editor-frames/first-start.png", width, height, bottomFirst);
+        emberlume::test::writeTopFirstRgbaPng("editor-frames/first-start.png", width, height, pixels);
         auto at = [&](int x, int y) { return pixels.data() + (static_cast<std::size_t>(y) * width + x) * 4; };
         // The middle of the scene window shows the window background, not the cleared screen.
         const std::uint8_t* scene = at(480, 300);

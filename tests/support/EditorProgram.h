@@ -412,13 +412,8 @@ public:
         int width = 0;
         int height = 0;
         std::vector<std::uint8_t> pixels = screenshot(width, height);
-        std::vector<std::uint8_t> bottomFirst;
-        for (int row = height - 1; row >= 0; --row) {
-            auto begin = pixels.begin() + static_cast<std::ptrdiff_t>(row) * width * 4;
-            bottomFirst.insert(bottomFirst.end(), begin, begin + width * 4);
-        }
         std::filesystem::create_directories(path.parent_path());
-        emberlume::test::writeRgbaPng(path.string(), width, height, bottomFirst);
+        emberlume::test::writeTopFirstRgbaPng(path.string(), width, height, pixels);
     }
 
     std::string log() const { return platform::readTextFile(folder / "emberlume.log", platform::maxReadFileSize); }

@@ -99,14 +99,7 @@ public:
         if (path.has_parent_path()) {
             std::filesystem::create_directories(path.parent_path());
         }
-        // The PNG writer takes the bottom row first, as OpenGL reads them.
-        std::vector<std::uint8_t> bottomFirst(rgba.size());
-        const std::size_t stride = static_cast<std::size_t>(columns) * 4;
-        for (int row = 0; row < rows; ++row) {
-            std::copy_n(rgba.data() + static_cast<std::size_t>(row) * stride, stride,
-                        bottomFirst.data() + static_cast<std::size_t>(rows - 1 - row) * stride);
-        }
-        emberlume::test::writeRgbaPng(path.string(), columns, rows, bottomFirst);
+        emberlume::test::writeTopFirstRgbaPng(path.string(), columns, rows, rgba);
         return path;
     }
 
