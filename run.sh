@@ -4,11 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 
-./scripts/install-deps.sh
-
-build_dir=build/release
-cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DEMBERLUME_TESTS=OFF -DEMBERLUME_BENCHMARKS=ON
-cmake --build "$build_dir"
+./scripts/build-release.sh
 
 # The editor keeps its log, preferences and layout beside the executable, in the build folder.
-exec "$build_dir/editor/lumeditor" "$@"
+exec build/release/editor/lumeditor "$@"

@@ -14,8 +14,13 @@ std::string lowerCaseExtension(const std::filesystem::path& path) {
     return extension;
 }
 
+// Appended piece by piece: GCC 12 at -O3 takes a literal prepended to a temporary string for an
+// overlapping copy and warns (-Wrestrict) where there is none.
 std::string quotedPath(const std::filesystem::path& path) {
-    return "\"" + path.string() + "\"";
+    std::string quoted(1, '"');
+    quoted += path.string();
+    quoted += '"';
+    return quoted;
 }
 
 std::vector<std::uint8_t> readFileBytes(const std::filesystem::path& path, std::uint64_t maxBytes) {

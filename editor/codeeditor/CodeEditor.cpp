@@ -170,9 +170,9 @@ void CodeEditor::newLine() {
     const TextPosition start = std::min(selection.anchor, selection.cursor);
     const std::string& line = document.line(start.line);
     const std::string typed = line.substr(0, utf8::byteOffset(line, start.column));
-    std::string inserted = "\n" + typed.substr(0, typed.find_first_not_of(" \t") == std::string::npos
-                                                       ? typed.size()
-                                                       : typed.find_first_not_of(" \t"));
+    const std::size_t indentEnd = typed.find_first_not_of(" \t");
+    std::string inserted(1, '\n');
+    inserted.append(typed, 0, indentEnd == std::string::npos ? typed.size() : indentEnd);
     if (opensBlock(typed)) {
         inserted += indentUnit;
     }

@@ -36,7 +36,12 @@ constexpr std::size_t maxFileNameLength = 255;
 // then ".". Every temporary of one target starts with it.
 std::string temporaryPrefix(const std::filesystem::path& target) {
     const std::size_t room = maxFileNameLength - 2 - randomLength - (sizeof(temporaryMarker) - 1);
-    return "." + target.filename().string().substr(0, room) + ".";
+    // Appended piece by piece: GCC 12 at -O3 takes a literal prepended to a temporary string for
+    // an overlapping copy and warns (-Wrestrict) where there is none.
+    std::string prefix(1, '.');
+    prefix.append(target.filename().string(), 0, room);
+    prefix += '.';
+    return prefix;
 }
 
 bool isTemporaryName(const std::string& name, const std::string& prefix) {

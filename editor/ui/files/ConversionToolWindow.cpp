@@ -89,7 +89,10 @@ void ConversionToolWindow::convert() {
         // A target that can not be examined may exist: it is listed too.
         if (std::filesystem::symlink_status(target, error).type() != std::filesystem::file_type::not_found) {
             existingTargets.push_back(file);
-            names += (names.empty() ? "" : "\n") + file.filename().generic_string();
+            if (!names.empty()) {
+                names += '\n';
+            }
+            names += file.filename().generic_string();
         }
     }
     if (existingTargets.empty()) {
