@@ -1,35 +1,20 @@
 #include "tests/editor/rendering/GlslangReflection.h"
 
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "tests/support/ProcessRunner.h"
+#include "tests/support/ScratchFolder.h"
 
 namespace lumeditor::test {
 
 namespace {
 
 // One folder per test process, removed at exit.
-class ScratchFolder {
-public:
-    ScratchFolder()
-        : path(std::filesystem::temp_directory_path() / ("emberlume-rendering-" + std::to_string(getpid()))) {
-        std::filesystem::create_directories(path);
-    }
-    ~ScratchFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path, ignored);
-    }
-
-    std::filesystem::path path;
-};
-
 const std::filesystem::path& scratchFolder() {
-    static ScratchFolder folder;
-    return folder.path;
+    static const emberlume::test::ScratchFolder folder;
+    return folder.path();
 }
 
 // Lines such as "u_Pivot: offset 16, type 8b52, ..." and "ub_Global: offset -1, type

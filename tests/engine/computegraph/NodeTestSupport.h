@@ -1,21 +1,18 @@
 #pragma once
 
 #include <cmath>
-#include <limits>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "tests/engine/computegraph/TestNodes.h"
+#include "tests/support/NumberLimits.h"
 #include "engine/computegraph/ComputeGraph.h"
 
 namespace emberlume::test {
 
 using V = VariantValue;
-
-inline constexpr double nan = std::numeric_limits<double>::quiet_NaN();
-inline constexpr double inf = std::numeric_limits<double>::infinity();
 
 // One evaluation of a node type with the given inputs and the expected outputs.
 struct EvaluationCase {

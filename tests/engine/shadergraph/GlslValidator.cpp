@@ -11,6 +11,8 @@
 #include <sstream>
 #include <vector>
 
+#include "tests/support/ScratchFolder.h"
+
 extern char** environ;
 
 namespace emberlume::test {
@@ -18,29 +20,9 @@ namespace emberlume::test {
 namespace {
 
 // One scratch folder per process, removed at exit.
-class ScratchFolder {
-public:
-    ScratchFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "emberlume-glsl-XXXXXX").string();
-        std::vector<char> buffer(pattern.begin(), pattern.end());
-        buffer.push_back('\0');
-        if (mkdtemp(buffer.data()) != nullptr) {
-            path = buffer.data();
-        }
-    }
-    ~ScratchFolder() {
-        if (!path.empty()) {
-            std::error_code ignored;
-            std::filesystem::remove_all(path, ignored);
-        }
-    }
-
-    std::filesystem::path path;
-};
-
-std::filesystem::path scratchFolder() {
-    static ScratchFolder folder;
-    return folder.path;
+const std::filesystem::path& scratchFolder() {
+    static const ScratchFolder folder;
+    return folder.path();
 }
 
 std::string readFile(const std::filesystem::path& path) {
@@ -112,10 +94,7 @@ float distanceFade(float fragDepth, float cameraNear, float cameraFar, float tra
 
 GlslCheck compileFragmentShader(const std::string& source) {
     static int counter = 0;
-    auto folder = scratchFolder();
-    if (folder.empty()) {
-        return {false, "no scratch folder for shader sources"};
-    }
+    const std::filesystem::path& folder = scratchFolder();
     std::string stem = "material" + std::to_string(counter++);
     auto sourcePath = folder / (stem + ".frag");
     auto logPath = folder / (stem + ".log");

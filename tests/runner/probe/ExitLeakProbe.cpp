@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "tests/runner/probe/DroppedBlock.h"
+
 namespace {
 
 constexpr std::size_t blockSize = 3 * sizeof(void*);
@@ -29,11 +31,6 @@ int takeChunksBeforeAPageStart() {
     return maximumTaken;
 }
 
-// In a frame of its own, so that no live slot of main's frame still holds the address.
-[[gnu::noinline]] void dropABlock() {
-    [[maybe_unused]] void* volatile dropped = std::malloc(200);
-    dropped = nullptr;
-}
 
 }
 
@@ -61,7 +58,7 @@ int main(int argc, char** argv) {
     std::printf("thread-local block at page offset %#zx\n", static_cast<std::size_t>(offset));
     slots[1] = std::malloc(100);
     if (argc > 2 && std::strcmp(argv[2], "leak") == 0) {
-        dropABlock();
+        emberlume::test::dropABlock(200);
         std::printf("dropped a block of 200 bytes\n");
     }
     std::fflush(stdout);
