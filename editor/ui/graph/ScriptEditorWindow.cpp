@@ -18,6 +18,8 @@
 #include "editor/localization/LocalizedString.h"
 #include "editor/platform/FileUtilities.h"
 #include "editor/platform/SystemPaths.h"
+#include "editor/property/EffectPropertyMetadata.h"
+#include "editor/property/KeyframeValueRange.h"
 #include "editor/ui/Icons.h"
 #include "editor/ui/ImGuiWidgetUtil.h"
 #include "editor/util/Constants.h"
@@ -52,14 +54,24 @@ std::vector<double> samplePositions(std::uint32_t keyframeCount) {
     return positions;
 }
 
+// The range a typed keyframe value of the property is held to.
+property::KeyframeValueRange valueRange(property::EffectPropertyId id) {
+    const auto found = property::EffectPropertyMetadata::properties.find(id);
+    if (found == property::EffectPropertyMetadata::properties.end()) {
+        return {-constants::largestFloat, constants::largestFloat};
+    }
+    return property::KeyframeValueRange::of(id, found->second);
+}
+
 template <typename T>
-T valueOf(const double* components) {
+T valueOf(const double* components, const property::KeyframeValueRange& range) {
+    const auto held = [&](double value) { return std::clamp(value, range.minimum, range.maximum); };
     if constexpr (std::is_same_v<T, double>) {
-        return components[0];
+        return held(components[0]);
     } else {
         T value;
         for (int index = 0; index < T::length(); ++index) {
-            value[index] = components[index];
+            value[index] = held(components[index]);
         }
         return value;
     }
@@ -200,12 +212,13 @@ void ScriptEditorWindow::finishScript(const scripting::ScriptReply& reply) {
     }
     try {
         property::KeyframeCurveVariant curve = emptyCurve(pending.components);
+        const property::KeyframeValueRange range = valueRange(pending.propertyId);
         for (std::size_t sample = 0; sample < pending.positions.size(); ++sample) {
             const double* components = reply.values.data() + sample * pending.components;
             std::visit(
                 [&](auto& typed) {
                     using Value = std::decay_t<decltype(typed.at(0.0))>;
-                    typed.addPoint(pending.positions[sample], valueOf<Value>(components));
+                    typed.addPoint(pending.positions[sample], valueOf<Value>(components, range));
                 },
                 curve);
         }

@@ -21,8 +21,8 @@ namespace lumeditor::ui {
 
 // Generates the keyframes of one animated property from a Lua script: the script returns one
 // to four numbers for the global `t` (0 to 1, the position in the object's life), Apply samples
-// it and sends the curve as one keyframe edit. Lua errors are shown as error markers on the
-// script's lines.
+// it and sends the curve, its values held to the property's range as typed values are, as one
+// keyframe edit. Lua errors are shown as error markers on the script's lines.
 //
 // Apply runs the script in the script runner, a process of its own (scripting::ScriptProcess),
 // so the window goes on drawing while a script runs, and no script can keep the editor

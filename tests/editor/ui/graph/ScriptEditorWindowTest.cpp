@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "editor/controller/NodeController.h"
+#include "editor/controller/ParticleTypeController.h"
 #include "editor/controller/PropertyUpdateController.h"
 #include "editor/events/ErrorEvent.h"
 #include "editor/events/EventChannel.h"
@@ -477,6 +478,7 @@ protected:
 
     controller::PropertyUpdateController updates{state};
     controller::NodeController nodes{state};
+    controller::ParticleTypeController types{state};
     ScriptEditorWindow window{{}, lumeditor::test::builtScriptRunner()};
 };
 
@@ -496,6 +498,43 @@ TEST_F(ScriptEditorProjectTest, ApplyBecomesOneUndoableKeyframeEdit) {
     EXPECT_EQ(keyframes.points()[4].value, glm::dvec3(1.0, 0.0, 0.5));
     project().undo();
     EXPECT_EQ(controller::test::json(asset()), before);
+}
+
+// A value a script gives is held to its property's range as a typed one is: a negative
+// lifespan was stored (and the effect saved opened as an empty one), and a particle number far
+// past its maximum of 1000 made every frame take seconds.
+TEST_F(ScriptEditorProjectTest, ScriptedValuesAreStoredWithinThePropertysRange) {
+    struct Row {
+        std::string name;
+        EffectPropertyId property;
+        std::string script;
+        double expected;
+    };
+    const std::vector<Row> rows = {
+        {"negative lifespan", EffectPropertyId::particleLifespan, "return -1 - t", 0.0},
+        {"lifespan within the range", EffectPropertyId::particleLifespan, "return 2.5", 2.5},
+        {"particle number past its maximum", EffectPropertyId::particleNumber, "return 1e5", 1000.0},
+        {"particle number within the range", EffectPropertyId::particleNumber, "return 40", 40.0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        openSample();
+        const emberlume::id_t type = asset().effect().particleTypes().begin()->id();
+        window.set(EffectObjectId(type, EffectObjectType::particleType), row.property, 1);
+        window.editor().text(row.script);
+        window.keyframeCount(2);
+        ASSERT_TRUE(lumeditor::test::applyAndWait(window).ended);
+        types.dispatch();
+        ASSERT_TRUE(errors.empty()) << errors.front().title << ": " << errors.front().message;
+        ASSERT_EQ(undoCount(), 1u);
+        const auto& particleType = asset().effect().particleTypes().at(type);
+        const auto& stored =
+            row.property == EffectPropertyId::particleLifespan ? particleType.lifespan() : particleType.count();
+        ASSERT_EQ(stored.keyframes().points().size(), 3u);
+        for (const auto& point : stored.keyframes().points()) {
+            EXPECT_EQ(point.value, row.expected);
+        }
+    }
 }
 
 }

@@ -310,6 +310,11 @@ TEST_F(ScriptEditorWindowUiTest, OrdinaryScriptsGiveLuasOwnResultsWithinThePrope
         {"a table whose border is 2^40", EffectPropertyId::particleLifespan, 1,
          "local x = {} for k = 40, 0, -1 do x[2^k] = k end\nreturn #x"},
         {"globals live across the samples", EffectPropertyId::particleLifespan, 1, "n = (n or 0) + 1\nreturn n"},
+        // Held to the range.
+        {"a negative lifespan is held at 0", EffectPropertyId::particleLifespan, 1, "return -1 - t", 0.0},
+        {"a particle number past its maximum is held at 1000", EffectPropertyId::particleNumber, 1, "return 1e5", 0.0,
+         1000.0},
+        {"a position held to single precision", EffectPropertyId::particlePosition, 3, "return -1e300, 1e300, -2"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
