@@ -10,6 +10,7 @@
 #include "editor/scripting/ScriptProcess.h"
 #include "editor/util/Constants.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/ProcessRunner.h"
 #include "tests/support/ScratchFolder.h"
 
 namespace lumeditor::scripting {
@@ -73,6 +74,15 @@ TEST(ScriptProcessTest, ARunnerStillRunningIsEndedAndReapedWithItsProcess) {
         EXPECT_EQ(emberlume::test::childProcesses().size(), 1u);
     }
     EXPECT_TRUE(emberlume::test::childProcesses().empty());
+}
+
+// Another program the editor starts meanwhile (a folder opened with the desktop's opener) gets
+// no end of the channel, which would keep the runner's reply from ever ending.
+TEST(ScriptProcessTest, OtherProgramsDoNotInheritTheChannel) {
+    ScriptProcess process(builtRunner(), requestOf("while true do end", std::chrono::milliseconds(3000)));
+    const emberlume::test::ProcessResult listing = emberlume::test::runProcess({"ls", "-l", "/proc/self/fd"});
+    ASSERT_EQ(listing.exitCode, 0) << listing.output;
+    EXPECT_EQ(listing.output.find("socket:"), std::string::npos) << listing.output;
 }
 
 // Whatever a runner does, the editor never waits on it: a runner that never answers, answers

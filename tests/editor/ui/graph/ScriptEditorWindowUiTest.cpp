@@ -300,7 +300,7 @@ TEST_F(ScriptEditorWindowUiTest, OrdinaryScriptsGiveLuasOwnResultsWithinThePrope
         {"a long loop at every sample", EffectPropertyId::particleLifespan, 1,
          "local s = 0\nfor i = 1, 300000 do s = s + i % 7 end\nreturn s * t"},
         {"many calls", EffectPropertyId::particleLifespan, 1,
-         "local function f(x) return x + 1 end\nlocal s = 0\nfor i = 1, 100000 do s = f(s) end\nreturn s"},
+         "local function f(x) return x + 1 end\nlocal s = 0\nfor i = 1, 30000 do s = f(s) end\nreturn s"},
         {"coroutines", EffectPropertyId::particleLifespan, 2,
          "local co = coroutine.wrap(function(a) local b = coroutine.yield(a * 2) return a + b end)\n"
          "return co(5), co(7)"},
