@@ -54,6 +54,7 @@ export MESA_SHADER_CACHE_DISABLE=true
 # log, preferences and layout there: a folder of its own.
 work=$(mktemp -d "${TMPDIR:-/tmp}/emberlume-soak.XXXXXX")
 cp "$program" "$work/lumeditor"
+cp "$build_dir/editor/lumeditor-script-runner" "$work/"
 cp "$build_dir/editor/languages.csv" "$work/"
 cp -r data/. "$work/"
 cp "$effect" "$work/soak.emfx"

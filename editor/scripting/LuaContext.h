@@ -4,7 +4,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
-#include <vector>
 
 struct lua_State;
 struct lua_Debug;
@@ -16,26 +15,21 @@ namespace lumeditor::scripting {
 //
 // Scripts come from effect files and the user, so the interpreter is a sandbox: only the base
 // library (without dofile, loadfile and load), coroutine, math, string, table and utf8 are
-// opened, text chunks only; every run stops after an instruction budget, which counts the
-// instructions of every coroutine of the run together, and after a time limit, so that the
-// editor never waits long on a script; the interpreter's memory is bounded by its allocator.
-// The few library functions whose work no hook can interrupt (a loop in C, the pattern
-// matcher's backtracking, a finalizer, which runs without hooks) are checked as they are
-// called and refused when that work could be unbounded.
+// opened, text chunks only; the interpreter's memory is bounded by its allocator, and a run
+// of Lua code stops soon after its time limit. Work that no hook sees (a loop in a library
+// function, the pattern matcher's backtracking, a finalizer) is not bounded here: the editor
+// runs scripts in a process of their own, which it ends when it passes the limit.
 class LuaContext {
 public:
     struct Limits {
-        // Virtual-machine instructions one run may execute (counted in steps of a thousand).
-        std::uint64_t instructions = 20'000'000;
         std::size_t memoryBytes = std::size_t{64} << 20;
-        // Whether every run gets the whole budget afresh. A caller that runs one script many
-        // times for one result (keyframes sampled at a hundred points) shares one budget
-        // across the runs instead, so the result as a whole stays bounded.
-        bool budgetPerRun = true;
-        // Wall-clock time one run may take (all runs together with a shared budget). Checked at
-        // every call of a function and every hook interval; a library function called then is
-        // bounded on its own, so a run ends soon after.
+        // Wall-clock time one run may take (all runs together when they share it), checked
+        // every thousand instructions of Lua code.
         std::chrono::milliseconds time{3000};
+        // Whether every run gets the whole time afresh. A caller that runs one script many
+        // times for one result (keyframes sampled at a hundred points) shares one time across
+        // the runs instead, so the result as a whole stays bounded.
+        bool timePerRun = true;
     };
 
     // Throws "Lua context error" when the interpreter can not be created.
@@ -49,9 +43,9 @@ public:
 
     // Compiles `script` as one chunk named after its text and calls it without arguments,
     // asking for exactly `resultCount` results (missing ones are nil, extra ones dropped),
-    // which stay on the stack, the first deepest. A compile error, a run-time error, the
-    // instruction budget, the time limit, a refused library call or the memory bound raise a std::runtime_error with the Lua message
-    // (chunk name and line); the stack is then as before the call.
+    // which stay on the stack, the first deepest. A compile error, a run-time error, the time
+    // limit or the memory bound raise a std::runtime_error with the Lua message (chunk name
+    // and line; the memory bound's names the limit); the stack is then as before the call.
     void loadAndRunScript(const std::string& script, std::int32_t resultCount);
 
     // Sets the global `name` to `value` in protected mode and without the metamethods of the
@@ -63,40 +57,29 @@ public:
     // The value on top of the stack as text, popped; empty when the stack is empty.
     std::string lastError();
 
+    // What a script that ran past `time` is told.
+    static std::string timeLimitMessage(std::chrono::milliseconds time);
+
     std::size_t allocatedBytes() const { return allocated; }
 
 private:
-    using LibraryFunction = int (*)(lua_State*);
-    // The library functions checked as they are called.
-    enum class Guarded { repeat, find, match, gmatch, gsub, setMetatable, tableInsert, tableRemove, tableMove };
-    struct GuardedFunction {
-        LibraryFunction function;
-        Guarded kind;
-    };
-
     static void* allocate(void* context, void* block, std::size_t oldSize, std::size_t newSize) noexcept;
     static void watchRun(lua_State* state, lua_Debug* debug);
     static void watch(lua_State* state, int interval);
     static int openSandbox(lua_State* state);
-    static int createCountedCoroutine(lua_State* state);
     static int rawSetGlobal(lua_State* state);
-    void rememberGuarded(lua_State* state, const char* library, const char* name, Guarded kind);
-    // Adds `instructions` to the run's count; false once the count is past the budget.
-    bool charge(lua_State* state, std::uint64_t instructions);
     // False once the run is past its time limit.
     bool inTime(lua_State* state);
-    // When the function being called is a guarded one whose arguments ask for unbounded work,
-    // pushes the reason and returns true.
-    bool refuseCall(lua_State* state, lua_Debug* debug) const;
+    // The error on top of the stack, popped, as the text a failed call raises.
+    std::string failure(int status);
 
     Limits limits;
+    std::string timeLimitText;
     std::size_t allocated = 0;
-    std::uint64_t executed = 0;
     std::chrono::steady_clock::time_point deadline;
     bool timedOut = false;
-    // Set once the counting hook is installed; a shared budget keeps its count from then on.
-    bool counting = false;
-    std::vector<GuardedFunction> guarded;
+    // Set once the first run started the clock; a shared time keeps its deadline from then on.
+    bool clockStarted = false;
     lua_State* luaState = nullptr;
 };
 

@@ -221,6 +221,8 @@ void UserInterface::display() {
         windowFocusPending = false;
     }
     materialEditorWindow.display();
+    // Before the window draws: it may have been closed, which ends its script.
+    scriptEditorWindow.update();
     scriptEditorWindow.display();
     displayScriptFileDialog();
     renderWindow.display();
@@ -560,6 +562,8 @@ void UserInterface::effectAsset(const emberlume::EffectAsset* asset,
     computeGraphWindow.effectAsset(asset);
     // It edits a material of the previous project.
     materialEditorWindow.close();
+    // Its script's keyframes are for an object of the previous project.
+    scriptEditorWindow.stopScript();
     // The window reads the settings until the next hand-over: none once the project is gone.
     imageEffectWindow.imageEffectSettings(asset != nullptr ? &asset->imageEffectSettings() : nullptr);
     if (asset != nullptr && !asset->effect().sceneGraph().nodes().empty()) {

@@ -48,6 +48,8 @@ inline constexpr char filenameLog[] = "emberlume.log";
 inline constexpr char filenamePreferences[] = "preferences.json";
 inline constexpr char filenameLanguages[] = "languages.csv";
 inline constexpr char filenameLayout[] = "layout.ini";
+// The program that runs keyframe scripts (editor/scripting/runner), built beside the editor.
+inline constexpr char filenameScriptRunner[] = "lumeditor-script-runner";
 inline constexpr char directoryLicenses[] = "licenses/";
 inline constexpr char directoryMaterials[] = "materials/";
 inline constexpr char directoryPalettes[] = "palettes/";

@@ -37,10 +37,7 @@ const std::vector<std::string> dockedWindowIds = {
 class EditorProgramTest : public ::testing::Test {
 protected:
     EditorProgramTest() {
-        std::filesystem::path built = EMBERLUME_EDITOR_BINARY_DIR;
-        std::filesystem::copy_file(built / "lumeditor", folder / "lumeditor");
-        std::filesystem::copy_file(built / "languages.csv", folder / "languages.csv");
-        std::filesystem::copy(EMBERLUME_EDITOR_DATA_DIR, folder.path(), std::filesystem::copy_options::recursive);
+        lumeditor::test::copyEditorInto(folder.path());
     }
 
     emberlume::test::ScratchFolder folder{"editor-program"};

@@ -56,10 +56,7 @@ std::vector<int> answerButtons(const Screen& screen, const Box& dialog, std::siz
 class EditorSessionTest : public ::testing::Test {
 protected:
     EditorSessionTest() {
-        std::filesystem::path built = EMBERLUME_EDITOR_BINARY_DIR;
-        std::filesystem::copy_file(built / "lumeditor", folder / "lumeditor");
-        std::filesystem::copy_file(built / "languages.csv", folder / "languages.csv");
-        std::filesystem::copy(EMBERLUME_EDITOR_DATA_DIR, folder.path(), std::filesystem::copy_options::recursive);
+        lumeditor::test::copyEditorInto(folder.path());
         std::filesystem::copy_file(std::filesystem::path(EMBERLUME_TEST_DATA_DIR) / "valid" / "scene_all_nodes.emfx",
                                    folder / "sparks.emfx");
     }

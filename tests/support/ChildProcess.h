@@ -4,8 +4,13 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
+#include <sstream>
 #include <string>
+#include <vector>
 
 namespace emberlume::test {
 
@@ -40,6 +45,43 @@ inline ChildOutcome runInChild(const std::function<void()>& body, unsigned timeo
     outcome.exitStatus = outcome.exited ? WEXITSTATUS(status) : -1;
     outcome.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
     return outcome;
+}
+
+// A process this one started that is still there: running, or ended and not yet reaped (a
+// zombie, state Z).
+struct ChildEntry {
+    pid_t pid = 0;
+    // The program's name as the system keeps it, at most 15 characters.
+    std::string name;
+    char state = '?';
+};
+
+// The processes whose parent is this one, read from /proc.
+inline std::vector<ChildEntry> childProcesses() {
+    std::vector<ChildEntry> children;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+        const std::string pidText = entry.path().filename().string();
+        if (pidText.find_first_not_of("0123456789") != std::string::npos) {
+            continue;
+        }
+        std::ifstream file(entry.path() / "stat");
+        std::string stat((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        // "pid (name) state ppid ...": the name may hold blanks and parentheses.
+        const std::size_t open = stat.find('(');
+        const std::size_t close = stat.rfind(')');
+        if (open == std::string::npos || close == std::string::npos || close < open) {
+            continue;
+        }
+        std::istringstream rest(stat.substr(close + 1));
+        char state = '?';
+        long parent = 0;
+        if (rest >> state >> parent && parent == static_cast<long>(getpid())) {
+            const std::string name = stat.substr(open + 1, close - open - 1);
+            children.push_back({static_cast<pid_t>(std::stol(pidText)), name, state});
+        }
+    }
+    return children;
 }
 
 }

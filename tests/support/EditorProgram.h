@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "editor/platform/FileUtilities.h"
+#include "editor/util/Constants.h"
 #include "tests/support/PngFile.h"
 #include "tests/support/ProcessRunner.h"
 
@@ -37,10 +38,11 @@ using namespace std::chrono_literals;
 inline constexpr std::chrono::seconds slowStart{180};
 
 // The built editor with what it reads beside it, copied into `folder`: the executable, the
-// languages table and the data folders.
+// script runner it starts, the languages table and the data folders.
 inline void copyEditorInto(const std::filesystem::path& folder) {
     std::filesystem::path built = EMBERLUME_EDITOR_BINARY_DIR;
     std::filesystem::copy_file(built / "lumeditor", folder / "lumeditor");
+    std::filesystem::copy_file(built / constants::filenameScriptRunner, folder / constants::filenameScriptRunner);
     std::filesystem::copy_file(built / "languages.csv", folder / "languages.csv");
     std::filesystem::copy(EMBERLUME_EDITOR_DATA_DIR, folder, std::filesystem::copy_options::recursive);
 }

@@ -1,23 +1,25 @@
 #include "editor/ui/graph/ScriptEditorWindow.h"
 
-#include <lua.hpp>
-
 #include <algorithm>
 #include <array>
-#include <cmath>
+#include <exception>
 #include <limits>
-#include <stdexcept>
 #include <string_view>
+#include <type_traits>
 #include <variant>
 
 #include <imgui.h>
 
 #include "editor/codeeditor/CodeFont.h"
+#include "editor/codeeditor/Utf8.h"
 #include "editor/events/ErrorEvent.h"
 #include "editor/events/EventHandlerQueue.h"
 #include "editor/events/PropertyNotificationEvents.h"
 #include "editor/localization/LocalizedString.h"
 #include "editor/platform/FileUtilities.h"
+#include "editor/platform/SystemPaths.h"
+#include "editor/property/EffectPropertyMetadata.h"
+#include "editor/property/KeyframeValueRange.h"
 #include "editor/ui/Icons.h"
 #include "editor/ui/ImGuiWidgetUtil.h"
 #include "editor/util/Constants.h"
@@ -41,53 +43,49 @@ property::KeyframeCurveVariant emptyCurve(std::uint32_t count) {
     }
 }
 
-// The 1-based line of the last "return" of the script, where its results come from; 1 when
-// there is none.
-std::uint32_t returningLine(const std::string& script) {
-    std::uint32_t line = 1;
-    std::uint32_t found = 1;
-    std::size_t lineStart = 0;
-    while (lineStart <= script.size()) {
-        const std::size_t lineEnd = std::min(script.find('\n', lineStart), script.size());
-        if (std::string_view(script).substr(lineStart, lineEnd - lineStart).find("return") != std::string_view::npos) {
-            found = line;
-        }
-        lineStart = lineEnd + 1;
-        ++line;
+// The positions are summed step by step, as the keyframe count always gave them: for some
+// counts the sum passes 1 before the last step (N = 20 ends at 0.95, where i / N would end at
+// 1). Intended: scripts written for it keep their keyframes.
+std::vector<double> samplePositions(std::uint32_t keyframeCount) {
+    std::vector<double> positions;
+    for (double t = 0.0; t <= 1.0; t += 1.0 / static_cast<double>(keyframeCount)) {
+        positions.push_back(t);
     }
-    return found;
+    return positions;
 }
 
-// The script's results on the stack as the components of one value; Lua's conversion to a
-// number, 0 for anything else. A NaN or infinity would make the effect file unreadable.
-std::array<double, 4> readResults(lua_State* state, std::uint32_t count, double t, const std::string& script) {
-    std::array<double, 4> values{};
-    for (std::uint32_t index = 0; index < count; ++index) {
-        int isNumber = 0;
-        const lua_Number value = lua_tonumberx(state, static_cast<int>(index) - static_cast<int>(count), &isNumber);
-        values[index] = isNumber != 0 ? static_cast<double>(value) : 0.0;
-        if (!std::isfinite(values[index])) {
-            lua_settop(state, 0);
-            throw std::runtime_error("[string]:" + std::to_string(returningLine(script)) + ": result " +
-                                     std::to_string(index + 1) + " at t = " + std::to_string(t) +
-                                     " is not a finite number");
-        }
+// The range a typed keyframe value of the property is held to.
+property::KeyframeValueRange valueRange(property::EffectPropertyId id) {
+    const auto found = property::EffectPropertyMetadata::properties.find(id);
+    if (found == property::EffectPropertyMetadata::properties.end()) {
+        return {-constants::largestFloat, constants::largestFloat};
     }
-    lua_settop(state, 0);
-    return values;
+    return property::KeyframeValueRange::of(id, found->second);
 }
 
 template <typename T>
-T valueOf(const std::array<double, 4>& values) {
+T valueOf(const double* components, const property::KeyframeValueRange& range) {
+    const auto held = [&](double value) { return std::clamp(value, range.minimum, range.maximum); };
     if constexpr (std::is_same_v<T, double>) {
-        return values[0];
+        return held(components[0]);
     } else {
         T value;
         for (int index = 0; index < T::length(); ++index) {
-            value[index] = values[static_cast<std::size_t>(index)];
+            value[index] = held(components[index]);
         }
         return value;
     }
+}
+
+// The first line of an error, cut to `length` characters.
+std::string shownError(const std::string& message, std::size_t length) {
+    std::string line = codeeditor::utf8::sanitize(std::string_view(message).substr(0, message.find('\n')));
+    const std::size_t end = codeeditor::utf8::byteOffset(line, length);
+    if (end < line.size()) {
+        line.resize(end);
+        line += "...";
+    }
+    return line;
 }
 
 bool tooltipIconButton(const char* icon, const char* id, const char* tooltipKey, bool enabled) {
@@ -129,11 +127,16 @@ ScriptEditorWindow::ErrorMessage ScriptEditorWindow::ErrorMessage::fromLua(const
     return ErrorMessage(text.substr(messageStart + 2), static_cast<std::uint32_t>(line));
 }
 
-ScriptEditorWindow::ScriptEditorWindow(scripting::LuaContext::Limits limits)
+ScriptEditorWindow::ScriptEditorWindow(scripting::ScriptLimits limits, std::filesystem::path runner)
     : Window(constants::windowIdScriptEditorWindow, "title_scripteditor", icons::consoleLine, 0, true),
-      scriptLimits(limits) {
-    // One budget for the whole Apply, however many keyframes it samples.
-    scriptLimits.budgetPerRun = false;
+      scriptLimits(limits), runnerPath(std::move(runner)) {}
+
+std::filesystem::path ScriptEditorWindow::defaultRunner() {
+    const std::filesystem::path executable = platform::executablePath();
+    if (executable.empty()) {
+        return {};
+    }
+    return executable.parent_path() / constants::filenameScriptRunner;
 }
 
 void ScriptEditorWindow::set(const property::EffectObjectId& object, property::EffectPropertyId property,
@@ -159,36 +162,77 @@ void ScriptEditorWindow::keyframeCount(std::uint32_t count) {
 }
 
 void ScriptEditorWindow::applyScript() {
+    stopScript();
     if (components < 1 || components > 4) {
         codeEditor.errorMarkers({});
         return;
     }
+    scripting::ScriptRequest request;
+    request.componentCount = components;
+    request.positions = samplePositions(numKeyframes);
+    request.script = codeEditor.text();
+    request.limits = scriptLimits;
+    if (request.script.size() > scripting::maxScriptBytes) {
+        showError("The script holds " + std::to_string(request.script.size()) + " bytes, more than the limit of " +
+                  std::to_string(scripting::maxScriptBytes) + " bytes of a script run");
+        return;
+    }
     try {
-        scripting::LuaContext lua(scriptLimits);
-        lua_State* state = lua.state();
-        const std::string script = codeEditor.text();
-        property::KeyframeCurveVariant curve = emptyCurve(components);
-        // The positions are summed step by step, as the keyframe count always gave them: for
-        // some counts the sum passes 1 before the last step (N = 20 ends at 0.95, where i / N
-        // would end at 1). Intended: scripts written for it keep their keyframes.
-        for (double t = 0.0; t <= 1.0; t += 1.0 / static_cast<double>(numKeyframes)) {
-            lua.setGlobal("t", t);
-            lua.loadAndRunScript(script, static_cast<std::int32_t>(components));
-            const std::array<double, 4> values = readResults(state, components, t, script);
+        running = std::make_unique<scripting::ScriptProcess>(runnerPath, request);
+    } catch (const std::exception& error) {
+        showError(error.what());
+        return;
+    }
+    pending = PendingApply{objectId, propertyId, components, std::move(request.positions)};
+}
+
+void ScriptEditorWindow::update() {
+    if (!running) {
+        return;
+    }
+    if (!isOpen()) {
+        stopScript();
+        return;
+    }
+    if (!running->poll()) {
+        return;
+    }
+    const scripting::ScriptReply reply = running->reply();
+    running.reset();
+    finishScript(reply);
+}
+
+void ScriptEditorWindow::stopScript() { running.reset(); }
+
+// The values come back checked: as many as were asked for, every one finite.
+void ScriptEditorWindow::finishScript(const scripting::ScriptReply& reply) {
+    if (reply.failed) {
+        showError(reply.error);
+        return;
+    }
+    try {
+        property::KeyframeCurveVariant curve = emptyCurve(pending.components);
+        const property::KeyframeValueRange range = valueRange(pending.propertyId);
+        for (std::size_t sample = 0; sample < pending.positions.size(); ++sample) {
+            const double* components = reply.values.data() + sample * pending.components;
             std::visit(
                 [&](auto& typed) {
                     using Value = std::decay_t<decltype(typed.at(0.0))>;
-                    typed.addPoint(t, valueOf<Value>(values));
+                    typed.addPoint(pending.positions[sample], valueOf<Value>(components, range));
                 },
                 curve);
         }
         events::EventHandlerQueue<KeyframesUpdatedEvent>::instance().broadcast(
-            KeyframesUpdatedEvent{objectId, propertyId, curve, true});
+            KeyframesUpdatedEvent{pending.objectId, pending.propertyId, curve, true});
         codeEditor.errorMarkers({});
     } catch (const std::exception& error) {
-        const ErrorMessage message = ErrorMessage::fromLua(error.what());
-        codeEditor.errorMarkers({{message.line, message.message}});
+        showError(error.what());
     }
+}
+
+void ScriptEditorWindow::showError(const std::string& text) {
+    const ErrorMessage message = ErrorMessage::fromLua(text);
+    codeEditor.errorMarkers({{message.line, shownError(message.message, maxShownErrorLength)}});
 }
 
 ScriptEditorWindow::FileRequest ScriptEditorWindow::takeFileRequest() {

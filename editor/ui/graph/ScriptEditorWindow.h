@@ -1,14 +1,18 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "editor/codeeditor/CodeEditor.h"
 #include "editor/property/EffectObjectId.h"
 #include "editor/property/EffectPropertyId.h"
-#include "editor/scripting/LuaContext.h"
+#include "editor/scripting/ScriptMessages.h"
+#include "editor/scripting/ScriptProcess.h"
 #include "editor/ui/Window.h"
 
 struct ImFont;
@@ -17,12 +21,19 @@ namespace lumeditor::ui {
 
 // Generates the keyframes of one animated property from a Lua script: the script returns one
 // to four numbers for the global `t` (0 to 1, the position in the object's life), Apply samples
-// it and sends the curve as one keyframe edit. Lua errors are shown as error markers on the
-// script's lines.
+// it and sends the curve, its values held to the property's range as typed values are, as one
+// keyframe edit. Lua errors are shown as error markers on the script's lines.
 //
-// The user-interface root calls `set` when the keyframe editor asks for the script editor,
-// `reloadFont` on a change of the interface scale, and answers `fileRequest` with a file
-// dialog whose chosen path it hands to `loadScript` or `saveScript`.
+// Apply runs the script in the script runner, a process of its own (scripting::ScriptProcess),
+// so the window goes on drawing while a script runs, and no script can keep the editor
+// waiting: one that passes its time or memory ends with an error that names the limit. The
+// result is taken when the run ends; a new Apply, a closed window or another project ends a
+// run still going.
+//
+// The user-interface root calls `update` every frame, `set` when the keyframe editor asks for
+// the script editor, `stopScript` when another project comes, `reloadFont` on a change of the
+// interface scale, and answers `fileRequest` with a file dialog whose chosen path it hands to
+// `loadScript` or `saveScript`.
 class ScriptEditorWindow final : public Window {
 public:
     static constexpr std::uint32_t minNumKeyframes = 1;
@@ -33,6 +44,9 @@ public:
     static constexpr float openingHeight = 26.0f;
     // A keyframe script is a few lines; a file far larger is not one.
     static constexpr std::uint64_t maxScriptFileSize = std::uint64_t{1} << 20;
+    // An error is shown by its first line, cut to this many characters: a script can raise an
+    // error of many megabytes, which would be drawn every frame.
+    static constexpr std::size_t maxShownErrorLength = 300;
 
     // A Lua error split into its message and the 1-based script line it names (0: none).
     struct ErrorMessage {
@@ -50,8 +64,12 @@ public:
 
     enum class FileRequest { none, load, save };
 
-    // `limits` bound one Apply as a whole: every run of the script in it shares one budget.
-    explicit ScriptEditorWindow(scripting::LuaContext::Limits limits = {});
+    // `limits` bound one Apply as a whole: every sample of the script in it shares them.
+    // `runner` is the script runner's executable.
+    explicit ScriptEditorWindow(scripting::ScriptLimits limits = {}, std::filesystem::path runner = defaultRunner());
+
+    // The script runner beside the editor's executable.
+    static std::filesystem::path defaultRunner();
 
     // The scripted property; the count is clamped to 1..4 and the text becomes the default
     // script of that count, as an undoable edit. Keyframe count and markers stay.
@@ -61,8 +79,15 @@ public:
     // font texture.
     void reloadFont(float size);
 
-    // Samples the script and broadcasts the curve (see the class comment); errors become markers.
+    // Starts sampling the script in the runner, ending a run still going (see the class
+    // comment); a script that can not be started becomes a marker at once.
     void applyScript();
+    // Once a frame: takes the result of a run that ended (the curve is broadcast, errors become
+    // markers), and ends the run once the window is closed.
+    void update();
+    bool scriptRunning() const { return running != nullptr; }
+    // Ends a run still going; nothing of it is applied.
+    void stopScript();
 
     // The load or save button pressed since the last call, with the folder to start in.
     FileRequest takeFileRequest();
@@ -83,7 +108,17 @@ protected:
     void displayContent() override;
 
 private:
+    // What an Apply sends when its run ends, fixed when it starts.
+    struct PendingApply {
+        property::EffectObjectId objectId;
+        property::EffectPropertyId propertyId{};
+        std::uint32_t components = 0;
+        std::vector<double> positions;
+    };
+
     void displayToolBar();
+    void finishScript(const scripting::ScriptReply& reply);
+    void showError(const std::string& text);
 
     ImFont* codeFont = nullptr;
     property::EffectObjectId objectId;
@@ -91,7 +126,10 @@ private:
     std::uint32_t components = 0;
     std::uint32_t numKeyframes = 20;
     codeeditor::CodeEditor codeEditor;
-    scripting::LuaContext::Limits scriptLimits;
+    scripting::ScriptLimits scriptLimits;
+    std::filesystem::path runnerPath;
+    std::unique_ptr<scripting::ScriptProcess> running;
+    PendingApply pending;
     FileRequest pendingFileRequest = FileRequest::none;
     // Asking the system for its clipboard can wait on another program, so it is asked twice a
     // second rather than every frame.

@@ -5,11 +5,13 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <variant>
 #include <vector>
 
 #include "editor/controller/NodeController.h"
+#include "editor/controller/ParticleTypeController.h"
 #include "editor/controller/PropertyUpdateController.h"
 #include "editor/events/ErrorEvent.h"
 #include "editor/events/EventChannel.h"
@@ -19,7 +21,7 @@
 #include "editor/ui/graph/ScriptEditorWindow.h"
 #include "tests/support/ScratchFolder.h"
 #include "tests/support/ControllerTestSupport.h"
-#include "tests/support/Watchdog.h"
+#include "tests/editor/ui/graph/ScriptRunFrames.h"
 
 namespace lumeditor::ui {
 namespace {
@@ -56,13 +58,15 @@ std::vector<Keyframe> keyframesOf(const property::KeyframeCurveVariant& curve) {
     return result;
 }
 
-// Records what the window sends; the bus is fresh for each test.
+// Records what the window sends; the bus is fresh for each test. The window is open, as it is
+// when its Apply is pressed.
 class ScriptEditorWindowTest : public ::testing::Test {
 protected:
     ScriptEditorWindowTest() {
         events::EventQueueRegistry::resetAll();
         EventChannel::subscribe<KeyframesUpdatedEvent>(this);
         EventChannel::subscribe<ErrorEvent>(this);
+        window.open();
     }
     ~ScriptEditorWindowTest() override {
         EventChannel::unsubscribe<KeyframesUpdatedEvent>(this);
@@ -81,7 +85,7 @@ protected:
     }
 
     const EffectObjectId particleType{emberlume::id_t(0u), EffectObjectType::particleType};
-    ScriptEditorWindow window;
+    ScriptEditorWindow window{{}, lumeditor::test::builtScriptRunner()};
     std::vector<KeyframesUpdatedEvent> sent;
     std::vector<ErrorEvent> errors;
 };
@@ -147,9 +151,9 @@ TEST_F(ScriptEditorWindowTest, ApplySamplesTheScriptIntoOneCurve) {
         sent.clear();
         setScript(row.components, row.script);
         window.keyframeCount(row.keyframeCount);
-        window.applyScript();
+        lumeditor::test::applyAndWait(window);
         // Twice: nothing of one apply (globals) reaches the next.
-        window.applyScript();
+        lumeditor::test::applyAndWait(window);
         ASSERT_EQ(sent.size(), 2u);
         EXPECT_EQ(sent.front().objectId, particleType);
         EXPECT_EQ(sent.front().propertyId, EffectPropertyId{45});
@@ -179,7 +183,7 @@ TEST_F(ScriptEditorWindowTest, TheSummedStepsGiveTheKeyframeCount) {
         SCOPED_TRACE(count);
         sent.clear();
         window.keyframeCount(count);
-        window.applyScript();
+        lumeditor::test::applyAndWait(window);
         ASSERT_EQ(sent.size(), 1u);
         EXPECT_EQ(keyframesOf(sent.front().curve).size(), expected);
     }
@@ -221,32 +225,21 @@ TEST_F(ScriptEditorWindowTest, FailuresBecomeErrorMarkersAndSendNothing) {
         {"run-time error", "local x = 1\nreturn x + nil", 2, "attempt to perform arithmetic on a nil value"},
         {"error without position", "error('no place', 0)", 0, "no place"},
         {"message bytes that are not UTF-8", "error('bad \\255 byte')", 1, "bad \xEF\xBF\xBD byte"},
-        {"endless loop", "local n = 0\nwhile true do\n  n = n + 1\nend", 3, "instruction limit"},
+        // The script's own clock stops a loop of Lua code at the line it has reached.
+        {"endless loop", "local n = 0\nwhile true do\n  n = n + 1\nend", 3,
+         "script stopped: it ran past the time limit of 3000 ms"},
         {"not a number", "local x = 0 / 0\nreturn x", 2, "result 1 at t = 0.000000 is not a finite number"},
         {"infinity", "return t, 1 / (t - 0.5)", 1, "result 2 at t = 0.500000 is not a finite number"},
         {"minus infinity", "return -math.huge", 1, "not a finite number"},
-        {"memory, without position", "local s = 'x' while true do s = s .. s end", 0, "not enough memory"},
-        // Apply runs on the interface thread: scripts that the instruction budget could not
-        // stop (a finalizer, a loop in a library function, a backtracking pattern, large
-        // strings made for many seconds) kept the editor from answering.
-        {"finalizer that loops", "local x = 1\nsetmetatable({}, {__gc=function() while true do end end}) collectgarbage()",
-         2, "setmetatable: finalizers (__gc) are not available to scripts"},
-        {"empty string repeated", "local s = string.rep(\"\", 1<<62)\nreturn t", 1,
-         "string.rep: 4611686018427387904 copies of an empty string"},
-        {"backtracking pattern", "local x = 1\nreturn (\"a\"):rep(3000):find(\".-.-.-.-b\")", 2,
-         "string.find: the pattern could take about"},
-        {"large strings made over and over", "for i=1,200 do local s=string.rep(\"x\",3e7) end", 1,
-         "script stopped: it ran past the time limit of 3000 ms"},
+        {"memory, without position", "local s = 'x' while true do s = s .. s end", 0,
+         "not enough memory: the script ran past its memory limit of 67108864 bytes"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         sent.clear();
         setScript(2, row.script);
         window.keyframeCount(4);
-        emberlume::test::finishedWithin<bool>(std::chrono::seconds(120), row.name, [this] {
-            window.applyScript();
-            return true;
-        });
+        ASSERT_TRUE(lumeditor::test::applyAndWait(window).ended);
         EXPECT_TRUE(sent.empty());
         const auto& markers = window.editor().errorMarkers();
         ASSERT_EQ(markers.size(), 1u);
@@ -255,38 +248,17 @@ TEST_F(ScriptEditorWindowTest, FailuresBecomeErrorMarkersAndSendNothing) {
 
         // Corrected, the script applies and the marker goes.
         window.editor().text("return t, t");
-        window.applyScript();
+        lumeditor::test::applyAndWait(window);
         EXPECT_EQ(sent.size(), 1u);
         EXPECT_TRUE(window.editor().errorMarkers().empty());
     }
     EXPECT_TRUE(errors.empty());
 }
 
-// A script well within the budget for one run, but that, sampled a hundred times, would run
-// far longer: the budget covers the whole Apply.
-TEST_F(ScriptEditorWindowTest, OneInstructionBudgetCoversTheWholeApply) {
-    scripting::LuaContext::Limits limits;
-    limits.instructions = 200000;
-    ScriptEditorWindow bounded(limits);
-    bounded.set(particleType, EffectPropertyId{45}, 1);
-    // About 20000 instructions a run.
-    bounded.editor().text("local s = 0\nfor i = 1, 10000 do s = s + i end\nreturn t");
-    bounded.keyframeCount(5);
-    bounded.applyScript();
-    ASSERT_EQ(sent.size(), 1u);
-    EXPECT_TRUE(bounded.editor().errorMarkers().empty());
-
-    bounded.keyframeCount(100);
-    bounded.applyScript();
-    EXPECT_EQ(sent.size(), 1u);
-    ASSERT_EQ(bounded.editor().errorMarkers().size(), 1u);
-    EXPECT_EQ(bounded.editor().errorMarkers().begin()->first, 2u);
-    EXPECT_NE(bounded.editor().errorMarkers().begin()->second.find("instruction limit of 200000"), std::string::npos);
-}
-
 TEST_F(ScriptEditorWindowTest, BeforeAnySetApplyOnlyClearsTheMarkers) {
     window.editor().errorMarkers({{1, "old"}});
     window.applyScript();
+    EXPECT_FALSE(window.scriptRunning());
     EXPECT_TRUE(sent.empty());
     EXPECT_TRUE(window.editor().errorMarkers().empty());
 }
@@ -413,12 +385,101 @@ TEST_F(ScriptEditorWindowTest, EveryScriptThatSavesLoadsAgain) {
     }
 }
 
+// A script runs while the window goes on; each way of leaving it ends its runner, which is
+// reaped, and nothing of it is applied.
+TEST_F(ScriptEditorWindowTest, AScriptStillRunningEndsWithANewApplyAClosedWindowOrAStop) {
+    struct Row {
+        std::string name;
+        std::function<void()> leave;
+        // Whether the second script, which Apply started in place of the first, is applied.
+        bool secondApplied;
+    };
+    const std::vector<Row> rows = {
+        {"a new apply", [this] {
+             window.editor().text("return 1 - t");
+             window.applyScript();
+         },
+         true},
+        {"the window closed", [this] { window.close(); }, false},
+        {"stopped", [this] { window.stopScript(); }, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        sent.clear();
+        window.open();
+        setScript(1, "while true do end");
+        window.keyframeCount(1);
+        window.applyScript();
+        for (int frame = 0; frame < 5; ++frame) {
+            window.update();
+        }
+        ASSERT_TRUE(window.scriptRunning());
+        ASSERT_EQ(lumeditor::test::scriptRunnersLeft().size(), 1u);
+        row.leave();
+        window.update();
+        if (row.secondApplied) {
+            ASSERT_TRUE(lumeditor::test::runFramesUntilTheScriptEnds(window, [this] { window.update(); }).ended);
+            ASSERT_EQ(sent.size(), 1u);
+            EXPECT_EQ(keyframesOf(sent.front().curve).back().value, std::vector<double>{0.0});
+        } else {
+            EXPECT_FALSE(window.scriptRunning());
+            EXPECT_TRUE(sent.empty());
+        }
+        EXPECT_TRUE(lumeditor::test::scriptRunnersLeft().empty());
+        EXPECT_TRUE(window.editor().errorMarkers().empty());
+    }
+}
+
+TEST_F(ScriptEditorWindowTest, AWindowGoneWhileItsScriptRunsLeavesNoRunner) {
+    {
+        ScriptEditorWindow gone({}, lumeditor::test::builtScriptRunner());
+        gone.set(particleType, EffectPropertyId{45}, 1);
+        gone.editor().text("while true do end");
+        gone.applyScript();
+        ASSERT_EQ(lumeditor::test::scriptRunnersLeft().size(), 1u);
+    }
+    EXPECT_TRUE(lumeditor::test::scriptRunnersLeft().empty());
+    EXPECT_TRUE(sent.empty());
+}
+
+TEST_F(ScriptEditorWindowTest, ARunnerThatCanNotBeStartedBecomesAMarker) {
+    emberlume::test::ScratchFolder folder{"script-runner"};
+    const auto notProgram = folder.write("not-a-program", "text\n");
+    struct Row {
+        std::string name;
+        std::filesystem::path runner;
+    };
+    const std::vector<Row> rows = {
+        {"missing", folder / "missing"},
+        {"not executable", notProgram},
+        {"a folder", folder.path()},
+        {"no path", {}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ScriptEditorWindow broken({}, row.runner);
+        broken.set(particleType, EffectPropertyId{45}, 1);
+        broken.applyScript();
+        EXPECT_FALSE(broken.scriptRunning());
+        const auto& markers = broken.editor().errorMarkers();
+        ASSERT_EQ(markers.size(), 1u);
+        EXPECT_EQ(markers.begin()->first, 0u);
+        EXPECT_EQ(markers.begin()->second.find("Failed to start the script runner \"" + row.runner.string() + "\""), 0u)
+            << markers.begin()->second;
+    }
+    EXPECT_TRUE(sent.empty());
+    EXPECT_TRUE(lumeditor::test::scriptRunnersLeft().empty());
+}
+
 // The whole way: Apply, the property update controller and the node controller, one undo entry.
 class ScriptEditorProjectTest : public controller::test::ControllerTest {
 protected:
+    ScriptEditorProjectTest() { window.open(); }
+
     controller::PropertyUpdateController updates{state};
     controller::NodeController nodes{state};
-    ScriptEditorWindow window;
+    controller::ParticleTypeController types{state};
+    ScriptEditorWindow window{{}, lumeditor::test::builtScriptRunner()};
 };
 
 TEST_F(ScriptEditorProjectTest, ApplyBecomesOneUndoableKeyframeEdit) {
@@ -426,7 +487,7 @@ TEST_F(ScriptEditorProjectTest, ApplyBecomesOneUndoableKeyframeEdit) {
     window.set(EffectObjectId(controller::test::childGroup, EffectObjectType::node), EffectPropertyId::nodePosition, 3);
     window.editor().text("return t, 1 - t, 0.5");
     window.keyframeCount(4);
-    window.applyScript();
+    lumeditor::test::applyAndWait(window);
     nodes.dispatch();
     ASSERT_TRUE(errors.empty()) << errors.front().title << ": " << errors.front().message;
     ASSERT_EQ(undoCount(), 1u);
@@ -437,6 +498,43 @@ TEST_F(ScriptEditorProjectTest, ApplyBecomesOneUndoableKeyframeEdit) {
     EXPECT_EQ(keyframes.points()[4].value, glm::dvec3(1.0, 0.0, 0.5));
     project().undo();
     EXPECT_EQ(controller::test::json(asset()), before);
+}
+
+// A value a script gives is held to its property's range as a typed one is: a negative
+// lifespan was stored (and the effect saved opened as an empty one), and a particle number far
+// past its maximum of 1000 made every frame take seconds.
+TEST_F(ScriptEditorProjectTest, ScriptedValuesAreStoredWithinThePropertysRange) {
+    struct Row {
+        std::string name;
+        EffectPropertyId property;
+        std::string script;
+        double expected;
+    };
+    const std::vector<Row> rows = {
+        {"negative lifespan", EffectPropertyId::particleLifespan, "return -1 - t", 0.0},
+        {"lifespan within the range", EffectPropertyId::particleLifespan, "return 2.5", 2.5},
+        {"particle number past its maximum", EffectPropertyId::particleNumber, "return 1e5", 1000.0},
+        {"particle number within the range", EffectPropertyId::particleNumber, "return 40", 40.0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        openSample();
+        const emberlume::id_t type = asset().effect().particleTypes().begin()->id();
+        window.set(EffectObjectId(type, EffectObjectType::particleType), row.property, 1);
+        window.editor().text(row.script);
+        window.keyframeCount(2);
+        ASSERT_TRUE(lumeditor::test::applyAndWait(window).ended);
+        types.dispatch();
+        ASSERT_TRUE(errors.empty()) << errors.front().title << ": " << errors.front().message;
+        ASSERT_EQ(undoCount(), 1u);
+        const auto& particleType = asset().effect().particleTypes().at(type);
+        const auto& stored =
+            row.property == EffectPropertyId::particleLifespan ? particleType.lifespan() : particleType.count();
+        ASSERT_EQ(stored.keyframes().points().size(), 3u);
+        for (const auto& point : stored.keyframes().points()) {
+            EXPECT_EQ(point.value, row.expected);
+        }
+    }
 }
 
 }

@@ -5,8 +5,13 @@
 #include <gtest/gtest.h>
 #include <imgui.h>
 #include <imgui_internal.h>
+#include <lua.hpp>
 
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "editor/codeeditor/CodeFont.h"
@@ -17,7 +22,9 @@
 #include "editor/ui/Context.h"
 #include "editor/ui/Icons.h"
 #include "editor/ui/graph/ScriptEditorWindow.h"
+#include "editor/util/Constants.h"
 #include "tests/support/HeadlessImGui.h"
+#include "tests/editor/ui/graph/ScriptRunFrames.h"
 #include "tests/editor/ui/graph/ToolBarProbe.h"
 
 namespace lumeditor::ui {
@@ -27,6 +34,58 @@ using events::EventChannel;
 using property::EffectObjectId;
 using property::EffectObjectType;
 using property::EffectPropertyId;
+
+constexpr double largest = constants::largestFloat;
+
+// The positions of a curve's keyframes, and their components one after another.
+struct Sampled {
+    std::vector<double> positions;
+    std::vector<double> values;
+};
+
+Sampled sampledOf(const property::KeyframeCurveVariant& curve) {
+    Sampled sampled;
+    std::visit(
+        [&](const auto& typed) {
+            for (const auto& point : typed.points()) {
+                sampled.positions.push_back(point.position);
+                if constexpr (std::is_same_v<std::decay_t<decltype(point.value)>, double>) {
+                    sampled.values.push_back(point.value);
+                } else {
+                    for (int index = 0; index < point.value.length(); ++index) {
+                        sampled.values.push_back(point.value[index]);
+                    }
+                }
+            }
+        },
+        curve);
+    return sampled;
+}
+
+// What Lua itself makes of the script, in a plain state with every standard library and no
+// limit, sampled at the same positions: one state for all of them, `count` results each, a
+// result that is no number read as 0.
+std::vector<double> luasOwnValues(const std::string& script, std::uint32_t count,
+                                  const std::vector<double>& positions) {
+    lua_State* state = luaL_newstate();
+    luaL_openlibs(state);
+    std::vector<double> values;
+    for (double t : positions) {
+        lua_pushnumber(state, t);
+        lua_setglobal(state, "t");
+        if (luaL_loadstring(state, script.c_str()) != LUA_OK ||
+            lua_pcall(state, 0, static_cast<int>(count), 0) != LUA_OK) {
+            ADD_FAILURE() << "plain Lua failed: " << lua_tostring(state, -1);
+            break;
+        }
+        for (std::uint32_t index = 0; index < count; ++index) {
+            values.push_back(lua_tonumberx(state, static_cast<int>(index) - static_cast<int>(count), nullptr));
+        }
+        lua_settop(state, 0);
+    }
+    lua_close(state);
+    return values;
+}
 
 class ScriptEditorWindowUiTest : public ::testing::Test {
 protected:
@@ -45,10 +104,31 @@ public:
     void onEvent(const KeyframesUpdatedEvent& event) { sent.push_back(event); }
 
 protected:
+    // A frame of the window as the user-interface root draws it.
     void draw() {
+        window.update();
         ImGui::SetNextWindowPos(ImVec2(0.0f, 0.0f));
         ImGui::SetNextWindowSize(ImVec2(900.0f, 400.0f));
         window.display();
+    }
+    lumeditor::test::ScriptRunFrames framesUntilTheScriptEnds() {
+        return lumeditor::test::runFramesUntilTheScriptEnds(window, [this] { imgui.frame(drawing()); });
+    }
+    // Applies the script (the default script of the count when empty) to the property, and
+    // draws frames until its run has ended.
+    lumeditor::test::ScriptRunFrames apply(EffectPropertyId property, std::uint32_t components,
+                                           const std::string& script) {
+        sent.clear();
+        window.set(EffectObjectId(emberlume::id_t(0u), EffectObjectType::particleType), property, components);
+        if (!script.empty()) {
+            window.editor().text(script);
+        }
+        window.applyScript();
+        return framesUntilTheScriptEnds();
+    }
+    static void report(const std::string& name, const lumeditor::test::ScriptRunFrames& run) {
+        std::printf("[ figures  ] %s: %.2f s, %d frames, the longest %.3f s\n", name.c_str(), run.seconds, run.frames,
+                    run.longestFrameSeconds);
     }
     std::function<void()> drawing() {
         return [this] { draw(); };
@@ -63,13 +143,14 @@ protected:
     void click(ImVec2 point) { imgui.click(point, drawing()); }
 
     lumeditor::test::HeadlessImGui imgui;
-    ScriptEditorWindow window;
+    ScriptEditorWindow window{{}, lumeditor::test::builtScriptRunner()};
     std::vector<KeyframesUpdatedEvent> sent;
 };
 
 TEST_F(ScriptEditorWindowUiTest, TheToolBarDrivesTheScript) {
     const std::string apply = localization::LSPrefix(icons::cogs, "label_apply", " ");
     click(toolBarItem(apply));
+    ASSERT_TRUE(framesUntilTheScriptEnds().ended);
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(std::get<emberlume::Curve<double>>(sent.front().curve).points().size(), 20u);
 
@@ -160,7 +241,8 @@ TEST_F(ScriptEditorWindowUiTest, WithoutASavedSizeTheWindowOpensWithRoomForAScri
     EXPECT_GE(code->Size.y, 15.0f * ImGui::GetTextLineHeightWithSpacing());
 }
 
-// Typing in the window's editor, then Apply with the button; an endless loop leaves a marker.
+// Typing in the window's editor, then Apply with the button; the window goes on drawing while
+// an endless loop runs, which ends at the time limit with a marker.
 TEST_F(ScriptEditorWindowUiTest, AnEndlessLoopIsStoppedWithAMarker) {
     click(ImVec2(450.0f, 300.0f));
     ImGuiIO& io = ImGui::GetIO();
@@ -176,22 +258,152 @@ TEST_F(ScriptEditorWindowUiTest, AnEndlessLoopIsStoppedWithAMarker) {
     }
     EXPECT_EQ(window.editor().text(), "while true do end");
     click(toolBarItem(localization::LSPrefix(icons::cogs, "label_apply", " ")));
+    const lumeditor::test::ScriptRunFrames run = framesUntilTheScriptEnds();
+    ASSERT_TRUE(run.ended);
+    EXPECT_GT(run.frames, 10);
+    EXPECT_LT(run.longestFrameSeconds, 1.0);
     EXPECT_TRUE(sent.empty());
     ASSERT_EQ(window.editor().errorMarkers().size(), 1u);
     EXPECT_EQ(window.editor().errorMarkers().begin()->first, 1u);
-    EXPECT_NE(window.editor().errorMarkers().begin()->second.find("instruction limit"), std::string::npos);
+    EXPECT_EQ(window.editor().errorMarkers().begin()->second, "script stopped: it ran past the time limit of 3000 ms");
+}
+
+// Ordinary scripts, the ones the in-process guards refused among them, give what Lua gives,
+// held to the range of the property as typed keyframe values are.
+TEST_F(ScriptEditorWindowUiTest, OrdinaryScriptsGiveLuasOwnResultsWithinThePropertysRange) {
+    struct Row {
+        std::string name;
+        EffectPropertyId property;
+        std::uint32_t components;
+        std::string script;
+        // The range the values are held to.
+        double minimum = -largest;
+        double maximum = largest;
+    };
+    const std::vector<Row> rows = {
+        // The script editor's default scripts.
+        {"default script of one component", EffectPropertyId::particleLifespan, 1, ""},
+        {"default script of two components", EffectPropertyId::particlePosition, 2, ""},
+        {"default script of three components", EffectPropertyId::particlePosition, 3, ""},
+        {"default script of four components", EffectPropertyId::particleColor, 4, ""},
+        // Refused by the estimate of the pattern matcher's work, each done in microseconds.
+        {"blanks trimmed from 2,100 bytes", EffectPropertyId::particleLifespan, 1,
+         "local s = ('word '):rep(420)\nreturn #s:match('%s*(.-)%s*$') + t"},
+        {"blanks trimmed from 960 bytes with runs of four", EffectPropertyId::particleLifespan, 1,
+         "local s = ('ab    '):rep(160)\nreturn #s:match('%s*(.-)%s*$')"},
+        {"pairs of 11 KB holding one 40-character word, by gmatch", EffectPropertyId::particleLifespan, 1,
+         "local s = ('k=v '):rep(2740) .. ('w'):rep(40)\n"
+         "local n = 0 for k, v in s:gmatch('(%w+)=(%w+)') do n = n + 1 end\nreturn n"},
+        {"the same pairs swapped by gsub", EffectPropertyId::particleLifespan, 1,
+         "local s = ('k=v '):rep(2740) .. ('w'):rep(40)\nreturn select(2, s:gsub('(%w+)=(%w+)', '%2=%1'))"},
+        // Past the instruction budget of an Apply, and calls that the call hook slowed.
+        {"a long loop at every sample", EffectPropertyId::particleLifespan, 1,
+         "local s = 0\nfor i = 1, 300000 do s = s + i % 7 end\nreturn s * t"},
+        {"many calls", EffectPropertyId::particleLifespan, 1,
+         "local function f(x) return x + 1 end\nlocal s = 0\nfor i = 1, 30000 do s = f(s) end\nreturn s"},
+        {"coroutines", EffectPropertyId::particleLifespan, 2,
+         "local co = coroutine.wrap(function(a) local b = coroutine.yield(a * 2) return a + b end)\n"
+         "return co(5), co(7)"},
+        {"insert and remove at positions", EffectPropertyId::particleLifespan, 1,
+         "local x = {1, 2, 3} table.insert(x, 1, 0) table.remove(x, 2)\nreturn x[1] + x[2] * 10 + x[3] * 100"},
+        // A border of 2^40 with Debian's Lua 5.4.4: its keys go in from the largest.
+        {"a table whose border is 2^40", EffectPropertyId::particleLifespan, 1,
+         "local x = {} for k = 40, 0, -1 do x[2^k] = k end\nreturn #x"},
+        {"globals live across the samples", EffectPropertyId::particleLifespan, 1, "n = (n or 0) + 1\nreturn n"},
+        // Held to the range.
+        {"a negative lifespan is held at 0", EffectPropertyId::particleLifespan, 1, "return -1 - t", 0.0},
+        {"a particle number past its maximum is held at 1000", EffectPropertyId::particleNumber, 1, "return 1e5", 0.0,
+         1000.0},
+        {"a position held to single precision", EffectPropertyId::particlePosition, 3, "return -1e300, 1e300, -2"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const lumeditor::test::ScriptRunFrames run = apply(row.property, row.components, row.script);
+        report(row.name, run);
+        ASSERT_TRUE(run.ended);
+        EXPECT_TRUE(window.editor().errorMarkers().empty()) << window.editor().errorMarkers().begin()->second;
+        ASSERT_EQ(sent.size(), 1u);
+        EXPECT_EQ(sent.front().propertyId, row.property);
+        const Sampled sampled = sampledOf(sent.front().curve);
+        EXPECT_EQ(sampled.positions.size(), 20u);
+        std::vector<double> expected = luasOwnValues(window.editor().text(), row.components, sampled.positions);
+        for (double& value : expected) {
+            value = std::clamp(value, row.minimum, row.maximum);
+        }
+        EXPECT_EQ(sampled.values, expected);
+        EXPECT_TRUE(lumeditor::test::scriptRunnersLeft().empty());
+    }
+}
+
+// Scripts that never stop, or grow without bound, in Lua code, in a library function's loop,
+// in the pattern matcher or in a finalizer, each end within the limit with an error that names
+// it, while the window goes on drawing; nothing is sent, and no runner is left, running or
+// unreaped.
+TEST_F(ScriptEditorWindowUiTest, HostileScriptsEndWithinTheLimitWhileTheWindowDraws) {
+    struct Row {
+        std::string name;
+        std::string script;
+        std::size_t line;
+        std::string message;
+    };
+    const std::string timeLimit = "script stopped: it ran past the time limit of 3000 ms";
+    const std::string memoryLimit = "not enough memory: the script ran past its memory limit of 67108864 bytes";
+    const std::vector<Row> rows = {
+        // Those that the in-process guards were built for.
+        {"finalizer that loops", "setmetatable({}, {__gc=function() while true do end end}) collectgarbage()", 0,
+         timeLimit},
+        {"empty string repeated 2^62 times", "return string.rep(\"\", 1<<62)", 0, timeLimit},
+        {"backtracking find", "return (\"a\"):rep(3000):find(\".-.-.-.-b\")", 0, timeLimit},
+        {"large strings made over and over", "for i=1,200 do local s=string.rep(\"x\",3e7) end", 0, timeLimit},
+        // Those that went past them.
+        {"insert into a table whose border is 2^40",
+         "local t = {} for k = 40, 0, -1 do t[2^k] = k end\ntable.insert(t, 1, 'x')", 0, timeLimit},
+        {"remove from a table whose border is 2^40",
+         "local t = {} for k = 40, 0, -1 do t[2^k] = k end\ntable.remove(t, 1)", 0, timeLimit},
+        {"huge error message", "error(string.rep('x', 3e7), 0)", 0,
+         std::string(ScriptEditorWindow::maxShownErrorLength, 'x') + "..."},
+        // More of the same kinds.
+        {"endless loop", "local n = 0\nwhile true do n = n + 1 end", 2, timeLimit},
+        {"endless loop that catches the limit", "while true do pcall(function() while true do end end) end", 1,
+         timeLimit},
+        {"endless coroutines", "while true do coroutine.wrap(function() for i = 1, 100 do end end)() end", 1,
+         timeLimit},
+        {"backtracking gsub", "return ((\"a\"):rep(3000):gsub(\".-.-.-b\", \"\"))", 0, timeLimit},
+        {"finalizer that loops once the script has ended",
+         "setmetatable({}, {__gc=function() while true do end end})\nreturn t", 0, timeLimit},
+        {"huge allocation", "return #string.rep('x', 1 << 30)", 0, memoryLimit},
+        {"table grown without bound", "local t = {}\nlocal i = 0\nwhile true do i = i + 1 t[i] = i end", 0,
+         memoryLimit},
+        {"first line of a long error", "error(('line\\n'):rep(1000), 0)", 0, "line"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const lumeditor::test::ScriptRunFrames run = apply(EffectPropertyId::particleLifespan, 1, row.script);
+        report(row.name, run);
+        ASSERT_TRUE(run.ended);
+        // The limit, the runner's grace, and room for a loaded machine.
+        EXPECT_LT(run.seconds, 3.0 + 1.0 + 10.0);
+        // A script run in the frame kept it for seconds.
+        EXPECT_LT(run.longestFrameSeconds, 1.0);
+        EXPECT_TRUE(sent.empty());
+        const auto& markers = window.editor().errorMarkers();
+        ASSERT_EQ(markers.size(), 1u);
+        EXPECT_EQ(markers.begin()->first, row.line);
+        EXPECT_EQ(markers.begin()->second, row.message);
+        EXPECT_TRUE(lumeditor::test::scriptRunnersLeft().empty());
+    }
 }
 
 TEST(ScriptEditorWindowGlTest, TheWindowWithAnErrorMarker) {
     lumeditor::test::ImGuiGlFrame screen(720, 300, lumeditor::test::ImGuiGlFrame::Gui::editorWindow);
     loadDefaultFont(16.0f);
-    ScriptEditorWindow window;
+    ScriptEditorWindow window({}, lumeditor::test::builtScriptRunner());
     window.reloadFont(18.0f);
     screen.rebuildFonts();
     window.open();
     window.set(EffectObjectId(emberlume::id_t(0u), EffectObjectType::particleType), EffectPropertyId{45}, 2);
     window.editor().text("-- a spiral\nlocal a = t * 6.28\nreturn math.cos(a) * t,\n       math.sin(a) * +");
-    window.applyScript();
+    lumeditor::test::applyAndWait(window);
     ASSERT_EQ(window.editor().errorMarkers().size(), 1u);
     ASSERT_EQ(window.editor().errorMarkers().begin()->first, 4u);
     const auto body = [&] {
@@ -231,7 +443,7 @@ TEST(ScriptEditorWindowGlTest, TheWindowWithAnErrorMarker) {
 
     // An error that names no line stands between the tool bar and the script.
     window.editor().text("error('out of ideas', 0)");
-    window.applyScript();
+    lumeditor::test::applyAndWait(window);
     ASSERT_EQ(window.editor().errorMarkers().begin()->first, 0u);
     screen.frame(body);
     screen.frame(body);
