@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdint>
 #include <deque>
+#include <initializer_list>
 #include <string>
 #include <utility>
 
@@ -13,7 +14,8 @@ namespace lumeditor::commands {
 // Undo and redo history of one editable asset, kept as whole snapshots rather than inverse
 // operations: undo and redo assign a stored copy to the live asset and keep a copy of the
 // state they leave. Besides the snapshots the stack tracks how many steps lead back (undo
-// side) or forward (redo side) to the last saved state, so that unsaved changes can be told.
+// side) or forward (redo side) to the last saved state, so that unsaved changes can be told,
+// and the same for the state a save that is still running writes.
 template <typename T>
 class CommandStack {
 public:
@@ -45,30 +47,42 @@ public:
     double mergeTime() const { return mergeWindow; }
     void mergeTime(double seconds) { mergeWindow = seconds; }
 
-    std::int64_t savedUndoDistance() const { return undoDistance; }
-    std::int64_t savedRedoDistance() const { return redoDistance; }
-    void markSaved() {
-        undoDistance = 0;
-        redoDistance = 0;
-    }
-    bool hasUnsavedChanges() const { return undoDistance != 0 && redoDistance != 0; }
+    std::int64_t savedUndoDistance() const { return saved.undo; }
+    std::int64_t savedRedoDistance() const { return saved.redo; }
+    void markSaved() { saved = Mark::here(); }
+    bool hasUnsavedChanges() const { return !saved.current(); }
+    // A save writes the state that is current when it starts, and changes may follow while it
+    // runs: markWriting() marks that state, and markWritten() makes it the saved one once it is
+    // on disk. The current state then counts as saved only when it is still, or again, the
+    // state that was written, found without comparing the asset itself.
+    void markWriting() { writing = Mark::here(); }
+    void markWritten() { saved = writing; }
 
 private:
+    // How many steps lead back (undo side) or forward (redo side) from the current state to a
+    // marked one; -1 where it can not be reached.
+    struct Mark {
+        std::int64_t undo = -1;
+        std::int64_t redo = -1;
+        static Mark here() { return Mark{0, 0}; }
+        bool current() const { return undo == 0 || redo == 0; }
+    };
+
     template <typename Snapshot>
     void record(const std::string& name, Snapshot&& before, bool mergeable);
     bool mergesWithNewest(const std::string& name, bool mergeable, std::chrono::system_clock::time_point now) const;
     // Moves the newest command of `from` onto `to` after restoring its snapshot, updating the
-    // saved distances of both sides: `toDistance` grows, `fromDistance` shrinks.
-    static void transfer(T& asset, std::deque<Command>& from, std::deque<Command>& to, bool record,
-                         std::int64_t& fromDistance, std::int64_t& toDistance);
+    // distances of both marks: the `toSide` distance grows, the `fromSide` one shrinks.
+    void transfer(T& asset, std::deque<Command>& from, std::deque<Command>& to, bool record,
+                  std::int64_t Mark::*fromSide, std::int64_t Mark::*toSide);
     static void stepAway(std::int64_t& ownDistance, std::int64_t otherDistance);
 
     std::deque<Command> undoSide;
     std::deque<Command> redoSide;
     std::uint64_t maximum = 100;
     double mergeWindow = 0.0;
-    std::int64_t undoDistance = -1;
-    std::int64_t redoDistance = -1;
+    Mark saved;
+    Mark writing;
     CommandClock clock = systemCommandClock();
 };
 
@@ -79,9 +93,11 @@ void CommandStack<T>::record(const std::string& name, Snapshot&& before, bool me
     auto now = clock();
     if (mergesWithNewest(name, mergeable, now)) {
         undoSide.front().time = now;
-        redoDistance = -1;
-        if (undoDistance == 0) {
-            undoDistance = -1;
+        for (Mark* mark : {&saved, &writing}) {
+            mark->redo = -1;
+            if (mark->undo == 0) {
+                mark->undo = -1;
+            }
         }
         return;
     }
@@ -92,8 +108,10 @@ void CommandStack<T>::record(const std::string& name, Snapshot&& before, bool me
     if (undoSide.size() > maximum) {
         undoSide.pop_back();
     }
-    stepAway(undoDistance, redoDistance);
-    redoDistance = -1;
+    for (Mark* mark : {&saved, &writing}) {
+        stepAway(mark->undo, mark->redo);
+        mark->redo = -1;
+    }
 }
 
 template <typename T>
@@ -108,17 +126,17 @@ bool CommandStack<T>::mergesWithNewest(const std::string& name, bool mergeable,
 
 template <typename T>
 void CommandStack<T>::undo(T& asset, bool recordRedo) {
-    transfer(asset, undoSide, redoSide, recordRedo, undoDistance, redoDistance);
+    transfer(asset, undoSide, redoSide, recordRedo, &Mark::undo, &Mark::redo);
 }
 
 template <typename T>
 void CommandStack<T>::redo(T& asset, bool recordUndo) {
-    transfer(asset, redoSide, undoSide, recordUndo, redoDistance, undoDistance);
+    transfer(asset, redoSide, undoSide, recordUndo, &Mark::redo, &Mark::undo);
 }
 
 template <typename T>
 void CommandStack<T>::transfer(T& asset, std::deque<Command>& from, std::deque<Command>& to, bool record,
-                               std::int64_t& fromDistance, std::int64_t& toDistance) {
+                               std::int64_t Mark::*fromSide, std::int64_t Mark::*toSide) {
     if (from.empty()) {
         return;
     }
@@ -126,11 +144,15 @@ void CommandStack<T>::transfer(T& asset, std::deque<Command>& from, std::deque<C
     asset = from.front().asset;
     if (record) {
         to.push_front(Command{std::move(left), from.front().name, from.front().time});
-        stepAway(toDistance, fromDistance);
     }
     from.pop_front();
-    if (fromDistance >= 0) {
-        --fromDistance;
+    for (Mark* mark : {&saved, &writing}) {
+        if (record) {
+            stepAway(mark->*toSide, mark->*fromSide);
+        }
+        if (mark->*fromSide >= 0) {
+            --(mark->*fromSide);
+        }
     }
 }
 

@@ -1,5 +1,6 @@
 #include "editor/controller/ForceFieldController.h"
 
+#include <cstdint>
 #include <exception>
 #include <stdexcept>
 #include <string>
@@ -129,11 +130,13 @@ void ForceFieldController::onEvent(const ui::ForceFieldAccelerationGridEvent& ev
                 // Checked before a single number is drawn, so a refused size leaves the
                 // sequence of grid cells where it was.
                 const auto& scene = openProject(projectState)->effectAsset().effect().sceneGraph();
+                const std::uint64_t cells = project::accelerationGridCells(scene);
                 project::requireAccelerationGridBudget(
-                    project::accelerationGridCells(scene) -
-                    AccelerationField::cellCount(field.accelerationGridSizeX(), field.accelerationGridSizeY(),
-                                                 field.accelerationGridSizeZ()) +
-                    AccelerationField::cellCount(event.gridSizeX, event.gridSizeY, event.gridSizeZ));
+                    cells,
+                    cells -
+                        AccelerationField::cellCount(field.accelerationGridSizeX(), field.accelerationGridSizeY(),
+                                                     field.accelerationGridSizeZ()) +
+                        AccelerationField::cellCount(event.gridSizeX, event.gridSizeY, event.gridSizeZ));
             }
             // Checks the upper bound before a single number is drawn.
             field.accelerationGrid(event.gridSizeX, event.gridSizeY, event.gridSizeZ);

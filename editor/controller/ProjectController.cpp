@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -127,13 +128,17 @@ void ProjectController::onEvent(const ui::ProjectSaveEvent& event) {
     auto token = std::make_shared<int>(0);
     spdlog::info("Saving project \"{}\"...", event.filePath.generic_string());
     // The job writes a copy taken now, on the main thread: edits dispatched while it runs
-    // change the live asset, never what is being written.
-    auto copy = std::make_shared<const EffectAsset>(project->effectAsset());
-    asyncTaskQueue.enqueue([path = event.filePath, copy] { assets::writeEffectAsset(path, *copy); },
-                           [this, path = event.filePath, copy, generation = projectGeneration, token] {
-                               completeSave(path, generation, *copy);
-                           },
-                           task::BusyLock::taken);
+    // change the live asset, never what is being written. The job lets go of the copy itself,
+    // so that a large effect is freed on its thread, not in a frame.
+    auto copy = std::make_unique<const EffectAsset>(project->effectAsset());
+    project->markWriting();
+    asyncTaskQueue.enqueue(
+        [path = event.filePath, copy = std::move(copy)]() mutable {
+            const std::unique_ptr<const EffectAsset> written = std::move(copy);
+            assets::writeEffectAsset(path, *written);
+        },
+        [this, path = event.filePath, generation = projectGeneration, token] { completeSave(path, generation); },
+        task::BusyLock::taken);
     runningJob = token;
     userInterface.lock(busyText("text_busy_saveproject"));
 }
@@ -194,18 +199,15 @@ void ProjectController::completeAdd(const std::filesystem::path& path, const Eff
     userInterface.unlock();
 }
 
-void ProjectController::completeSave(const std::filesystem::path& path, std::uint64_t generation,
-                                     const EffectAsset& savedCopy) {
+void ProjectController::completeSave(const std::filesystem::path& path, std::uint64_t generation) {
     EffectProject* project = openProject(projectState);
-    // Another project opened meanwhile owns neither the file nor the saved state. The same
-    // project is saved only when it still holds what was written: edits made during the save
-    // stay unsaved, while edits undone again before the end count as saved.
+    // Another project opened meanwhile owns neither the file nor the saved state. In the same
+    // project the state the save started from becomes the saved one: edits made during the
+    // save stay unsaved, while edits undone again before the end count as saved. Found in the
+    // history, not by writing both assets out again here, which for a large effect would hold
+    // the frame far longer than the save itself did.
     if (project != nullptr && generation == projectGeneration) {
-        // Compared as written: the asset has no equality of its own.
-        if (emberlume::serializeEffectAsset(project->effectAsset(), -1) ==
-            emberlume::serializeEffectAsset(savedCopy, -1)) {
-            project->markAsSaved();
-        }
+        project->markWritten();
         changeActiveProjectPath(path);
     }
     userInterface.unlock();

@@ -71,8 +71,7 @@ private:
     void completeNewProject(const ui::NewProjectEvent& request, const emberlume::EffectAsset& preset);
     void completeOpen(const std::filesystem::path& path, const emberlume::EffectAsset& asset);
     void completeAdd(const std::filesystem::path& path, const emberlume::EffectAsset& asset);
-    void completeSave(const std::filesystem::path& path, std::uint64_t generation,
-                      const emberlume::EffectAsset& savedCopy);
+    void completeSave(const std::filesystem::path& path, std::uint64_t generation);
     // Builds the runtime before anything is replaced, so a failure leaves the old pair in place;
     // then tells everyone that reads the old project's effect to let go of it.
     void install(std::unique_ptr<project::EffectProject> project);

@@ -7,6 +7,9 @@
 #include <cstring>
 #include <stdexcept>
 #include <string>
+#include <system_error>
+
+#include "editor/platform/SaveTarget.h"
 
 namespace lumeditor::effectexport {
 
@@ -28,9 +31,12 @@ int folderError(const std::filesystem::path& folder) {
 }
 
 void requireWritableOutputFolder(const std::filesystem::path& outputPath) {
-    const std::filesystem::path folder = outputPath.has_parent_path() ? outputPath.parent_path()
-                                                                      : std::filesystem::path(".");
-    const int error = folderError(folder);
+    // The writer follows a link at the target and writes its file where the link points: that
+    // folder is the one to write into, wherever the link itself lies.
+    std::error_code linkError;
+    const std::filesystem::path written = platform::resolveSaveTarget(outputPath, linkError);
+    const std::filesystem::path folder = written.has_parent_path() ? written.parent_path() : std::filesystem::path(".");
+    const int error = linkError ? linkError.value() : folderError(folder);
     if (error != 0) {
         throw std::runtime_error("Can not write into the folder \"" + folder.generic_string() + "\": " +
                                  std::strerror(error));

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "editor/filebrowser/FilePanel.h"
@@ -41,6 +42,9 @@ public:
     FilePanel::Type type() const { return filePanel.type(); }
     const std::filesystem::path& filepath() const { return filePanel.filepath(); }
     const std::vector<std::filesystem::path>& filepaths() const { return filePanel.filepaths(); }
+    // What was chosen when filepath() is empty because the choice does not exist (the panel's).
+    const std::filesystem::path& missingChoice() const { return filePanel.missingChoice(); }
+    const std::error_code& missingReason() const { return filePanel.missingReason(); }
 
     FilePanel& panel() { return filePanel; }
     const MessageDialog& replacePrompt() const { return replaceQuestion; }

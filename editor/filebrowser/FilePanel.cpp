@@ -119,6 +119,7 @@ void FilePanel::saveFile(const std::string& filter, const std::filesystem::path&
 void FilePanel::start(const std::string& filter, const std::filesystem::path& startDirectory) {
     clear();
     results.clear();
+    forgetMissingChoice();
     // A name or a whole path can be typed as soon as the panel shows. A popup's first frame
     // only measures its content, and focus asked for there is lost: it is asked twice.
     focusFileNameFrames = 2;
@@ -307,6 +308,7 @@ void FilePanel::finalize(const std::string& text) {
     if (text.empty() && taskType != Type::directoryOpen) {
         return;
     }
+    forgetMissingChoice();
     selectedFlag = true;
     std::vector<std::filesystem::path> chosen;
     if (multipleSelection && selectedPaths.size() >= 2) {
@@ -319,6 +321,8 @@ void FilePanel::finalize(const std::string& text) {
         if (taskType != Type::fileSave) {
             std::error_code error;
             if (!std::filesystem::exists(results.back(), error)) {
+                missingPath = results.back();
+                missingError = error ? error : std::make_error_code(std::errc::no_such_file_or_directory);
                 results.clear();
                 return;
             }
@@ -343,7 +347,13 @@ void FilePanel::applyInput() {
 
 void FilePanel::withdrawChoice() {
     results.clear();
+    forgetMissingChoice();
     selectedFlag = false;
+}
+
+void FilePanel::forgetMissingChoice() {
+    missingPath.clear();
+    missingError.clear();
 }
 
 void FilePanel::createFile(const std::string& name) {

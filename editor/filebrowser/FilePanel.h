@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "editor/filebrowser/DirectoryLister.h"
@@ -63,6 +64,12 @@ public:
     // Forgets the results and the choice, keeping the folder, selection and typed name: for a
     // dialog that asks before it accepts a choice.
     void withdrawChoice();
+    // A choice of a file or folder to open that can not be found gives an empty result; this is
+    // the path that was chosen then, and why it was not found ("No such file or directory",
+    // "Permission denied"), so that its owner can say so. Empty otherwise: another choice or a
+    // new use of the panel forgets it.
+    const std::filesystem::path& missingChoice() const { return missingPath; }
+    const std::error_code& missingReason() const { return missingError; }
 
     // Navigation, also for the dialogs and tests.
     void switchDirectory(const std::filesystem::path& target, bool addToHistory);
@@ -116,6 +123,7 @@ private:
     void start(const std::string& filter, const std::filesystem::path& startDirectory);
     void clear();
     void finalize(const std::string& text);
+    void forgetMissingChoice();
     void applyFilters();
     void releaseThumbnails();
     void requestListing();
@@ -135,6 +143,8 @@ private:
     FilePreviewCache& previewCache;
     DirectoryLister lister;
     std::vector<std::filesystem::path> results;
+    std::filesystem::path missingPath;
+    std::error_code missingError;
     Type taskType = Type::fileOpen;
     bool multipleSelection = false;
     bool selectedFlag = false;

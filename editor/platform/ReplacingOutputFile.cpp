@@ -15,6 +15,8 @@
 #include <stdexcept>
 #include <string_view>
 
+#include "editor/platform/SaveTarget.h"
+
 namespace lumeditor::platform {
 
 namespace {
@@ -114,18 +116,6 @@ int createUnique(const std::string& folderAndPrefix, std::string& name) {
     return -1;
 }
 
-// The file a save replaces: through a symbolic link to the file it names, so the link stays.
-std::filesystem::path resolveLink(std::filesystem::path path) {
-    std::error_code error;
-    if (std::filesystem::is_symlink(path, error)) {
-        auto resolved = std::filesystem::weakly_canonical(path, error);
-        if (!error) {
-            return resolved;
-        }
-    }
-    return path;
-}
-
 // A temporary that its save still writes is locked by it; one that nobody holds was left by a
 // save that never ended (the editor was killed while writing). It is removed under the lock,
 // and only while its name still leads to the file that was locked.
@@ -161,9 +151,19 @@ void removeLeftoverTemporaries(const std::filesystem::path& target) {
     throw FileWriteError("Failed to open file: " + quoted(target) + " (" + std::strerror(error) + ")", error);
 }
 
+// The file a save replaces: through symbolic links to the file they name, so the links stay.
+std::filesystem::path resolveLinks(const std::filesystem::path& target) {
+    std::error_code error;
+    std::filesystem::path resolved = resolveSaveTarget(target, error);
+    if (error) {
+        failOpen(target, error.value());
+    }
+    return resolved;
 }
 
-ReplacingOutputFile::ReplacingOutputFile(std::filesystem::path target) : targetPath(resolveLink(std::move(target))) {
+}
+
+ReplacingOutputFile::ReplacingOutputFile(std::filesystem::path target) : targetPath(resolveLinks(target)) {
     std::string name;
     int descriptor = createUnique((targetPath.parent_path() / temporaryPrefix(targetPath)).string(), name);
     if (descriptor < 0) {

@@ -24,9 +24,10 @@ private:
 // Every file the editor saves: written under a fresh name beside its target, it takes the
 // target's place only when `commit` succeeds, so a save, video or image that fails or is
 // cancelled half-way is thrown away and leaves whatever file was at the target untouched.
-// A target that is a symbolic link stays one: the file it points to is replaced. The new file
-// keeps the permissions of the file it replaces; a new one gets 0666 less the umask, like any
-// file the user creates. Every write, seek and the final flush are checked.
+// A target that is a symbolic link stays one: the file it leads to is replaced, or created
+// when it does not exist yet (resolveSaveTarget). The new file keeps the permissions of the
+// file it replaces; a new one gets 0666 less the umask, like any file the user creates. Every
+// write, seek and the final flush are checked.
 // The new file is hidden beside the target under a name only the editor makes: "." and the
 // target's name, ".", six random letters or digits and ".lumeditor-save". It is locked (flock)
 // for as long as it is written, which tells other saves of the same target that it is in use.

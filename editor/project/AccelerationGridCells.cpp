@@ -27,11 +27,14 @@ void requireAccelerationGridBudget(std::uint64_t total) {
     }
 }
 
-void requireAccelerationGridBudget(const emberlume::SceneGraph& before, const emberlume::SceneGraph& after) {
-    std::uint64_t cells = accelerationGridCells(after);
-    if (cells > accelerationGridCells(before)) {
-        requireAccelerationGridBudget(cells);
+void requireAccelerationGridBudget(std::uint64_t before, std::uint64_t after) {
+    if (after > before) {
+        requireAccelerationGridBudget(after);
     }
+}
+
+void requireAccelerationGridBudget(const emberlume::SceneGraph& before, const emberlume::SceneGraph& after) {
+    requireAccelerationGridBudget(accelerationGridCells(before), accelerationGridCells(after));
 }
 
 }

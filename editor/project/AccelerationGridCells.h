@@ -26,9 +26,12 @@ inline constexpr std::uint64_t maxEditableGridCells =
 // maxEditableGridCells raises std::out_of_range "The acceleration grids of the effect would
 // hold <total> cells, more than the limit of <limit>".
 void requireAccelerationGridBudget(std::uint64_t total);
-// The same for an edit that turned `before` into `after`: refused when it adds cells past the
-// limit. One that leaves no more cells than it found passes, so an effect that is already past
-// the limit may still shrink.
+// The same for an edit that takes the total from `before` cells to `after`: refused when it
+// adds cells past the limit. One that leaves no more cells than it found passes, so an effect
+// that is already past the limit (the previous release let the grids hold all the reader
+// takes) may still shrink, or change without growing.
+void requireAccelerationGridBudget(std::uint64_t before, std::uint64_t after);
+// The same for an edit that turned the scene `before` into `after`.
 void requireAccelerationGridBudget(const emberlume::SceneGraph& before, const emberlume::SceneGraph& after);
 
 }

@@ -83,6 +83,13 @@ void EffectProject::markAsSaved() {
     assetModified = true;
 }
 
+void EffectProject::markWriting() { history.markWriting(); }
+
+void EffectProject::markWritten() {
+    history.markWritten();
+    assetModified = true;
+}
+
 void EffectProject::undo() {
     history.undo(asset, true);
     setAllFlags();

@@ -68,6 +68,11 @@ public:
     bool rendererUpdateNeeded() const { return rendererUpdate; }
     void resetModificationFlags();
     void markAsSaved();
+    // A save writes the asset as it is when the save starts: markWriting() then, and
+    // markWritten() once the file is complete, which makes that state of the history the saved
+    // one. Edits made meanwhile stay unsaved, and undoing them gets back to the saved state.
+    void markWriting();
+    void markWritten();
 
     void undo();
     void redo();

@@ -444,11 +444,17 @@ void UserInterface::runAfterSave() {
     }
 }
 
-// The dialog accepts with an empty path when nothing usable was chosen (a typed name that
-// does not exist): that opens nothing.
+// The dialog accepts with an empty path when nothing usable was chosen: that opens nothing.
+// A typed path that does not exist is said to have failed, as any file that does not open is:
+// a dialog that only closes leaves the user guessing.
 void UserInterface::handleAcceptedOpen() {
     const std::filesystem::path chosen = openFileDialog.filepath();
     if (chosen.empty()) {
+        const std::filesystem::path& missing = openFileDialog.missingChoice();
+        if (!missing.empty()) {
+            raiseError("Failed to open project \"" + missing.generic_string() + "\"",
+                       openFileDialog.missingReason().message());
+        }
         return;
     }
     lastOpenDirectory = chosen.parent_path();

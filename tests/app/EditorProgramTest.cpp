@@ -115,9 +115,20 @@ TEST_F(EditorProgramTest, FirstStartOpensTheWindowAndClosingWritesPreferencesAnd
 
 // A termination signal (kill, a logout, a system shutdown) is a forced close: no prompt even
 // with unsaved changes, and the preferences, the layout and the log are closed as at any exit.
+// A service manager stopping a login sends SIGTERM and SIGHUP together: the second one must
+// not cut that close short.
 TEST_F(EditorProgramTest, TerminationSignalsCloseTheEditorAsAForcedClose) {
-    for (int signalNumber : {SIGTERM, SIGHUP}) {
-        SCOPED_TRACE(signalNumber == SIGTERM ? "SIGTERM" : "SIGHUP");
+    struct Row {
+        const char* name;
+        std::vector<int> signals;
+    };
+    const Row rows[] = {
+        {"SIGTERM", {SIGTERM}},
+        {"SIGHUP", {SIGHUP}},
+        {"SIGTERM then SIGHUP at once", {SIGTERM, SIGHUP}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
         std::filesystem::remove(folder / "layout.ini");
         std::filesystem::remove(folder / "preferences.json");
         std::filesystem::remove(folder / "emberlume.log");
@@ -130,7 +141,9 @@ TEST_F(EditorProgramTest, TerminationSignalsCloseTheEditorAsAForcedClose) {
         ASSERT_TRUE(editor.waitForTitle("Emberlume - sparks.emfx")) << editor.log();
         ASSERT_TRUE(editor.keyUntilTitle("shift+b", "Emberlume - sparks.emfx *")) << editor.log();
 
-        ASSERT_TRUE(editor.sendSignal(signalNumber));
+        for (int signalNumber : row.signals) {
+            ASSERT_TRUE(editor.sendSignal(signalNumber));
+        }
         EXPECT_EQ(editor.waitForExit(), 0) << editor.output();
         std::vector<std::string> lines = logLines(editor.log());
         std::size_t signalLine = indexOf(lines, "[info] Closing on a termination signal...");

@@ -181,5 +181,79 @@ TEST_F(AccelerationGridBudgetTest, EditsThatStayWithinTheLimitAreAccepted) {
     EXPECT_EQ(project::accelerationGridCells(asset().effect().sceneGraph()), limit);
 }
 
+// The previous release let the grids of an effect hold all the reader takes, and its files
+// open. On such an effect, far past the editor's limit, every edit that adds no cells still
+// goes through, as one undo step that gives the effect back; only an edit that adds cells is
+// refused, whichever way it comes.
+TEST_F(AccelerationGridBudgetTest, AnEffectPastTheLimitMayShrinkOrKeepItsCellsButNotGrow) {
+    fillToTheLimit();
+    auto& scene = project().effectAsset().effect().sceneGraph();
+    auto& bigField = scene.add<AccelerationField>(test::rootGroup);
+    bigField.accelerationGrid(100, 100, 100);
+    auto& tinyField = scene.add<AccelerationField>(test::rootGroup);
+    tinyField.accelerationGrid(10, 10, 10);
+    const emberlume::id_t big = bigField.id();
+    const emberlume::id_t tiny = tinyField.id();
+    const emberlume::id_t layered = test::acceleration;
+    const std::uint64_t over = limit + 1001000;
+    ASSERT_EQ(project::accelerationGridCells(scene), over);
+    auto grid = [](emberlume::id_t field, int x, int y, int z) {
+        return [=] { EventChannel::queue(ui::ForceFieldAccelerationGridEvent{field, x, y, z}); };
+    };
+    struct Row {
+        std::string name;
+        std::function<void()> post;
+        bool accepted;
+        std::uint64_t total;
+    };
+    const std::vector<Row> rows = {
+        // The grids themselves: 100 x 100 x 100, 100 x 100 x 88 and 10 x 10 x 10 cells.
+        {"a grid shrunk by one layer", grid(layered, 100, 100, 87), true, over - 100 * 100},
+        {"the largest grid shrunk to half its side", grid(big, 50, 50, 50), true, over - 1000000 + 125000},
+        {"the largest grid shrunk to one cell", grid(big, 1, 1, 1), true, over - 1000000 + 1},
+        {"a grid set to its own size again", grid(tiny, 10, 10, 10), true, over},
+        {"a grid reshaped to as many cells", grid(layered, 88, 100, 100), true, over},
+        {"a grid grown by one layer", grid(tiny, 10, 10, 11), false, over + 100},
+        {"a grid grown to the largest size", grid(layered, 100, 100, 100), false, over + 120000},
+        // Every other way the scene's cells change.
+        {"an acceleration field turned into a drag field",
+         [] { EventChannel::queue(ui::ForceFieldTypeEvent{test::acceleration, ForceFieldType::drag}); }, true,
+         over - 880000},
+        {"an acceleration field removed", [=] { EventChannel::queue(ui::NodeRemoveEvent{tiny}); }, true,
+         over - 1000},
+        {"a copy of a noise field", [] { EventChannel::queue(ui::NodeDuplicateEvent{test::noise}); }, true, over},
+        {"a new drag field",
+         [] { EventChannel::queue(ui::ForceFieldAddEvent{ForceFieldType::drag, glm::dvec3(0), {}}); }, true, over},
+        {"a copy of an acceleration field", [=] { EventChannel::queue(ui::NodeDuplicateEvent{tiny}); }, false,
+         over + 1000},
+        {"a new acceleration field",
+         [] { EventChannel::queue(ui::ForceFieldAddEvent{ForceFieldType::acceleration, glm::dvec3(0), {}}); }, false,
+         over + 1},
+        {"another field turned into an acceleration field",
+         [] { EventChannel::queue(ui::ForceFieldTypeEvent{test::attraction, ForceFieldType::acceleration}); }, false,
+         over + 1},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        errors.clear();
+        ASSERT_EQ(undoCount(), 0u);
+        row.post();
+        runFrames();
+        if (row.accepted) {
+            EXPECT_TRUE(errors.empty()) << errors.front().message;
+            EXPECT_EQ(project::accelerationGridCells(asset().effect().sceneGraph()), row.total);
+            EXPECT_EQ(undoCount(), 1u);
+            project().undo();
+        } else {
+            ASSERT_EQ(errors.size(), 1u);
+            EXPECT_EQ(errors.front().message, "The acceleration grids of the effect would hold " +
+                                                  std::to_string(row.total) + " cells, more than the limit of " +
+                                                  std::to_string(limit));
+            EXPECT_EQ(undoCount(), 0u);
+        }
+        EXPECT_EQ(project::accelerationGridCells(asset().effect().sceneGraph()), over);
+    }
+}
+
 }
 }

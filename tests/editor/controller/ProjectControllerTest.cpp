@@ -4,9 +4,11 @@
 #include <spdlog/spdlog.h>
 
 #include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -20,6 +22,7 @@
 #include "editor/rendering/BuiltInMaterialRepository.h"
 #include "editor/rendering/SimulationUtil.h"
 #include "editor/settings/UserSettingsFile.h"
+#include "engine/effect/AccelerationField.h"
 #include "engine/effect/GroupNode.h"
 #include "engine/effect/LightSource.h"
 #include "engine/effect/ParticleEmitter.h"
@@ -282,6 +285,85 @@ TEST_F(ProjectControllerTest, EditsMadeWhileSavingStayUnsaved) {
     EXPECT_NE(readFile(target).cameraSettings().zoom, 7.0);
     EXPECT_TRUE(state.project->effectCommandStack().hasUnsavedChanges());
     EXPECT_EQ(userSettings.projectSettings.active, target);
+}
+
+// The save takes the state the project had when it started as the saved one, wherever the
+// history has gone since: undoing what was edited meanwhile gets back to the saved state.
+TEST_F(ProjectControllerTest, TheStateASaveWroteIsTheSavedOneWhateverHappensMeanwhile) {
+    auto zoom = [this](double value, project::CommandFlags flags) {
+        state.project->modifyCameraSettings("action_zoom", flags, [value](auto& camera) { camera.zoom = value; });
+    };
+    struct Row {
+        const char* name;
+        std::function<void()> meanwhile;
+        bool unsaved;
+    };
+    const Row rows[] = {
+        {"nothing", [] {}, false},
+        {"an edit", [&] { zoom(7.0, {}); }, true},
+        {"an edit, undone", [&] { zoom(7.0, {}); state.project->undo(); }, false},
+        {"an undo", [&] { state.project->undo(); }, true},
+        {"an undo, redone", [&] { state.project->undo(); state.project->redo(); }, false},
+        {"an edit merged into the one saved", [&] { zoom(7.0, +project::CommandFlag::merge); }, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        openSample();
+        zoom(3.0, +project::CommandFlag::merge);
+        EventChannel::queue(ui::ProjectSaveEvent{folder.path() / "meanwhile.emfx"});
+        controller.dispatch();
+        row.meanwhile();
+        while (!queue.empty()) {
+            pollAsyncTasks(queue, userInterface);
+        }
+        ASSERT_TRUE(errors.empty()) << errors.front().message;
+        EXPECT_EQ(readFile(folder.path() / "meanwhile.emfx").cameraSettings().zoom, 3.0);
+        EXPECT_EQ(state.project->effectCommandStack().hasUnsavedChanges(), row.unsaved);
+    }
+}
+
+// The save is a job on a thread of its own so that the window goes on drawing, however large
+// the effect. Nothing of it may hold a frame for long: neither taking the copy it writes, nor
+// the completion, which wrote the effect out twice more to compare it and held the frame longer
+// than the whole job. Effects of hundreds of megabytes froze the window for seconds; one whose
+// text takes more than ten megabytes shows the same in a fraction of a second.
+TEST_F(ProjectControllerTest, FramesGoOnWhileALargeEffectIsSaved) {
+    openSample();
+    auto& scene = state.project->effectAsset().effect().sceneGraph();
+    std::mt19937 random(7);
+    std::uniform_real_distribution<double> signedUnit(-1.0, 1.0);
+    const int cells = 100 * 100 * 5;
+    std::vector<glm::dvec3> directions(cells);
+    std::vector<double> strengths(cells);
+    for (int cell = 0; cell < cells; ++cell) {
+        directions[cell] = glm::dvec3(signedUnit(random), signedUnit(random), signedUnit(random));
+        strengths[cell] = signedUnit(random);
+    }
+    scene.add<emberlume::AccelerationField>(emberlume::id_t()).accelerationGrid(100, 100, 5, directions, strengths);
+    state.project->modifyCameraSettings("action_zoom", {}, [](auto& camera) { camera.zoom = 3.0; });
+
+    using Clock = std::chrono::steady_clock;
+    EventChannel::queue(ui::ProjectSaveEvent{folder.path() / "large.emfx"});
+    const Clock::time_point start = Clock::now();
+    Clock::duration longestFrame{};
+    int frames = 0;
+    do {
+        const Clock::time_point frameStart = Clock::now();
+        controller.dispatch();
+        pollAsyncTasks(queue, userInterface);
+        longestFrame = std::max(longestFrame, Clock::now() - frameStart);
+        ++frames;
+    } while (!queue.empty());
+    const Clock::duration save = Clock::now() - start;
+
+    ASSERT_TRUE(errors.empty()) << errors.front().message;
+    EXPECT_FALSE(state.project->effectCommandStack().hasUnsavedChanges());
+    EXPECT_GT(fs::file_size(folder.path() / "large.emfx"), 10'000'000u);
+    using std::chrono::duration_cast;
+    using std::chrono::milliseconds;
+    EXPECT_GE(frames, 20) << "the save took " << duration_cast<milliseconds>(save).count() << " ms";
+    EXPECT_LT(longestFrame * 3, save) << "one frame took " << duration_cast<milliseconds>(longestFrame).count()
+                                      << " ms of a save of " << duration_cast<milliseconds>(save).count() << " ms";
 }
 
 // One project job at a time: a second request while one runs is refused, so no job installs

@@ -1,7 +1,9 @@
 #include "editor/platform/ReplacingOutputFile.h"
 
+#include "tests/editor/effectexport/LinkedFolders.h"
 #include "tests/editor/effectexport/VideoTestSupport.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/UnprivilegedCheck.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +14,9 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <exception>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -238,6 +243,66 @@ TEST(ReplacingOutputFileTest, ALinkedTargetStaysALink) {
     file.commit();
     EXPECT_TRUE(std::filesystem::is_symlink(link));
     EXPECT_EQ(readText(real), "new");
+}
+
+// A save through links writes where they lead, as other programs do, and keeps every link,
+// also when the file it leads to is not written yet. The temporary lies beside the file
+// written, so the save works where the user may write that file, wherever the link lies.
+TEST(ReplacingOutputFileTest, ASaveThroughLinksWritesWhereTheyLeadAndKeepsThem) {
+    test::LinkedFolders folders;
+    struct Row {
+        const char* name;
+        std::filesystem::path link;
+        std::filesystem::path written;
+    };
+    const std::vector<Row> rows = {
+        {"a link to an existing file", folders.ro / "existing.png", folders.rw / "existing.png"},
+        {"a link to a file not written yet", folders.ro / "new.png", folders.rw / "new.png"},
+        {"a link through a folder link", folders.ro / "through.png", folders.rw / "through.png"},
+        {"a link to a link", folders.ro / "chain.png", folders.rw / "chain.png"},
+        {"a link by an absolute path", folders.ro / "absolute.png", folders.rw / "absolute.png"},
+        {"a link beside the file not written yet", folders.rw / "beside.png", folders.rw / "beside-target.png"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_TRUE(emberlume::test::passesWithoutPrivileges([&] {
+            std::string failure;
+            try {
+                ReplacingOutputFile file(row.link);
+                file.writeText("new");
+                file.commit();
+            } catch (const std::exception& error) {
+                failure = error.what();
+            }
+            const bool kept = std::filesystem::is_symlink(row.link);
+            const std::string content = readText(row.written);
+            if (!failure.empty() || !kept || content != "new") {
+                std::fprintf(stderr, "%s: \"%s\", link %s, written \"%s\"\n", row.name, failure.c_str(),
+                             kept ? "kept" : "gone", content.c_str());
+            }
+            return failure.empty() && kept && content == "new";
+        }));
+    }
+    // Nothing is left beside the files written, nor beside the links.
+    for (const std::filesystem::path& folder : {folders.rw, folders.ro}) {
+        for (const std::string& name : emberlume::test::folderEntries(folder)) {
+            EXPECT_EQ(name.find(".lumeditor-save"), std::string::npos) << name;
+        }
+    }
+}
+
+// A chain of links that never ends in a file is refused as the system refuses it, and left alone.
+TEST(ReplacingOutputFileTest, ALinkThatLeadsToItselfIsRefused) {
+    test::LinkedFolders folders;
+    try {
+        ReplacingOutputFile file(folders.ro / "loop.png");
+        FAIL() << "opened a file through a loop of links";
+    } catch (const platform::FileWriteError& error) {
+        EXPECT_EQ(error.errorNumber(), ELOOP);
+        EXPECT_NE(std::string(error.what()).find("Too many levels of symbolic links"), std::string::npos)
+            << error.what();
+    }
+    EXPECT_TRUE(std::filesystem::is_symlink(folders.ro / "loop.png"));
 }
 
 TEST(ReplacingOutputFileTest, FailuresCarryTheSystemErrorNumber) {

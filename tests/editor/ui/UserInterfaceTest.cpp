@@ -88,6 +88,29 @@ protected:
 
     void frame() { ui.frame(); }
 
+    // Keys as the window's back end records them, held for one frame and released.
+    void press(const std::vector<int>& keys) {
+        ImGuiIO& io = ImGui::GetIO();
+        for (int key : keys) {
+            io.KeysDown[key] = true;
+        }
+        io.KeyCtrl = io.KeysDown[GLFW_KEY_LEFT_CONTROL];
+        io.KeyShift = io.KeysDown[GLFW_KEY_LEFT_SHIFT];
+        frame();
+        for (int key : keys) {
+            io.KeysDown[key] = false;
+        }
+        io.KeyCtrl = false;
+        io.KeyShift = false;
+        frame();
+    }
+
+    // A project as it is just after opening it: nothing to save.
+    void openUnchangedProject() {
+        unchangedHistory.markSaved();
+        root->effectAsset(&asset, &unchangedHistory);
+    }
+
     test::RootInterface ui{640, 480};
     emberlume::test::GlTestContext& gl = ui.gl;
     rendering::GraphicsResourceCollection& resources = ui.resources;
@@ -95,6 +118,7 @@ protected:
     std::unique_ptr<UserInterface>& root = ui.root;
     QueuedRequests requests;
     emberlume::EffectAsset asset;
+    commands::CommandStack<emberlume::EffectAsset> unchangedHistory;
 };
 
 TEST_F(UserInterfaceTest, TheLayoutMustNameTheNineDockedWindowsInTheirOrder) {
@@ -170,9 +194,7 @@ TEST_F(UserInterfaceTest, TheSavePromptsAnswersQueueTheSaveOrTheForcedClose) {
 TEST_F(UserInterfaceTest, AFileDialogAcceptedWithNothingUsableOpensAndSavesNothing) {
     emberlume::test::ScratchFolder folder{"ui-root-dialogs"};
     platform::writeTextFile(folder / "sparks.emfx", "{}");
-    commands::CommandStack<emberlume::EffectAsset> history;
-    history.markSaved();
-    root->effectAsset(&asset, &history);
+    openUnchangedProject();
     struct Case {
         const char* name;
         bool save;
@@ -206,6 +228,74 @@ TEST_F(UserInterfaceTest, AFileDialogAcceptedWithNothingUsableOpensAndSavesNothi
         requests.drain();
         EXPECT_EQ(requests.seen, row.queued);
     }
+}
+
+// Ctrl+O (or Add), a path typed that does not exist, Enter: the dialog closes with nothing to
+// open. Like any file that does not open, it says which file failed and why, in the message
+// dialog and in the error event that the application logs.
+TEST_F(UserInterfaceTest, OpeningAFileThatDoesNotExistSaysWhatFailed) {
+    emberlume::test::ScratchFolder folder{"ui-root-missing"};
+    platform::writeTextFile(folder / "sparks.emfx", "{}");
+    openUnchangedProject();
+    std::vector<ErrorEvent> raised;
+    struct Errors {
+        std::vector<ErrorEvent>& raised;
+        void onEvent(const ErrorEvent& event) { raised.push_back(event); }
+    } errors{raised};
+    events::EventChannel::subscribe<ErrorEvent>(&errors);
+    struct Case {
+        const char* name;
+        bool add;
+        std::filesystem::path typed;
+        std::vector<std::string> queued;
+        std::string errorTitle;
+    };
+    const std::string missingTitle = "Failed to open project \"" + (folder / "missing.emfx").generic_string() + "\"";
+    const Case cases[] = {
+        {"a file that exists", false, folder / "sparks.emfx",
+         {"open " + (folder / "sparks.emfx").string() + " as project"}, ""},
+        {"a file that does not exist", false, folder / "missing.emfx", {}, missingTitle},
+        {"a file in a folder that does not exist", false, folder / "gone" / "sparks.emfx", {},
+         "Failed to open project \"" + (folder / "gone" / "sparks.emfx").generic_string() + "\""},
+        {"a file to add that does not exist", true, folder / "missing.emfx", {}, missingTitle},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        requests.seen.clear();
+        raised.clear();
+        if (row.add) {
+            events::EventHandlerQueue<OpenProjectDialogOpenEvent>::instance().broadcast(OpenProjectDialogOpenEvent{false});
+            frame();
+        } else {
+            press({GLFW_KEY_LEFT_CONTROL, GLFW_KEY_O});
+        }
+        frame();
+        ASSERT_TRUE(root->openDialog().isOpen());
+        // The dialog's name field has the keyboard: the path is typed there and confirmed.
+        ImGui::GetIO().AddInputCharactersUTF8(row.typed.string().c_str());
+        frame();
+        press({GLFW_KEY_ENTER});
+        frame();
+        EXPECT_FALSE(root->openDialog().isOpen());
+        requests.drain();
+        EXPECT_EQ(requests.seen, row.queued);
+        if (row.errorTitle.empty()) {
+            EXPECT_TRUE(raised.empty()) << raised.front().title;
+            continue;
+        }
+        EXPECT_EQ(raised.size(), 1u);
+        for (const ErrorEvent& error : raised) {
+            EXPECT_EQ(error.title, row.errorTitle);
+            EXPECT_EQ(error.message, "No such file or directory");
+        }
+        EXPECT_TRUE(root->errorMessage().isOpen());
+        EXPECT_EQ(root->errorMessage().message(), row.errorTitle);
+        EXPECT_EQ(root->errorMessage().details(), "No such file or directory");
+        const_cast<MessageDialog&>(root->errorMessage()).close();
+        frame();
+        frame();
+    }
+    events::EventChannel::withdraw<ErrorEvent>(&errors);
 }
 
 TEST_F(UserInterfaceTest, AClosingSaveClosesTheEditorOnlyOnceTheProjectIsSaved) {
@@ -632,22 +722,6 @@ TEST_F(UserInterfaceTest, ShortcutsActOnlyWithAProjectAndNeverBehindAModalDialog
     events::EventChannel::subscribe<CloseEvent>(&commands);
     settings.projectSettings.active = "/projects/sparks.emfx";
     settings.sceneSettings.playing = true;
-    // Keys as the window's back end records them, held for one frame and released.
-    auto press = [&](std::vector<int> keys) {
-        ImGuiIO& io = ImGui::GetIO();
-        for (int key : keys) {
-            io.KeysDown[key] = true;
-        }
-        io.KeyCtrl = io.KeysDown[GLFW_KEY_LEFT_CONTROL];
-        io.KeyShift = io.KeysDown[GLFW_KEY_LEFT_SHIFT];
-        frame();
-        for (int key : keys) {
-            io.KeysDown[key] = false;
-        }
-        io.KeyCtrl = false;
-        io.KeyShift = false;
-        frame();
-    };
     enum class State { noProject, project, errorDialogOpen, busy };
     struct Case {
         const char* name;
