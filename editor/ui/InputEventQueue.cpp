@@ -1,6 +1,7 @@
 #include "editor/ui/InputEventQueue.h"
 
 #include <algorithm>
+#include <cstddef>
 
 #include "editor/platform/Glfw.h"
 
@@ -12,6 +13,13 @@ bool validButton(int button) { return button >= 0 && button < InputEventQueue::b
 
 bool changesState(int action) { return action == GLFW_PRESS || action == GLFW_RELEASE; }
 
+// Shift, Ctrl, Alt and Super, left and right: the keys a chord is held with.
+bool isModifier(int key) { return key >= GLFW_KEY_LEFT_SHIFT && key <= GLFW_KEY_RIGHT_SUPER; }
+
+}
+
+bool InputEventQueue::FrameChanges::anyButton() const {
+    return std::find(buttons.begin(), buttons.end(), true) != buttons.end();
 }
 
 void InputEventQueue::key(int key, int scanCode, int action, int mods) {
@@ -27,8 +35,7 @@ void InputEventQueue::cursor(double x, double y) { add(Event{.kind = Kind::curso
 void InputEventQueue::text(unsigned int codePoint) { add(Event{.kind = Kind::text, .codePoint = codePoint}); }
 
 void InputEventQueue::frameEnded() {
-    changedKeys.clear();
-    changedButtons.fill(false);
+    changes = FrameChanges{};
     intervals.fill(std::nullopt);
     while (!pending.empty() && !mustWait(pending.front())) {
         Event event = pending.front();
@@ -54,12 +61,16 @@ void InputEventQueue::add(const Event& event) {
 bool InputEventQueue::mustWait(const Event& event) const {
     switch (event.kind) {
     case Kind::key:
-        return changesState(event.action) &&
-               std::find(changedKeys.begin(), changedKeys.end(), event.code) != changedKeys.end();
+        if (!changesState(event.action)) {
+            return false;
+        }
+        return std::find(changes.keys.begin(), changes.keys.end(), event.code) != changes.keys.end() ||
+               (isModifier(event.code) && changes.pressed);
     case Kind::button:
-        return validButton(event.code) && changesState(event.action) && changedButtons[event.code];
+        return validButton(event.code) && changesState(event.action) &&
+               changes.buttons[static_cast<std::size_t>(event.code)];
     case Kind::cursor:
-        return std::find(changedButtons.begin(), changedButtons.end(), true) != changedButtons.end();
+        return changes.anyButton();
     case Kind::text:
         break;
     }
@@ -69,10 +80,7 @@ bool InputEventQueue::mustWait(const Event& event) const {
 void InputEventQueue::deliver(const Event& event) {
     switch (event.kind) {
     case Kind::key:
-        if (changesState(event.action)) {
-            changedKeys.push_back(event.code);
-        }
-        forward.key(event.code, event.scanCode, event.action, event.mods);
+        deliverKey(event);
         break;
     case Kind::button:
         deliverButton(event);
@@ -86,12 +94,21 @@ void InputEventQueue::deliver(const Event& event) {
     }
 }
 
+void InputEventQueue::deliverKey(const Event& event) {
+    if (changesState(event.action)) {
+        changes.keys.push_back(event.code);
+        changes.pressed = changes.pressed || (event.action == GLFW_PRESS && !isModifier(event.code));
+    }
+    forward.key(event.code, event.scanCode, event.action, event.mods);
+}
+
 void InputEventQueue::deliverButton(const Event& event) {
     if (validButton(event.code) && changesState(event.action)) {
         const auto button = static_cast<std::size_t>(event.code);
-        changedButtons[button] = true;
+        changes.buttons[button] = true;
         buttonsDown[button] = event.action == GLFW_PRESS;
         if (event.action == GLFW_PRESS) {
+            changes.pressed = true;
             if (lastPress[button]) {
                 intervals[button] = event.time - *lastPress[button];
             }

@@ -13,10 +13,12 @@ namespace lumeditor::ui {
 // reads keys and mouse buttons as state once per frame, so a key or button that goes down and
 // up again between two frames (a quick tap or click, or any during a slow frame) would never be
 // seen, and a modifier let go together with a tapped key would turn Ctrl+E into E. Like the
-// input queue of later ImGui versions, each key and each button changes at most once per frame:
-// the event that would change it a second time waits for the next frame, and every event after
-// it waits behind it, in the order given, modifiers and typed text included. The pointer
-// position waits behind a button change of the same frame, so a click acts where it was given.
+// input queue of later ImGui versions, each key and each button changes at most once per frame,
+// and a modifier does not change in a frame after another key or a button went down in it (the
+// press is seen with the modifiers held when it was given): the event that would break one of
+// these waits for the next frame, and every event after it waits behind it, in the order given,
+// modifiers and typed text included. The pointer position waits behind a button change of the
+// same frame, so a click acts where it was given.
 class InputEventQueue {
 public:
     // Where events go once their frame has come: ImGui's GLFW back end.
@@ -66,17 +68,25 @@ private:
         double time = 0.0;
         unsigned int codePoint = 0;
     };
+    // What changed for the next frame.
+    struct FrameChanges {
+        std::vector<int> keys;
+        std::array<bool, buttonCount> buttons{};
+        // A key other than a modifier, or a mouse button, went down.
+        bool pressed = false;
+
+        bool anyButton() const;
+    };
 
     void add(const Event& event);
     bool mustWait(const Event& event) const;
     void deliver(const Event& event);
+    void deliverKey(const Event& event);
     void deliverButton(const Event& event);
 
     Forward forward;
     std::deque<Event> pending;
-    // What changed for the next frame.
-    std::vector<int> changedKeys;
-    std::array<bool, buttonCount> changedButtons{};
+    FrameChanges changes;
     std::array<std::optional<double>, buttonCount> intervals{};
     // The state handed on.
     std::array<bool, buttonCount> buttonsDown{};

@@ -108,6 +108,31 @@ TEST_F(InputEventQueueTest, EveryKeyEventReachesTheFrameItBelongsToInOrder) {
              t.tap('Z');
          },
          {"1: E down", "2: E up", "2: ctrl down", "2: Z down", "3: Z up"}},
+        {"ctrl held over a frame and let go before the tapped E is, as xdotool gives a chord",
+         {ctrl},
+         [ctrl](InputEventQueueTest& t) {
+             t.input.key('E', 0, GLFW_PRESS, 0);
+             t.input.key(ctrl, 0, GLFW_RELEASE, 0);
+             t.input.key('E', 0, GLFW_RELEASE, 0);
+         },
+         {"1: E down", "2: ctrl up", "2: E up"}},
+        {"ctrl pressed after E does not join it",
+         {},
+         [ctrl](InputEventQueueTest& t) {
+             t.input.key('E', 0, GLFW_PRESS, 0);
+             t.input.key(ctrl, 0, GLFW_PRESS, 0);
+             t.input.key('E', 0, GLFW_RELEASE, 0);
+             t.input.key(ctrl, 0, GLFW_RELEASE, 0);
+         },
+         {"1: E down", "2: ctrl down", "2: E up", "3: ctrl up"}},
+        {"ctrl held for a click and let go before the button is",
+         {ctrl},
+         [ctrl](InputEventQueueTest& t) {
+             t.input.button(0, GLFW_PRESS, 0, 0.0);
+             t.input.key(ctrl, 0, GLFW_RELEASE, 0);
+             t.input.button(0, GLFW_RELEASE, 0, 0.05);
+         },
+         {"1: button 0 down", "2: ctrl up", "2: button 0 up"}},
         {"typed text keeps its place among the keys",
          {},
          [](InputEventQueueTest& t) {

@@ -14,41 +14,14 @@
 #include "editor/ui/UserInterface.h"
 #include "editor/ui/files/RenderWindow.h"
 #include "engine/asset/EffectAsset.h"
+#include "tests/editor/ui/InstalledCallbacks.h"
 #include "tests/editor/ui/RootInterface.h"
 #include "tests/support/GlTestContext.h"
 
 namespace lumeditor::ui {
 namespace {
 
-// The input callbacks of the window as the interface context left them installed: calling
-// them is what the window system does when it reports an event.
-class InstalledCallbacks {
-public:
-    explicit InstalledCallbacks(GLFWwindow* window) : window(window) {
-        keyCallback = glfwSetKeyCallback(window, nullptr);
-        glfwSetKeyCallback(window, keyCallback);
-        buttonCallback = glfwSetMouseButtonCallback(window, nullptr);
-        glfwSetMouseButtonCallback(window, buttonCallback);
-        cursorCallback = glfwSetCursorPosCallback(window, nullptr);
-        glfwSetCursorPosCallback(window, cursorCallback);
-        enterCallback = glfwSetCursorEnterCallback(window, nullptr);
-        glfwSetCursorEnterCallback(window, enterCallback);
-    }
-
-    void key(int key, int action) const { keyCallback(window, key, glfwGetKeyScancode(key), action, 0); }
-    void button(int action) const { buttonCallback(window, GLFW_MOUSE_BUTTON_LEFT, action, 0); }
-    void moveTo(ImVec2 position) const {
-        cursorCallback(window, static_cast<double>(position.x), static_cast<double>(position.y));
-    }
-    void enter() const { enterCallback(window, GLFW_TRUE); }
-
-private:
-    GLFWwindow* window;
-    GLFWkeyfun keyCallback = nullptr;
-    GLFWmousebuttonfun buttonCallback = nullptr;
-    GLFWcursorposfun cursorCallback = nullptr;
-    GLFWcursorenterfun enterCallback = nullptr;
-};
+using test::InstalledCallbacks;
 
 // The commands that the shortcuts queue, written down in order.
 struct ShortcutCommands {
@@ -86,43 +59,54 @@ protected:
     emberlume::EffectAsset asset;
 };
 
-TEST_F(WindowInputGlTest, KeysGivenBetweenTwoFramesActAsGiven) {
+TEST_F(WindowInputGlTest, KeysActAsGivenHoweverThePollsSplitThem) {
     const int ctrl = GLFW_KEY_LEFT_CONTROL;
     const int shift = GLFW_KEY_LEFT_SHIFT;
+    using Poll = std::vector<std::pair<int, int>>;
     struct Row {
         const char* name;
-        // Pressed a frame before the rest.
-        std::vector<int> heldBefore;
-        // Then given between two frames: key and action.
-        std::vector<std::pair<int, int>> given;
+        // Each handed over in one poll, with a frame after it: key and action.
+        std::vector<Poll> polls;
         std::vector<std::string> queued;
         bool renderWindowOpens;
     };
     const Row rows[] = {
         {"ctrl held, E tapped and ctrl let go at once opens the render window",
-         {ctrl},
-         {{GLFW_KEY_E, GLFW_PRESS}, {GLFW_KEY_E, GLFW_RELEASE}, {ctrl, GLFW_RELEASE}},
+         {{{ctrl, GLFW_PRESS}}, {{GLFW_KEY_E, GLFW_PRESS}, {GLFW_KEY_E, GLFW_RELEASE}, {ctrl, GLFW_RELEASE}}},
          {},
          true},
         {"shift held, space tapped and shift let go at once restarts",
-         {shift},
-         {{GLFW_KEY_SPACE, GLFW_PRESS}, {GLFW_KEY_SPACE, GLFW_RELEASE}, {shift, GLFW_RELEASE}},
+         {{{shift, GLFW_PRESS}}, {{GLFW_KEY_SPACE, GLFW_PRESS}, {GLFW_KEY_SPACE, GLFW_RELEASE}, {shift, GLFW_RELEASE}}},
          {"restart"},
          false},
         {"two ctrl+Z inside one frame undo twice",
-         {},
-         {{ctrl, GLFW_PRESS},
-          {GLFW_KEY_Z, GLFW_PRESS},
-          {GLFW_KEY_Z, GLFW_RELEASE},
-          {GLFW_KEY_Z, GLFW_PRESS},
-          {GLFW_KEY_Z, GLFW_RELEASE},
-          {ctrl, GLFW_RELEASE}},
+         {{{ctrl, GLFW_PRESS},
+           {GLFW_KEY_Z, GLFW_PRESS},
+           {GLFW_KEY_Z, GLFW_RELEASE},
+           {GLFW_KEY_Z, GLFW_PRESS},
+           {GLFW_KEY_Z, GLFW_RELEASE},
+           {ctrl, GLFW_RELEASE}}},
          {"undo", "undo"},
          false},
         {"a tapped ctrl+S saves",
-         {},
-         {{ctrl, GLFW_PRESS}, {GLFW_KEY_S, GLFW_PRESS}, {GLFW_KEY_S, GLFW_RELEASE}, {ctrl, GLFW_RELEASE}},
+         {{{ctrl, GLFW_PRESS}, {GLFW_KEY_S, GLFW_PRESS}, {GLFW_KEY_S, GLFW_RELEASE}, {ctrl, GLFW_RELEASE}}},
          {"save /projects/sparks.emfx"},
+         false},
+        // On a loaded machine a chord comes in more than one poll, and xdotool, like many a
+        // person, lets go of the modifier before the key.
+        {"ctrl in one poll; E, ctrl let go and E let go in the next",
+         {{{ctrl, GLFW_PRESS}}, {{GLFW_KEY_E, GLFW_PRESS}, {ctrl, GLFW_RELEASE}, {GLFW_KEY_E, GLFW_RELEASE}}},
+         {},
+         true},
+        {"ctrl and S in one poll, both let go in the next",
+         {{{ctrl, GLFW_PRESS}, {GLFW_KEY_S, GLFW_PRESS}}, {{ctrl, GLFW_RELEASE}, {GLFW_KEY_S, GLFW_RELEASE}}},
+         {"save /projects/sparks.emfx"},
+         false},
+        {"two ctrl+Z over three polls, each ctrl let go before its Z",
+         {{{ctrl, GLFW_PRESS}},
+          {{GLFW_KEY_Z, GLFW_PRESS}, {ctrl, GLFW_RELEASE}, {GLFW_KEY_Z, GLFW_RELEASE}, {ctrl, GLFW_PRESS}},
+          {{GLFW_KEY_Z, GLFW_PRESS}, {ctrl, GLFW_RELEASE}, {GLFW_KEY_Z, GLFW_RELEASE}}},
+         {"undo", "undo"},
          false},
     };
     ui.settings.projectSettings.active = "/projects/sparks.emfx";
@@ -131,14 +115,13 @@ TEST_F(WindowInputGlTest, KeysGivenBetweenTwoFramesActAsGiven) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         ui.frame();
-        for (int key : row.heldBefore) {
-            window.key(key, GLFW_PRESS);
-        }
-        ui.frame();
         commands.drain();
         commands.seen.clear();
-        for (const auto& [key, action] : row.given) {
-            window.key(key, action);
+        for (const Poll& poll : row.polls) {
+            for (const auto& [key, action] : poll) {
+                window.key(key, action);
+            }
+            ui.frame();
         }
         for (int frame = 0; frame < 6; ++frame) {
             ui.frame();
