@@ -5,6 +5,7 @@
 #include <exception>
 #include <initializer_list>
 #include <optional>
+#include <utility>
 
 #include <backends/imgui_impl_glfw.h>
 #include <backends/imgui_impl_opengl3.h>
@@ -41,7 +42,9 @@ InputEventQueue* activeInput = nullptr;
 GLFWwindow* inputWindow = nullptr;
 GLFWkeyfun backendKeyCallback = nullptr;
 GLFWmousebuttonfun backendButtonCallback = nullptr;
+GLFWscrollfun backendScrollCallback = nullptr;
 GLFWcharfun backendCharCallback = nullptr;
+GLFWcursorenterfun backendEnterCallback = nullptr;
 GLFWcursorposfun windowCursorCallback = nullptr;
 
 bool queued(GLFWwindow* window) { return activeInput != nullptr && window == inputWindow; }
@@ -59,6 +62,14 @@ void queueButton(GLFWwindow* window, int button, int action, int mods) {
         activeInput->button(button, action, mods, glfwGetTime());
     } else if (backendButtonCallback != nullptr) {
         backendButtonCallback(window, button, action, mods);
+    }
+}
+
+void queueScroll(GLFWwindow* window, double x, double y) {
+    if (queued(window)) {
+        activeInput->wheel(x, y);
+    } else if (backendScrollCallback != nullptr) {
+        backendScrollCallback(window, x, y);
     }
 }
 
@@ -80,6 +91,18 @@ void queueCursor(GLFWwindow* window, double x, double y) {
     }
 }
 
+// The back end hears at once whether the pointer is over the window: it reads the pointer
+// itself only then or while the window has the focus. ImGui hears of the pointer leaving in
+// order with the rest.
+void queueEnter(GLFWwindow* window, int entered) {
+    if (backendEnterCallback != nullptr) {
+        backendEnterCallback(window, entered);
+    }
+    if (queued(window) && entered == GLFW_FALSE) {
+        activeInput->leave();
+    }
+}
+
 InputEventQueue::Forward backendForward() {
     return InputEventQueue::Forward{
         [](int key, int scanCode, int action, int mods) {
@@ -90,6 +113,11 @@ InputEventQueue::Forward backendForward() {
         [](int button, int action, int mods) {
             if (backendButtonCallback != nullptr) {
                 backendButtonCallback(inputWindow, button, action, mods);
+            }
+        },
+        [](double x, double y) {
+            if (backendScrollCallback != nullptr) {
+                backendScrollCallback(inputWindow, x, y);
             }
         },
         [](unsigned int codePoint) {
@@ -113,8 +141,9 @@ void applyQueuedMouse(const InputEventQueue& input) {
             io.MouseClickedTime[button] = ImGui::GetTime() + static_cast<double>(io.DeltaTime) - *interval;
         }
     }
-    std::optional<std::pair<double, double>> position = input.cursorPosition();
-    if (position && ImGui::IsMousePosValid(&io.MousePos)) {
+    // Once the pointer has left the window the back end's own reading stands, taken afresh
+    // every frame: outside the window, or none when the window has no focus either.
+    if (std::optional<std::pair<double, double>> position = input.cursorPosition()) {
         io.MousePos = ImVec2(static_cast<float>(position->first), static_cast<float>(position->second));
     }
 }
@@ -134,7 +163,9 @@ Context::Context(platform::Window& window, graphics::GraphicsDevice& device)
     inputWindow = window.glfwWindow();
     backendKeyCallback = glfwSetKeyCallback(inputWindow, queueKey);
     backendButtonCallback = glfwSetMouseButtonCallback(inputWindow, queueButton);
+    backendScrollCallback = glfwSetScrollCallback(inputWindow, queueScroll);
     backendCharCallback = glfwSetCharCallback(inputWindow, queueText);
+    backendEnterCallback = glfwSetCursorEnterCallback(inputWindow, queueEnter);
     windowCursorCallback = glfwSetCursorPosCallback(inputWindow, queueCursor);
     activeInput = &input;
     ImGui_ImplOpenGL3_Init("#version 330");
@@ -152,12 +183,16 @@ Context::~Context() {
     // The back end restores the window's own callbacks when it shuts down.
     glfwSetKeyCallback(inputWindow, backendKeyCallback);
     glfwSetMouseButtonCallback(inputWindow, backendButtonCallback);
+    glfwSetScrollCallback(inputWindow, backendScrollCallback);
     glfwSetCharCallback(inputWindow, backendCharCallback);
+    glfwSetCursorEnterCallback(inputWindow, backendEnterCallback);
     glfwSetCursorPosCallback(inputWindow, windowCursorCallback);
     activeInput = nullptr;
     backendKeyCallback = nullptr;
     backendButtonCallback = nullptr;
+    backendScrollCallback = nullptr;
     backendCharCallback = nullptr;
+    backendEnterCallback = nullptr;
     windowCursorCallback = nullptr;
     ImGui_ImplOpenGL3_Shutdown();
     ImGui_ImplGlfw_Shutdown();

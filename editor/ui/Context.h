@@ -24,9 +24,9 @@ namespace lumeditor::ui {
 // shut-down; ImGui itself never reads or writes a settings file.
 //
 // The GLFW back end installs its callbacks over the window's own and forwards every event to
-// them, so window events keep reaching the event bus. Keys, mouse buttons, typed text and the
-// pointer pass an InputEventQueue first, so that every tap and click shorter than a frame still
-// reaches ImGui, in the order given.
+// them, so window events keep reaching the event bus. Keys, mouse buttons, the wheel, typed text
+// and the pointer pass an InputEventQueue first, so that every tap, click and drag shorter than a
+// frame still reaches ImGui, in the order given.
 class Context {
 public:
     // A layout file is a few kilobytes; anything far larger is not one.

@@ -32,6 +32,10 @@ void InputEventQueue::button(int button, int action, int mods, double time) {
 
 void InputEventQueue::cursor(double x, double y) { add(Event{.kind = Kind::cursor, .x = x, .y = y}); }
 
+void InputEventQueue::leave() { add(Event{.kind = Kind::leave}); }
+
+void InputEventQueue::wheel(double x, double y) { add(Event{.kind = Kind::wheel, .x = x, .y = y}); }
+
 void InputEventQueue::text(unsigned int codePoint) { add(Event{.kind = Kind::text, .codePoint = codePoint}); }
 
 void InputEventQueue::frameEnded() {
@@ -67,14 +71,27 @@ bool InputEventQueue::mustWait(const Event& event) const {
         return std::find(changes.keys.begin(), changes.keys.end(), event.code) != changes.keys.end() ||
                (isModifier(event.code) && changes.pressed);
     case Kind::button:
-        return validButton(event.code) && changesState(event.action) &&
-               changes.buttons[static_cast<std::size_t>(event.code)];
+        if (!validButton(event.code) || !changesState(event.action)) {
+            return false;
+        }
+        return changes.buttons[static_cast<std::size_t>(event.code)] || changes.pointer || changes.wheel;
     case Kind::cursor:
-        return changes.anyButton();
+    case Kind::leave:
+        return movesPointer(event) && (changes.anyButton() || changes.wheel);
+    case Kind::wheel:
+        return changes.pointer || changes.anyButton();
     case Kind::text:
         break;
     }
     return false;
+}
+
+// A move to where the pointer already is, or a second leave, changes nothing and never waits.
+bool InputEventQueue::movesPointer(const Event& event) const {
+    if (event.kind == Kind::leave) {
+        return position.has_value();
+    }
+    return position != std::make_pair(event.x, event.y);
 }
 
 void InputEventQueue::deliver(const Event& event) {
@@ -86,7 +103,15 @@ void InputEventQueue::deliver(const Event& event) {
         deliverButton(event);
         break;
     case Kind::cursor:
-        position = std::make_pair(event.x, event.y);
+    case Kind::leave:
+        if (movesPointer(event)) {
+            changes.pointer = true;
+            position = event.kind == Kind::leave ? std::nullopt : std::optional(std::make_pair(event.x, event.y));
+        }
+        break;
+    case Kind::wheel:
+        changes.wheel = true;
+        forward.wheel(event.x, event.y);
         break;
     case Kind::text:
         forward.text(event.codePoint);

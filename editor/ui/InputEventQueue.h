@@ -10,15 +10,16 @@
 namespace lumeditor::ui {
 
 // Hands the window's input to ImGui so that every event acts as it was given. Dear ImGui 1.86
-// reads keys and mouse buttons as state once per frame, so a key or button that goes down and
-// up again between two frames (a quick tap or click, or any during a slow frame) would never be
-// seen, and a modifier let go together with a tapped key would turn Ctrl+E into E. Like the
-// input queue of later ImGui versions, each key and each button changes at most once per frame,
-// and a modifier does not change in a frame after another key or a button went down in it (the
-// press is seen with the modifiers held when it was given): the event that would break one of
-// these waits for the next frame, and every event after it waits behind it, in the order given,
-// modifiers and typed text included. The pointer position waits behind a button change of the
-// same frame, so a click acts where it was given.
+// reads keys, mouse buttons and the pointer as state once per frame, so a key or button that
+// goes down and up again between two frames (a quick tap or click, or any during a slow frame)
+// would never be seen, a modifier let go together with a tapped key would turn Ctrl+E into E,
+// and a drag given within one frame would end where it began. Like the input queue of later
+// ImGui versions, the events trickle into the frames in the order given: each key and button
+// changes at most once per frame, a change of the pointer and a change of a button never land
+// in one frame, the wheel never shares a frame with either, and a modifier does not change in a
+// frame after another key or a button went down in it (the press is seen with the modifiers
+// held when it was given). The event that would break one of these waits for the next frame,
+// and every event after it waits behind it, typed text included.
 class InputEventQueue {
 public:
     // Where events go once their frame has come: ImGui's GLFW back end.
@@ -27,6 +28,8 @@ public:
         std::function<void(int, int, int, int)> key;
         // Button, GLFW action, modifiers.
         std::function<void(int, int, int)> button;
+        // Horizontal and vertical wheel steps.
+        std::function<void(double, double)> wheel;
         // A typed character.
         std::function<void(unsigned int)> text;
     };
@@ -42,6 +45,10 @@ public:
     void button(int button, int action, int mods, double time);
     // The pointer moved, in window coordinates.
     void cursor(double x, double y);
+    // The pointer left the window: where it is is not known until it moves over the window again.
+    void leave();
+    // The wheel turned.
+    void wheel(double x, double y);
     // A character was typed.
     void text(unsigned int codePoint);
     // After a frame: the events waiting for the next one go through, as far as they may.
@@ -49,6 +56,7 @@ public:
 
     // The state the next frame sees: what has been handed on so far.
     bool buttonDown(int button) const;
+    // Where the pointer is, unless it has left the window since it last moved over it.
     std::optional<std::pair<double, double>> cursorPosition() const { return position; }
     // For a button pressed for the next frame after an earlier press: the time between the two
     // presses as they were given, which decides a double click however late the frame comes.
@@ -56,7 +64,7 @@ public:
     bool waiting() const { return !pending.empty(); }
 
 private:
-    enum class Kind { key, button, cursor, text };
+    enum class Kind { key, button, cursor, leave, wheel, text };
     struct Event {
         Kind kind = Kind::key;
         int code = 0;
@@ -74,12 +82,16 @@ private:
         std::array<bool, buttonCount> buttons{};
         // A key other than a modifier, or a mouse button, went down.
         bool pressed = false;
+        // The pointer moved or left.
+        bool pointer = false;
+        bool wheel = false;
 
         bool anyButton() const;
     };
 
     void add(const Event& event);
     bool mustWait(const Event& event) const;
+    bool movesPointer(const Event& event) const;
     void deliver(const Event& event);
     void deliverKey(const Event& event);
     void deliverButton(const Event& event);

@@ -29,17 +29,29 @@ std::string actionName(int action) {
     return action == GLFW_PRESS ? "down" : action == GLFW_RELEASE ? "up" : "repeat";
 }
 
-// What reaches ImGui's back end, written down with the frame that sees it.
+// What reaches ImGui's back end, and where the queue lets the pointer be, written down with the
+// frame that sees it.
 class InputEventQueueTest : public ::testing::Test {
 public:
     int frame = 0;
     std::vector<std::string> seen;
+    std::optional<std::pair<double, double>> pointer;
     InputEventQueue input{InputEventQueue::Forward{
         [this](int key, int, int action, int) { note(keyName(key) + " " + actionName(action)); },
         [this](int button, int action, int) { note("button " + std::to_string(button) + " " + actionName(action)); },
+        [this](double, double y) { note("wheel " + std::to_string(static_cast<int>(y))); },
         [this](unsigned int codePoint) { note("text " + std::string(1, static_cast<char>(codePoint))); }}};
 
     void note(const std::string& what) { seen.push_back(std::to_string(frame) + ": " + what); }
+    void notePointer() {
+        if (input.cursorPosition() == pointer) {
+            return;
+        }
+        pointer = input.cursorPosition();
+        note(pointer ? "pointer " + std::to_string(static_cast<int>(pointer->first)) + " " +
+                           std::to_string(static_cast<int>(pointer->second))
+                     : "pointer gone");
+    }
 
     // Frames as the editor runs them: each ends, then the queue hears that it did and hands on
     // what the next frame is to see.
@@ -47,12 +59,34 @@ public:
         for (int step = 0; step < count; ++step) {
             ++frame;
             input.frameEnded();
+            notePointer();
         }
+    }
+
+    // What the frames saw of the events given between the first two of them, counted from 1.
+    std::vector<std::string> framesSeeing(const std::function<void(InputEventQueueTest&)>& give) {
+        frame = 0;
+        runFrames(1);
+        seen.clear();
+        give(*this);
+        runFrames(6);
+        EXPECT_FALSE(input.waiting());
+        return seen;
     }
 
     void tap(int key) {
         input.key(key, 0, GLFW_PRESS, 0);
         input.key(key, 0, GLFW_RELEASE, 0);
+    }
+    void press(double time = 0.0) { input.button(0, GLFW_PRESS, 0, time); }
+    void release() { input.button(0, GLFW_RELEASE, 0, 0.0); }
+    void moveTo(double x, double y) {
+        input.cursor(x, y);
+        notePointer();
+    }
+    void leave() {
+        input.leave();
+        notePointer();
     }
 };
 
@@ -128,9 +162,9 @@ TEST_F(InputEventQueueTest, EveryKeyEventReachesTheFrameItBelongsToInOrder) {
         {"ctrl held for a click and let go before the button is",
          {ctrl},
          [ctrl](InputEventQueueTest& t) {
-             t.input.button(0, GLFW_PRESS, 0, 0.0);
+             t.press();
              t.input.key(ctrl, 0, GLFW_RELEASE, 0);
-             t.input.button(0, GLFW_RELEASE, 0, 0.05);
+             t.release();
          },
          {"1: button 0 down", "2: ctrl up", "2: button 0 up"}},
         {"typed text keeps its place among the keys",
@@ -147,39 +181,31 @@ TEST_F(InputEventQueueTest, EveryKeyEventReachesTheFrameItBelongsToInOrder) {
         {"a click inside one frame is down for that frame",
          {},
          [](InputEventQueueTest& t) {
-             t.input.button(0, GLFW_PRESS, 0, 0.0);
-             t.input.button(0, GLFW_RELEASE, 0, 0.05);
+             t.press();
+             t.release();
          },
          {"1: button 0 down", "2: button 0 up"}},
         {"a double click inside one frame is two presses",
          {},
          [](InputEventQueueTest& t) {
-             t.input.button(0, GLFW_PRESS, 0, 0.0);
-             t.input.button(0, GLFW_RELEASE, 0, 0.05);
-             t.input.button(0, GLFW_PRESS, 0, 0.1);
-             t.input.button(0, GLFW_RELEASE, 0, 0.15);
+             t.press();
+             t.release();
+             t.press();
+             t.release();
          },
          {"1: button 0 down", "2: button 0 up", "3: button 0 down", "4: button 0 up"}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        InputEventQueueTest& self = *this;
         for (int key : row.heldBefore) {
             input.key(key, 0, GLFW_PRESS, 0);
         }
-        runFrames(1);
-        seen.clear();
-        row.give(self);
-        runFrames(6);
-        EXPECT_EQ(seen, row.expected);
-        EXPECT_FALSE(input.waiting());
+        EXPECT_EQ(framesSeeing(row.give), row.expected);
         // Whatever is left held is let go for the next row.
         for (int key : row.heldBefore) {
             input.key(key, 0, GLFW_RELEASE, 0);
         }
         runFrames(1);
-        frame = 0;
-        seen.clear();
     }
 }
 
@@ -191,22 +217,99 @@ TEST_F(InputEventQueueTest, AKeyHeldOverAFrameIsReleasedAtOnce) {
     EXPECT_FALSE(input.waiting());
 }
 
+TEST_F(InputEventQueueTest, ThePointerAButtonAndTheWheelNeverChangeInOneFrame) {
+    struct Row {
+        const char* name;
+        // Given between two frames, with the pointer at (0, 0) since an earlier one.
+        std::function<void(InputEventQueueTest&)> give;
+        std::vector<std::string> expected;
+    };
+    const Row rows[] = {
+        {"a drag inside one frame: the moves wait for the press's frame, the release for theirs",
+         [](InputEventQueueTest& t) {
+             t.moveTo(20.0, 10.0);
+             t.press();
+             t.moveTo(100.0, 10.0);
+             t.moveTo(360.0, 10.0);
+             t.release();
+         },
+         {"1: pointer 20 10", "2: button 0 down", "3: pointer 360 10", "4: button 0 up"}},
+        {"a move onto a row and a press on it",
+         [](InputEventQueueTest& t) {
+             t.moveTo(50.0, 30.0);
+             t.press();
+             t.release();
+         },
+         {"1: pointer 50 30", "2: button 0 down", "3: button 0 up"}},
+        {"a click, a move to another panel and a wheel step",
+         [](InputEventQueueTest& t) {
+             t.press();
+             t.release();
+             t.moveTo(300.0, 10.0);
+             t.input.wheel(0.0, -1.0);
+         },
+         {"1: button 0 down", "2: button 0 up", "3: pointer 300 10", "4: wheel -1"}},
+        {"a wheel step, a move and a wheel step",
+         [](InputEventQueueTest& t) {
+             t.input.wheel(0.0, -1.0);
+             t.moveTo(40.0, 40.0);
+             t.input.wheel(0.0, -1.0);
+         },
+         {"1: wheel -1", "2: pointer 40 40", "3: wheel -1"}},
+        {"wheel steps one after the other turn it in one frame",
+         [](InputEventQueueTest& t) {
+             t.input.wheel(0.0, -1.0);
+             t.input.wheel(0.0, -1.0);
+         },
+         {"1: wheel -1", "1: wheel -1"}},
+        {"the pointer leaving the window after a click",
+         [](InputEventQueueTest& t) {
+             t.press();
+             t.release();
+             t.leave();
+         },
+         {"1: button 0 down", "2: button 0 up", "3: pointer gone"}},
+        {"a move to where the pointer already is holds no press back",
+         [](InputEventQueueTest& t) {
+             t.moveTo(0.0, 0.0);
+             t.press();
+             t.release();
+         },
+         {"1: button 0 down", "2: button 0 up"}},
+        {"keys go with a move",
+         [](InputEventQueueTest& t) {
+             t.moveTo(60.0, 60.0);
+             t.tap('A');
+         },
+         {"1: pointer 60 60", "1: A down", "2: A up"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        moveTo(0.0, 0.0);
+        runFrames(2);
+        EXPECT_EQ(framesSeeing(row.give), row.expected);
+    }
+}
+
 TEST_F(InputEventQueueTest, AClickActsWhereItWasGivenAndADoubleClickKeepsItsTiming) {
     input.cursor(10.0, 20.0);
-    input.button(0, GLFW_PRESS, 0, 5.0);
-    input.button(0, GLFW_RELEASE, 0, 5.05);
+    press(5.0);
+    release();
     input.cursor(300.0, 200.0);
-    input.button(0, GLFW_PRESS, 0, 5.2);
-    input.button(0, GLFW_RELEASE, 0, 5.25);
+    press(5.2);
+    release();
     struct Frame {
         bool down;
         std::pair<double, double> position;
         std::optional<double> interval;
     };
+    // The press waits for the frame after the move, the next move for the frame after the
+    // release.
     const Frame frames[] = {
-        {true, {10.0, 20.0}, std::nullopt},
-        // The move after the click waits for the frame after its release.
         {false, {10.0, 20.0}, std::nullopt},
+        {true, {10.0, 20.0}, std::nullopt},
+        {false, {10.0, 20.0}, std::nullopt},
+        {false, {300.0, 200.0}, std::nullopt},
         {true, {300.0, 200.0}, 0.2},
         {false, {300.0, 200.0}, std::nullopt},
     };
