@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <exception>
 #include <initializer_list>
+#include <limits>
 #include <optional>
 #include <utility>
 
@@ -39,6 +40,7 @@ constexpr float maxFontSize = 256.0f;
 // The one context's input queue, the back end's callbacks behind it and the window's own
 // pointer callback, for the window's callbacks, which carry no user pointer of ours.
 InputEventQueue* activeInput = nullptr;
+platform::Window* inputPlatformWindow = nullptr;
 GLFWwindow* inputWindow = nullptr;
 GLFWkeyfun backendKeyCallback = nullptr;
 GLFWmousebuttonfun backendButtonCallback = nullptr;
@@ -46,6 +48,9 @@ GLFWscrollfun backendScrollCallback = nullptr;
 GLFWcharfun backendCharCallback = nullptr;
 GLFWcursorenterfun backendEnterCallback = nullptr;
 GLFWcursorposfun windowCursorCallback = nullptr;
+// When the window system was last polled (a frame begins right after): an event handed over
+// later was given after it.
+double lastPollTime = 0.0;
 
 bool queued(GLFWwindow* window) { return activeInput != nullptr && window == inputWindow; }
 
@@ -59,7 +64,9 @@ void queueKey(GLFWwindow* window, int key, int scanCode, int action, int mods) {
 
 void queueButton(GLFWwindow* window, int button, int action, int mods) {
     if (queued(window)) {
-        activeInput->button(button, action, mods, glfwGetTime());
+        activeInput->button(button, action, mods,
+                            InputEventQueue::ButtonTime{inputPlatformWindow->buttonEventTime(button, action),
+                                                        lastPollTime, glfwGetTime()});
     } else if (backendButtonCallback != nullptr) {
         backendButtonCallback(window, button, action, mods);
     }
@@ -127,6 +134,14 @@ InputEventQueue::Forward backendForward() {
         }};
 }
 
+// The time ImGui is to measure between two presses. They make a double click only when they
+// surely lay within the double-click time: presses whose spacing is not known that closely
+// (handed over together after a long stall) are two single clicks.
+double clickInterval(const InputEventQueue::PressSpacing& spacing, float doubleClickTime) {
+    return spacing.longest < static_cast<double>(doubleClickTime) ? spacing.longest
+                                                                   : std::numeric_limits<double>::infinity();
+}
+
 // The back end polls the buttons and the pointer once per frame; the queue knows what this
 // frame is to see instead.
 void applyQueuedMouse(const InputEventQueue& input) {
@@ -135,10 +150,11 @@ void applyQueuedMouse(const InputEventQueue& input) {
         io.MouseDown[button] = input.buttonDown(button);
         // ImGui measures a double click between the frames that see the presses; a press the
         // queue held back to a later frame is measured as it was given.
-        std::optional<double> interval = input.pressInterval(button);
+        std::optional<InputEventQueue::PressSpacing> spacing = input.pressSpacing(button);
         // A negative click time marks a click that already completed a double click.
-        if (interval && io.MouseClickedTime[button] >= 0.0) {
-            io.MouseClickedTime[button] = ImGui::GetTime() + static_cast<double>(io.DeltaTime) - *interval;
+        if (spacing && io.MouseClickedTime[button] >= 0.0) {
+            io.MouseClickedTime[button] =
+                ImGui::GetTime() + static_cast<double>(io.DeltaTime) - clickInterval(*spacing, io.MouseDoubleClickTime);
         }
     }
     // Once the pointer has left the window the back end's own reading stands, taken afresh
@@ -160,6 +176,7 @@ Context::Context(platform::Window& window, graphics::GraphicsDevice& device)
     io.IniFilename = nullptr;
     io.LogFilename = nullptr;
     ImGui_ImplGlfw_InitForOpenGL(window.glfwWindow(), true);
+    inputPlatformWindow = &window;
     inputWindow = window.glfwWindow();
     backendKeyCallback = glfwSetKeyCallback(inputWindow, queueKey);
     backendButtonCallback = glfwSetMouseButtonCallback(inputWindow, queueButton);
@@ -188,6 +205,7 @@ Context::~Context() {
     glfwSetCursorEnterCallback(inputWindow, backendEnterCallback);
     glfwSetCursorPosCallback(inputWindow, windowCursorCallback);
     activeInput = nullptr;
+    inputPlatformWindow = nullptr;
     backendKeyCallback = nullptr;
     backendButtonCallback = nullptr;
     backendScrollCallback = nullptr;
@@ -200,6 +218,7 @@ Context::~Context() {
 }
 
 void Context::beginFrame() {
+    lastPollTime = glfwGetTime();
     ImGui_ImplOpenGL3_NewFrame();
     ImGui_ImplGlfw_NewFrame();
     applyQueuedMouse(input);

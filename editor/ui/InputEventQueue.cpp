@@ -16,6 +16,20 @@ bool changesState(int action) { return action == GLFW_PRESS || action == GLFW_RE
 // Shift, Ctrl, Alt and Super, left and right: the keys a chord is held with.
 bool isModifier(int key) { return key >= GLFW_KEY_LEFT_SHIFT && key <= GLFW_KEY_RIGHT_SUPER; }
 
+InputEventQueue::PressSpacing spacingBetween(const InputEventQueue::ButtonTime& first,
+                                             const InputEventQueue::ButtonTime& second) {
+    // The window system's clock wraps after some seven weeks: across the wrap only the spans
+    // of handing over tell.
+    if (first.windowSystem && second.windowSystem && *second.windowSystem >= *first.windowSystem) {
+        const double spacing = *second.windowSystem - *first.windowSystem;
+        return {spacing, spacing};
+    }
+    // Each press was given somewhere in the span before it was handed over. Two presses handed
+    // over together after a long stall may lie anywhere in it, however close they really were.
+    const double shortest = std::max(0.0, second.earliest - first.handedOver);
+    return {shortest, std::max(shortest, second.handedOver - first.earliest)};
+}
+
 }
 
 bool InputEventQueue::FrameChanges::anyButton() const {
@@ -26,7 +40,7 @@ void InputEventQueue::key(int key, int scanCode, int action, int mods) {
     add(Event{.kind = Kind::key, .code = key, .scanCode = scanCode, .action = action, .mods = mods});
 }
 
-void InputEventQueue::button(int button, int action, int mods, double time) {
+void InputEventQueue::button(int button, int action, int mods, const ButtonTime& time) {
     add(Event{.kind = Kind::button, .code = button, .action = action, .mods = mods, .time = time});
 }
 
@@ -40,7 +54,7 @@ void InputEventQueue::text(unsigned int codePoint) { add(Event{.kind = Kind::tex
 
 void InputEventQueue::frameEnded() {
     changes = FrameChanges{};
-    intervals.fill(std::nullopt);
+    spacings.fill(std::nullopt);
     while (!pending.empty() && !mustWait(pending.front())) {
         Event event = pending.front();
         pending.pop_front();
@@ -50,8 +64,8 @@ void InputEventQueue::frameEnded() {
 
 bool InputEventQueue::buttonDown(int button) const { return validButton(button) && buttonsDown[button]; }
 
-std::optional<double> InputEventQueue::pressInterval(int button) const {
-    return validButton(button) ? intervals[button] : std::nullopt;
+std::optional<InputEventQueue::PressSpacing> InputEventQueue::pressSpacing(int button) const {
+    return validButton(button) ? spacings[button] : std::nullopt;
 }
 
 void InputEventQueue::add(const Event& event) {
@@ -135,7 +149,7 @@ void InputEventQueue::deliverButton(const Event& event) {
         if (event.action == GLFW_PRESS) {
             changes.pressed = true;
             if (lastPress[button]) {
-                intervals[button] = event.time - *lastPress[button];
+                spacings[button] = spacingBetween(*lastPress[button], event.time);
             }
             lastPress[button] = event.time;
         }

@@ -34,15 +34,31 @@ public:
         std::function<void(unsigned int)> text;
     };
 
+    // When a mouse button event was given, in seconds: the window system's own time of the event
+    // where it told it, and in any case the span in which the event was handed over (given
+    // after `earliest`, the poll before, and handed over at `handedOver`). The two clocks are
+    // never compared with each other.
+    struct ButtonTime {
+        std::optional<double> windowSystem;
+        double earliest = 0.0;
+        double handedOver = 0.0;
+    };
+
+    // What is known of the time between two presses of a button: at least `shortest` and at
+    // most `longest` seconds. Both are the same when the window system told the times.
+    struct PressSpacing {
+        double shortest = 0.0;
+        double longest = 0.0;
+    };
+
     // GLFW's mouse buttons.
     static constexpr int buttonCount = 8;
-
     explicit InputEventQueue(Forward forward) : forward(std::move(forward)) {}
 
     // A key event from the window (GLFW_PRESS, GLFW_REPEAT or GLFW_RELEASE).
     void key(int key, int scanCode, int action, int mods);
-    // A mouse button event from the window, with the time it came (seconds, any steady clock).
-    void button(int button, int action, int mods, double time);
+    // A mouse button event from the window.
+    void button(int button, int action, int mods, const ButtonTime& time);
     // The pointer moved, in window coordinates.
     void cursor(double x, double y);
     // The pointer left the window: where it is is not known until it moves over the window again.
@@ -60,7 +76,7 @@ public:
     std::optional<std::pair<double, double>> cursorPosition() const { return position; }
     // For a button pressed for the next frame after an earlier press: the time between the two
     // presses as they were given, which decides a double click however late the frame comes.
-    std::optional<double> pressInterval(int button) const;
+    std::optional<PressSpacing> pressSpacing(int button) const;
     bool waiting() const { return !pending.empty(); }
 
 private:
@@ -73,7 +89,7 @@ private:
         int mods = 0;
         double x = 0.0;
         double y = 0.0;
-        double time = 0.0;
+        ButtonTime time{};
         unsigned int codePoint = 0;
     };
     // What changed for the next frame.
@@ -99,10 +115,10 @@ private:
     Forward forward;
     std::deque<Event> pending;
     FrameChanges changes;
-    std::array<std::optional<double>, buttonCount> intervals{};
+    std::array<std::optional<PressSpacing>, buttonCount> spacings{};
     // The state handed on.
     std::array<bool, buttonCount> buttonsDown{};
-    std::array<std::optional<double>, buttonCount> lastPress{};
+    std::array<std::optional<ButtonTime>, buttonCount> lastPress{};
     std::optional<std::pair<double, double>> position;
 };
 

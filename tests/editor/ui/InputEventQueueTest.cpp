@@ -29,6 +29,9 @@ std::string actionName(int action) {
     return action == GLFW_PRESS ? "down" : action == GLFW_RELEASE ? "up" : "repeat";
 }
 
+// A time the window system told for a button event.
+InputEventQueue::ButtonTime toldAt(double seconds) { return InputEventQueue::ButtonTime{seconds, 0.0, 0.0}; }
+
 // What reaches ImGui's back end, and where the queue lets the pointer be, written down with the
 // frame that sees it.
 class InputEventQueueTest : public ::testing::Test {
@@ -78,8 +81,8 @@ public:
         input.key(key, 0, GLFW_PRESS, 0);
         input.key(key, 0, GLFW_RELEASE, 0);
     }
-    void press(double time = 0.0) { input.button(0, GLFW_PRESS, 0, time); }
-    void release() { input.button(0, GLFW_RELEASE, 0, 0.0); }
+    void press(const InputEventQueue::ButtonTime& time = {}) { input.button(0, GLFW_PRESS, 0, time); }
+    void release() { input.button(0, GLFW_RELEASE, 0, {}); }
     void moveTo(double x, double y) {
         input.cursor(x, y);
         notePointer();
@@ -293,15 +296,15 @@ TEST_F(InputEventQueueTest, ThePointerAButtonAndTheWheelNeverChangeInOneFrame) {
 
 TEST_F(InputEventQueueTest, AClickActsWhereItWasGivenAndADoubleClickKeepsItsTiming) {
     input.cursor(10.0, 20.0);
-    press(5.0);
+    press(toldAt(5.0));
     release();
     input.cursor(300.0, 200.0);
-    press(5.2);
+    press(toldAt(5.2));
     release();
     struct Frame {
         bool down;
         std::pair<double, double> position;
-        std::optional<double> interval;
+        std::optional<double> spacing;
     };
     // The press waits for the frame after the move, the next move for the frame after the
     // release.
@@ -318,21 +321,54 @@ TEST_F(InputEventQueueTest, AClickActsWhereItWasGivenAndADoubleClickKeepsItsTimi
         EXPECT_EQ(input.buttonDown(0), expected.down);
         ASSERT_TRUE(input.cursorPosition().has_value());
         EXPECT_EQ(*input.cursorPosition(), expected.position);
-        ASSERT_EQ(input.pressInterval(0).has_value(), expected.interval.has_value());
-        if (expected.interval) {
-            EXPECT_NEAR(*input.pressInterval(0), *expected.interval, 1e-9);
+        ASSERT_EQ(input.pressSpacing(0).has_value(), expected.spacing.has_value());
+        if (expected.spacing) {
+            EXPECT_NEAR(input.pressSpacing(0)->shortest, *expected.spacing, 1e-9);
+            EXPECT_NEAR(input.pressSpacing(0)->longest, *expected.spacing, 1e-9);
         }
         runFrames(1);
     }
     EXPECT_FALSE(input.waiting());
 }
 
+TEST_F(InputEventQueueTest, PressSpacingIsTheWindowSystemsOrWhatTheSpansOfHandingOverTell) {
+    using Time = InputEventQueue::ButtonTime;
+    struct Row {
+        const char* name;
+        Time first;
+        Time second;
+        double shortest;
+        double longest;
+    };
+    const Row rows[] = {
+        {"both times told by the window system", toldAt(100.0), toldAt(100.15), 0.15, 0.15},
+        {"handed over together after a stall", {std::nullopt, 10.0, 11.0}, {std::nullopt, 10.0, 11.0}, 0.0, 1.0},
+        {"handed over together at once", {std::nullopt, 10.98, 11.0}, {std::nullopt, 10.98, 11.0}, 0.0, 0.02},
+        {"handed over in two polls in a row", {std::nullopt, 10.98, 11.0}, {std::nullopt, 11.0, 11.02}, 0.0, 0.04},
+        {"handed over a second apart", {std::nullopt, 9.98, 10.0}, {std::nullopt, 11.0, 11.02}, 1.0, 1.04},
+        {"only the second told by the window system", {std::nullopt, 10.98, 11.0}, {20.0, 11.0, 11.02}, 0.0, 0.04},
+        {"the window system's clock wrapped between them", {4294967.0, 10.98, 11.0}, {0.1, 11.0, 11.02}, 0.0, 0.04},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        press(row.first);
+        release();
+        runFrames(2);
+        press(row.second);
+        ASSERT_TRUE(input.pressSpacing(0).has_value());
+        EXPECT_NEAR(input.pressSpacing(0)->shortest, row.shortest, 1e-9);
+        EXPECT_NEAR(input.pressSpacing(0)->longest, row.longest, 1e-9);
+        release();
+        runFrames(2);
+    }
+}
+
 TEST_F(InputEventQueueTest, ButtonsOutsideTheRangeAreHandedOnWithoutState) {
-    input.button(-1, GLFW_PRESS, 0, 0.0);
-    input.button(InputEventQueue::buttonCount, GLFW_PRESS, 0, 0.0);
+    input.button(-1, GLFW_PRESS, 0, {});
+    input.button(InputEventQueue::buttonCount, GLFW_PRESS, 0, {});
     EXPECT_FALSE(input.buttonDown(-1));
     EXPECT_FALSE(input.buttonDown(InputEventQueue::buttonCount));
-    EXPECT_FALSE(input.pressInterval(-1).has_value());
+    EXPECT_FALSE(input.pressSpacing(-1).has_value());
     EXPECT_EQ(seen.size(), 2u);
 }
 

@@ -183,6 +183,102 @@ TEST_F(WindowPointerGlTest, ThePointerLeavingTheWindowUnhoversWhatItLeft) {
     EXPECT_FALSE(hovered);
 }
 
+// A left button event sent to the window through the X server with a time of its own, as the
+// server stamps the events it passes on.
+void sendButton(GLFWwindow* window, int type, unsigned long milliseconds) {
+    Display* display = glfwGetX11Display();
+    XEvent event{};
+    event.xbutton.type = type;
+    event.xbutton.display = display;
+    event.xbutton.window = glfwGetX11Window(window);
+    event.xbutton.root = DefaultRootWindow(display);
+    event.xbutton.time = milliseconds;
+    event.xbutton.button = Button1;
+    event.xbutton.same_screen = 1;
+    XSendEvent(display, event.xbutton.window, 0, NoEventMask, &event);
+    // Back on this connection before the window system library is polled.
+    XSync(display, 0);
+}
+
+TEST_F(WindowPointerGlTest, DoubleClicksFollowTheTimesTheClicksWereGiven) {
+    int clicks = 0;
+    int doubleClicks = 0;
+    body = [&] {
+        ImGui::SetCursorPos(ImVec2(40.0f, 40.0f));
+        if (ImGui::Button("target", ImVec2(100.0f, 40.0f))) {
+            ++clicks;
+        }
+        if (ImGui::IsItemHovered() && ImGui::IsMouseDoubleClicked(ImGuiMouseButton_Left)) {
+            ++doubleClicks;
+        }
+    };
+    // The editor stalled for that long before the next poll: its clock moves on at once.
+    auto stall = [](double seconds) { glfwSetTime(glfwGetTime() + seconds); };
+    auto poll = [&] { gl.window->pollEvents(); };
+    struct Row {
+        const char* name;
+        // Given at times counted from a start of the row's own, in milliseconds.
+        std::function<void(unsigned long start)> give;
+        int doubleClicks;
+    };
+    const Row rows[] = {
+        {"two clicks a second apart, handed over together after a stall",
+         [&](unsigned long start) {
+             stall(1.2);
+             sendButton(gl.window->glfwWindow(), ButtonPress, start);
+             sendButton(gl.window->glfwWindow(), ButtonRelease, start + 50);
+             sendButton(gl.window->glfwWindow(), ButtonPress, start + 1000);
+             sendButton(gl.window->glfwWindow(), ButtonRelease, start + 1050);
+             poll();
+         },
+         0},
+        {"a double click 150 ms apart, the first press handed over before a frame of half a second",
+         [&](unsigned long start) {
+             sendButton(gl.window->glfwWindow(), ButtonPress, start);
+             poll();
+             frame();
+             stall(0.5);
+             sendButton(gl.window->glfwWindow(), ButtonRelease, start + 50);
+             sendButton(gl.window->glfwWindow(), ButtonPress, start + 150);
+             sendButton(gl.window->glfwWindow(), ButtonRelease, start + 200);
+             poll();
+         },
+         1},
+        {"two clicks handed over together after a stall, with no times from the window system",
+         [&](unsigned long) {
+             stall(1.2);
+             for (int press = 0; press < 2; ++press) {
+                 window.button(GLFW_PRESS);
+                 window.button(GLFW_RELEASE);
+             }
+         },
+         0},
+        {"a double click handed over together at once, with no times from the window system",
+         [&](unsigned long) {
+             for (int press = 0; press < 2; ++press) {
+                 window.button(GLFW_PRESS);
+                 window.button(GLFW_RELEASE);
+             }
+         },
+         1},
+    };
+    window.moveTo(ImVec2(90.0f, 60.0f));
+    unsigned long start = 100000;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        // Long after the clicks of the row before.
+        stall(1.0);
+        start += 10000;
+        frames(2);
+        clicks = 0;
+        doubleClicks = 0;
+        row.give(start);
+        frames(8);
+        EXPECT_EQ(clicks, 2);
+        EXPECT_EQ(doubleClicks, row.doubleClicks);
+    }
+}
+
 // The object browser takes a click on a row only when the row was under the pointer in the
 // frame before, so that a press meant for its eye button never selects the row.
 TEST(WindowBrowserRowGlTest, APressRightAfterAMoveOntoARowSelectsIt) {
