@@ -11,6 +11,7 @@
 #include <backends/imgui_impl_glfw.h>
 #include <backends/imgui_impl_opengl3.h>
 #include <imgui.h>
+#include <imgui_internal.h>
 #include <spdlog/spdlog.h>
 
 #include "editor/graphics/GraphicsDevice.h"
@@ -164,6 +165,12 @@ void applyQueuedMouse(const InputEventQueue& input) {
     }
 }
 
+// Whether a text field has the keyboard: ImGui keeps the state of the one being edited.
+bool textFieldActive() {
+    const ImGuiContext& context = *GImGui;
+    return context.ActiveId != 0 && context.ActiveId == context.InputTextState.ID;
+}
+
 }
 
 Context::Context(platform::Window& window, graphics::GraphicsDevice& device)
@@ -231,7 +238,13 @@ void Context::endFrame() {
     device.setViewport(0, 0, window.framebufferWidth(), window.framebufferHeight());
     device.clearFrameBufferColor(0, 0.0f, 0.0f, 0.0f, 1.0f);
     ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
-    input.frameEnded();
+    input.frameEnded(textFieldActive());
+}
+
+void awaitTextField() {
+    if (activeInput != nullptr) {
+        activeInput->awaitTextField();
+    }
 }
 
 void Context::loadLayout(const std::filesystem::path& path, const std::vector<std::string>& requiredWindowIds) {

@@ -56,6 +56,11 @@ private:
     InputEventQueue input;
 };
 
+// Tells the input that a text field is about to take the keyboard (a dialog with one is
+// opening): what is typed meanwhile waits for it instead of going to whatever has the keyboard
+// now. Does nothing without an interface context.
+void awaitTextField();
+
 // Where the text font of the user interface is installed (Debian's fonts-open-sans).
 inline constexpr char defaultTextFontPath[] = "/usr/share/fonts/truetype/open-sans/OpenSans-Semibold.ttf";
 // The CJK glyphs come from Noto Sans CJK (Debian's fonts-noto-cjk). Its Regular weight stands in

@@ -52,9 +52,12 @@ void InputEventQueue::wheel(double x, double y) { add(Event{.kind = Kind::wheel,
 
 void InputEventQueue::text(unsigned int codePoint) { add(Event{.kind = Kind::text, .codePoint = codePoint}); }
 
-void InputEventQueue::frameEnded() {
+void InputEventQueue::awaitTextField() { textFieldFrames = textFieldWaitFrames; }
+
+void InputEventQueue::frameEnded(bool textFieldActive) {
     changes = FrameChanges{};
     spacings.fill(std::nullopt);
+    textFieldFrames = textFieldActive ? 0 : std::max(0, textFieldFrames - 1);
     while (!pending.empty() && !mustWait(pending.front())) {
         Event event = pending.front();
         pending.pop_front();
@@ -95,7 +98,7 @@ bool InputEventQueue::mustWait(const Event& event) const {
     case Kind::wheel:
         return changes.pointer || changes.anyButton();
     case Kind::text:
-        break;
+        return textFieldFrames > 0;
     }
     return false;
 }

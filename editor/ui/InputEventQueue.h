@@ -53,6 +53,10 @@ public:
 
     // GLFW's mouse buttons.
     static constexpr int buttonCount = 8;
+    // How many frames typed text waits for the text field that was announced to take the
+    // keyboard (a dialog's field takes it two or three frames after the dialog was asked for).
+    static constexpr int textFieldWaitFrames = 5;
+
     explicit InputEventQueue(Forward forward) : forward(std::move(forward)) {}
 
     // A key event from the window (GLFW_PRESS, GLFW_REPEAT or GLFW_RELEASE).
@@ -67,8 +71,13 @@ public:
     void wheel(double x, double y);
     // A character was typed.
     void text(unsigned int codePoint);
+    // A text field is about to take the keyboard (a dialog with one is opening): typed text, and
+    // everything given after it, waits until a text field has it, for at most
+    // textFieldWaitFrames frames, so that what is typed at once lands in the field.
+    void awaitTextField();
     // After a frame: the events waiting for the next one go through, as far as they may.
-    void frameEnded();
+    // `textFieldActive` tells whether a text field had the keyboard in the frame.
+    void frameEnded(bool textFieldActive = false);
 
     // The state the next frame sees: what has been handed on so far.
     bool buttonDown(int button) const;
@@ -116,6 +125,8 @@ private:
     std::deque<Event> pending;
     FrameChanges changes;
     std::array<std::optional<PressSpacing>, buttonCount> spacings{};
+    // Frames left for which typed text waits for a text field; 0 when it does not wait.
+    int textFieldFrames = 0;
     // The state handed on.
     std::array<bool, buttonCount> buttonsDown{};
     std::array<std::optional<ButtonTime>, buttonCount> lastPress{};

@@ -20,6 +20,8 @@ std::string keyName(int key) {
         return "shift";
     case GLFW_KEY_SPACE:
         return "space";
+    case GLFW_KEY_ENTER:
+        return "enter";
     default:
         return std::string(1, static_cast<char>(key));
     }
@@ -56,23 +58,26 @@ public:
                      : "pointer gone");
     }
 
-    // Frames as the editor runs them: each ends, then the queue hears that it did and hands on
-    // what the next frame is to see.
-    void runFrames(int count) {
+    // Frames as the editor runs them: each ends, then the queue hears that it did (and whether a
+    // text field had the keyboard in it) and hands on what the next frame is to see.
+    void runFrames(int count, const std::function<bool(int)>& textFieldIn = [](int) { return false; }) {
         for (int step = 0; step < count; ++step) {
+            const bool textField = textFieldIn(frame);
             ++frame;
-            input.frameEnded();
+            input.frameEnded(textField);
             notePointer();
         }
     }
 
     // What the frames saw of the events given between the first two of them, counted from 1.
-    std::vector<std::string> framesSeeing(const std::function<void(InputEventQueueTest&)>& give) {
+    std::vector<std::string> framesSeeing(const std::function<void(InputEventQueueTest&)>& give,
+                                          int frameCount = 6,
+                                          const std::function<bool(int)>& textFieldIn = [](int) { return false; }) {
         frame = 0;
         runFrames(1);
         seen.clear();
         give(*this);
-        runFrames(6);
+        runFrames(frameCount, textFieldIn);
         EXPECT_FALSE(input.waiting());
         return seen;
     }
@@ -291,6 +296,61 @@ TEST_F(InputEventQueueTest, ThePointerAButtonAndTheWheelNeverChangeInOneFrame) {
         moveTo(0.0, 0.0);
         runFrames(2);
         EXPECT_EQ(framesSeeing(row.give), row.expected);
+    }
+}
+
+TEST_F(InputEventQueueTest, TypedTextWaitsForTheTextFieldAboutToTakeTheKeyboard) {
+    const std::string noField = std::to_string(InputEventQueue::textFieldWaitFrames + 1);
+    const std::string afterNoField = std::to_string(InputEventQueue::textFieldWaitFrames + 2);
+    struct Row {
+        const char* name;
+        bool announced;
+        // The first frame in which a text field has the keyboard; none when negative.
+        int fieldFrom;
+        std::function<void(InputEventQueueTest&)> give;
+        std::vector<std::string> expected;
+    };
+    auto typeAndConfirm = [](InputEventQueueTest& t) {
+        t.input.text('a');
+        t.input.text('b');
+        t.tap(GLFW_KEY_ENTER);
+    };
+    const Row rows[] = {
+        {"the field takes the keyboard in the third frame",
+         true,
+         3,
+         typeAndConfirm,
+         {"4: text a", "4: text b", "4: enter down", "5: enter up"}},
+        {"no field ever comes",
+         true,
+         -1,
+         typeAndConfirm,
+         {noField + ": text a", noField + ": text b", noField + ": enter down", afterNoField + ": enter up"}},
+        {"nothing announced",
+         false,
+         -1,
+         typeAndConfirm,
+         {"1: text a", "1: text b", "1: enter down", "2: enter up"}},
+        {"keys given before the text go as ever",
+         true,
+         3,
+         [](InputEventQueueTest& t) {
+             t.tap('A');
+             t.input.text('a');
+         },
+         {"1: A down", "2: A up", "4: text a"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        runFrames(InputEventQueue::textFieldWaitFrames + 1);
+        auto announceAndGive = [&row](InputEventQueueTest& t) {
+            if (row.announced) {
+                t.input.awaitTextField();
+            }
+            row.give(t);
+        };
+        auto textField = [&row](int frameNumber) { return row.fieldFrom >= 0 && frameNumber >= row.fieldFrom; };
+        EXPECT_EQ(framesSeeing(announceAndGive, InputEventQueue::textFieldWaitFrames + 4, textField), row.expected);
     }
 }
 

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <cctype>
+#include <string>
+
 #include <imgui.h>
 
 #include "editor/platform/Glfw.h"
@@ -12,12 +15,23 @@ class InstalledCallbacks {
 public:
     explicit InstalledCallbacks(GLFWwindow* window)
         : window(window), keyCallback(installed(window, glfwSetKeyCallback)),
+          charCallback(installed(window, glfwSetCharCallback)),
           buttonCallback(installed(window, glfwSetMouseButtonCallback)),
           scrollCallback(installed(window, glfwSetScrollCallback)),
           cursorCallback(installed(window, glfwSetCursorPosCallback)),
           enterCallback(installed(window, glfwSetCursorEnterCallback)) {}
 
     void key(int key, int action) const { keyCallback(window, key, glfwGetKeyScancode(key), action, 0); }
+    // Each character as the window system gives a typed one: its key goes down, the character
+    // comes, the key goes up. Letters, digits and . / - only.
+    void type(const std::string& text) const {
+        for (char character : text) {
+            const int code = keyOf(character);
+            key(code, GLFW_PRESS);
+            charCallback(window, static_cast<unsigned char>(character));
+            key(code, GLFW_RELEASE);
+        }
+    }
     void button(int action, int button = GLFW_MOUSE_BUTTON_LEFT) const { buttonCallback(window, button, action, 0); }
     void wheel(double steps) const { scrollCallback(window, 0.0, steps); }
     void moveTo(ImVec2 position) const {
@@ -35,8 +49,23 @@ private:
         return callback;
     }
 
+    static int keyOf(char character) {
+        switch (character) {
+        case '/':
+            return GLFW_KEY_SLASH;
+        case '.':
+            return GLFW_KEY_PERIOD;
+        case '-':
+            return GLFW_KEY_MINUS;
+        default:
+            // GLFW numbers letter and digit keys by their upper-case character.
+            return std::toupper(static_cast<unsigned char>(character));
+        }
+    }
+
     GLFWwindow* window;
     GLFWkeyfun keyCallback;
+    GLFWcharfun charCallback;
     GLFWmousebuttonfun buttonCallback;
     GLFWscrollfun scrollCallback;
     GLFWcursorposfun cursorCallback;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <string>
 #include <utility>
 #include <vector>
@@ -131,6 +133,33 @@ TEST_F(WindowInputGlTest, KeysActAsGivenHoweverThePollsSplitThem) {
         EXPECT_EQ(ui.root->render().isOpen(), row.renderWindowOpens);
         ui.root->render().close();
     }
+}
+
+// A path typed at once after Ctrl+Shift+S, in the poll of the chord, before the save dialog is
+// even drawn.
+TEST_F(WindowInputGlTest, TextTypedAsTheSaveDialogOpensLandsInItsField) {
+    const int ctrl = GLFW_KEY_LEFT_CONTROL;
+    const int shift = GLFW_KEY_LEFT_SHIFT;
+    // Nowhere that exists, so that the save is asked for at once.
+    const std::string path = "/tmp/emberlume-typed-" + std::to_string(getpid()) + "/sa2.emfx";
+    ui.settings.projectSettings.active = "/projects/sparks.emfx";
+    ui.root->effectAsset(&asset, nullptr);
+    ui.frame();
+    for (int key : {ctrl, shift, GLFW_KEY_S}) {
+        window.key(key, GLFW_PRESS);
+    }
+    for (int key : {ctrl, shift, GLFW_KEY_S}) {
+        window.key(key, GLFW_RELEASE);
+    }
+    window.type(path);
+    window.key(GLFW_KEY_ENTER, GLFW_PRESS);
+    window.key(GLFW_KEY_ENTER, GLFW_RELEASE);
+    // Each character's key goes up a frame after it went down.
+    for (int frame = 0; frame < 2 * static_cast<int>(path.size()) + 20 && commands.seen.empty(); ++frame) {
+        ui.frame();
+        commands.drain();
+    }
+    EXPECT_EQ(commands.seen, std::vector<std::string>{"save " + path});
 }
 
 // A button drawn by the test over the whole window, with the interface context's real frame.
