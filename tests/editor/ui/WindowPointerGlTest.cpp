@@ -4,9 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <functional>
-#include <memory>
-#include <string>
 #include <thread>
 
 #include <imgui.h>
@@ -72,7 +71,7 @@ protected:
     std::function<void()> body = [] {};
 };
 
-// The gesture of the issue: pressed at 20, let go at 360, given quickly or over frames.
+// Pressed at 20 and let go at 360, given within one frame or over several.
 TEST_F(WindowPointerGlTest, ADragGivenWithinOneFrameEndsWhereThePointerEnded) {
     struct Row {
         const char* name;
