@@ -18,6 +18,7 @@
 #include "editor/filebrowser/FileOperations.h"
 #include "editor/filebrowser/FilePreviewCache.h"
 #include "editor/localization/LocalizedString.h"
+#include "editor/ui/Context.h"
 #include "editor/ui/Icons.h"
 
 namespace lumeditor::ui {
@@ -121,8 +122,10 @@ void FilePanel::start(const std::string& filter, const std::filesystem::path& st
     results.clear();
     forgetMissingChoice();
     // A name or a whole path can be typed as soon as the panel shows. A popup's first frame
-    // only measures its content, and focus asked for there is lost: it is asked twice.
+    // only measures its content, and focus asked for there is lost: it is asked twice. What is
+    // typed before the field has the keyboard waits for it.
     focusFileNameFrames = 2;
+    awaitTextField();
     if (std::optional<std::filesystem::path> home = homeDirectory()) {
         roots.push_back(std::make_shared<FileTreeNode>(*home));
         for (const char* folder : {"Desktop", "Documents", "Downloads", "Pictures", "Videos", "Music"}) {

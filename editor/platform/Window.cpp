@@ -134,7 +134,12 @@ Window::~Window() {
 }
 
 void Window::pollEvents() {
+    buttonTimes.read(handle);
     glfwPollEvents();
+}
+
+std::optional<double> Window::buttonEventTime(int button, int action) {
+    return buttonTimes.take(button, action);
 }
 
 void Window::flush() {

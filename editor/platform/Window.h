@@ -2,8 +2,11 @@
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "editor/platform/ButtonEventTimes.h"
 
 struct GLFWwindow;
 
@@ -66,6 +69,10 @@ public:
     Window& operator=(const Window&) = delete;
 
     void pollEvents();
+    // For a hook on the mouse button callback, while the poll hands over its events: the window
+    // system's own time (seconds on its clock) of the button event now handed over, when it told
+    // it. The moment of handing over says little after a slow frame.
+    std::optional<double> buttonEventTime(int button, int action);
     // Swaps the front and back buffers.
     void flush();
     // true ends the main loop after the frame; false withdraws a pending close.
@@ -146,6 +153,7 @@ private:
     void takeFocusByInput();
 
     GLFWwindow* handle = nullptr;
+    ButtonEventTimes buttonTimes;
     bool focusTakenByInput = false;
     bool focusLossReported = false;
     std::string windowTitle;

@@ -4,11 +4,14 @@
 #include <cstddef>
 #include <exception>
 #include <initializer_list>
+#include <limits>
 #include <optional>
+#include <utility>
 
 #include <backends/imgui_impl_glfw.h>
 #include <backends/imgui_impl_opengl3.h>
 #include <imgui.h>
+#include <imgui_internal.h>
 #include <spdlog/spdlog.h>
 
 #include "editor/graphics/GraphicsDevice.h"
@@ -38,11 +41,17 @@ constexpr float maxFontSize = 256.0f;
 // The one context's input queue, the back end's callbacks behind it and the window's own
 // pointer callback, for the window's callbacks, which carry no user pointer of ours.
 InputEventQueue* activeInput = nullptr;
+platform::Window* inputPlatformWindow = nullptr;
 GLFWwindow* inputWindow = nullptr;
 GLFWkeyfun backendKeyCallback = nullptr;
 GLFWmousebuttonfun backendButtonCallback = nullptr;
+GLFWscrollfun backendScrollCallback = nullptr;
 GLFWcharfun backendCharCallback = nullptr;
+GLFWcursorenterfun backendEnterCallback = nullptr;
 GLFWcursorposfun windowCursorCallback = nullptr;
+// When the window system was last polled (a frame begins right after): an event handed over
+// later was given after it.
+double lastPollTime = 0.0;
 
 bool queued(GLFWwindow* window) { return activeInput != nullptr && window == inputWindow; }
 
@@ -56,9 +65,19 @@ void queueKey(GLFWwindow* window, int key, int scanCode, int action, int mods) {
 
 void queueButton(GLFWwindow* window, int button, int action, int mods) {
     if (queued(window)) {
-        activeInput->button(button, action, mods, glfwGetTime());
+        activeInput->button(button, action, mods,
+                            InputEventQueue::ButtonTime{inputPlatformWindow->buttonEventTime(button, action),
+                                                        lastPollTime, glfwGetTime()});
     } else if (backendButtonCallback != nullptr) {
         backendButtonCallback(window, button, action, mods);
+    }
+}
+
+void queueScroll(GLFWwindow* window, double x, double y) {
+    if (queued(window)) {
+        activeInput->wheel(x, y);
+    } else if (backendScrollCallback != nullptr) {
+        backendScrollCallback(window, x, y);
     }
 }
 
@@ -80,6 +99,18 @@ void queueCursor(GLFWwindow* window, double x, double y) {
     }
 }
 
+// The back end hears at once whether the pointer is over the window: it reads the pointer
+// itself only then or while the window has the focus. ImGui hears of the pointer leaving in
+// order with the rest.
+void queueEnter(GLFWwindow* window, int entered) {
+    if (backendEnterCallback != nullptr) {
+        backendEnterCallback(window, entered);
+    }
+    if (queued(window) && entered == GLFW_FALSE) {
+        activeInput->leave();
+    }
+}
+
 InputEventQueue::Forward backendForward() {
     return InputEventQueue::Forward{
         [](int key, int scanCode, int action, int mods) {
@@ -92,11 +123,24 @@ InputEventQueue::Forward backendForward() {
                 backendButtonCallback(inputWindow, button, action, mods);
             }
         },
+        [](double x, double y) {
+            if (backendScrollCallback != nullptr) {
+                backendScrollCallback(inputWindow, x, y);
+            }
+        },
         [](unsigned int codePoint) {
             if (backendCharCallback != nullptr) {
                 backendCharCallback(inputWindow, codePoint);
             }
         }};
+}
+
+// The time ImGui is to measure between two presses. They make a double click only when they
+// surely lay within the double-click time: presses whose spacing is not known that closely
+// (handed over together after a long stall) are two single clicks.
+double clickInterval(const InputEventQueue::PressSpacing& spacing, float doubleClickTime) {
+    return spacing.longest < static_cast<double>(doubleClickTime) ? spacing.longest
+                                                                   : std::numeric_limits<double>::infinity();
 }
 
 // The back end polls the buttons and the pointer once per frame; the queue knows what this
@@ -107,16 +151,24 @@ void applyQueuedMouse(const InputEventQueue& input) {
         io.MouseDown[button] = input.buttonDown(button);
         // ImGui measures a double click between the frames that see the presses; a press the
         // queue held back to a later frame is measured as it was given.
-        std::optional<double> interval = input.pressInterval(button);
+        std::optional<InputEventQueue::PressSpacing> spacing = input.pressSpacing(button);
         // A negative click time marks a click that already completed a double click.
-        if (interval && io.MouseClickedTime[button] >= 0.0) {
-            io.MouseClickedTime[button] = ImGui::GetTime() + static_cast<double>(io.DeltaTime) - *interval;
+        if (spacing && io.MouseClickedTime[button] >= 0.0) {
+            io.MouseClickedTime[button] =
+                ImGui::GetTime() + static_cast<double>(io.DeltaTime) - clickInterval(*spacing, io.MouseDoubleClickTime);
         }
     }
-    std::optional<std::pair<double, double>> position = input.cursorPosition();
-    if (position && ImGui::IsMousePosValid(&io.MousePos)) {
+    // Once the pointer has left the window the back end's own reading stands, taken afresh
+    // every frame: outside the window, or none when the window has no focus either.
+    if (std::optional<std::pair<double, double>> position = input.cursorPosition()) {
         io.MousePos = ImVec2(static_cast<float>(position->first), static_cast<float>(position->second));
     }
+}
+
+// Whether a text field has the keyboard: ImGui keeps the state of the one being edited.
+bool textFieldActive() {
+    const ImGuiContext& context = *GImGui;
+    return context.ActiveId != 0 && context.ActiveId == context.InputTextState.ID;
 }
 
 }
@@ -131,10 +183,13 @@ Context::Context(platform::Window& window, graphics::GraphicsDevice& device)
     io.IniFilename = nullptr;
     io.LogFilename = nullptr;
     ImGui_ImplGlfw_InitForOpenGL(window.glfwWindow(), true);
+    inputPlatformWindow = &window;
     inputWindow = window.glfwWindow();
     backendKeyCallback = glfwSetKeyCallback(inputWindow, queueKey);
     backendButtonCallback = glfwSetMouseButtonCallback(inputWindow, queueButton);
+    backendScrollCallback = glfwSetScrollCallback(inputWindow, queueScroll);
     backendCharCallback = glfwSetCharCallback(inputWindow, queueText);
+    backendEnterCallback = glfwSetCursorEnterCallback(inputWindow, queueEnter);
     windowCursorCallback = glfwSetCursorPosCallback(inputWindow, queueCursor);
     activeInput = &input;
     ImGui_ImplOpenGL3_Init("#version 330");
@@ -152,12 +207,17 @@ Context::~Context() {
     // The back end restores the window's own callbacks when it shuts down.
     glfwSetKeyCallback(inputWindow, backendKeyCallback);
     glfwSetMouseButtonCallback(inputWindow, backendButtonCallback);
+    glfwSetScrollCallback(inputWindow, backendScrollCallback);
     glfwSetCharCallback(inputWindow, backendCharCallback);
+    glfwSetCursorEnterCallback(inputWindow, backendEnterCallback);
     glfwSetCursorPosCallback(inputWindow, windowCursorCallback);
     activeInput = nullptr;
+    inputPlatformWindow = nullptr;
     backendKeyCallback = nullptr;
     backendButtonCallback = nullptr;
+    backendScrollCallback = nullptr;
     backendCharCallback = nullptr;
+    backendEnterCallback = nullptr;
     windowCursorCallback = nullptr;
     ImGui_ImplOpenGL3_Shutdown();
     ImGui_ImplGlfw_Shutdown();
@@ -165,6 +225,7 @@ Context::~Context() {
 }
 
 void Context::beginFrame() {
+    lastPollTime = glfwGetTime();
     ImGui_ImplOpenGL3_NewFrame();
     ImGui_ImplGlfw_NewFrame();
     applyQueuedMouse(input);
@@ -177,7 +238,13 @@ void Context::endFrame() {
     device.setViewport(0, 0, window.framebufferWidth(), window.framebufferHeight());
     device.clearFrameBufferColor(0, 0.0f, 0.0f, 0.0f, 1.0f);
     ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
-    input.frameEnded();
+    input.frameEnded(textFieldActive());
+}
+
+void awaitTextField() {
+    if (activeInput != nullptr) {
+        activeInput->awaitTextField();
+    }
 }
 
 void Context::loadLayout(const std::filesystem::path& path, const std::vector<std::string>& requiredWindowIds) {

@@ -24,9 +24,9 @@ namespace lumeditor::ui {
 // shut-down; ImGui itself never reads or writes a settings file.
 //
 // The GLFW back end installs its callbacks over the window's own and forwards every event to
-// them, so window events keep reaching the event bus. Keys, mouse buttons, typed text and the
-// pointer pass an InputEventQueue first, so that every tap and click shorter than a frame still
-// reaches ImGui, in the order given.
+// them, so window events keep reaching the event bus. Keys, mouse buttons, the wheel, typed text
+// and the pointer pass an InputEventQueue first, so that every tap, click and drag shorter than a
+// frame still reaches ImGui, in the order given.
 class Context {
 public:
     // A layout file is a few kilobytes; anything far larger is not one.
@@ -55,6 +55,11 @@ private:
     std::filesystem::path layoutFile;
     InputEventQueue input;
 };
+
+// Tells the input that a text field is about to take the keyboard (a dialog with one is
+// opening): what is typed meanwhile waits for it instead of going to whatever has the keyboard
+// now. Does nothing without an interface context.
+void awaitTextField();
 
 // Where the text font of the user interface is installed (Debian's fonts-open-sans).
 inline constexpr char defaultTextFontPath[] = "/usr/share/fonts/truetype/open-sans/OpenSans-Semibold.ttf";

@@ -84,6 +84,11 @@ void Dialog::display() {
             shownModal = this;
         }
     }
+    if (modal) {
+        // Centred each time it appears. Left to ImGui, a popup that opens again is placed beside
+        // where it was, one pixel to the right, so a dialog would creep across the screen.
+        ImGui::SetNextWindowPos(ImGui::GetMainViewport()->GetCenter(), ImGuiCond_Appearing, ImVec2(0.5f, 0.5f));
+    }
     pushStyle();
     bool shown = false;
     if (modal) {

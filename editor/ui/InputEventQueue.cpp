@@ -1,6 +1,7 @@
 #include "editor/ui/InputEventQueue.h"
 
 #include <algorithm>
+#include <cstddef>
 
 #include "editor/platform/Glfw.h"
 
@@ -12,24 +13,51 @@ bool validButton(int button) { return button >= 0 && button < InputEventQueue::b
 
 bool changesState(int action) { return action == GLFW_PRESS || action == GLFW_RELEASE; }
 
+// Shift, Ctrl, Alt and Super, left and right: the keys a chord is held with.
+bool isModifier(int key) { return key >= GLFW_KEY_LEFT_SHIFT && key <= GLFW_KEY_RIGHT_SUPER; }
+
+InputEventQueue::PressSpacing spacingBetween(const InputEventQueue::ButtonTime& first,
+                                             const InputEventQueue::ButtonTime& second) {
+    // The window system's clock wraps after some seven weeks: across the wrap only the spans
+    // of handing over tell.
+    if (first.windowSystem && second.windowSystem && *second.windowSystem >= *first.windowSystem) {
+        const double spacing = *second.windowSystem - *first.windowSystem;
+        return {spacing, spacing};
+    }
+    // Each press was given somewhere in the span before it was handed over. Two presses handed
+    // over together after a long stall may lie anywhere in it, however close they really were.
+    const double shortest = std::max(0.0, second.earliest - first.handedOver);
+    return {shortest, std::max(shortest, second.handedOver - first.earliest)};
+}
+
+}
+
+bool InputEventQueue::FrameChanges::anyButton() const {
+    return std::find(buttons.begin(), buttons.end(), true) != buttons.end();
 }
 
 void InputEventQueue::key(int key, int scanCode, int action, int mods) {
     add(Event{.kind = Kind::key, .code = key, .scanCode = scanCode, .action = action, .mods = mods});
 }
 
-void InputEventQueue::button(int button, int action, int mods, double time) {
+void InputEventQueue::button(int button, int action, int mods, const ButtonTime& time) {
     add(Event{.kind = Kind::button, .code = button, .action = action, .mods = mods, .time = time});
 }
 
 void InputEventQueue::cursor(double x, double y) { add(Event{.kind = Kind::cursor, .x = x, .y = y}); }
 
+void InputEventQueue::leave() { add(Event{.kind = Kind::leave}); }
+
+void InputEventQueue::wheel(double x, double y) { add(Event{.kind = Kind::wheel, .x = x, .y = y}); }
+
 void InputEventQueue::text(unsigned int codePoint) { add(Event{.kind = Kind::text, .codePoint = codePoint}); }
 
-void InputEventQueue::frameEnded() {
-    changedKeys.clear();
-    changedButtons.fill(false);
-    intervals.fill(std::nullopt);
+void InputEventQueue::awaitTextField() { textFieldFrames = textFieldWaitFrames; }
+
+void InputEventQueue::frameEnded(bool textFieldActive) {
+    changes = FrameChanges{};
+    spacings.fill(std::nullopt);
+    textFieldFrames = textFieldActive ? 0 : std::max(0, textFieldFrames - 1);
     while (!pending.empty() && !mustWait(pending.front())) {
         Event event = pending.front();
         pending.pop_front();
@@ -39,8 +67,8 @@ void InputEventQueue::frameEnded() {
 
 bool InputEventQueue::buttonDown(int button) const { return validButton(button) && buttonsDown[button]; }
 
-std::optional<double> InputEventQueue::pressInterval(int button) const {
-    return validButton(button) ? intervals[button] : std::nullopt;
+std::optional<InputEventQueue::PressSpacing> InputEventQueue::pressSpacing(int button) const {
+    return validButton(button) ? spacings[button] : std::nullopt;
 }
 
 void InputEventQueue::add(const Event& event) {
@@ -54,31 +82,53 @@ void InputEventQueue::add(const Event& event) {
 bool InputEventQueue::mustWait(const Event& event) const {
     switch (event.kind) {
     case Kind::key:
-        return changesState(event.action) &&
-               std::find(changedKeys.begin(), changedKeys.end(), event.code) != changedKeys.end();
+        if (!changesState(event.action)) {
+            return false;
+        }
+        return std::find(changes.keys.begin(), changes.keys.end(), event.code) != changes.keys.end() ||
+               (isModifier(event.code) && changes.pressed);
     case Kind::button:
-        return validButton(event.code) && changesState(event.action) && changedButtons[event.code];
+        if (!validButton(event.code) || !changesState(event.action)) {
+            return false;
+        }
+        return changes.buttons[static_cast<std::size_t>(event.code)] || changes.pointer || changes.wheel;
     case Kind::cursor:
-        return std::find(changedButtons.begin(), changedButtons.end(), true) != changedButtons.end();
+    case Kind::leave:
+        return movesPointer(event) && (changes.anyButton() || changes.wheel);
+    case Kind::wheel:
+        return changes.pointer || changes.anyButton();
     case Kind::text:
-        break;
+        return textFieldFrames > 0;
     }
     return false;
+}
+
+// A move to where the pointer already is, or a second leave, changes nothing and never waits.
+bool InputEventQueue::movesPointer(const Event& event) const {
+    if (event.kind == Kind::leave) {
+        return position.has_value();
+    }
+    return position != std::make_pair(event.x, event.y);
 }
 
 void InputEventQueue::deliver(const Event& event) {
     switch (event.kind) {
     case Kind::key:
-        if (changesState(event.action)) {
-            changedKeys.push_back(event.code);
-        }
-        forward.key(event.code, event.scanCode, event.action, event.mods);
+        deliverKey(event);
         break;
     case Kind::button:
         deliverButton(event);
         break;
     case Kind::cursor:
-        position = std::make_pair(event.x, event.y);
+    case Kind::leave:
+        if (movesPointer(event)) {
+            changes.pointer = true;
+            position = event.kind == Kind::leave ? std::nullopt : std::optional(std::make_pair(event.x, event.y));
+        }
+        break;
+    case Kind::wheel:
+        changes.wheel = true;
+        forward.wheel(event.x, event.y);
         break;
     case Kind::text:
         forward.text(event.codePoint);
@@ -86,14 +136,23 @@ void InputEventQueue::deliver(const Event& event) {
     }
 }
 
+void InputEventQueue::deliverKey(const Event& event) {
+    if (changesState(event.action)) {
+        changes.keys.push_back(event.code);
+        changes.pressed = changes.pressed || (event.action == GLFW_PRESS && !isModifier(event.code));
+    }
+    forward.key(event.code, event.scanCode, event.action, event.mods);
+}
+
 void InputEventQueue::deliverButton(const Event& event) {
     if (validButton(event.code) && changesState(event.action)) {
         const auto button = static_cast<std::size_t>(event.code);
-        changedButtons[button] = true;
+        changes.buttons[button] = true;
         buttonsDown[button] = event.action == GLFW_PRESS;
         if (event.action == GLFW_PRESS) {
+            changes.pressed = true;
             if (lastPress[button]) {
-                intervals[button] = event.time - *lastPress[button];
+                spacings[button] = spacingBetween(*lastPress[button], event.time);
             }
             lastPress[button] = event.time;
         }

@@ -10,13 +10,16 @@
 namespace lumeditor::ui {
 
 // Hands the window's input to ImGui so that every event acts as it was given. Dear ImGui 1.86
-// reads keys and mouse buttons as state once per frame, so a key or button that goes down and
-// up again between two frames (a quick tap or click, or any during a slow frame) would never be
-// seen, and a modifier let go together with a tapped key would turn Ctrl+E into E. Like the
-// input queue of later ImGui versions, each key and each button changes at most once per frame:
-// the event that would change it a second time waits for the next frame, and every event after
-// it waits behind it, in the order given, modifiers and typed text included. The pointer
-// position waits behind a button change of the same frame, so a click acts where it was given.
+// reads keys, mouse buttons and the pointer as state once per frame, so a key or button that
+// goes down and up again between two frames (a quick tap or click, or any during a slow frame)
+// would never be seen, a modifier let go together with a tapped key would turn Ctrl+E into E,
+// and a drag given within one frame would end where it began. Like the input queue of later
+// ImGui versions, the events trickle into the frames in the order given: each key and button
+// changes at most once per frame, a change of the pointer and a change of a button never land
+// in one frame, the wheel never shares a frame with either, and a modifier does not change in a
+// frame after another key or a button went down in it (the press is seen with the modifiers
+// held when it was given). The event that would break one of these waits for the next frame,
+// and every event after it waits behind it, typed text included.
 class InputEventQueue {
 public:
     // Where events go once their frame has come: ImGui's GLFW back end.
@@ -25,36 +28,68 @@ public:
         std::function<void(int, int, int, int)> key;
         // Button, GLFW action, modifiers.
         std::function<void(int, int, int)> button;
+        // Horizontal and vertical wheel steps.
+        std::function<void(double, double)> wheel;
         // A typed character.
         std::function<void(unsigned int)> text;
     };
 
+    // When a mouse button event was given, in seconds: the window system's own time of the event
+    // where it told it, and in any case the span in which the event was handed over (given
+    // after `earliest`, the poll before, and handed over at `handedOver`). The two clocks are
+    // never compared with each other.
+    struct ButtonTime {
+        std::optional<double> windowSystem;
+        double earliest = 0.0;
+        double handedOver = 0.0;
+    };
+
+    // What is known of the time between two presses of a button: at least `shortest` and at
+    // most `longest` seconds. Both are the same when the window system told the times.
+    struct PressSpacing {
+        double shortest = 0.0;
+        double longest = 0.0;
+    };
+
     // GLFW's mouse buttons.
     static constexpr int buttonCount = 8;
+    // How many frames typed text waits for the text field that was announced to take the
+    // keyboard (a dialog's field takes it two or three frames after the dialog was asked for).
+    static constexpr int textFieldWaitFrames = 5;
 
     explicit InputEventQueue(Forward forward) : forward(std::move(forward)) {}
 
     // A key event from the window (GLFW_PRESS, GLFW_REPEAT or GLFW_RELEASE).
     void key(int key, int scanCode, int action, int mods);
-    // A mouse button event from the window, with the time it came (seconds, any steady clock).
-    void button(int button, int action, int mods, double time);
+    // A mouse button event from the window.
+    void button(int button, int action, int mods, const ButtonTime& time);
     // The pointer moved, in window coordinates.
     void cursor(double x, double y);
+    // The pointer left the window: where it is is not known until it moves over the window again.
+    void leave();
+    // The wheel turned.
+    void wheel(double x, double y);
     // A character was typed.
     void text(unsigned int codePoint);
+    // A text field is about to take the keyboard (a dialog with one is opening): typed text, and
+    // everything given after it, waits until a text field has it, for at most
+    // textFieldWaitFrames frames, so that what is typed at once lands in the field.
+    void awaitTextField();
     // After a frame: the events waiting for the next one go through, as far as they may.
-    void frameEnded();
+    // `textFieldActive` tells whether a text field had the keyboard in the frame.
+    void frameEnded(bool textFieldActive = false);
 
     // The state the next frame sees: what has been handed on so far.
     bool buttonDown(int button) const;
+    // Where the pointer is, unless it has left the window since it last moved over it.
     std::optional<std::pair<double, double>> cursorPosition() const { return position; }
     // For a button pressed for the next frame after an earlier press: the time between the two
     // presses as they were given, which decides a double click however late the frame comes.
-    std::optional<double> pressInterval(int button) const;
+    std::optional<PressSpacing> pressSpacing(int button) const;
     bool waiting() const { return !pending.empty(); }
 
 private:
-    enum class Kind { key, button, cursor, text };
+    enum class Kind { key, button, cursor, leave, wheel, text };
     struct Event {
         Kind kind = Kind::key;
         int code = 0;
@@ -63,24 +98,38 @@ private:
         int mods = 0;
         double x = 0.0;
         double y = 0.0;
-        double time = 0.0;
+        ButtonTime time{};
         unsigned int codePoint = 0;
+    };
+    // What changed for the next frame.
+    struct FrameChanges {
+        std::vector<int> keys;
+        std::array<bool, buttonCount> buttons{};
+        // A key other than a modifier, or a mouse button, went down.
+        bool pressed = false;
+        // The pointer moved or left.
+        bool pointer = false;
+        bool wheel = false;
+
+        bool anyButton() const;
     };
 
     void add(const Event& event);
     bool mustWait(const Event& event) const;
+    bool movesPointer(const Event& event) const;
     void deliver(const Event& event);
+    void deliverKey(const Event& event);
     void deliverButton(const Event& event);
 
     Forward forward;
     std::deque<Event> pending;
-    // What changed for the next frame.
-    std::vector<int> changedKeys;
-    std::array<bool, buttonCount> changedButtons{};
-    std::array<std::optional<double>, buttonCount> intervals{};
+    FrameChanges changes;
+    std::array<std::optional<PressSpacing>, buttonCount> spacings{};
+    // Frames left for which typed text waits for a text field; 0 when it does not wait.
+    int textFieldFrames = 0;
     // The state handed on.
     std::array<bool, buttonCount> buttonsDown{};
-    std::array<std::optional<double>, buttonCount> lastPress{};
+    std::array<std::optional<ButtonTime>, buttonCount> lastPress{};
     std::optional<std::pair<double, double>> position;
 };
 

@@ -20,6 +20,8 @@ std::string keyName(int key) {
         return "shift";
     case GLFW_KEY_SPACE:
         return "space";
+    case GLFW_KEY_ENTER:
+        return "enter";
     default:
         return std::string(1, static_cast<char>(key));
     }
@@ -29,30 +31,70 @@ std::string actionName(int action) {
     return action == GLFW_PRESS ? "down" : action == GLFW_RELEASE ? "up" : "repeat";
 }
 
-// What reaches ImGui's back end, written down with the frame that sees it.
+// A time the window system told for a button event.
+InputEventQueue::ButtonTime toldAt(double seconds) { return InputEventQueue::ButtonTime{seconds, 0.0, 0.0}; }
+
+// What reaches ImGui's back end, and where the queue lets the pointer be, written down with the
+// frame that sees it.
 class InputEventQueueTest : public ::testing::Test {
 public:
     int frame = 0;
     std::vector<std::string> seen;
+    std::optional<std::pair<double, double>> pointer;
     InputEventQueue input{InputEventQueue::Forward{
         [this](int key, int, int action, int) { note(keyName(key) + " " + actionName(action)); },
         [this](int button, int action, int) { note("button " + std::to_string(button) + " " + actionName(action)); },
+        [this](double, double y) { note("wheel " + std::to_string(static_cast<int>(y))); },
         [this](unsigned int codePoint) { note("text " + std::string(1, static_cast<char>(codePoint))); }}};
 
     void note(const std::string& what) { seen.push_back(std::to_string(frame) + ": " + what); }
-
-    // Frames as the editor runs them: each ends, then the queue hears that it did and hands on
-    // what the next frame is to see.
-    void runFrames(int count) {
-        for (int step = 0; step < count; ++step) {
-            ++frame;
-            input.frameEnded();
+    void notePointer() {
+        if (input.cursorPosition() == pointer) {
+            return;
         }
+        pointer = input.cursorPosition();
+        note(pointer ? "pointer " + std::to_string(static_cast<int>(pointer->first)) + " " +
+                           std::to_string(static_cast<int>(pointer->second))
+                     : "pointer gone");
+    }
+
+    // Frames as the editor runs them: each ends, then the queue hears that it did (and whether a
+    // text field had the keyboard in it) and hands on what the next frame is to see.
+    void runFrames(int count, const std::function<bool(int)>& textFieldIn = [](int) { return false; }) {
+        for (int step = 0; step < count; ++step) {
+            const bool textField = textFieldIn(frame);
+            ++frame;
+            input.frameEnded(textField);
+            notePointer();
+        }
+    }
+
+    // What the frames saw of the events given between the first two of them, counted from 1.
+    std::vector<std::string> framesSeeing(const std::function<void(InputEventQueueTest&)>& give,
+                                          int frameCount = 6,
+                                          const std::function<bool(int)>& textFieldIn = [](int) { return false; }) {
+        frame = 0;
+        runFrames(1);
+        seen.clear();
+        give(*this);
+        runFrames(frameCount, textFieldIn);
+        EXPECT_FALSE(input.waiting());
+        return seen;
     }
 
     void tap(int key) {
         input.key(key, 0, GLFW_PRESS, 0);
         input.key(key, 0, GLFW_RELEASE, 0);
+    }
+    void press(const InputEventQueue::ButtonTime& time = {}) { input.button(0, GLFW_PRESS, 0, time); }
+    void release() { input.button(0, GLFW_RELEASE, 0, {}); }
+    void moveTo(double x, double y) {
+        input.cursor(x, y);
+        notePointer();
+    }
+    void leave() {
+        input.leave();
+        notePointer();
     }
 };
 
@@ -108,6 +150,31 @@ TEST_F(InputEventQueueTest, EveryKeyEventReachesTheFrameItBelongsToInOrder) {
              t.tap('Z');
          },
          {"1: E down", "2: E up", "2: ctrl down", "2: Z down", "3: Z up"}},
+        {"ctrl held over a frame and let go before the tapped E is, as xdotool gives a chord",
+         {ctrl},
+         [ctrl](InputEventQueueTest& t) {
+             t.input.key('E', 0, GLFW_PRESS, 0);
+             t.input.key(ctrl, 0, GLFW_RELEASE, 0);
+             t.input.key('E', 0, GLFW_RELEASE, 0);
+         },
+         {"1: E down", "2: ctrl up", "2: E up"}},
+        {"ctrl pressed after E does not join it",
+         {},
+         [ctrl](InputEventQueueTest& t) {
+             t.input.key('E', 0, GLFW_PRESS, 0);
+             t.input.key(ctrl, 0, GLFW_PRESS, 0);
+             t.input.key('E', 0, GLFW_RELEASE, 0);
+             t.input.key(ctrl, 0, GLFW_RELEASE, 0);
+         },
+         {"1: E down", "2: ctrl down", "2: E up", "3: ctrl up"}},
+        {"ctrl held for a click and let go before the button is",
+         {ctrl},
+         [ctrl](InputEventQueueTest& t) {
+             t.press();
+             t.input.key(ctrl, 0, GLFW_RELEASE, 0);
+             t.release();
+         },
+         {"1: button 0 down", "2: ctrl up", "2: button 0 up"}},
         {"typed text keeps its place among the keys",
          {},
          [](InputEventQueueTest& t) {
@@ -122,39 +189,31 @@ TEST_F(InputEventQueueTest, EveryKeyEventReachesTheFrameItBelongsToInOrder) {
         {"a click inside one frame is down for that frame",
          {},
          [](InputEventQueueTest& t) {
-             t.input.button(0, GLFW_PRESS, 0, 0.0);
-             t.input.button(0, GLFW_RELEASE, 0, 0.05);
+             t.press();
+             t.release();
          },
          {"1: button 0 down", "2: button 0 up"}},
         {"a double click inside one frame is two presses",
          {},
          [](InputEventQueueTest& t) {
-             t.input.button(0, GLFW_PRESS, 0, 0.0);
-             t.input.button(0, GLFW_RELEASE, 0, 0.05);
-             t.input.button(0, GLFW_PRESS, 0, 0.1);
-             t.input.button(0, GLFW_RELEASE, 0, 0.15);
+             t.press();
+             t.release();
+             t.press();
+             t.release();
          },
          {"1: button 0 down", "2: button 0 up", "3: button 0 down", "4: button 0 up"}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        InputEventQueueTest& self = *this;
         for (int key : row.heldBefore) {
             input.key(key, 0, GLFW_PRESS, 0);
         }
-        runFrames(1);
-        seen.clear();
-        row.give(self);
-        runFrames(6);
-        EXPECT_EQ(seen, row.expected);
-        EXPECT_FALSE(input.waiting());
+        EXPECT_EQ(framesSeeing(row.give), row.expected);
         // Whatever is left held is let go for the next row.
         for (int key : row.heldBefore) {
             input.key(key, 0, GLFW_RELEASE, 0);
         }
         runFrames(1);
-        frame = 0;
-        seen.clear();
     }
 }
 
@@ -166,22 +225,154 @@ TEST_F(InputEventQueueTest, AKeyHeldOverAFrameIsReleasedAtOnce) {
     EXPECT_FALSE(input.waiting());
 }
 
+TEST_F(InputEventQueueTest, ThePointerAButtonAndTheWheelNeverChangeInOneFrame) {
+    struct Row {
+        const char* name;
+        // Given between two frames, with the pointer at (0, 0) since an earlier one.
+        std::function<void(InputEventQueueTest&)> give;
+        std::vector<std::string> expected;
+    };
+    const Row rows[] = {
+        {"a drag inside one frame: the moves wait for the press's frame, the release for theirs",
+         [](InputEventQueueTest& t) {
+             t.moveTo(20.0, 10.0);
+             t.press();
+             t.moveTo(100.0, 10.0);
+             t.moveTo(360.0, 10.0);
+             t.release();
+         },
+         {"1: pointer 20 10", "2: button 0 down", "3: pointer 360 10", "4: button 0 up"}},
+        {"a move onto a row and a press on it",
+         [](InputEventQueueTest& t) {
+             t.moveTo(50.0, 30.0);
+             t.press();
+             t.release();
+         },
+         {"1: pointer 50 30", "2: button 0 down", "3: button 0 up"}},
+        {"a click, a move to another panel and a wheel step",
+         [](InputEventQueueTest& t) {
+             t.press();
+             t.release();
+             t.moveTo(300.0, 10.0);
+             t.input.wheel(0.0, -1.0);
+         },
+         {"1: button 0 down", "2: button 0 up", "3: pointer 300 10", "4: wheel -1"}},
+        {"a wheel step, a move and a wheel step",
+         [](InputEventQueueTest& t) {
+             t.input.wheel(0.0, -1.0);
+             t.moveTo(40.0, 40.0);
+             t.input.wheel(0.0, -1.0);
+         },
+         {"1: wheel -1", "2: pointer 40 40", "3: wheel -1"}},
+        {"wheel steps one after the other turn it in one frame",
+         [](InputEventQueueTest& t) {
+             t.input.wheel(0.0, -1.0);
+             t.input.wheel(0.0, -1.0);
+         },
+         {"1: wheel -1", "1: wheel -1"}},
+        {"the pointer leaving the window after a click",
+         [](InputEventQueueTest& t) {
+             t.press();
+             t.release();
+             t.leave();
+         },
+         {"1: button 0 down", "2: button 0 up", "3: pointer gone"}},
+        {"a move to where the pointer already is holds no press back",
+         [](InputEventQueueTest& t) {
+             t.moveTo(0.0, 0.0);
+             t.press();
+             t.release();
+         },
+         {"1: button 0 down", "2: button 0 up"}},
+        {"keys go with a move",
+         [](InputEventQueueTest& t) {
+             t.moveTo(60.0, 60.0);
+             t.tap('A');
+         },
+         {"1: pointer 60 60", "1: A down", "2: A up"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        moveTo(0.0, 0.0);
+        runFrames(2);
+        EXPECT_EQ(framesSeeing(row.give), row.expected);
+    }
+}
+
+TEST_F(InputEventQueueTest, TypedTextWaitsForTheTextFieldAboutToTakeTheKeyboard) {
+    const std::string noField = std::to_string(InputEventQueue::textFieldWaitFrames + 1);
+    const std::string afterNoField = std::to_string(InputEventQueue::textFieldWaitFrames + 2);
+    struct Row {
+        const char* name;
+        bool announced;
+        // The first frame in which a text field has the keyboard; none when negative.
+        int fieldFrom;
+        std::function<void(InputEventQueueTest&)> give;
+        std::vector<std::string> expected;
+    };
+    auto typeAndConfirm = [](InputEventQueueTest& t) {
+        t.input.text('a');
+        t.input.text('b');
+        t.tap(GLFW_KEY_ENTER);
+    };
+    const Row rows[] = {
+        {"the field takes the keyboard in the third frame",
+         true,
+         3,
+         typeAndConfirm,
+         {"4: text a", "4: text b", "4: enter down", "5: enter up"}},
+        {"no field ever comes",
+         true,
+         -1,
+         typeAndConfirm,
+         {noField + ": text a", noField + ": text b", noField + ": enter down", afterNoField + ": enter up"}},
+        {"nothing announced",
+         false,
+         -1,
+         typeAndConfirm,
+         {"1: text a", "1: text b", "1: enter down", "2: enter up"}},
+        {"keys given before the text go as ever",
+         true,
+         3,
+         [](InputEventQueueTest& t) {
+             t.tap('A');
+             t.input.text('a');
+         },
+         {"1: A down", "2: A up", "4: text a"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        runFrames(InputEventQueue::textFieldWaitFrames + 1);
+        auto announceAndGive = [&row](InputEventQueueTest& t) {
+            if (row.announced) {
+                t.input.awaitTextField();
+            }
+            row.give(t);
+        };
+        auto textField = [&row](int frameNumber) { return row.fieldFrom >= 0 && frameNumber >= row.fieldFrom; };
+        EXPECT_EQ(framesSeeing(announceAndGive, InputEventQueue::textFieldWaitFrames + 4, textField), row.expected);
+    }
+}
+
 TEST_F(InputEventQueueTest, AClickActsWhereItWasGivenAndADoubleClickKeepsItsTiming) {
     input.cursor(10.0, 20.0);
-    input.button(0, GLFW_PRESS, 0, 5.0);
-    input.button(0, GLFW_RELEASE, 0, 5.05);
+    press(toldAt(5.0));
+    release();
     input.cursor(300.0, 200.0);
-    input.button(0, GLFW_PRESS, 0, 5.2);
-    input.button(0, GLFW_RELEASE, 0, 5.25);
+    press(toldAt(5.2));
+    release();
     struct Frame {
         bool down;
         std::pair<double, double> position;
-        std::optional<double> interval;
+        std::optional<double> spacing;
     };
+    // The press waits for the frame after the move, the next move for the frame after the
+    // release.
     const Frame frames[] = {
-        {true, {10.0, 20.0}, std::nullopt},
-        // The move after the click waits for the frame after its release.
         {false, {10.0, 20.0}, std::nullopt},
+        {true, {10.0, 20.0}, std::nullopt},
+        {false, {10.0, 20.0}, std::nullopt},
+        {false, {300.0, 200.0}, std::nullopt},
         {true, {300.0, 200.0}, 0.2},
         {false, {300.0, 200.0}, std::nullopt},
     };
@@ -190,21 +381,54 @@ TEST_F(InputEventQueueTest, AClickActsWhereItWasGivenAndADoubleClickKeepsItsTimi
         EXPECT_EQ(input.buttonDown(0), expected.down);
         ASSERT_TRUE(input.cursorPosition().has_value());
         EXPECT_EQ(*input.cursorPosition(), expected.position);
-        ASSERT_EQ(input.pressInterval(0).has_value(), expected.interval.has_value());
-        if (expected.interval) {
-            EXPECT_NEAR(*input.pressInterval(0), *expected.interval, 1e-9);
+        ASSERT_EQ(input.pressSpacing(0).has_value(), expected.spacing.has_value());
+        if (expected.spacing) {
+            EXPECT_NEAR(input.pressSpacing(0)->shortest, *expected.spacing, 1e-9);
+            EXPECT_NEAR(input.pressSpacing(0)->longest, *expected.spacing, 1e-9);
         }
         runFrames(1);
     }
     EXPECT_FALSE(input.waiting());
 }
 
+TEST_F(InputEventQueueTest, PressSpacingIsTheWindowSystemsOrWhatTheSpansOfHandingOverTell) {
+    using Time = InputEventQueue::ButtonTime;
+    struct Row {
+        const char* name;
+        Time first;
+        Time second;
+        double shortest;
+        double longest;
+    };
+    const Row rows[] = {
+        {"both times told by the window system", toldAt(100.0), toldAt(100.15), 0.15, 0.15},
+        {"handed over together after a stall", {std::nullopt, 10.0, 11.0}, {std::nullopt, 10.0, 11.0}, 0.0, 1.0},
+        {"handed over together at once", {std::nullopt, 10.98, 11.0}, {std::nullopt, 10.98, 11.0}, 0.0, 0.02},
+        {"handed over in two polls in a row", {std::nullopt, 10.98, 11.0}, {std::nullopt, 11.0, 11.02}, 0.0, 0.04},
+        {"handed over a second apart", {std::nullopt, 9.98, 10.0}, {std::nullopt, 11.0, 11.02}, 1.0, 1.04},
+        {"only the second told by the window system", {std::nullopt, 10.98, 11.0}, {20.0, 11.0, 11.02}, 0.0, 0.04},
+        {"the window system's clock wrapped between them", {4294967.0, 10.98, 11.0}, {0.1, 11.0, 11.02}, 0.0, 0.04},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        press(row.first);
+        release();
+        runFrames(2);
+        press(row.second);
+        ASSERT_TRUE(input.pressSpacing(0).has_value());
+        EXPECT_NEAR(input.pressSpacing(0)->shortest, row.shortest, 1e-9);
+        EXPECT_NEAR(input.pressSpacing(0)->longest, row.longest, 1e-9);
+        release();
+        runFrames(2);
+    }
+}
+
 TEST_F(InputEventQueueTest, ButtonsOutsideTheRangeAreHandedOnWithoutState) {
-    input.button(-1, GLFW_PRESS, 0, 0.0);
-    input.button(InputEventQueue::buttonCount, GLFW_PRESS, 0, 0.0);
+    input.button(-1, GLFW_PRESS, 0, {});
+    input.button(InputEventQueue::buttonCount, GLFW_PRESS, 0, {});
     EXPECT_FALSE(input.buttonDown(-1));
     EXPECT_FALSE(input.buttonDown(InputEventQueue::buttonCount));
-    EXPECT_FALSE(input.pressInterval(-1).has_value());
+    EXPECT_FALSE(input.pressSpacing(-1).has_value());
     EXPECT_EQ(seen.size(), 2u);
 }
 

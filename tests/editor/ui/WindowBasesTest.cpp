@@ -193,6 +193,43 @@ TEST_F(WindowBasesTest, DialogsOpenAtTheirNextDisplayAndCloseFromInsideAtOnceOrF
     EXPECT_EQ(dialog.contentCalls, 3);
 }
 
+TEST_F(WindowBasesTest, ModalDialogsOpenCentredEveryTime) {
+    struct Row {
+        const char* name;
+        int flags;
+    };
+    const Row rows[] = {
+        {"a dialog of its own size", 0},
+        {"a dialog that fits its content", ImGuiWindowFlags_AlwaysAutoResize},
+    };
+    const ImVec2 centre = ImGui::GetMainViewport()->GetCenter();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        CountingDialog dialog("title_scene", "", row.flags, true);
+        auto draw = [&] { dialog.display(); };
+        std::vector<ImVec2> places;
+        for (int opening = 0; opening < 3; ++opening) {
+            dialog.open();
+            // An auto-fitting window measures its content in its first frame.
+            for (int frame = 0; frame < 3; ++frame) {
+                gui.frame(draw);
+            }
+            const ImGuiWindow* shown = lumeditor::test::HeadlessImGui::findWindow("Scene");
+            ASSERT_NE(shown, nullptr);
+            places.push_back(shown->Pos);
+            EXPECT_NEAR(shown->Pos.x + 0.5f * shown->Size.x, centre.x, 1.0f);
+            EXPECT_NEAR(shown->Pos.y + 0.5f * shown->Size.y, centre.y, 1.0f);
+            dialog.close();
+            gui.frame(draw);
+            gui.frame(draw);
+        }
+        for (const ImVec2& place : places) {
+            EXPECT_EQ(place.x, places.front().x);
+            EXPECT_EQ(place.y, places.front().y);
+        }
+    }
+}
+
 TEST_F(WindowBasesTest, ActionDialogResultsIncludingZeroStayUntilReset) {
     ResultDialog dialog("title_scene", "", 0, true);
     dialog.addAction(1, "label_ok");

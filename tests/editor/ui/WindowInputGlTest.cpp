@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <string>
 #include <utility>
 #include <vector>
@@ -14,41 +16,14 @@
 #include "editor/ui/UserInterface.h"
 #include "editor/ui/files/RenderWindow.h"
 #include "engine/asset/EffectAsset.h"
+#include "tests/editor/ui/InstalledCallbacks.h"
 #include "tests/editor/ui/RootInterface.h"
 #include "tests/support/GlTestContext.h"
 
 namespace lumeditor::ui {
 namespace {
 
-// The input callbacks of the window as the interface context left them installed: calling
-// them is what the window system does when it reports an event.
-class InstalledCallbacks {
-public:
-    explicit InstalledCallbacks(GLFWwindow* window) : window(window) {
-        keyCallback = glfwSetKeyCallback(window, nullptr);
-        glfwSetKeyCallback(window, keyCallback);
-        buttonCallback = glfwSetMouseButtonCallback(window, nullptr);
-        glfwSetMouseButtonCallback(window, buttonCallback);
-        cursorCallback = glfwSetCursorPosCallback(window, nullptr);
-        glfwSetCursorPosCallback(window, cursorCallback);
-        enterCallback = glfwSetCursorEnterCallback(window, nullptr);
-        glfwSetCursorEnterCallback(window, enterCallback);
-    }
-
-    void key(int key, int action) const { keyCallback(window, key, glfwGetKeyScancode(key), action, 0); }
-    void button(int action) const { buttonCallback(window, GLFW_MOUSE_BUTTON_LEFT, action, 0); }
-    void moveTo(ImVec2 position) const {
-        cursorCallback(window, static_cast<double>(position.x), static_cast<double>(position.y));
-    }
-    void enter() const { enterCallback(window, GLFW_TRUE); }
-
-private:
-    GLFWwindow* window;
-    GLFWkeyfun keyCallback = nullptr;
-    GLFWmousebuttonfun buttonCallback = nullptr;
-    GLFWcursorposfun cursorCallback = nullptr;
-    GLFWcursorenterfun enterCallback = nullptr;
-};
+using test::InstalledCallbacks;
 
 // The commands that the shortcuts queue, written down in order.
 struct ShortcutCommands {
@@ -86,43 +61,54 @@ protected:
     emberlume::EffectAsset asset;
 };
 
-TEST_F(WindowInputGlTest, KeysGivenBetweenTwoFramesActAsGiven) {
+TEST_F(WindowInputGlTest, KeysActAsGivenHoweverThePollsSplitThem) {
     const int ctrl = GLFW_KEY_LEFT_CONTROL;
     const int shift = GLFW_KEY_LEFT_SHIFT;
+    using Poll = std::vector<std::pair<int, int>>;
     struct Row {
         const char* name;
-        // Pressed a frame before the rest.
-        std::vector<int> heldBefore;
-        // Then given between two frames: key and action.
-        std::vector<std::pair<int, int>> given;
+        // Each handed over in one poll, with a frame after it: key and action.
+        std::vector<Poll> polls;
         std::vector<std::string> queued;
         bool renderWindowOpens;
     };
     const Row rows[] = {
         {"ctrl held, E tapped and ctrl let go at once opens the render window",
-         {ctrl},
-         {{GLFW_KEY_E, GLFW_PRESS}, {GLFW_KEY_E, GLFW_RELEASE}, {ctrl, GLFW_RELEASE}},
+         {{{ctrl, GLFW_PRESS}}, {{GLFW_KEY_E, GLFW_PRESS}, {GLFW_KEY_E, GLFW_RELEASE}, {ctrl, GLFW_RELEASE}}},
          {},
          true},
         {"shift held, space tapped and shift let go at once restarts",
-         {shift},
-         {{GLFW_KEY_SPACE, GLFW_PRESS}, {GLFW_KEY_SPACE, GLFW_RELEASE}, {shift, GLFW_RELEASE}},
+         {{{shift, GLFW_PRESS}}, {{GLFW_KEY_SPACE, GLFW_PRESS}, {GLFW_KEY_SPACE, GLFW_RELEASE}, {shift, GLFW_RELEASE}}},
          {"restart"},
          false},
         {"two ctrl+Z inside one frame undo twice",
-         {},
-         {{ctrl, GLFW_PRESS},
-          {GLFW_KEY_Z, GLFW_PRESS},
-          {GLFW_KEY_Z, GLFW_RELEASE},
-          {GLFW_KEY_Z, GLFW_PRESS},
-          {GLFW_KEY_Z, GLFW_RELEASE},
-          {ctrl, GLFW_RELEASE}},
+         {{{ctrl, GLFW_PRESS},
+           {GLFW_KEY_Z, GLFW_PRESS},
+           {GLFW_KEY_Z, GLFW_RELEASE},
+           {GLFW_KEY_Z, GLFW_PRESS},
+           {GLFW_KEY_Z, GLFW_RELEASE},
+           {ctrl, GLFW_RELEASE}}},
          {"undo", "undo"},
          false},
         {"a tapped ctrl+S saves",
-         {},
-         {{ctrl, GLFW_PRESS}, {GLFW_KEY_S, GLFW_PRESS}, {GLFW_KEY_S, GLFW_RELEASE}, {ctrl, GLFW_RELEASE}},
+         {{{ctrl, GLFW_PRESS}, {GLFW_KEY_S, GLFW_PRESS}, {GLFW_KEY_S, GLFW_RELEASE}, {ctrl, GLFW_RELEASE}}},
          {"save /projects/sparks.emfx"},
+         false},
+        // On a loaded machine a chord comes in more than one poll, and xdotool, like many a
+        // person, lets go of the modifier before the key.
+        {"ctrl in one poll; E, ctrl let go and E let go in the next",
+         {{{ctrl, GLFW_PRESS}}, {{GLFW_KEY_E, GLFW_PRESS}, {ctrl, GLFW_RELEASE}, {GLFW_KEY_E, GLFW_RELEASE}}},
+         {},
+         true},
+        {"ctrl and S in one poll, both let go in the next",
+         {{{ctrl, GLFW_PRESS}, {GLFW_KEY_S, GLFW_PRESS}}, {{ctrl, GLFW_RELEASE}, {GLFW_KEY_S, GLFW_RELEASE}}},
+         {"save /projects/sparks.emfx"},
+         false},
+        {"two ctrl+Z over three polls, each ctrl let go before its Z",
+         {{{ctrl, GLFW_PRESS}},
+          {{GLFW_KEY_Z, GLFW_PRESS}, {ctrl, GLFW_RELEASE}, {GLFW_KEY_Z, GLFW_RELEASE}, {ctrl, GLFW_PRESS}},
+          {{GLFW_KEY_Z, GLFW_PRESS}, {ctrl, GLFW_RELEASE}, {GLFW_KEY_Z, GLFW_RELEASE}}},
+         {"undo", "undo"},
          false},
     };
     ui.settings.projectSettings.active = "/projects/sparks.emfx";
@@ -131,14 +117,13 @@ TEST_F(WindowInputGlTest, KeysGivenBetweenTwoFramesActAsGiven) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         ui.frame();
-        for (int key : row.heldBefore) {
-            window.key(key, GLFW_PRESS);
-        }
-        ui.frame();
         commands.drain();
         commands.seen.clear();
-        for (const auto& [key, action] : row.given) {
-            window.key(key, action);
+        for (const Poll& poll : row.polls) {
+            for (const auto& [key, action] : poll) {
+                window.key(key, action);
+            }
+            ui.frame();
         }
         for (int frame = 0; frame < 6; ++frame) {
             ui.frame();
@@ -148,6 +133,33 @@ TEST_F(WindowInputGlTest, KeysGivenBetweenTwoFramesActAsGiven) {
         EXPECT_EQ(ui.root->render().isOpen(), row.renderWindowOpens);
         ui.root->render().close();
     }
+}
+
+// A path typed at once after Ctrl+Shift+S, in the poll of the chord, before the save dialog is
+// even drawn.
+TEST_F(WindowInputGlTest, TextTypedAsTheSaveDialogOpensLandsInItsField) {
+    const int ctrl = GLFW_KEY_LEFT_CONTROL;
+    const int shift = GLFW_KEY_LEFT_SHIFT;
+    // Nowhere that exists, so that the save is asked for at once.
+    const std::string path = "/tmp/emberlume-typed-" + std::to_string(getpid()) + "/sa2.emfx";
+    ui.settings.projectSettings.active = "/projects/sparks.emfx";
+    ui.root->effectAsset(&asset, nullptr);
+    ui.frame();
+    for (int key : {ctrl, shift, GLFW_KEY_S}) {
+        window.key(key, GLFW_PRESS);
+    }
+    for (int key : {ctrl, shift, GLFW_KEY_S}) {
+        window.key(key, GLFW_RELEASE);
+    }
+    window.type(path);
+    window.key(GLFW_KEY_ENTER, GLFW_PRESS);
+    window.key(GLFW_KEY_ENTER, GLFW_RELEASE);
+    // Each character's key goes up a frame after it went down.
+    for (int frame = 0; frame < 2 * static_cast<int>(path.size()) + 20 && commands.seen.empty(); ++frame) {
+        ui.frame();
+        commands.drain();
+    }
+    EXPECT_EQ(commands.seen, std::vector<std::string>{"save " + path});
 }
 
 // A button drawn by the test over the whole window, with the interface context's real frame.
