@@ -299,6 +299,11 @@ TEST_F(EditorImportTest, SoundFilesAreImportedAndDamagedOnesChangeNothing) {
         step(editor, std::string(row.name) + "-2-typed");
         ASSERT_TRUE(editor.key("Return"));
         if (row.check) {
+            // The typed path reaches the field a character a frame, which takes a while when
+            // frames are slow, and the title may show an earlier import already: the import is
+            // given once the dialog has closed.
+            ASSERT_TRUE(editor.waitForScreen([&](const Screen& now) { return !behindModal(now, before); }, 60s))
+                << "the file dialog stayed";
             ASSERT_TRUE(editor.waitForTitle("Emberlume - import.emfx *")) << editor.title() << "\n" << editor.log();
             // The frame after the edit: the button shows what it holds.
             std::this_thread::sleep_for(500ms);
