@@ -2,6 +2,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -9,6 +10,10 @@
 // What the benchmarks of the whole editor on a real window share: the X server they need and
 // a folder of the editor's own files for the application to read and write.
 namespace lumeditor::benchmarks {
+
+inline double secondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
 
 inline bool haveDisplay(benchmark::State& state) {
     if (std::getenv("DISPLAY") == nullptr) {

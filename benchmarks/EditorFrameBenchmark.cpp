@@ -74,7 +74,7 @@ constexpr double fillTimeLimit = 300.0;
 constexpr int warmUpFrames = 20;
 constexpr int sortRepetitions = 10;
 
-double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+using benchmarks::secondsSince;
 
 // Processor time of the calling thread: what it computed, without its waits and the time the
 // system gave its processor to others.

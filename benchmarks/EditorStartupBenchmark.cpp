@@ -20,11 +20,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double secondsSince(Clock::time_point start) {
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
 using lumeditor::benchmarks::haveDisplay;
+using lumeditor::benchmarks::secondsSince;
 
 const std::filesystem::path& editorFolder() {
     static const std::filesystem::path folder = lumeditor::benchmarks::copyEditorFolder("emberlume-startup-benchmark");

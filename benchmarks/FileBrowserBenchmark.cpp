@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -17,6 +16,7 @@
 #include "editor/graphics/GraphicsDeviceGL3.h"
 #include "editor/platform/Window.h"
 #include "editor/settings/UserInterfaceSettings.h"
+#include "EditorBenchmarkSupport.h"
 
 // The file browser over large folders, on a real OpenGL context (the previews are textures):
 // a frame of the panel over a folder of 100,000 files once it is listed, a keystroke of a
@@ -27,13 +27,7 @@ namespace {
 constexpr int crowdedFileCount = 100000;
 constexpr int imageCount = 1000;
 
-bool haveDisplay(benchmark::State& state) {
-    if (std::getenv("DISPLAY") == nullptr) {
-        state.SkipWithError("needs an X server (benchmarks/editor-startup.sh shows how to start one)");
-        return false;
-    }
-    return true;
-}
+using lumeditor::benchmarks::haveDisplay;
 
 std::filesystem::path scratch(const char* name) {
     return std::filesystem::temp_directory_path() / (std::string("emberlume-benchmark-") + name);
