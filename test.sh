@@ -14,7 +14,9 @@ build_dir=build/test
 cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-O0 -g1" \
     -DCMAKE_UNITY_BUILD=ON -DCMAKE_UNITY_BUILD_BATCH_SIZE=8 \
     -DEMBERLUME_SANITIZE=ON -DEMBERLUME_TESTS=ON -DEMBERLUME_SHARED_LIBRARIES=ON
+build_start=$SECONDS
 cmake --build "$build_dir"
+echo "CI phase: the test build took $((SECONDS - build_start)) s"
 
 # The sanitizer runtime's interception of __tls_get_addr takes a thread-local block that lands
 # at the start of a page plus 16 bytes for an old glibc's, reads a bogus range from the heap
@@ -48,6 +50,7 @@ run_tests() {
 # that passes has had its leak check.
 log="$build_dir/test-run.log"
 status=0
+tests_start=$SECONDS
 run_tests -j "$(nproc)" "$@" 2>&1 | tee "$log" || status=$?
 rerun=0
 while [ "$status" -ne 0 ] && [ "$rerun" -lt 3 ]; do
@@ -61,4 +64,5 @@ while [ "$status" -ne 0 ] && [ "$rerun" -lt 3 ]; do
     status=0
     run_tests --rerun-failed 2>&1 | tee "$log" || status=$?
 done
+echo "CI phase: the tests took $((SECONDS - tests_start)) s"
 exit "$status"

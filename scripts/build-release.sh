@@ -1,12 +1,17 @@
 #!/usr/bin/env bash
 # Installs what is missing and builds the release configuration: the editor and the benchmarks,
-# each source compiled on its own and optimised. ./run.sh builds with this script and then starts
-# the editor; .ci/run builds with it before the tests, so CI builds exactly what a user builds.
+# optimised. ./run.sh builds with this script and then starts the editor; .ci/run builds with it
+# before the tests, so CI builds exactly what a user builds.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 ./scripts/install-deps.sh
 
+# A unity build, as the test build is: the files of a library or program compile eight to a
+# translation unit, so the headers they share are read and their templates compiled once per
+# eight files; a fresh build takes a third of the time of one that compiles each file alone.
+# That each file still compiles alone is what CI checks (scripts/check-sources-alone.sh).
+source scripts/release-options.sh
 build_dir=build/release
-cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DEMBERLUME_TESTS=OFF -DEMBERLUME_BENCHMARKS=ON
+cmake -S . -B "$build_dir" "${release_options[@]}" -DCMAKE_UNITY_BUILD=ON -DCMAKE_UNITY_BUILD_BATCH_SIZE=8
 cmake --build "$build_dir"
