@@ -165,7 +165,6 @@ protected:
         ASSERT_TRUE(editor.waitForWindow()) << editor.output();
         ASSERT_TRUE(editor.waitForInterface());
         ASSERT_TRUE(editor.key("ctrl+o"));
-        std::this_thread::sleep_for(1s);
         ASSERT_TRUE(editor.type(project.string()));
         ASSERT_TRUE(editor.key("Return"));
         ASSERT_TRUE(editor.waitForTitle("Emberlume - " + project.filename().string()))

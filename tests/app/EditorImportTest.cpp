@@ -305,23 +305,26 @@ TEST_F(EditorImportTest, SoundFilesAreImportedAndDamagedOnesChangeNothing) {
             ASSERT_TRUE(editor.waitForScreen([&](const Screen& now) { return !behindModal(now, before); }, 60s))
                 << "the file dialog stayed";
             ASSERT_TRUE(editor.waitForTitle("Emberlume - import.emfx *")) << editor.title() << "\n" << editor.log();
-            // The frame after the edit: the button shows what it holds.
-            std::this_thread::sleep_for(500ms);
-            step(editor, std::string(row.name) + "-3-imported");
-            EXPECT_TRUE(undoOffered(editor.capture())) << "the import left nothing to undo";
+            // From the frame after the edit on: Undo is offered, and the button shows what it
+            // holds.
+            EXPECT_TRUE(editor.waitForScreen(undoOffered, 30s)) << "the import left nothing to undo";
             if (row.slot == Slot::image) {
                 // The image button shows the ramp: its red end and its green end.
-                const Screen shown = editor.capture();
-                bool red = false;
-                bool green = false;
-                for (int y = popup.top; y < popup.top + 60; ++y) {
-                    for (int x = popup.left; x < popup.left + 60; ++x) {
-                        red = red || (shown.channel(x, y, 0) > 150 && shown.channel(x, y, 1) < 80);
-                        green = green || (shown.channel(x, y, 1) > 100 && shown.channel(x, y, 1) > shown.channel(x, y, 0) + 40);
+                auto showsRamp = [&](const Screen& shown) {
+                    bool red = false;
+                    bool green = false;
+                    for (int y = popup.top; y < popup.top + 60; ++y) {
+                        for (int x = popup.left; x < popup.left + 60; ++x) {
+                            red = red || (shown.channel(x, y, 0) > 150 && shown.channel(x, y, 1) < 80);
+                            green = green || (shown.channel(x, y, 1) > 100 &&
+                                              shown.channel(x, y, 1) > shown.channel(x, y, 0) + 40);
+                        }
                     }
-                }
-                EXPECT_TRUE(red && green) << "the image button shows no ramp";
+                    return red && green;
+                };
+                EXPECT_TRUE(editor.waitForScreen(showsRamp, 30s)) << "the image button shows no ramp";
             }
+            step(editor, std::string(row.name) + "-3-imported");
             if (row.slot == Slot::mesh) {
                 // The next mesh takes this one's place, and an unused mesh is not saved.
                 ASSERT_TRUE(editor.key("ctrl+s"));

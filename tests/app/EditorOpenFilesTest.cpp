@@ -105,8 +105,6 @@ protected:
                 dialogShown = editor.waitForScreen([](const Screen& now) { return !noModalOver(now); }, 20s);
             }
             ASSERT_TRUE(dialogShown) << "the file dialog did not open";
-            // The dialog's first frame gives its file name field the keyboard.
-            std::this_thread::sleep_for(1s);
             ASSERT_TRUE(editor.type(path.string()));
             ASSERT_TRUE(editor.key("Return"));
             if (!editor.waitForTitle(title, 60s)) {

@@ -82,7 +82,7 @@ protected:
             return false;
         }
         editor.pointAt(field.x, field.y);
-        if (emberlume::test::runProcess({"xdotool", "type", "--delay", "40", path.string()}).exitCode != 0) {
+        if (emberlume::test::runProcess({"xdotool", "type", "--delay", "0", path.string()}).exitCode != 0) {
             return false;
         }
         editor.pointAt(field.x, field.y);

@@ -232,7 +232,6 @@ TEST_F(EditorScriptTest, ScriptedKeyframesShowInTheGraphAndAreSavedAndAFailingSc
     ASSERT_TRUE(editor.waitForInterface());
 
     ASSERT_TRUE(editor.key("ctrl+o"));
-    std::this_thread::sleep_for(1s);
     ASSERT_TRUE(editor.type(effectFile.string()));
     ASSERT_TRUE(editor.key("Return"));
     ASSERT_TRUE(editor.waitForTitle("Emberlume - sparks.emfx")) << editor.title() << "\n" << editor.log();

@@ -145,10 +145,18 @@ public:
         std::vector<std::string> environment;
         for (char** entry = environ; *entry != nullptr; ++entry) {
             std::string variable = *entry;
-            if (withDisplay || variable.rfind("DISPLAY=", 0) != 0) {
+            const bool shaderCache = variable.rfind("MESA_SHADER_CACHE_", 0) == 0;
+            if (!shaderCache && (withDisplay || variable.rfind("DISPLAY=", 0) != 0)) {
                 environment.push_back(variable);
             }
         }
+        // Every start compiles the same built-in shaders with the software renderer. Mesa keeps
+        // what it compiled on disk, as on a user's machine, in one folder of the build for every
+        // start; the test run turns the cache off only for the tests that read a compiler's
+        // messages, which a shader from the cache lacks.
+        environment.push_back("MESA_SHADER_CACHE_DISABLE=false");
+        environment.push_back("MESA_SHADER_CACHE_DIR=" +
+                              (std::filesystem::path(EMBERLUME_EDITOR_BINARY_DIR).parent_path() / "mesa-shader-cache").string());
         std::vector<char*> environmentPointers;
         for (auto& variable : environment) {
             environmentPointers.push_back(variable.data());
@@ -301,12 +309,9 @@ public:
         return waitForScreen([&](const Screen& now) { return now.differsIn(before, left, top, right, bottom); });
     }
 
-    // A click on a menu or widget, hovered first so that a slow frame sees the pointer on it
-    // before the press, then the wait until the rectangle it changes has changed.
+    // A click on a menu or widget, then the wait until the rectangle it changes has changed.
     bool clickAndAwait(Point at, int left, int top, int right, int bottom) {
         Screen before = capture();
-        pointAt(at.x, at.y);
-        std::this_thread::sleep_for(500ms);
         return click(at.x, at.y) && waitForChange(before, left, top, right, bottom);
     }
 
@@ -348,14 +353,12 @@ public:
 
     // Keys and text go to the window under the pointer, as a person's typing reaches the
     // window they point at: the pointer is moved into the editor first.
-    // The chord is held for a while: the interface reads the keys held at the start of each
-    // frame, and a slow frame would miss a press and release that both fall inside it.
+    // A quick tap, held no longer than xdotool takes: the editor's input queue hands the press
+    // and the release to frames of their own however slow its frames are.
     bool key(const std::string& chord) {
         pointAt(640, 360);
         bool pressed = emberlume::test::runProcess({"xdotool", "keydown", chord}).exitCode == 0;
-        std::this_thread::sleep_for(1s);
-        // The key goes up before its modifiers, one at a time, as a person's would: the other
-        // way round the server's key repeat can type the bare key in between ("o" after Ctrl+O).
+        // The key goes up before its modifiers, one at a time, as a person's would.
         std::vector<std::string> keys;
         for (std::size_t begin = 0; begin <= chord.size();) {
             std::size_t plus = std::min(chord.find('+', begin), chord.size());
@@ -366,19 +369,18 @@ public:
         for (auto key = keys.rbegin(); key != keys.rend(); ++key) {
             released = emberlume::test::runProcess({"xdotool", "keyup", *key}).exitCode == 0 && released;
         }
-        std::this_thread::sleep_for(100ms);
         return pressed && released;
     }
+    // Typed at once, as quickly as a person pastes or types ahead of a slow frame.
     bool type(const std::string& text) {
         pointAt(640, 360);
-        return emberlume::test::runProcess({"xdotool", "type", "--delay", "40", text}).exitCode == 0;
+        return emberlume::test::runProcess({"xdotool", "type", "--delay", "0", text}).exitCode == 0;
     }
+    // A quick click where the pointer has just moved to: the queue gives the move a frame of
+    // its own before the press, so the frame of the press already sees what is hovered.
     bool click(int x, int y) {
         pointAt(x, y);
-        std::this_thread::sleep_for(300ms);
-        // Held like a key, for the same reason.
         bool pressed = emberlume::test::runProcess({"xdotool", "mousedown", "1"}).exitCode == 0;
-        std::this_thread::sleep_for(1s);
         bool released = emberlume::test::runProcess({"xdotool", "mouseup", "1"}).exitCode == 0;
         return pressed && released;
     }
