@@ -1,9 +1,11 @@
 #include "editor/scripting/LuaContext.h"
 
 #include <lua.hpp>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <stdexcept>
+#include <string_view>
 
 namespace lumeditor::scripting {
 namespace {
@@ -22,7 +24,8 @@ LuaContext& contextOf(lua_State* state) {
 
 LuaContext::LuaContext() : LuaContext(Limits{}) {}
 
-LuaContext::LuaContext(Limits limits) : limits(limits), timeLimitText(timeLimitMessage(limits.time)) {
+LuaContext::LuaContext(Limits limits)
+    : limits(limits), timeLimitText(timeLimitMessage(limits.time)), output(STDOUT_FILENO, limits.outputBytes) {
     luaState = lua_newstate(&LuaContext::allocate, this);
     if (luaState == nullptr) {
         throw std::runtime_error("Lua context error");
@@ -53,6 +56,29 @@ int LuaContext::openSandbox(lua_State* state) {
         lua_pushnil(state);
         lua_setglobal(state, removed);
     }
+    // The base library's print writes to standard output without bound. Its warn writes
+    // nothing: a state made by lua_newstate has no warning function.
+    lua_pushcfunction(state, &LuaContext::print);
+    lua_setglobal(state, "print");
+    return 0;
+}
+
+// Lua's own print (each argument as tostring gives it, tabs between, a line end after), through
+// the bounded output. Converting an argument can raise an error (a __tostring that fails or
+// returns no string), which leaves this function by a long jump: nothing here needs destroying.
+int LuaContext::print(lua_State* state) {
+    ScriptOutput& target = contextOf(state).output;
+    const int count = lua_gettop(state);
+    for (int index = 1; index <= count; ++index) {
+        std::size_t length = 0;
+        const char* text = luaL_tolstring(state, index, &length);
+        if (index > 1) {
+            target.write("\t");
+        }
+        target.write(std::string_view(text, length));
+        lua_pop(state, 1);
+    }
+    target.write("\n");
     return 0;
 }
 

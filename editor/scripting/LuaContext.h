@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "editor/scripting/ScriptOutput.h"
+
 struct lua_State;
 struct lua_Debug;
 
@@ -15,8 +17,9 @@ namespace lumeditor::scripting {
 //
 // Scripts come from effect files and the user, so the interpreter is a sandbox: only the base
 // library (without dofile, loadfile and load), coroutine, math, string, table and utf8 are
-// opened, text chunks only; the interpreter's memory is bounded by its allocator, and a run
-// of Lua code stops soon after its time limit. Work that no hook sees (a loop in a library
+// opened, text chunks only; the interpreter's memory is bounded by its allocator, a run of Lua
+// code stops soon after its time limit, and what print writes to standard output is bounded
+// over the life of the context (ScriptOutput). Work that no hook sees (a loop in a library
 // function, the pattern matcher's backtracking, a finalizer) is not bounded here: the editor
 // runs scripts in a process of their own, which it ends when it passes the limit.
 class LuaContext {
@@ -30,6 +33,8 @@ public:
         // times for one result (keyframes sampled at a hundred points) shares one time across
         // the runs instead, so the result as a whole stays bounded.
         bool timePerRun = true;
+        // What print may write to standard output, all runs together.
+        std::size_t outputBytes = ScriptOutput::defaultBound;
     };
 
     // Throws "Lua context error" when the interpreter can not be created.
@@ -68,6 +73,7 @@ private:
     static void watch(lua_State* state, int interval);
     static int openSandbox(lua_State* state);
     static int rawSetGlobal(lua_State* state);
+    static int print(lua_State* state);
     // False once the run is past its time limit.
     bool inTime(lua_State* state);
     // The error on top of the stack, popped, as the text a failed call raises.
@@ -75,6 +81,7 @@ private:
 
     Limits limits;
     std::string timeLimitText;
+    ScriptOutput output;
     std::size_t allocated = 0;
     std::chrono::steady_clock::time_point deadline;
     bool timedOut = false;

@@ -1,7 +1,8 @@
 // The script runner: runs one Apply of a keyframe script for the editor, in a process of its
 // own that the editor ends when it passes its time. The request comes on standard input, a
 // socket, and the reply goes back on it; see editor/scripting/ScriptMessages.h. Standard output
-// and error stay the editor's (a script's print writes there).
+// and error stay the editor's: what a script prints goes to the editor's standard output, held
+// to a bound for the run (ScriptOutput).
 
 #include <sys/prctl.h>
 #include <sys/resource.h>

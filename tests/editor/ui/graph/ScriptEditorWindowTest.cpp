@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -6,10 +7,12 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
 
+#include "editor/codeeditor/Utf8.h"
 #include "editor/controller/NodeController.h"
 #include "editor/controller/ParticleTypeController.h"
 #include "editor/controller/PropertyUpdateController.h"
@@ -18,9 +21,12 @@
 #include "editor/events/EventQueueRegistry.h"
 #include "editor/events/PropertyNotificationEvents.h"
 #include "editor/platform/FileUtilities.h"
+#include "editor/scripting/LuaContext.h"
+#include "editor/scripting/ScriptOutput.h"
 #include "editor/ui/graph/ScriptEditorWindow.h"
 #include "tests/support/ScratchFolder.h"
 #include "tests/support/ControllerTestSupport.h"
+#include "tests/support/StandardOutput.h"
 #include "tests/editor/ui/graph/ScriptRunFrames.h"
 
 namespace lumeditor::ui {
@@ -253,6 +259,160 @@ TEST_F(ScriptEditorWindowTest, FailuresBecomeErrorMarkersAndSendNothing) {
         EXPECT_TRUE(window.editor().errorMarkers().empty());
     }
     EXPECT_TRUE(errors.empty());
+}
+
+// Apply with the editor's standard output captured: what the script printed, and how the run
+// ended. Nothing is printed while the output is captured, so the caller checks afterwards.
+struct PrintedRun {
+    lumeditor::test::ScriptRunFrames frames;
+    std::size_t bytes = 0;
+    std::string text;
+};
+
+PrintedRun applyPrinting(ScriptEditorWindow& window) {
+    PrintedRun run;
+    emberlume::test::StandardOutputCapture output;
+    run.frames = lumeditor::test::applyAndWait(window);
+    output.finish();
+    run.bytes = output.totalBytes();
+    run.text = output.text();
+    return run;
+}
+
+// What Lua's print writes for `line` printed `times` times.
+std::string printedLines(const std::string& line, std::size_t times) {
+    std::string text;
+    for (std::size_t count = 0; count < times; ++count) {
+        text += line + "\n";
+    }
+    return text;
+}
+
+// What a script prints reaches the editor's standard output as Lua's print writes it, up to a
+// bound for the whole Apply; past it the rest is dropped and one line says so. A script that
+// printed in a loop wrote a gigabyte a second into the terminal, or the file that the editor's
+// output is logged to, until its time limit.
+TEST_F(ScriptEditorWindowTest, WhatAScriptPrintsReachesStandardOutputUpToABound) {
+    const std::size_t bound = scripting::LuaContext::Limits{}.outputBytes;
+    const std::string droppedLine = scripting::ScriptOutput::droppedLine(bound);
+    std::string euros;
+    for (int count = 0; count < 30000; ++count) {
+        euros += "\xE2\x82\xAC";
+    }
+    std::string numbers;
+    for (int number = 1; number <= 10000; ++number) {
+        numbers += std::to_string(number) + "\n";
+    }
+    struct Row {
+        std::string name;
+        std::string script;
+        // What Lua's own print writes for the whole Apply, or enough of it to pass the bound.
+        std::string printed;
+        // Part of the marker's message; empty when the script applies.
+        std::string error;
+    };
+    const std::vector<Row> rows = {
+        {"three short lines, in order",
+         "if t == 0 then\n  print('one')\n  print('two', 2, 10 / 2, nil, true)\n"
+         "  print(setmetatable({}, {__tostring = function() return 'three' end}))\nend\nreturn t",
+         "one\ntwo\t2\t5.0\tnil\ttrue\nthree\n", ""},
+        {"a line each sample", "print(t)\nreturn t", "0.0\n0.25\n0.5\n0.75\n1.0\n", ""},
+        // As in Lua: what was written before stays, and the error is the script's.
+        {"a __tostring that fails", "print('before')\nprint(1, setmetatable({}, {__tostring = function() error('no text') end}))",
+         "before\n1", "no text"},
+        {"warn writes nothing", "warn('@on')\nwarn('a warning')\nreturn t", "", ""},
+        {"lines past the bound", "if t == 0 then\n  for i = 1, 10000 do print(i) end\nend\nreturn t", numbers, ""},
+        {"one long line past the bound", "print(string.rep('y', 100000))\nreturn t",
+         printedLines(std::string(100000, 'y'), 5), ""},
+        {"three-byte characters past the bound", "print(string.rep('\\u{20AC}', 30000))\nreturn t",
+         printedLines(euros, 1), ""},
+        {"printing in a loop until the time limit", "while true do\n  print(string.rep('x', 100000))\nend",
+         printedLines(std::string(100000, 'x'), 1), "script stopped: it ran past the time limit of 1000 ms"},
+    };
+    ScriptEditorWindow printing({std::size_t{64} << 20, std::chrono::milliseconds(1000)},
+                                lumeditor::test::builtScriptRunner());
+    printing.open();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        sent.clear();
+        printing.set(particleType, EffectPropertyId{45}, 1);
+        printing.editor().text(row.script);
+        printing.keyframeCount(4);
+        const PrintedRun run = applyPrinting(printing);
+        ASSERT_TRUE(run.frames.ended);
+        EXPECT_LE(run.bytes, bound);
+        const std::string& text = run.text;
+        if (row.printed.size() <= bound) {
+            EXPECT_EQ(text, row.printed);
+        } else {
+            // Filled up to the bound (a character's bytes and a line end aside), then the line
+            // that says the rest is dropped, once.
+            EXPECT_GE(text.size(), bound - 5) << text.size() << " bytes";
+            ASSERT_GE(text.size(), droppedLine.size());
+            EXPECT_EQ(text.substr(text.size() - droppedLine.size()), droppedLine);
+            EXPECT_EQ(text.find(droppedLine), text.size() - droppedLine.size());
+            std::string kept = text.substr(0, text.size() - droppedLine.size());
+            if (!kept.empty() && kept.back() == '\n' && row.printed[kept.size() - 1] != '\n') {
+                kept.pop_back();
+            }
+            EXPECT_EQ(row.printed.compare(0, kept.size(), kept), 0) << "not what Lua prints";
+            EXPECT_EQ(codeeditor::utf8::sanitize(kept), kept) << "a character cut in two";
+        }
+        if (row.error.empty()) {
+            EXPECT_EQ(sent.size(), 1u);
+            EXPECT_TRUE(printing.editor().errorMarkers().empty());
+        } else {
+            EXPECT_TRUE(sent.empty());
+            const auto& markers = printing.editor().errorMarkers();
+            ASSERT_EQ(markers.size(), 1u);
+            EXPECT_NE(markers.begin()->second.find(row.error), std::string::npos) << markers.begin()->second;
+        }
+    }
+}
+
+// The editor's standard output may take nothing: a pipe whose reader has gone (a terminal
+// closed, a log reader ended), a full disk, or no output at all. A script that prints still
+// applies; from a pipe whose reader had gone, SIGPIPE ended the runner and failed the Apply.
+TEST_F(ScriptEditorWindowTest, AScriptThatPrintsAppliesWhereStandardOutputTakesNothing) {
+    struct Row {
+        std::string name;
+        // The descriptor standard output is pointed at, or nothing to close it.
+        std::function<std::optional<int>()> open;
+    };
+    const std::vector<Row> rows = {
+        {"a pipe whose reader has gone", []() -> std::optional<int> {
+             int ends[2];
+             if (::pipe2(ends, O_CLOEXEC) != 0) {
+                 return -1;
+             }
+             ::close(ends[0]);
+             return ends[1];
+         }},
+        {"a full disk", []() -> std::optional<int> { return ::open("/dev/full", O_WRONLY | O_CLOEXEC); }},
+        {"closed", []() -> std::optional<int> { return std::nullopt; }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        sent.clear();
+        setScript(1, "print('sampled at', t)\nreturn 2 * t");
+        window.keyframeCount(4);
+        const std::optional<int> target = row.open();
+        ASSERT_TRUE(!target || *target >= 0);
+        lumeditor::test::ScriptRunFrames run;
+        {
+            emberlume::test::StandardOutputRedirect redirect(target.value_or(-1));
+            run = lumeditor::test::applyAndWait(window);
+        }
+        if (target) {
+            ::close(*target);
+        }
+        ASSERT_TRUE(run.ended);
+        EXPECT_TRUE(window.editor().errorMarkers().empty()) << window.editor().errorMarkers().begin()->second;
+        ASSERT_EQ(sent.size(), 1u);
+        const std::vector<Keyframe> keyframes = keyframesOf(sent.front().curve);
+        ASSERT_EQ(keyframes.size(), 5u);
+        EXPECT_EQ(keyframes.back().value, std::vector<double>{2.0});
+    }
 }
 
 TEST_F(ScriptEditorWindowTest, BeforeAnySetApplyOnlyClearsTheMarkers) {

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace lumeditor::scripting {
+
+// What a script writes (its print) on the way to a file descriptor, the editor's standard
+// output, held to a bound: a script that prints in a loop would otherwise fill the terminal or
+// the file the editor's output is logged to, gigabytes a second. Past the bound the rest is
+// dropped and one line says so; the whole, that line included, never passes the bound.
+//
+// Writing never fails the script: a descriptor that takes nothing more (a pipe whose reader is
+// gone, a full disk, a closed descriptor) drops the rest without a word, and a closed pipe
+// raises no SIGPIPE in the process, whatever it does with that signal.
+class ScriptOutput {
+public:
+    // Output of a few hundred lines, which is all a person reads of one run.
+    static constexpr std::size_t defaultBound = std::size_t{32} << 10;
+
+    // A bound too small to hold the line that says the rest is dropped (and a line end before
+    // it) lets nothing through.
+    ScriptOutput(int descriptor, std::size_t bound);
+
+    // Writes what fits of `text` (not cut inside a UTF-8 sequence); once something did not
+    // fit, this and everything after it is dropped.
+    void write(std::string_view text) noexcept;
+
+    // The bytes the descriptor took, the line saying the rest was dropped included.
+    std::size_t bytesWritten() const { return written; }
+
+    // The line written once the output passes `bound`, with its line end.
+    static std::string droppedLine(std::size_t bound);
+
+private:
+    enum class State { open, full, failed };
+
+    // Writes all of `text` or fails for good.
+    void writeAll(std::string_view text) noexcept;
+
+    int descriptor;
+    std::string dropped;
+    bool droppedLineFits;
+    // What the script's own text may take: the bound less the dropped line and the line end
+    // that may have to come before it.
+    std::size_t room;
+    std::size_t written = 0;
+    bool atLineStart = true;
+    State state = State::open;
+};
+
+}
