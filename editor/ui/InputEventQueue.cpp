@@ -85,8 +85,9 @@ bool InputEventQueue::mustWait(const Event& event) const {
         if (!changesState(event.action)) {
             return false;
         }
+        // Buttons act on their release too (ImGui::Button), with the modifiers of that frame.
         return std::find(changes.keys.begin(), changes.keys.end(), event.code) != changes.keys.end() ||
-               (isModifier(event.code) && changes.pressed);
+               (isModifier(event.code) && (changes.pressed || changes.anyButton()));
     case Kind::button:
         if (!validButton(event.code) || !changesState(event.action)) {
             return false;

@@ -17,9 +17,10 @@ namespace lumeditor::ui {
 // ImGui versions, the events trickle into the frames in the order given: each key and button
 // changes at most once per frame, a change of the pointer and a change of a button never land
 // in one frame, the wheel never shares a frame with either, and a modifier does not change in a
-// frame after another key or a button went down in it (the press is seen with the modifiers
-// held when it was given). The event that would break one of these waits for the next frame,
-// and every event after it waits behind it, typed text included.
+// frame after another key went down or a button changed in it (a press, and a button's release,
+// on which buttons act, are seen with the modifiers held when they were given). The event that
+// would break one of these waits for the next frame, and every event after it waits behind it,
+// typed text included.
 class InputEventQueue {
 public:
     // Where events go once their frame has come: ImGui's GLFW back end.

@@ -175,6 +175,32 @@ TEST_F(InputEventQueueTest, EveryKeyEventReachesTheFrameItBelongsToInOrder) {
              t.release();
          },
          {"1: button 0 down", "2: ctrl up", "2: button 0 up"}},
+        // A button acts on its release (ImGui::Button), and reads the modifiers there.
+        {"shift held for a click and let go after the button is",
+         {shift},
+         [shift](InputEventQueueTest& t) {
+             t.press();
+             t.release();
+             t.input.key(shift, 0, GLFW_RELEASE, 0);
+         },
+         {"1: button 0 down", "2: button 0 up", "3: shift up"}},
+        {"shift pressed and let go around a click",
+         {},
+         [shift](InputEventQueueTest& t) {
+             t.input.key(shift, 0, GLFW_PRESS, 0);
+             t.press();
+             t.release();
+             t.input.key(shift, 0, GLFW_RELEASE, GLFW_MOD_SHIFT);
+         },
+         {"1: shift down", "1: button 0 down", "2: button 0 up", "3: shift up"}},
+        {"ctrl pressed after a button was let go",
+         {},
+         [ctrl](InputEventQueueTest& t) {
+             t.press();
+             t.release();
+             t.input.key(ctrl, 0, GLFW_PRESS, 0);
+         },
+         {"1: button 0 down", "2: button 0 up", "3: ctrl down"}},
         {"typed text keeps its place among the keys",
          {},
          [](InputEventQueueTest& t) {

@@ -173,6 +173,8 @@ protected:
         ImGui::SetCursorPos(ImVec2(40.0f, 40.0f));
         if (ImGui::Button("target", ImVec2(100.0f, 40.0f))) {
             ++clicks;
+            // As the brush buttons read it, on the release that makes the click.
+            shiftClicks += ImGui::GetIO().KeyShift ? 1 : 0;
         }
         if (ImGui::IsItemHovered() && ImGui::IsMouseDoubleClicked(ImGuiMouseButton_Left)) {
             ++doubleClicks;
@@ -185,6 +187,7 @@ protected:
     Context context{*gl.window, *gl.device};
     InstalledCallbacks window{gl.window->glfwWindow()};
     int clicks = 0;
+    int shiftClicks = 0;
     int doubleClicks = 0;
 };
 
@@ -222,6 +225,49 @@ TEST_F(WindowClickGlTest, ClicksGivenBetweenTwoFramesActWhereTheyWereGiven) {
         }
         EXPECT_EQ(clicks, row.clicks);
         EXPECT_EQ(doubleClicks, row.doubleClicks);
+    }
+}
+
+TEST_F(WindowClickGlTest, AModifierGivenAroundAClickHoldsThroughItsRelease) {
+    const ImVec2 onTarget(90.0f, 60.0f);
+    const int shift = GLFW_KEY_LEFT_SHIFT;
+    struct Row {
+        const char* name;
+        // All in one poll, the pointer on the target.
+        std::vector<std::pair<int, int>> keysAndButtons;
+        int shiftClicks;
+    };
+    // A mouse button in the list is marked by this key code.
+    const int mouse = -1;
+    const Row rows[] = {
+        {"shift down, click, shift up",
+         {{shift, GLFW_PRESS}, {mouse, GLFW_PRESS}, {mouse, GLFW_RELEASE}, {shift, GLFW_RELEASE}},
+         1},
+        // What was given stays in its order: shift went up before the button did.
+        {"shift down, press, shift up, release",
+         {{shift, GLFW_PRESS}, {mouse, GLFW_PRESS}, {shift, GLFW_RELEASE}, {mouse, GLFW_RELEASE}},
+         0},
+    };
+    window.enter();
+    window.moveTo(onTarget);
+    frame();
+    frame();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        clicks = 0;
+        shiftClicks = 0;
+        for (const auto& [code, action] : row.keysAndButtons) {
+            if (code == mouse) {
+                window.button(action);
+            } else {
+                window.key(code, action);
+            }
+        }
+        for (int step = 0; step < 6; ++step) {
+            frame();
+        }
+        EXPECT_EQ(clicks, 1);
+        EXPECT_EQ(shiftClicks, row.shiftClicks);
     }
 }
 
