@@ -85,6 +85,10 @@ bool InputEventQueue::mustWait(const Event& event) const {
         if (!changesState(event.action)) {
             return false;
         }
+        // Pressed while a dialog's field is coming: typed into it, never a shortcut behind it.
+        if (event.action == GLFW_PRESS && textFieldFrames > 0) {
+            return true;
+        }
         // Buttons act on their release too (ImGui::Button), with the modifiers of that frame.
         return std::find(changes.keys.begin(), changes.keys.end(), event.code) != changes.keys.end() ||
                (isModifier(event.code) && (changes.pressed || changes.anyButton()));

@@ -54,7 +54,7 @@ public:
 
     // GLFW's mouse buttons.
     static constexpr int buttonCount = 8;
-    // How many frames typed text waits for the text field that was announced to take the
+    // How many frames what is typed waits for the text field that was announced to take the
     // keyboard (a dialog's field takes it two or three frames after the dialog was asked for).
     static constexpr int textFieldWaitFrames = 5;
 
@@ -72,9 +72,11 @@ public:
     void wheel(double x, double y);
     // A character was typed.
     void text(unsigned int codePoint);
-    // A text field is about to take the keyboard (a dialog with one is opening): typed text, and
-    // everything given after it, waits until a text field has it, for at most
-    // textFieldWaitFrames frames, so that what is typed at once lands in the field.
+    // A text field is about to take the keyboard (a dialog with one is opening): typed text and
+    // every key pressed from now on, with everything given after them, wait until a text field
+    // has it, for at most textFieldWaitFrames frames, so that what is typed at once lands in the
+    // field and no letter of it acts as a shortcut before the dialog is open. Keys let go of pass
+    // at once: the chord that opened the dialog is let go as it was.
     void awaitTextField();
     // After a frame: the events waiting for the next one go through, as far as they may.
     // `textFieldActive` tells whether a text field had the keyboard in the frame.
@@ -126,7 +128,8 @@ private:
     std::deque<Event> pending;
     FrameChanges changes;
     std::array<std::optional<PressSpacing>, buttonCount> spacings{};
-    // Frames left for which typed text waits for a text field; 0 when it does not wait.
+    // Frames left for which typed text and pressed keys wait for a text field; 0 when they do
+    // not wait.
     int textFieldFrames = 0;
     // The state handed on.
     std::array<bool, buttonCount> buttonsDown{};

@@ -3,6 +3,7 @@
 #include "editor/platform/Glfw.h"
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <functional>
 #include <optional>
 #include <string>
@@ -85,6 +86,16 @@ public:
     void tap(int key) {
         input.key(key, 0, GLFW_PRESS, 0);
         input.key(key, 0, GLFW_RELEASE, 0);
+    }
+    // A character as the window system gives a typed one: its key goes down, the character
+    // comes, the key goes up, with the modifiers held.
+    void type(const std::string& text, int mods = 0) {
+        for (char character : text) {
+            const int key = std::toupper(static_cast<unsigned char>(character));
+            input.key(key, 0, GLFW_PRESS, mods);
+            input.text(static_cast<unsigned char>(character));
+            input.key(key, 0, GLFW_RELEASE, mods);
+        }
     }
     void press(const InputEventQueue::ButtonTime& time = {}) { input.button(0, GLFW_PRESS, 0, time); }
     void release() { input.button(0, GLFW_RELEASE, 0, {}); }
@@ -328,8 +339,11 @@ TEST_F(InputEventQueueTest, ThePointerAButtonAndTheWheelNeverChangeInOneFrame) {
 TEST_F(InputEventQueueTest, TypedTextWaitsForTheTextFieldAboutToTakeTheKeyboard) {
     const std::string noField = std::to_string(InputEventQueue::textFieldWaitFrames + 1);
     const std::string afterNoField = std::to_string(InputEventQueue::textFieldWaitFrames + 2);
+    const int ctrl = GLFW_KEY_LEFT_CONTROL;
     struct Row {
         const char* name;
+        // Held since an earlier frame, before the field is announced.
+        std::vector<int> heldBefore;
         bool announced;
         // The first frame in which a text field has the keyboard; none when negative.
         int fieldFrom;
@@ -343,32 +357,51 @@ TEST_F(InputEventQueueTest, TypedTextWaitsForTheTextFieldAboutToTakeTheKeyboard)
     };
     const Row rows[] = {
         {"the field takes the keyboard in the third frame",
+         {},
          true,
          3,
          typeAndConfirm,
          {"4: text a", "4: text b", "4: enter down", "5: enter up"}},
         {"no field ever comes",
+         {},
          true,
          -1,
          typeAndConfirm,
          {noField + ": text a", noField + ": text b", noField + ": enter down", afterNoField + ": enter up"}},
         {"nothing announced",
+         {},
          false,
          -1,
          typeAndConfirm,
          {"1: text a", "1: text b", "1: enter down", "2: enter up"}},
-        {"keys given before the text go as ever",
+        // A letter's key going down before the dialog is open would act as a scene shortcut.
+        {"keys pressed after the announcement wait with the text",
+         {},
          true,
          3,
          [](InputEventQueueTest& t) {
              t.tap('A');
              t.input.text('a');
          },
-         {"1: A down", "2: A up", "4: text a"}},
+         {"4: A down", "5: A up", "5: text a"}},
+        {"the chord that opened the dialog is let go at once, the name typed after it waits",
+         {ctrl, 'S'},
+         true,
+         3,
+         [ctrl](InputEventQueueTest& t) {
+             t.input.key('S', 0, GLFW_RELEASE, GLFW_MOD_CONTROL);
+             t.input.key(ctrl, 0, GLFW_RELEASE, GLFW_MOD_CONTROL);
+             t.type("w");
+         },
+         {"1: S up", "1: ctrl up", "4: W down", "4: text w", "5: W up"}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         runFrames(InputEventQueue::textFieldWaitFrames + 1);
+        for (int key : row.heldBefore) {
+            input.key(key, 0, GLFW_PRESS, 0);
+            runFrames(1);
+        }
         auto announceAndGive = [&row](InputEventQueueTest& t) {
             if (row.announced) {
                 t.input.awaitTextField();

@@ -29,13 +29,21 @@ public:
         }
     }
     // Each character as the window system gives a typed one: its key goes down, the character
-    // comes, the key goes up. Letters, digits and . / - only.
+    // comes, the key goes up; Shift is held around a capital, as typing tools do. Letters,
+    // digits, space and . / - only.
     void type(const std::string& text) {
         for (char character : text) {
             const int code = keyOf(character);
+            const bool capital = std::isupper(static_cast<unsigned char>(character)) != 0;
+            if (capital) {
+                key(GLFW_KEY_LEFT_SHIFT, GLFW_PRESS);
+            }
             key(code, GLFW_PRESS);
             charCallback(window, static_cast<unsigned char>(character));
             key(code, GLFW_RELEASE);
+            if (capital) {
+                key(GLFW_KEY_LEFT_SHIFT, GLFW_RELEASE);
+            }
         }
     }
     void button(int action, int button = GLFW_MOUSE_BUTTON_LEFT) const {
@@ -78,6 +86,8 @@ private:
 
     static int keyOf(char character) {
         switch (character) {
+        case ' ':
+            return GLFW_KEY_SPACE;
         case '/':
             return GLFW_KEY_SLASH;
         case '.':

@@ -11,11 +11,14 @@
 #include "editor/events/EventChannel.h"
 #include "editor/events/ProjectEvents.h"
 #include "editor/events/SceneEvents.h"
+#include "editor/filebrowser/FilePanel.h"
 #include "editor/platform/Glfw.h"
 #include "editor/ui/Context.h"
 #include "editor/ui/UserInterface.h"
 #include "editor/ui/files/RenderWindow.h"
+#include "editor/ui/scene/SceneState.h"
 #include "engine/asset/EffectAsset.h"
+#include "engine/effect/GroupNode.h"
 #include "tests/editor/ui/InstalledCallbacks.h"
 #include "tests/editor/ui/RootInterface.h"
 #include "tests/support/GlTestContext.h"
@@ -32,11 +35,15 @@ struct ShortcutCommands {
     void onEvent(const ScenePlayEvent& event) { seen.push_back(event.playing ? "play" : "pause"); }
     void onEvent(const SceneRestartEvent&) { seen.push_back("restart"); }
     void onEvent(const ProjectSaveEvent& event) { seen.push_back("save " + event.filePath.string()); }
+    void onEvent(const SceneBackgroundEvent&) { seen.push_back("background"); }
+    void onEvent(const SceneImageEffectsEvent&) { seen.push_back("image effects"); }
     void drain() {
         events::EventChannel::dispatch<UndoEvent>();
         events::EventChannel::dispatch<ScenePlayEvent>();
         events::EventChannel::dispatch<SceneRestartEvent>();
         events::EventChannel::dispatch<ProjectSaveEvent>();
+        events::EventChannel::dispatch<SceneBackgroundEvent>();
+        events::EventChannel::dispatch<SceneImageEffectsEvent>();
     }
 };
 
@@ -47,12 +54,16 @@ protected:
         events::EventChannel::subscribe<ScenePlayEvent>(&commands);
         events::EventChannel::subscribe<SceneRestartEvent>(&commands);
         events::EventChannel::subscribe<ProjectSaveEvent>(&commands);
+        events::EventChannel::subscribe<SceneBackgroundEvent>(&commands);
+        events::EventChannel::subscribe<SceneImageEffectsEvent>(&commands);
     }
     ~WindowInputGlTest() override {
         events::EventChannel::withdraw<UndoEvent>(&commands);
         events::EventChannel::withdraw<ScenePlayEvent>(&commands);
         events::EventChannel::withdraw<SceneRestartEvent>(&commands);
         events::EventChannel::withdraw<ProjectSaveEvent>(&commands);
+        events::EventChannel::withdraw<SceneBackgroundEvent>(&commands);
+        events::EventChannel::withdraw<SceneImageEffectsEvent>(&commands);
     }
 
     test::RootInterface ui{800, 600};
@@ -160,6 +171,69 @@ TEST_F(WindowInputGlTest, TextTypedAsTheSaveDialogOpensLandsInItsField) {
         commands.drain();
     }
     EXPECT_EQ(commands.seen, std::vector<std::string>{"save " + path});
+}
+
+// Ctrl+Shift+S and a name typed at once, all in one poll, in a 3D effect with a group selected
+// (its gizmo can move, rotate and scale it): the name goes into the save dialog's field, and none
+// of its letters acts as a scene shortcut before the dialog is open.
+TEST_F(WindowInputGlTest, ANameTypedAsTheSaveDialogOpensActsAsNoSceneShortcut) {
+    const int ctrl = GLFW_KEY_LEFT_CONTROL;
+    const int shift = GLFW_KEY_LEFT_SHIFT;
+    struct Row {
+        const char* name;
+        std::string typed;
+        // One the name's first letter would switch away from.
+        GizmoType3d gizmo;
+    };
+    const Row rows[] = {
+        {"w switches to moving", "wave", GizmoType3d::scaling},
+        {"e switches to rotating", "embers", GizmoType3d::translation},
+        {"r switches to scaling", "ring", GizmoType3d::translation},
+        {"shift+B switches the background", "Bright", GizmoType3d::translation},
+        {"shift+P switches the image effects", "Pulse", GizmoType3d::translation},
+    };
+    asset.effect() = emberlume::Effect(true);
+    const emberlume::id_t group = asset.effect().sceneGraph().add<emberlume::GroupNode>(emberlume::id_t()).id();
+    ui.settings.projectSettings.active = "/projects/sparks.emfx";
+    ui.root->effectAsset(&asset, nullptr);
+    ui.root->selection().selectNode(group);
+    SceneState& scene = ui.root->sceneView();
+    // The letters are live shortcuts in this scene.
+    scene.gizmoType(GizmoType3d::translation);
+    ui.frame();
+    window.type("r");
+    for (int frame = 0; frame < 3; ++frame) {
+        ui.frame();
+    }
+    ASSERT_EQ(scene.gizmoType(), GizmoType3d::scaling);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        scene.gizmoType(row.gizmo);
+        ui.frame();
+        commands.drain();
+        commands.seen.clear();
+        for (int key : {ctrl, shift, GLFW_KEY_S}) {
+            window.key(key, GLFW_PRESS);
+        }
+        for (int key : {GLFW_KEY_S, shift, ctrl}) {
+            window.key(key, GLFW_RELEASE);
+        }
+        window.type(row.typed);
+        const FilePanel& panel = ui.root->saveDialog().panel();
+        for (int frame = 0; frame < 20 && panel.fileNameInput() != row.typed; ++frame) {
+            ui.frame();
+        }
+        EXPECT_EQ(panel.fileNameInput(), row.typed);
+        window.key(GLFW_KEY_ESCAPE, GLFW_PRESS);
+        window.key(GLFW_KEY_ESCAPE, GLFW_RELEASE);
+        for (int frame = 0; frame < 4; ++frame) {
+            ui.frame();
+        }
+        commands.drain();
+        EXPECT_FALSE(ui.root->saveDialog().isOpen());
+        EXPECT_EQ(scene.gizmoType(), row.gizmo);
+        EXPECT_EQ(commands.seen, std::vector<std::string>{});
+    }
 }
 
 // A button drawn by the test over the whole window, with the interface context's real frame.
