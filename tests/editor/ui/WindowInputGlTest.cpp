@@ -2,12 +2,16 @@
 
 #include <unistd.h>
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include <imgui.h>
+#include <imgui_internal.h>
+#include <imgui_stdlib.h>
 
+#include "editor/codeeditor/CodeEditor.h"
 #include "editor/events/EventChannel.h"
 #include "editor/events/ProjectEvents.h"
 #include "editor/events/SceneEvents.h"
@@ -342,6 +346,103 @@ TEST_F(WindowClickGlTest, AModifierGivenAroundAClickHoldsThroughItsRelease) {
         }
         EXPECT_EQ(clicks, 1);
         EXPECT_EQ(shiftClicks, row.shiftClicks);
+    }
+}
+
+// A text field and the code editor in a real window, drawn by the interface context's real
+// frame, and what a person types into them while the frames come slowly: given between two
+// frames, all of it.
+class WindowTypingGlTest : public ::testing::Test {
+protected:
+    enum class Target { textField, codeEditor };
+
+    void frame() {
+        context.beginFrame();
+        ImGui::SetNextWindowPos(ImVec2(0.0f, 0.0f));
+        ImGui::SetNextWindowSize(ImVec2(400.0f, 300.0f));
+        ImGui::Begin("typing", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings);
+        if (focusField) {
+            ImGui::SetKeyboardFocusHere();
+            focusField = false;
+        }
+        ImGui::InputText("##field", &fieldText);
+        code.render("code", ImVec2(0.0f, 0.0f));
+        ImGui::End();
+        context.endFrame();
+    }
+
+    // The target has the keyboard, and holds no text.
+    void focus(Target target) {
+        // An edited field keeps its own copy of the text until it lets go of the keyboard.
+        ImGui::ClearActiveID();
+        fieldText.clear();
+        code.text("");
+        if (target == Target::textField) {
+            focusField = true;
+        } else {
+            window.moveTo(ImVec2(200.0f, 200.0f));
+            window.button(GLFW_PRESS);
+            frame();
+            window.button(GLFW_RELEASE);
+        }
+        for (int step = 0; step < 3; ++step) {
+            frame();
+        }
+    }
+
+    std::string text(Target target) const { return target == Target::textField ? fieldText : code.text(); }
+
+    emberlume::test::GlTestContext gl{400, 300};
+    Context context{*gl.window, *gl.device};
+    InstalledCallbacks window{gl.window->glfwWindow()};
+    std::string fieldText;
+    bool focusField = false;
+    codeeditor::CodeEditor code;
+};
+
+TEST_F(WindowTypingGlTest, TextTypedAtOnceLandsInAFewFramesInTheOrderGiven) {
+    const std::string forty = "abcdefghijklmnopqrstuvwxyz0123456789abcd";
+    struct Row {
+        const char* name;
+        Target target;
+        std::function<void(InstalledCallbacks&)> give;
+        std::string expected;
+        // The frames the whole of it takes at most.
+        int frames;
+    };
+    auto typeForty = [&forty](InstalledCallbacks& window) { window.type(forty); };
+    // A text field takes a frame's characters before its Backspace.
+    auto typeWithBackspace = [](InstalledCallbacks& window) {
+        window.type("ab");
+        window.key(GLFW_KEY_BACKSPACE, GLFW_PRESS);
+        window.key(GLFW_KEY_BACKSPACE, GLFW_RELEASE);
+        window.type("c");
+    };
+    const Row rows[] = {
+        {"forty characters into the text field", Target::textField, typeForty, forty, 3},
+        {"a name with capitals and spaces into the text field", Target::textField,
+         [](InstalledCallbacks& window) { window.type("Ember Ring 2"); }, "Ember Ring 2", 3},
+        {"ab, backspace, c into the text field", Target::textField, typeWithBackspace, "ac", 6},
+        {"forty characters into the code editor", Target::codeEditor, typeForty, forty, 3},
+        {"ab, backspace, c into the code editor", Target::codeEditor, typeWithBackspace, "ac", 6},
+    };
+    window.enter();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        focus(row.target);
+        row.give(window);
+        int frames = 0;
+        while (frames < 100 && text(row.target) != row.expected) {
+            frame();
+            ++frames;
+        }
+        EXPECT_EQ(text(row.target), row.expected);
+        EXPECT_LE(frames, row.frames);
+        // What is still to come changes nothing.
+        for (int step = 0; step < 6; ++step) {
+            frame();
+        }
+        EXPECT_EQ(text(row.target), row.expected);
     }
 }
 
