@@ -165,10 +165,12 @@ void applyQueuedMouse(const InputEventQueue& input) {
     }
 }
 
-// Whether a text field has the keyboard: ImGui keeps the state of the one being edited.
+// Whether a text field has the keyboard: ImGui keeps the state of the one being edited, and
+// the code editor asks for text input in every frame in which it has the keyboard.
 bool textFieldActive() {
     const ImGuiContext& context = *GImGui;
-    return context.ActiveId != 0 && context.ActiveId == context.InputTextState.ID;
+    return (context.ActiveId != 0 && context.ActiveId == context.InputTextState.ID) ||
+           context.WantTextInputNextFrame == 1;
 }
 
 }

@@ -16,6 +16,16 @@ bool changesState(int action) { return action == GLFW_PRESS || action == GLFW_RE
 // Shift, Ctrl, Alt and Super, left and right: the keys a chord is held with.
 bool isModifier(int key) { return key >= GLFW_KEY_LEFT_SHIFT && key <= GLFW_KEY_RIGHT_SUPER; }
 
+bool isShift(int key) { return key == GLFW_KEY_LEFT_SHIFT || key == GLFW_KEY_RIGHT_SHIFT; }
+
+// Keys that type a character unless Ctrl, Alt or Super is held: the printable keys, the keypad's
+// digits and operators, and keys the window system has no name for (a layout's own, or one that
+// a typing tool maps for a character the layout lacks), which do nothing else.
+bool typesCharacter(int key) {
+    return key == GLFW_KEY_UNKNOWN || (key >= GLFW_KEY_SPACE && key <= GLFW_KEY_WORLD_2) ||
+           (key >= GLFW_KEY_KP_0 && key <= GLFW_KEY_KP_EQUAL && key != GLFW_KEY_KP_ENTER);
+}
+
 InputEventQueue::PressSpacing spacingBetween(const InputEventQueue::ButtonTime& first,
                                              const InputEventQueue::ButtonTime& second) {
     // The window system's clock wraps after some seven weeks: across the wrap only the spans
@@ -58,6 +68,7 @@ void InputEventQueue::frameEnded(bool textFieldActive) {
     changes = FrameChanges{};
     spacings.fill(std::nullopt);
     textFieldFrames = textFieldActive ? 0 : std::max(0, textFieldFrames - 1);
+    textField = textFieldActive;
     while (!pending.empty() && !mustWait(pending.front())) {
         Event event = pending.front();
         pending.pop_front();
@@ -80,13 +91,29 @@ void InputEventQueue::add(const Event& event) {
 }
 
 bool InputEventQueue::mustWait(const Event& event) const {
+    if (textField && changesAnything(event)) {
+        // A text field takes the frame's characters first and its editing keys after them, so
+        // a Backspace sharing a frame with the characters typed around it would delete the
+        // last of them.
+        if (typesText(event)) {
+            return changes.other;
+        }
+        if (changes.typing) {
+            return true;
+        }
+    }
     switch (event.kind) {
     case Kind::key:
         if (!changesState(event.action)) {
             return false;
         }
+        // Pressed while a dialog's field is coming: typed into it, never a shortcut behind it.
+        if (event.action == GLFW_PRESS && textFieldFrames > 0) {
+            return true;
+        }
+        // Buttons act on their release too (ImGui::Button), with the modifiers of that frame.
         return std::find(changes.keys.begin(), changes.keys.end(), event.code) != changes.keys.end() ||
-               (isModifier(event.code) && changes.pressed);
+               (isModifier(event.code) && (changes.pressed || changes.anyButton()));
     case Kind::button:
         if (!validButton(event.code) || !changesState(event.action)) {
             return false;
@@ -103,6 +130,33 @@ bool InputEventQueue::mustWait(const Event& event) const {
     return false;
 }
 
+// Key repeats, a move to where the pointer already is and a second leave change nothing.
+bool InputEventQueue::changesAnything(const Event& event) const {
+    switch (event.kind) {
+    case Kind::key:
+        return changesState(event.action);
+    case Kind::button:
+        return validButton(event.code) && changesState(event.action);
+    case Kind::cursor:
+    case Kind::leave:
+        return movesPointer(event);
+    case Kind::wheel:
+    case Kind::text:
+        return true;
+    }
+    return false;
+}
+
+// Part of a run of typed characters: a character, or a key that types one or Shift, going down
+// or up with no Ctrl, Alt or Super held.
+bool InputEventQueue::typesText(const Event& event) {
+    if (event.kind == Kind::text) {
+        return true;
+    }
+    return event.kind == Kind::key && (event.mods & (GLFW_MOD_CONTROL | GLFW_MOD_ALT | GLFW_MOD_SUPER)) == 0 &&
+           (typesCharacter(event.code) || isShift(event.code));
+}
+
 // A move to where the pointer already is, or a second leave, changes nothing and never waits.
 bool InputEventQueue::movesPointer(const Event& event) const {
     if (event.kind == Kind::leave) {
@@ -112,6 +166,9 @@ bool InputEventQueue::movesPointer(const Event& event) const {
 }
 
 void InputEventQueue::deliver(const Event& event) {
+    if (textField && changesAnything(event)) {
+        (typesText(event) ? changes.typing : changes.other) = true;
+    }
     switch (event.kind) {
     case Kind::key:
         deliverKey(event);

@@ -17,9 +17,15 @@ namespace lumeditor::ui {
 // ImGui versions, the events trickle into the frames in the order given: each key and button
 // changes at most once per frame, a change of the pointer and a change of a button never land
 // in one frame, the wheel never shares a frame with either, and a modifier does not change in a
-// frame after another key or a button went down in it (the press is seen with the modifiers
-// held when it was given). The event that would break one of these waits for the next frame,
-// and every event after it waits behind it, typed text included.
+// frame after another key went down or a button changed in it (a press, and a button's release,
+// on which buttons act, are seen with the modifiers held when they were given). The event that
+// would break one of these waits for the next frame, and every event after it waits behind it.
+//
+// Typed text goes faster where it is typed: in a frame after one in which a text field had the
+// keyboard, a run of typed characters (their keys going down and up without Ctrl, Alt or Super,
+// Shift, and the characters) goes through together, however long. A text field takes the
+// frame's characters before the keys it edits with, so anything else (Backspace, Enter, an
+// arrow, a chord, the mouse) never shares a frame with such a run, and order is kept.
 class InputEventQueue {
 public:
     // Where events go once their frame has come: ImGui's GLFW back end.
@@ -53,7 +59,7 @@ public:
 
     // GLFW's mouse buttons.
     static constexpr int buttonCount = 8;
-    // How many frames typed text waits for the text field that was announced to take the
+    // How many frames what is typed waits for the text field that was announced to take the
     // keyboard (a dialog's field takes it two or three frames after the dialog was asked for).
     static constexpr int textFieldWaitFrames = 5;
 
@@ -71,12 +77,15 @@ public:
     void wheel(double x, double y);
     // A character was typed.
     void text(unsigned int codePoint);
-    // A text field is about to take the keyboard (a dialog with one is opening): typed text, and
-    // everything given after it, waits until a text field has it, for at most
-    // textFieldWaitFrames frames, so that what is typed at once lands in the field.
+    // A text field is about to take the keyboard (a dialog with one is opening): typed text and
+    // every key pressed from now on, with everything given after them, wait until a text field
+    // has it, for at most textFieldWaitFrames frames, so that what is typed at once lands in the
+    // field and no letter of it acts as a shortcut before the dialog is open. Keys let go of pass
+    // at once: the chord that opened the dialog is let go as it was.
     void awaitTextField();
     // After a frame: the events waiting for the next one go through, as far as they may.
-    // `textFieldActive` tells whether a text field had the keyboard in the frame.
+    // `textFieldActive` tells whether a text field had the keyboard in the frame: then the next
+    // frame takes a run of typed characters at once.
     void frameEnded(bool textFieldActive = false);
 
     // The state the next frame sees: what has been handed on so far.
@@ -110,12 +119,17 @@ private:
         // The pointer moved or left.
         bool pointer = false;
         bool wheel = false;
+        // In a frame of a text field: typed characters went through, or something else did.
+        bool typing = false;
+        bool other = false;
 
         bool anyButton() const;
     };
 
     void add(const Event& event);
     bool mustWait(const Event& event) const;
+    bool changesAnything(const Event& event) const;
+    static bool typesText(const Event& event);
     bool movesPointer(const Event& event) const;
     void deliver(const Event& event);
     void deliverKey(const Event& event);
@@ -125,8 +139,11 @@ private:
     std::deque<Event> pending;
     FrameChanges changes;
     std::array<std::optional<PressSpacing>, buttonCount> spacings{};
-    // Frames left for which typed text waits for a text field; 0 when it does not wait.
+    // Frames left for which typed text and pressed keys wait for a text field; 0 when they do
+    // not wait.
     int textFieldFrames = 0;
+    // A text field had the keyboard in the last frame: the next one takes typing in runs.
+    bool textField = false;
     // The state handed on.
     std::array<bool, buttonCount> buttonsDown{};
     std::array<std::optional<ButtonTime>, buttonCount> lastPress{};

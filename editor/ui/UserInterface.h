@@ -164,6 +164,7 @@ public:
     MainTitleBar& titleBar() { return mainTitleBar; }
     MainToolBar& toolBar() { return mainToolBar; }
     SelectionState& selection() { return selectionState; }
+    SceneState& sceneView() { return sceneState; }
     AfterSave afterSave() const { return afterSaveAction; }
     const std::filesystem::path& openDirectory() const { return lastOpenDirectory; }
     const std::filesystem::path& saveDirectory() const { return lastSaveDirectory; }

@@ -3,6 +3,7 @@
 #include "editor/platform/Glfw.h"
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <functional>
 #include <optional>
 #include <string>
@@ -22,6 +23,8 @@ std::string keyName(int key) {
         return "space";
     case GLFW_KEY_ENTER:
         return "enter";
+    case GLFW_KEY_BACKSPACE:
+        return "backspace";
     default:
         return std::string(1, static_cast<char>(key));
     }
@@ -74,7 +77,7 @@ public:
                                           int frameCount = 6,
                                           const std::function<bool(int)>& textFieldIn = [](int) { return false; }) {
         frame = 0;
-        runFrames(1);
+        runFrames(1, textFieldIn);
         seen.clear();
         give(*this);
         runFrames(frameCount, textFieldIn);
@@ -82,9 +85,19 @@ public:
         return seen;
     }
 
-    void tap(int key) {
-        input.key(key, 0, GLFW_PRESS, 0);
-        input.key(key, 0, GLFW_RELEASE, 0);
+    void tap(int key, int mods = 0) {
+        input.key(key, 0, GLFW_PRESS, mods);
+        input.key(key, 0, GLFW_RELEASE, mods);
+    }
+    // A character as the window system gives a typed one: its key goes down, the character
+    // comes, the key goes up, with the modifiers held.
+    void type(const std::string& text, int mods = 0) {
+        for (char character : text) {
+            const int key = std::toupper(static_cast<unsigned char>(character));
+            input.key(key, 0, GLFW_PRESS, mods);
+            input.text(static_cast<unsigned char>(character));
+            input.key(key, 0, GLFW_RELEASE, mods);
+        }
     }
     void press(const InputEventQueue::ButtonTime& time = {}) { input.button(0, GLFW_PRESS, 0, time); }
     void release() { input.button(0, GLFW_RELEASE, 0, {}); }
@@ -175,6 +188,32 @@ TEST_F(InputEventQueueTest, EveryKeyEventReachesTheFrameItBelongsToInOrder) {
              t.release();
          },
          {"1: button 0 down", "2: ctrl up", "2: button 0 up"}},
+        // A button acts on its release (ImGui::Button), and reads the modifiers there.
+        {"shift held for a click and let go after the button is",
+         {shift},
+         [shift](InputEventQueueTest& t) {
+             t.press();
+             t.release();
+             t.input.key(shift, 0, GLFW_RELEASE, 0);
+         },
+         {"1: button 0 down", "2: button 0 up", "3: shift up"}},
+        {"shift pressed and let go around a click",
+         {},
+         [shift](InputEventQueueTest& t) {
+             t.input.key(shift, 0, GLFW_PRESS, 0);
+             t.press();
+             t.release();
+             t.input.key(shift, 0, GLFW_RELEASE, GLFW_MOD_SHIFT);
+         },
+         {"1: shift down", "1: button 0 down", "2: button 0 up", "3: shift up"}},
+        {"ctrl pressed after a button was let go",
+         {},
+         [ctrl](InputEventQueueTest& t) {
+             t.press();
+             t.release();
+             t.input.key(ctrl, 0, GLFW_PRESS, 0);
+         },
+         {"1: button 0 down", "2: button 0 up", "3: ctrl down"}},
         {"typed text keeps its place among the keys",
          {},
          [](InputEventQueueTest& t) {
@@ -302,8 +341,11 @@ TEST_F(InputEventQueueTest, ThePointerAButtonAndTheWheelNeverChangeInOneFrame) {
 TEST_F(InputEventQueueTest, TypedTextWaitsForTheTextFieldAboutToTakeTheKeyboard) {
     const std::string noField = std::to_string(InputEventQueue::textFieldWaitFrames + 1);
     const std::string afterNoField = std::to_string(InputEventQueue::textFieldWaitFrames + 2);
+    const int ctrl = GLFW_KEY_LEFT_CONTROL;
     struct Row {
         const char* name;
+        // Held since an earlier frame, before the field is announced.
+        std::vector<int> heldBefore;
         bool announced;
         // The first frame in which a text field has the keyboard; none when negative.
         int fieldFrom;
@@ -316,33 +358,53 @@ TEST_F(InputEventQueueTest, TypedTextWaitsForTheTextFieldAboutToTakeTheKeyboard)
         t.tap(GLFW_KEY_ENTER);
     };
     const Row rows[] = {
+        // The field takes the characters first and Enter in the frame after them.
         {"the field takes the keyboard in the third frame",
+         {},
          true,
          3,
          typeAndConfirm,
-         {"4: text a", "4: text b", "4: enter down", "5: enter up"}},
+         {"4: text a", "4: text b", "5: enter down", "6: enter up"}},
         {"no field ever comes",
+         {},
          true,
          -1,
          typeAndConfirm,
          {noField + ": text a", noField + ": text b", noField + ": enter down", afterNoField + ": enter up"}},
         {"nothing announced",
+         {},
          false,
          -1,
          typeAndConfirm,
          {"1: text a", "1: text b", "1: enter down", "2: enter up"}},
-        {"keys given before the text go as ever",
+        // A letter's key going down before the dialog is open would act as a scene shortcut.
+        {"keys pressed after the announcement wait with the text",
+         {},
          true,
          3,
          [](InputEventQueueTest& t) {
              t.tap('A');
              t.input.text('a');
          },
-         {"1: A down", "2: A up", "4: text a"}},
+         {"4: A down", "4: A up", "4: text a"}},
+        {"the chord that opened the dialog is let go at once, the name typed after it waits",
+         {ctrl, 'S'},
+         true,
+         3,
+         [ctrl](InputEventQueueTest& t) {
+             t.input.key('S', 0, GLFW_RELEASE, GLFW_MOD_CONTROL);
+             t.input.key(ctrl, 0, GLFW_RELEASE, GLFW_MOD_CONTROL);
+             t.type("w");
+         },
+         {"1: S up", "1: ctrl up", "4: W down", "4: text w", "4: W up"}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         runFrames(InputEventQueue::textFieldWaitFrames + 1);
+        for (int key : row.heldBefore) {
+            input.key(key, 0, GLFW_PRESS, 0);
+            runFrames(1);
+        }
         auto announceAndGive = [&row](InputEventQueueTest& t) {
             if (row.announced) {
                 t.input.awaitTextField();
@@ -351,6 +413,86 @@ TEST_F(InputEventQueueTest, TypedTextWaitsForTheTextFieldAboutToTakeTheKeyboard)
         };
         auto textField = [&row](int frameNumber) { return row.fieldFrom >= 0 && frameNumber >= row.fieldFrom; };
         EXPECT_EQ(framesSeeing(announceAndGive, InputEventQueue::textFieldWaitFrames + 4, textField), row.expected);
+    }
+}
+
+TEST_F(InputEventQueueTest, TypingIntoATextFieldGoesThroughInRunsInOrder) {
+    const int ctrl = GLFW_KEY_LEFT_CONTROL;
+    const int shift = GLFW_KEY_LEFT_SHIFT;
+    const std::string forty = "abcdefghijklmnopqrstuvwxyz0123456789abcd";
+    std::vector<std::string> fortyInOneFrame;
+    for (char character : forty) {
+        const std::string key(1, static_cast<char>(std::toupper(static_cast<unsigned char>(character))));
+        fortyInOneFrame.insert(fortyInOneFrame.end(),
+                               {"1: " + key + " down", "1: text " + std::string(1, character), "1: " + key + " up"});
+    }
+    struct Row {
+        const char* name;
+        // Whether a text field has the keyboard in every frame.
+        bool textField;
+        std::function<void(InputEventQueueTest&)> give;
+        std::vector<std::string> expected;
+    };
+    const Row rows[] = {
+        {"forty characters in one frame", true, [&forty](InputEventQueueTest& t) { t.type(forty); }, fortyInOneFrame},
+        {"capitals typed with shift",
+         true,
+         [shift](InputEventQueueTest& t) {
+             t.input.key(shift, 0, GLFW_PRESS, 0);
+             t.type("H", GLFW_MOD_SHIFT);
+             t.input.key(shift, 0, GLFW_RELEASE, GLFW_MOD_SHIFT);
+             t.type("i");
+         },
+         {"1: shift down", "1: H down", "1: text H", "1: H up", "1: shift up", "1: I down", "1: text i",
+          "1: I up"}},
+        // The field would take c before the Backspace and delete it instead of b.
+        {"backspace in a frame after the characters, and what follows in one after it",
+         true,
+         [](InputEventQueueTest& t) {
+             t.type("ab");
+             t.tap(GLFW_KEY_BACKSPACE);
+             t.type("c");
+         },
+         {"1: A down", "1: text a", "1: A up", "1: B down", "1: text b", "1: B up", "2: backspace down",
+          "3: backspace up", "4: C down", "4: text c", "4: C up"}},
+        {"enter after the name",
+         true,
+         [](InputEventQueueTest& t) {
+             t.type("a");
+             t.tap(GLFW_KEY_ENTER);
+         },
+         {"1: A down", "1: text a", "1: A up", "2: enter down", "3: enter up"}},
+        {"a chord between characters",
+         true,
+         [ctrl](InputEventQueueTest& t) {
+             t.type("a");
+             t.input.key(ctrl, 0, GLFW_PRESS, 0);
+             t.tap('A', GLFW_MOD_CONTROL);
+             t.input.key(ctrl, 0, GLFW_RELEASE, GLFW_MOD_CONTROL);
+             t.type("b");
+         },
+         {"1: A down", "1: text a", "1: A up", "2: ctrl down", "2: A down", "3: A up", "3: ctrl up",
+          "4: B down", "4: text b", "4: B up"}},
+        {"a click between characters",
+         true,
+         [](InputEventQueueTest& t) {
+             t.type("a");
+             t.press();
+             t.release();
+             t.type("b");
+         },
+         {"1: A down", "1: text a", "1: A up", "2: button 0 down", "3: button 0 up", "4: B down", "4: text b",
+          "4: B up"}},
+        {"outside a text field every key changes once a frame",
+         false,
+         [](InputEventQueueTest& t) { t.type("ab"); },
+         {"1: A down", "1: text a", "2: A up", "2: B down", "2: text b", "3: B up"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto textField = [&row](int) { return row.textField; };
+        runFrames(1, textField);
+        EXPECT_EQ(framesSeeing(row.give, 6, textField), row.expected);
     }
 }
 

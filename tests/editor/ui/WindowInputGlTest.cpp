@@ -2,20 +2,27 @@
 
 #include <unistd.h>
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include <imgui.h>
+#include <imgui_internal.h>
+#include <imgui_stdlib.h>
 
+#include "editor/codeeditor/CodeEditor.h"
 #include "editor/events/EventChannel.h"
 #include "editor/events/ProjectEvents.h"
 #include "editor/events/SceneEvents.h"
+#include "editor/filebrowser/FilePanel.h"
 #include "editor/platform/Glfw.h"
 #include "editor/ui/Context.h"
 #include "editor/ui/UserInterface.h"
 #include "editor/ui/files/RenderWindow.h"
+#include "editor/ui/scene/SceneState.h"
 #include "engine/asset/EffectAsset.h"
+#include "engine/effect/GroupNode.h"
 #include "tests/editor/ui/InstalledCallbacks.h"
 #include "tests/editor/ui/RootInterface.h"
 #include "tests/support/GlTestContext.h"
@@ -32,11 +39,15 @@ struct ShortcutCommands {
     void onEvent(const ScenePlayEvent& event) { seen.push_back(event.playing ? "play" : "pause"); }
     void onEvent(const SceneRestartEvent&) { seen.push_back("restart"); }
     void onEvent(const ProjectSaveEvent& event) { seen.push_back("save " + event.filePath.string()); }
+    void onEvent(const SceneBackgroundEvent&) { seen.push_back("background"); }
+    void onEvent(const SceneImageEffectsEvent&) { seen.push_back("image effects"); }
     void drain() {
         events::EventChannel::dispatch<UndoEvent>();
         events::EventChannel::dispatch<ScenePlayEvent>();
         events::EventChannel::dispatch<SceneRestartEvent>();
         events::EventChannel::dispatch<ProjectSaveEvent>();
+        events::EventChannel::dispatch<SceneBackgroundEvent>();
+        events::EventChannel::dispatch<SceneImageEffectsEvent>();
     }
 };
 
@@ -47,12 +58,16 @@ protected:
         events::EventChannel::subscribe<ScenePlayEvent>(&commands);
         events::EventChannel::subscribe<SceneRestartEvent>(&commands);
         events::EventChannel::subscribe<ProjectSaveEvent>(&commands);
+        events::EventChannel::subscribe<SceneBackgroundEvent>(&commands);
+        events::EventChannel::subscribe<SceneImageEffectsEvent>(&commands);
     }
     ~WindowInputGlTest() override {
         events::EventChannel::withdraw<UndoEvent>(&commands);
         events::EventChannel::withdraw<ScenePlayEvent>(&commands);
         events::EventChannel::withdraw<SceneRestartEvent>(&commands);
         events::EventChannel::withdraw<ProjectSaveEvent>(&commands);
+        events::EventChannel::withdraw<SceneBackgroundEvent>(&commands);
+        events::EventChannel::withdraw<SceneImageEffectsEvent>(&commands);
     }
 
     test::RootInterface ui{800, 600};
@@ -162,6 +177,69 @@ TEST_F(WindowInputGlTest, TextTypedAsTheSaveDialogOpensLandsInItsField) {
     EXPECT_EQ(commands.seen, std::vector<std::string>{"save " + path});
 }
 
+// Ctrl+Shift+S and a name typed at once, all in one poll, in a 3D effect with a group selected
+// (its gizmo can move, rotate and scale it): the name goes into the save dialog's field, and none
+// of its letters acts as a scene shortcut before the dialog is open.
+TEST_F(WindowInputGlTest, ANameTypedAsTheSaveDialogOpensActsAsNoSceneShortcut) {
+    const int ctrl = GLFW_KEY_LEFT_CONTROL;
+    const int shift = GLFW_KEY_LEFT_SHIFT;
+    struct Row {
+        const char* name;
+        std::string typed;
+        // One the name's first letter would switch away from.
+        GizmoType3d gizmo;
+    };
+    const Row rows[] = {
+        {"w switches to moving", "wave", GizmoType3d::scaling},
+        {"e switches to rotating", "embers", GizmoType3d::translation},
+        {"r switches to scaling", "ring", GizmoType3d::translation},
+        {"shift+B switches the background", "Bright", GizmoType3d::translation},
+        {"shift+P switches the image effects", "Pulse", GizmoType3d::translation},
+    };
+    asset.effect() = emberlume::Effect(true);
+    const emberlume::id_t group = asset.effect().sceneGraph().add<emberlume::GroupNode>(emberlume::id_t()).id();
+    ui.settings.projectSettings.active = "/projects/sparks.emfx";
+    ui.root->effectAsset(&asset, nullptr);
+    ui.root->selection().selectNode(group);
+    SceneState& scene = ui.root->sceneView();
+    // The letters are live shortcuts in this scene.
+    scene.gizmoType(GizmoType3d::translation);
+    ui.frame();
+    window.type("r");
+    for (int frame = 0; frame < 3; ++frame) {
+        ui.frame();
+    }
+    ASSERT_EQ(scene.gizmoType(), GizmoType3d::scaling);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        scene.gizmoType(row.gizmo);
+        ui.frame();
+        commands.drain();
+        commands.seen.clear();
+        for (int key : {ctrl, shift, GLFW_KEY_S}) {
+            window.key(key, GLFW_PRESS);
+        }
+        for (int key : {GLFW_KEY_S, shift, ctrl}) {
+            window.key(key, GLFW_RELEASE);
+        }
+        window.type(row.typed);
+        const FilePanel& panel = ui.root->saveDialog().panel();
+        for (int frame = 0; frame < 20 && panel.fileNameInput() != row.typed; ++frame) {
+            ui.frame();
+        }
+        EXPECT_EQ(panel.fileNameInput(), row.typed);
+        window.key(GLFW_KEY_ESCAPE, GLFW_PRESS);
+        window.key(GLFW_KEY_ESCAPE, GLFW_RELEASE);
+        for (int frame = 0; frame < 4; ++frame) {
+            ui.frame();
+        }
+        commands.drain();
+        EXPECT_FALSE(ui.root->saveDialog().isOpen());
+        EXPECT_EQ(scene.gizmoType(), row.gizmo);
+        EXPECT_EQ(commands.seen, std::vector<std::string>{});
+    }
+}
+
 // A button drawn by the test over the whole window, with the interface context's real frame.
 class WindowClickGlTest : public ::testing::Test {
 protected:
@@ -173,6 +251,8 @@ protected:
         ImGui::SetCursorPos(ImVec2(40.0f, 40.0f));
         if (ImGui::Button("target", ImVec2(100.0f, 40.0f))) {
             ++clicks;
+            // As the brush buttons read it, on the release that makes the click.
+            shiftClicks += ImGui::GetIO().KeyShift ? 1 : 0;
         }
         if (ImGui::IsItemHovered() && ImGui::IsMouseDoubleClicked(ImGuiMouseButton_Left)) {
             ++doubleClicks;
@@ -185,6 +265,7 @@ protected:
     Context context{*gl.window, *gl.device};
     InstalledCallbacks window{gl.window->glfwWindow()};
     int clicks = 0;
+    int shiftClicks = 0;
     int doubleClicks = 0;
 };
 
@@ -222,6 +303,146 @@ TEST_F(WindowClickGlTest, ClicksGivenBetweenTwoFramesActWhereTheyWereGiven) {
         }
         EXPECT_EQ(clicks, row.clicks);
         EXPECT_EQ(doubleClicks, row.doubleClicks);
+    }
+}
+
+TEST_F(WindowClickGlTest, AModifierGivenAroundAClickHoldsThroughItsRelease) {
+    const ImVec2 onTarget(90.0f, 60.0f);
+    const int shift = GLFW_KEY_LEFT_SHIFT;
+    struct Row {
+        const char* name;
+        // All in one poll, the pointer on the target.
+        std::vector<std::pair<int, int>> keysAndButtons;
+        int shiftClicks;
+    };
+    // A mouse button in the list is marked by this key code.
+    const int mouse = -1;
+    const Row rows[] = {
+        {"shift down, click, shift up",
+         {{shift, GLFW_PRESS}, {mouse, GLFW_PRESS}, {mouse, GLFW_RELEASE}, {shift, GLFW_RELEASE}},
+         1},
+        // What was given stays in its order: shift went up before the button did.
+        {"shift down, press, shift up, release",
+         {{shift, GLFW_PRESS}, {mouse, GLFW_PRESS}, {shift, GLFW_RELEASE}, {mouse, GLFW_RELEASE}},
+         0},
+    };
+    window.enter();
+    window.moveTo(onTarget);
+    frame();
+    frame();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        clicks = 0;
+        shiftClicks = 0;
+        for (const auto& [code, action] : row.keysAndButtons) {
+            if (code == mouse) {
+                window.button(action);
+            } else {
+                window.key(code, action);
+            }
+        }
+        for (int step = 0; step < 6; ++step) {
+            frame();
+        }
+        EXPECT_EQ(clicks, 1);
+        EXPECT_EQ(shiftClicks, row.shiftClicks);
+    }
+}
+
+// A text field and the code editor in a real window, drawn by the interface context's real
+// frame, and what a person types into them while the frames come slowly: given between two
+// frames, all of it.
+class WindowTypingGlTest : public ::testing::Test {
+protected:
+    enum class Target { textField, codeEditor };
+
+    void frame() {
+        context.beginFrame();
+        ImGui::SetNextWindowPos(ImVec2(0.0f, 0.0f));
+        ImGui::SetNextWindowSize(ImVec2(400.0f, 300.0f));
+        ImGui::Begin("typing", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings);
+        if (focusField) {
+            ImGui::SetKeyboardFocusHere();
+            focusField = false;
+        }
+        ImGui::InputText("##field", &fieldText);
+        code.render("code", ImVec2(0.0f, 0.0f));
+        ImGui::End();
+        context.endFrame();
+    }
+
+    // The target has the keyboard, and holds no text.
+    void focus(Target target) {
+        // An edited field keeps its own copy of the text until it lets go of the keyboard.
+        ImGui::ClearActiveID();
+        fieldText.clear();
+        code.text("");
+        if (target == Target::textField) {
+            focusField = true;
+        } else {
+            window.moveTo(ImVec2(200.0f, 200.0f));
+            window.button(GLFW_PRESS);
+            frame();
+            window.button(GLFW_RELEASE);
+        }
+        for (int step = 0; step < 3; ++step) {
+            frame();
+        }
+    }
+
+    std::string text(Target target) const { return target == Target::textField ? fieldText : code.text(); }
+
+    emberlume::test::GlTestContext gl{400, 300};
+    Context context{*gl.window, *gl.device};
+    InstalledCallbacks window{gl.window->glfwWindow()};
+    std::string fieldText;
+    bool focusField = false;
+    codeeditor::CodeEditor code;
+};
+
+TEST_F(WindowTypingGlTest, TextTypedAtOnceLandsInAFewFramesInTheOrderGiven) {
+    const std::string forty = "abcdefghijklmnopqrstuvwxyz0123456789abcd";
+    struct Row {
+        const char* name;
+        Target target;
+        std::function<void(InstalledCallbacks&)> give;
+        std::string expected;
+        // The frames the whole of it takes at most.
+        int frames;
+    };
+    auto typeForty = [&forty](InstalledCallbacks& window) { window.type(forty); };
+    // A text field takes a frame's characters before its Backspace.
+    auto typeWithBackspace = [](InstalledCallbacks& window) {
+        window.type("ab");
+        window.key(GLFW_KEY_BACKSPACE, GLFW_PRESS);
+        window.key(GLFW_KEY_BACKSPACE, GLFW_RELEASE);
+        window.type("c");
+    };
+    const Row rows[] = {
+        {"forty characters into the text field", Target::textField, typeForty, forty, 3},
+        {"a name with capitals and spaces into the text field", Target::textField,
+         [](InstalledCallbacks& window) { window.type("Ember Ring 2"); }, "Ember Ring 2", 3},
+        {"ab, backspace, c into the text field", Target::textField, typeWithBackspace, "ac", 6},
+        {"forty characters into the code editor", Target::codeEditor, typeForty, forty, 3},
+        {"ab, backspace, c into the code editor", Target::codeEditor, typeWithBackspace, "ac", 6},
+    };
+    window.enter();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        focus(row.target);
+        row.give(window);
+        int frames = 0;
+        while (frames < 100 && text(row.target) != row.expected) {
+            frame();
+            ++frames;
+        }
+        EXPECT_EQ(text(row.target), row.expected);
+        EXPECT_LE(frames, row.frames);
+        // What is still to come changes nothing.
+        for (int step = 0; step < 6; ++step) {
+            frame();
+        }
+        EXPECT_EQ(text(row.target), row.expected);
     }
 }
 
