@@ -93,24 +93,40 @@ float distanceFade(float fragDepth, float cameraNear, float cameraFar, float tra
 }
 
 GlslCheck compileFragmentShader(const std::string& source) {
+    return compileFragmentShaders({source}).front();
+}
+
+std::vector<GlslCheck> compileFragmentShaders(const std::vector<std::string>& sources) {
+    if (sources.empty()) {
+        return {};
+    }
     static int counter = 0;
     const std::filesystem::path& folder = scratchFolder();
-    std::string stem = "material" + std::to_string(counter++);
-    auto sourcePath = folder / (stem + ".frag");
-    auto logPath = folder / (stem + ".log");
-    {
+    const std::string stem = "material" + std::to_string(counter++);
+    const auto logPath = folder / (stem + ".log");
+    std::vector<std::string> arguments{"glslangValidator"};
+    for (std::size_t i = 0; i < sources.size(); ++i) {
+        const auto sourcePath = folder / (stem + "-" + std::to_string(i) + ".frag");
         std::ofstream out(sourcePath);
-        out << source;
+        out << sources[i];
         if (!out) {
-            return {false, "cannot write " + sourcePath.string()};
+            return std::vector<GlslCheck>(sources.size(), GlslCheck{false, "cannot write " + sourcePath.string()});
         }
+        arguments.push_back(sourcePath.string());
     }
-    int status = run({"glslangValidator", sourcePath.string()}, logPath);
+    const int status = run(arguments, logPath);
+    if (status != 0 && sources.size() > 1) {
+        std::vector<GlslCheck> checks;
+        for (const std::string& source : sources) {
+            checks.push_back(compileFragmentShader(source));
+        }
+        return checks;
+    }
     GlslCheck check{status == 0, readFile(logPath)};
     if (status < 0) {
         check.log = "glslangValidator could not be run (package glslang-tools)\n" + check.log;
     }
-    return check;
+    return std::vector<GlslCheck>(sources.size(), check);
 }
 
 std::string materialFragmentShader(const std::string& parameterCode, const std::string& mainCode) {

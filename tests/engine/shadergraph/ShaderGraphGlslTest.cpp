@@ -79,10 +79,30 @@ id_t makeGraph(ShaderGraph& graph, const ShaderNodeType& type, const Variant& va
     return tested;
 }
 
-void expectCompiles(const BuildResult& result, const std::string& code) {
-    auto check = test::compileFragmentShader(test::materialFragmentShader(result.parameterCode, code));
-    EXPECT_TRUE(check.compiled) << check.log << "\n--- generated code ---\n" << code;
-}
+// The generated code of a test's builds, each named, compiled together once the test has
+// built them all: one run of the validator for all of them.
+class CompiledTogether {
+public:
+    void add(std::string name, const BuildResult& result, std::string code) {
+        shaders.push_back(test::materialFragmentShader(result.parameterCode, code));
+        names.push_back(std::move(name));
+        codes.push_back(std::move(code));
+    }
+
+    void expectAllCompile() const {
+        const std::vector<test::GlslCheck> checks = test::compileFragmentShaders(shaders);
+        for (std::size_t i = 0; i < checks.size(); ++i) {
+            EXPECT_TRUE(checks[i].compiled) << names[i] << ":\n"
+                                            << checks[i].log << "\n--- generated code ---\n"
+                                            << codes[i];
+        }
+    }
+
+private:
+    std::vector<std::string> shaders;
+    std::vector<std::string> names;
+    std::vector<std::string> codes;
+};
 
 class NodeTypeCompiles : public ::testing::TestWithParam<std::string> {
 protected:
@@ -92,6 +112,7 @@ protected:
 TEST_P(NodeTypeCompiles, EverySignature) {
     const ShaderNodeType& type = ShaderGraph::nodeType(GetParam());
     ASSERT_FALSE(type.signatures.empty());
+    CompiledTogether compiled;
     for (std::uint32_t s = 0; s < type.signatures.size(); ++s) {
         for (Feeding feeding : {Feeding::allLinked, Feeding::defaultsUnlinked}) {
             for (bool parameterNode : {false, true}) {
@@ -114,10 +135,11 @@ TEST_P(NodeTypeCompiles, EverySignature) {
                 if (feeding == Feeding::allLinked) {
                     EXPECT_EQ(result.nodeSignatures.at(tested), s);
                 }
-                expectCompiles(result, code);
+                compiled.add(variant.describe(), result, code);
             }
         }
     }
+    compiled.expectAllCompile();
 }
 
 // Mixed slot types meet at every input: the node fed from outputs of every slot type in
@@ -127,9 +149,11 @@ TEST_P(NodeTypeCompiles, EveryIncomingTypeIntoEveryInput) {
     const VariantValue::Type sources[] = {VariantValue::type_bool,   VariantValue::type_int,
                                           VariantValue::type_float,  VariantValue::type_float2,
                                           VariantValue::type_float3, VariantValue::type_float4};
+    CompiledTogether compiled;
     for (std::size_t j = 0; j < type.inputs.size(); ++j) {
         for (auto sourceType : sources) {
-            SCOPED_TRACE("input " + std::to_string(j) + " from " + constantNodeOf(sourceType));
+            const std::string name = "input " + std::to_string(j) + " from " + constantNodeOf(sourceType);
+            SCOPED_TRACE(name);
             ShaderGraph graph;
             id_t tested = makeGraph(graph, type, Variant{0, Feeding::allLinked, false});
             id_t source = graph.addNode(constantNodeOf(sourceType));
@@ -142,9 +166,10 @@ TEST_P(NodeTypeCompiles, EveryIncomingTypeIntoEveryInput) {
                 EXPECT_STREQ(e.what(), "No matching node signature found");
                 continue;
             }
-            expectCompiles(result, code);
+            compiled.add(name, result, code);
         }
     }
+    compiled.expectAllCompile();
 }
 
 INSTANTIATE_TEST_SUITE_P(Catalogue, NodeTypeCompiles, ::testing::ValuesIn(catalogueTypeNames()),
@@ -158,6 +183,7 @@ TEST_F(RandomMaterials, CompileWheneverTheyBuild) {
     std::mt19937 random(20261213);
     const auto& types = ShaderGraph::graphLanguage.nodes;
     std::size_t built = 0;
+    CompiledTogether compiled;
     for (int round = 0; round < 400; ++round) {
         ShaderGraph graph;
         graph.addNode("shader_node_output");
@@ -193,17 +219,30 @@ TEST_F(RandomMaterials, CompileWheneverTheyBuild) {
         } catch (const ShaderGraph::BuildException&) {
             continue;
         }
-        SCOPED_TRACE("round " + std::to_string(round));
-        expectCompiles(result, result.mainCode);
+        compiled.add("round " + std::to_string(round), result, result.mainCode);
         ++built;
     }
     EXPECT_GT(built, 50u);
+    compiled.expectAllCompile();
 }
 
 TEST(GlslValidatorTest, RejectsBrokenShader) {
     auto check = test::compileFragmentShader(test::materialFragmentShader("", "int broken = 0.5;"));
     EXPECT_FALSE(check.compiled);
     EXPECT_NE(check.log.find("ERROR"), std::string::npos) << check.log;
+}
+
+// Compiled together, a broken shader fails alone with its own log, and the others compile.
+TEST(GlslValidatorTest, ABrokenShaderAmongOthersFailsAlone) {
+    const std::string good = test::materialFragmentShader("", "out_Color = vec4(1.0);");
+    const std::string broken = test::materialFragmentShader("", "int broken = 0.5;");
+    const std::vector<test::GlslCheck> checks = test::compileFragmentShaders({good, broken, good});
+    ASSERT_EQ(checks.size(), 3u);
+    EXPECT_TRUE(checks[0].compiled) << checks[0].log;
+    EXPECT_FALSE(checks[1].compiled);
+    EXPECT_NE(checks[1].log.find("cannot convert"), std::string::npos) << checks[1].log;
+    EXPECT_TRUE(checks[2].compiled) << checks[2].log;
+    EXPECT_EQ(checks[2].log.find("ERROR"), std::string::npos) << checks[2].log;
 }
 
 }
