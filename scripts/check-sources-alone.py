@@ -67,7 +67,9 @@ def main():
         print(f"No sources of {', '.join(CHECKED_FOLDERS)} in {build / 'compile_commands.json'}", file=sys.stderr)
         return 2
     failed = 0
-    with concurrent.futures.ThreadPoolExecutor(max_workers=os.cpu_count() or 1) as pool:
+    # As many compilers at once as the processors this process may run on (a CI runner pinned
+    # to two cores of a larger machine runs two).
+    with concurrent.futures.ThreadPoolExecutor(max_workers=len(os.sched_getaffinity(0))) as pool:
         for name, code, output in pool.map(check, entries):
             if code != 0 or output.strip():
                 failed += 1
