@@ -21,16 +21,16 @@ namespace {
 using emberlume::ParticleCollection;
 using emberlume::ParticleType;
 
-constexpr std::uint32_t particleCount = 100000;
+constexpr std::uint32_t collectionSize = 100000;
 
 // A full collection with every particle at a different life, so the property reads spread
 // over the curve caches.
 ParticleCollection particles() {
-    ParticleCollection collection(particleCount);
-    collection.add(particleCount);
+    ParticleCollection collection(collectionSize);
+    collection.add(collectionSize);
     ParticleCollection::WritePtr p = collection.writePtr(0);
-    for (std::uint32_t i = 0; i < particleCount; ++i) {
-        const double f = static_cast<double>(i) / particleCount;
+    for (std::uint32_t i = 0; i < collectionSize; ++i) {
+        const double f = static_cast<double>(i) / collectionSize;
         p.life[i] = f;
         p.lifespan[i] = 1.0 + f;
         p.velocity[i] = glm::dvec3(f, 1.0 - f, 0.5);
@@ -49,15 +49,15 @@ ParticleType type() {
 
 // Bytes each pass reads and writes per particle, for the streaming comparison.
 void report(benchmark::State& state, std::int64_t bytesPerParticle) {
-    state.SetBytesProcessed(state.iterations() * particleCount * bytesPerParticle);
-    state.SetItemsProcessed(state.iterations() * particleCount);
+    state.SetBytesProcessed(state.iterations() * collectionSize * bytesPerParticle);
+    state.SetItemsProcessed(state.iterations() * collectionSize);
 }
 
 void sizePass(benchmark::State& state) {
     ParticleCollection c = particles();
     const ParticleType t = type();
     for (auto _ : state) {
-        emberlume::SizeModifier::apply(t, c.writePtr(0), particleCount);
+        emberlume::SizeModifier::apply(t, c.writePtr(0), collectionSize);
         benchmark::ClobberMemory();
     }
     report(state, 8 + 8 + 24 + 24);
@@ -68,7 +68,7 @@ void colorPass(benchmark::State& state) {
     ParticleCollection c = particles();
     const ParticleType t = type();
     for (auto _ : state) {
-        emberlume::ColorModifier::apply(t, c.writePtr(0), particleCount);
+        emberlume::ColorModifier::apply(t, c.writePtr(0), collectionSize);
         benchmark::ClobberMemory();
     }
     report(state, 8 + 32 + 32);
@@ -79,7 +79,7 @@ void accelerationPass(benchmark::State& state) {
     ParticleCollection c = particles();
     const ParticleType t = type();
     for (auto _ : state) {
-        emberlume::AccelerationModifier::apply(t, glm::dvec3(0.5), c.writePtr(0), particleCount);
+        emberlume::AccelerationModifier::apply(t, glm::dvec3(0.5), c.writePtr(0), collectionSize);
         benchmark::ClobberMemory();
     }
     report(state, 8 + 24 + 24 + 24);
@@ -90,7 +90,7 @@ void motionPathPass(benchmark::State& state) {
     ParticleCollection c = particles();
     const ParticleType t = type();
     for (auto _ : state) {
-        emberlume::MotionPathModifier::apply(t, c.writePtr(0), particleCount);
+        emberlume::MotionPathModifier::apply(t, c.writePtr(0), collectionSize);
         benchmark::ClobberMemory();
     }
     report(state, 8 + 24 + 24 + 24 + 24);
@@ -102,7 +102,7 @@ void rotationPass(benchmark::State& state) {
     ParticleType t = type();
     t.rotationMode(emberlume::RotationMode::velocity);
     for (auto _ : state) {
-        emberlume::RotationModifier::apply(t, 0.016, c.writePtr(0), particleCount);
+        emberlume::RotationModifier::apply(t, 0.016, c.writePtr(0), collectionSize);
         benchmark::ClobberMemory();
     }
     report(state, 8 + 24 + 24 + 24 + 24);
@@ -112,7 +112,7 @@ BENCHMARK(rotationPass);
 void coordinate2dPass(benchmark::State& state) {
     ParticleCollection c = particles();
     for (auto _ : state) {
-        emberlume::Coordinate2dModifier::apply(false, c.writePtr(0), particleCount);
+        emberlume::Coordinate2dModifier::apply(false, c.writePtr(0), collectionSize);
         benchmark::ClobberMemory();
     }
     report(state, 2 * (24 + 24 + 24));
@@ -123,7 +123,7 @@ void integrationPass(benchmark::State& state) {
     ParticleCollection c = particles();
     const ParticleType t = type();
     for (auto _ : state) {
-        emberlume::IntegrationModifier::apply(t, glm::dvec3(0.5), 0.016, c.writePtr(0), particleCount);
+        emberlume::IntegrationModifier::apply(t, glm::dvec3(0.5), 0.016, c.writePtr(0), collectionSize);
         benchmark::ClobberMemory();
     }
     report(state, 24 + 24 + 24 + 24 + 24 + 24);
@@ -133,7 +133,7 @@ BENCHMARK(integrationPass);
 void lifePass(benchmark::State& state) {
     ParticleCollection c = particles();
     for (auto _ : state) {
-        emberlume::LifeModifier::apply(0.016, c.writePtr(0), particleCount);
+        emberlume::LifeModifier::apply(0.016, c.writePtr(0), collectionSize);
         benchmark::ClobberMemory();
     }
     report(state, 8 + 8 + 8);
@@ -150,10 +150,10 @@ void pipelinePass(benchmark::State& state) {
     pipeline.prepare(effect, context);
     ParticleCollection c = particles();
     for (auto _ : state) {
-        pipeline.run(&effect, context, emberlume::ParticleRuntimeId(0, 0), c.writePtr(0), particleCount);
+        pipeline.run(&effect, context, emberlume::ParticleRuntimeId(0, 0), c.writePtr(0), collectionSize);
         benchmark::ClobberMemory();
     }
-    state.SetItemsProcessed(state.iterations() * particleCount);
+    state.SetItemsProcessed(state.iterations() * collectionSize);
 }
 BENCHMARK(pipelinePass);
 

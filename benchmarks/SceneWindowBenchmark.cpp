@@ -1,6 +1,5 @@
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -22,6 +21,7 @@
 #include "editor/ui/scene/SceneState.h"
 #include "editor/ui/scene/SceneWindow.h"
 #include "tests/support/HeadlessImGui.h"
+#include "EditorBenchmarkSupport.h"
 
 // The scene window's own processor time per frame: the crop, the camera input and the
 // overlays, in an ImGui frame without a renderer (the GPU's share and the pipeline's rendering
@@ -35,16 +35,8 @@ using namespace lumeditor;
 // The lines the force field overlay draws for the largest acceleration grid.
 constexpr int largestGridLines = 30603;
 
-bool haveDisplay(benchmark::State& state) {
-    if (std::getenv("DISPLAY") == nullptr) {
-        state.SkipWithError("needs an X server: run under xvfb-run");
-        return false;
-    }
-    return true;
-}
-
 void sceneWindowFrame(benchmark::State& state) {
-    if (!haveDisplay(state)) {
+    if (!lumeditor::benchmarks::haveDisplay(state)) {
         return;
     }
     spdlog::set_level(spdlog::level::off);
