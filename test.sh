@@ -9,10 +9,10 @@ cd "$(dirname "$0")"
 build_dir=build/test
 # Unoptimised with line tables: the sanitizers check the same at any optimisation level, and
 # the suite compiles about four times faster than at -O2. A unity build compiles the files of
-# a library or test program eight at a time, so the headers they share, and the templates they
-# instantiate alike, are compiled once per eight files instead of once per file.
+# a library or test program sixteen at a time, so the headers they share, and the templates they
+# instantiate alike, are compiled once per sixteen files instead of once per file.
 cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-O0 -g1" \
-    -DCMAKE_UNITY_BUILD=ON -DCMAKE_UNITY_BUILD_BATCH_SIZE=8 \
+    -DCMAKE_UNITY_BUILD=ON -DCMAKE_UNITY_BUILD_BATCH_SIZE=16 \
     -DEMBERLUME_SANITIZE=ON -DEMBERLUME_TESTS=ON -DEMBERLUME_SHARED_LIBRARIES=ON
 build_start=$SECONDS
 cmake --build "$build_dir"
