@@ -62,9 +62,13 @@ std::size_t pieceEnd(std::string_view text, std::size_t at) {
 
 ScriptOutput::ScriptOutput(int descriptor, std::size_t bound)
     : descriptor(descriptor), target(descriptor), dropped("\n" + droppedLine(bound)),
-      droppedLineFits(bound >= dropped.size()), room(droppedLineFits ? bound - dropped.size() : 0) {}
+      droppedLineFits(bound >= dropped.size()), room(droppedLineFits ? bound - dropped.size() : 0) {
+    // Appending within the capacity never allocates, so writing never throws.
+    pending.reserve(PIPE_BUF);
+}
 
 ScriptOutput::~ScriptOutput() {
+    flush();
     if (way == Way::ownDescription) {
         ::close(target);
     }
@@ -79,7 +83,7 @@ void ScriptOutput::write(std::string_view text) noexcept {
     if (state != State::open || text.empty()) {
         return;
     }
-    const std::size_t fit = room - std::min(room, written);
+    const std::size_t fit = room - std::min(room, written + pending.size());
     if (text.size() <= fit) {
         if (!put(text)) {
             drop();
@@ -97,13 +101,51 @@ void ScriptOutput::write(std::string_view text) noexcept {
     drop();
 }
 
+void ScriptOutput::flush() noexcept {
+    if (!pending.empty() && !emitPending()) {
+        drop();
+    }
+}
+
+// What was gathered goes first, so that the line says where the output stopped.
 void ScriptOutput::drop() noexcept {
+    if (!pending.empty()) {
+        emitPending();
+    }
     if (state == State::open && droppedLineFits) {
-        put(std::string_view(dropped).substr(atLineStart ? 1 : 0));
+        emit(std::string_view(dropped).substr(atLineStart ? 1 : 0), Pieces::whole);
     }
     if (state == State::open) {
         state = State::full;
     }
+}
+
+// A socket's buffer counts a share of overhead for each write, so a write for each short text
+// (a print writes each value, the tabs and the line end apart) lets a socket whose reader lags
+// (standard output handed to a logging service) hold about a thousand bytes; gathered into
+// pieces, it holds as much as a pipe. A pipe or a terminal gathers short writes itself.
+bool ScriptOutput::put(std::string_view text) noexcept {
+    if (way == Way::unchosen) {
+        choose();
+    }
+    if (way != Way::socket) {
+        return emit(text);
+    }
+    if (pending.size() + text.size() > pending.capacity() && !emitPending()) {
+        return false;
+    }
+    if (text.size() >= pending.capacity()) {
+        return emit(text);
+    }
+    pending.append(text);
+    return true;
+}
+
+// What a descriptor did not take is dropped with the rest.
+bool ScriptOutput::emitPending() noexcept {
+    const bool all = emit(pending);
+    pending.clear();
+    return all;
 }
 
 // A descriptor that takes nothing (a closed pipe, a full disk) takes nothing more of this
@@ -111,12 +153,17 @@ void ScriptOutput::drop() noexcept {
 // than PIPE_BUF, which a pipe takes whole or not at all, and end at a character, so a pipe that
 // fills never holds a character cut in two. (A terminal or a socket that fills can take part of
 // a piece, which may end inside a character.)
-bool ScriptOutput::put(std::string_view text) noexcept {
+bool ScriptOutput::emit(std::string_view text, Pieces pieces) noexcept {
+    if (state == State::failed) {
+        return false;
+    }
     if (way == Way::unchosen) {
         choose();
     }
+    // A pipe without room for a whole piece may still have room at the end of its last page.
+    constexpr std::size_t smallestPiece = 64;
+    std::size_t size = pieceEnd(text, std::min<std::size_t>(text.size(), PIPE_BUF));
     while (!text.empty() && state != State::failed) {
-        const std::size_t size = pieceEnd(text, std::min<std::size_t>(text.size(), PIPE_BUF));
         const ssize_t count = writeOnce(text.data(), size);
         if (count > 0) {
             const auto taken = static_cast<std::size_t>(count);
@@ -126,8 +173,12 @@ bool ScriptOutput::put(std::string_view text) noexcept {
             if (taken < size) {
                 return false;
             }
+            size = pieceEnd(text, std::min<std::size_t>(text.size(), PIPE_BUF));
         } else if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            return false;
+            if (pieces == Pieces::whole || size <= smallestPiece) {
+                return false;
+            }
+            size = pieceEnd(text, size / 2);
         } else {
             state = State::failed;
         }

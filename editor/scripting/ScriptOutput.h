@@ -27,14 +27,19 @@ public:
     // A bound too small to hold the line that says the rest is dropped (and a line end before
     // it) lets nothing through.
     ScriptOutput(int descriptor, std::size_t bound);
+    // Flushes.
     ~ScriptOutput();
     ScriptOutput(const ScriptOutput&) = delete;
     ScriptOutput& operator=(const ScriptOutput&) = delete;
 
     // Writes what fits of `text` (not cut inside a UTF-8 sequence); once something did not
     // fit, in the bound or in what the descriptor takes now, this and everything after it is
-    // dropped.
+    // dropped. Writes to a socket are gathered into pieces of PIPE_BUF bytes, written as each
+    // fills, on flush() and when the output goes.
     void write(std::string_view text) noexcept;
+
+    // Writes what was gathered for a socket.
+    void flush() noexcept;
 
     // The bytes the descriptor took, the line saying the rest was dropped included.
     std::size_t bytesWritten() const { return written; }
@@ -47,9 +52,15 @@ private:
     // How this output writes to its descriptor without waiting; chosen at the first write.
     enum class Way { unchosen, direct, ownDescription, socket, polled };
 
+    // Gathers `text` or writes it; false when the descriptor did not take all it was given.
+    bool put(std::string_view text) noexcept;
+    bool emitPending() noexcept;
+    // Whether a text may be written in smaller pieces where a whole one does not fit now (not
+    // the line that says the rest is dropped).
+    enum class Pieces { divisible, whole };
     // Writes what the descriptor takes of `text` now; false when that is not all of it, and the
     // state is `failed` when the descriptor takes nothing more at all.
-    bool put(std::string_view text) noexcept;
+    bool emit(std::string_view text, Pieces pieces = Pieces::divisible) noexcept;
     // Drops the rest: the line that says so, after a line end when needed, where it fits.
     void drop() noexcept;
     void choose() noexcept;
@@ -68,6 +79,8 @@ private:
     std::size_t room;
     std::size_t written = 0;
     bool atLineStart = true;
+    // What was gathered for a socket and not yet written.
+    std::string pending;
     State state = State::open;
 };
 

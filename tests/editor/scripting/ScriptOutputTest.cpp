@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <stdlib.h>
 #include <termios.h>
 #include <unistd.h>
@@ -247,6 +248,34 @@ TEST(ScriptOutputTest, AnOutputThatCanNotTakeMoreNowDropsTheRestWithoutWaiting) 
         ::close(target.written);
         ::close(target.read);
     }
+}
+
+// The short writes of a print reach a socket whose reader has not read yet (standard output
+// handed to a logging service) whole, up to the bound, once the output goes: a socket's buffer
+// counts an overhead for each write, so a write each let it hold a few hundred bytes of them.
+TEST(ScriptOutputTest, ShortWritesReachASocketWhoseReaderLags) {
+    const std::size_t bound = ScriptOutput::defaultBound;
+    const std::string dropped = ScriptOutput::droppedLine(bound);
+    int ends[2] = {-1, -1};
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends), 0);
+    std::string printed;
+    {
+        ScriptOutput output(ends[0], bound);
+        for (int number = 1; number <= 10000; ++number) {
+            for (const std::string& text : {std::string("line"), std::string("\t"), std::to_string(number),
+                                            std::string("\n")}) {
+                output.write(text);
+                printed += text;
+            }
+        }
+    }
+    ::close(ends[0]);
+    std::string kept = printed.substr(0, bound - dropped.size() - 1);
+    const std::string expected = kept + (kept.back() == '\n' ? "" : "\n") + dropped;
+    const std::string taken = readWhatIsThere(ends[1]);
+    ::close(ends[1]);
+    EXPECT_EQ(taken.size(), expected.size());
+    EXPECT_TRUE(taken == expected) << "not the bounded output";
 }
 
 }
