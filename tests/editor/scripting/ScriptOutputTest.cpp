@@ -182,8 +182,9 @@ TEST(ScriptOutputTest, AnOutputThatCanNotTakeMoreNowDropsTheRestWithoutWaiting) 
         // Whether the target takes some of the output, a whole number of characters.
         bool takesSome;
     };
-    // A blocking pipe filled up to the last page; `room` bytes of it read back.
-    const auto pipeWithRoom = [](std::size_t room) {
+    // A blocking pipe filled up to the last page; `room` bytes of it read back, then `tail`
+    // bytes written again, which start a page of their own.
+    const auto pipeWithRoom = [](std::size_t room, std::size_t tail = 0) {
         int ends[2] = {-1, -1};
         EXPECT_EQ(::pipe2(ends, O_CLOEXEC), 0);
         ::fcntl(ends[1], F_SETFL, O_NONBLOCK);
@@ -198,11 +199,16 @@ TEST(ScriptOutputTest, AnOutputThatCanNotTakeMoreNowDropsTheRestWithoutWaiting) 
             taken += static_cast<std::size_t>(std::max<ssize_t>(::read(ends[0], buffer, sizeof(buffer)), 1));
         }
         target.before -= room;
+        const std::string tailBytes(tail, 'f');
+        EXPECT_EQ(::write(ends[1], tailBytes.data(), tailBytes.size()), static_cast<ssize_t>(tail));
+        target.before += tail;
         return target;
     };
     const std::vector<Row> rows = {
         {"a full pipe nobody reads", [&] { return pipeWithRoom(0); }, false},
         {"a pipe with room for a page", [&] { return pipeWithRoom(4096); }, true},
+        // Every page in use, the last with room for part of a piece.
+        {"a pipe with room at the end of its last page", [&] { return pipeWithRoom(4096, 100); }, true},
         {"a terminal paused with Ctrl+S",
          [] {
              Target target;
