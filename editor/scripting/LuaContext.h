@@ -19,7 +19,7 @@ namespace lumeditor::scripting {
 // library (without dofile, loadfile and load), coroutine, math, string, table and utf8 are
 // opened, text chunks only; the interpreter's memory is bounded by its allocator, a run of Lua
 // code stops soon after its time limit, and what print writes to standard output is bounded
-// over the life of the context (ScriptOutput). Work that no hook sees (a loop in a library
+// over the life of the context and never waited on (ScriptOutput). Work that no hook sees (a loop in a library
 // function, the pattern matcher's backtracking, a finalizer) is not bounded here: the editor
 // runs scripts in a process of their own, which it ends when it passes the limit.
 class LuaContext {

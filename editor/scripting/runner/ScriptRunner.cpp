@@ -2,7 +2,7 @@
 // own that the editor ends when it passes its time. The request comes on standard input, a
 // socket, and the reply goes back on it; see editor/scripting/ScriptMessages.h. Standard output
 // and error stay the editor's: what a script prints goes to the editor's standard output, held
-// to a bound for the run (ScriptOutput).
+// to a bound for the run and never waited on (ScriptOutput).
 
 #include <sys/prctl.h>
 #include <sys/resource.h>

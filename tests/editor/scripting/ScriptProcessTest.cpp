@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -7,11 +9,14 @@
 #include <thread>
 #include <vector>
 
+#include "editor/codeeditor/Utf8.h"
+#include "editor/scripting/ScriptOutput.h"
 #include "editor/scripting/ScriptProcess.h"
 #include "editor/util/Constants.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/ProcessRunner.h"
 #include "tests/support/ScratchFolder.h"
+#include "tests/support/StandardOutput.h"
 
 namespace lumeditor::scripting {
 namespace {
@@ -83,6 +88,82 @@ TEST(ScriptProcessTest, OtherProgramsDoNotInheritTheChannel) {
     const emberlume::test::ProcessResult listing = emberlume::test::runProcess({"ls", "-l", "/proc/self/fd"});
     ASSERT_EQ(listing.exitCode, 0) << listing.output;
     EXPECT_EQ(listing.output.find("socket:"), std::string::npos) << listing.output;
+}
+
+// The editor's standard output may be open and not read: the editor piped into a pager that
+// waits, or a terminal paused with Ctrl+S. A usual pipe of 64 KiB then fills within two Applies
+// that print up to their bound, and the runner's write waited on it until the time limit failed
+// the Apply, blaming the script. The runner never waits on its output: every Apply applies, the
+// pipe keeps what it took (the first Apply's output whole, then what still fitted, never a
+// character cut in two) and what did not fit is dropped.
+TEST(ScriptProcessTest, AScriptThatPrintsAppliesWhileNobodyReadsStandardOutput) {
+    const std::string line = "h\xC3\xA9llo w\xC3\xB6rld";
+    const std::string script = "if t == 0 then\n  for i = 1, 100000 do print('" + line + "', i) end\nend\nreturn t";
+    const std::size_t bound = ScriptOutput::defaultBound;
+    std::string printed;
+    for (int number = 1; printed.size() < 2 * bound; ++number) {
+        printed += line + "\t" + std::to_string(number) + "\n";
+    }
+    const std::string dropped = ScriptOutput::droppedLine(bound);
+    // The first Apply's output: what fits beside the dropped line, not cut inside a character.
+    std::size_t cut = bound - dropped.size() - 1;
+    while ((static_cast<unsigned char>(printed[cut]) & 0xC0) == 0x80) {
+        --cut;
+    }
+    const std::string first = printed.substr(0, cut) + (printed[cut - 1] == '\n' ? "" : "\n") + dropped;
+
+    ScriptRequest request;
+    request.componentCount = 1;
+    for (int index = 0; index < 20; ++index) {
+        request.positions.push_back(index / 20.0);
+    }
+    request.script = script;
+
+    int ends[2];
+    ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);
+    ASSERT_EQ(::fcntl(ends[1], F_SETPIPE_SZ, 65536), 65536);
+    std::vector<ScriptReply> replies;
+    std::vector<bool> ended;
+    {
+        // Nothing may be printed meanwhile: a failed expectation would wait on the full pipe.
+        emberlume::test::StandardOutputRedirect redirect(ends[1]);
+        for (int apply = 0; apply < 3; ++apply) {
+            ScriptProcess process(builtRunner(), request);
+            ended.push_back(pollUntilEnded(process).ended);
+            replies.push_back(ended.back() ? process.reply() : ScriptReply::failure("did not end"));
+        }
+    }
+    ::close(ends[1]);
+    for (std::size_t apply = 0; apply < replies.size(); ++apply) {
+        SCOPED_TRACE("Apply " + std::to_string(apply + 1));
+        EXPECT_TRUE(ended[apply]);
+        EXPECT_FALSE(replies[apply].failed) << replies[apply].error;
+        EXPECT_EQ(replies[apply].values, request.positions);
+    }
+
+    // Every runner has ended, so the pipe ends after what it holds.
+    std::string held;
+    char buffer[65536];
+    ssize_t count = 0;
+    while ((count = ::read(ends[0], buffer, sizeof(buffer))) > 0) {
+        held.append(buffer, static_cast<std::size_t>(count));
+    }
+    ::close(ends[0]);
+    EXPECT_LE(held.size(), std::size_t{65536});
+    ASSERT_GE(held.size(), first.size());
+    EXPECT_EQ(held.compare(0, first.size(), first), 0) << "not the first Apply's output";
+    // Then the second Apply's output up to where the pipe was full, and nothing of the third,
+    // whose first text is no shorter than what the second could not write.
+    std::string rest = held.substr(first.size());
+    EXPECT_FALSE(rest.empty()) << "a pipe with room took nothing";
+    if (rest.size() >= dropped.size() && rest.compare(rest.size() - dropped.size(), dropped.size(), dropped) == 0) {
+        rest.resize(rest.size() - dropped.size());
+        if (!rest.empty() && rest.back() == '\n' && printed[rest.size() - 1] != '\n') {
+            rest.pop_back();
+        }
+    }
+    EXPECT_EQ(printed.compare(0, rest.size(), rest), 0) << "not what the script printed";
+    EXPECT_TRUE(codeeditor::utf8::sanitize(rest) == rest) << "a character cut in two";
 }
 
 // Whatever a runner does, the editor never waits on it: a runner that never answers, answers
