@@ -7,7 +7,9 @@
 #include <cstring>
 #include <limits>
 #include <numbers>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include <imgui_internal.h>
 #include <imgui_stdlib.h>
@@ -21,55 +23,137 @@ namespace {
 
 constexpr float pi = std::numbers::pi_v<float>;
 
-// The number being typed into a drag field, kept here until the edit ends: 1.86 applies every
+// The numbers being typed into drag fields, each held until its edit ends: 1.86 applies every
 // keystroke, so "1e999" typed key by key would pass through 1, 1e9 and 1e99 before it turns
-// infinite. One field is typed into at a time.
-struct TypedNumber {
+// infinite. A number belongs to its field's id and to the owner shown when the edit began.
+// An edit ends in the field's own call (Enter, Escape, a click that the text field sees) or
+// before it (Tab hands the keyboard to the next field, a widget drawn earlier takes a click):
+// either way the field's next call applies the number, in the frame of the end or the next
+// one. A number whose field was not drawn in that time has lost its field and is dropped.
+struct HeldNumber {
     ImGuiID id = 0;
+    std::uint64_t owner = 0;
     double value = 0.0;
     // The field's value when typing began: an edit that ends on it changed nothing.
     double start = 0.0;
+    // The last frame in which the field was drawn with its edit open.
+    int frame = 0;
 };
 
-TypedNumber& typedNumber() {
-    static TypedNumber typed;
-    return typed;
+struct ContextNumbers {
+    ImGuiContext* context = nullptr;
+    std::vector<HeldNumber> numbers;
+};
+
+std::vector<ContextNumbers>& heldNumbersOfContexts() {
+    static std::vector<ContextNumbers> contexts;
+    return contexts;
+}
+
+std::uint64_t& currentOwner() {
+    static std::uint64_t owner = 0;
+    return owner;
+}
+
+std::vector<std::uint64_t>& ownerStack() {
+    static std::vector<std::uint64_t> owners;
+    return owners;
+}
+
+// The current context's held numbers, without those whose field went undrawn.
+std::vector<HeldNumber>& heldNumbers() {
+    ImGuiContext* context = GetCurrentContext();
+    std::vector<ContextNumbers>& contexts = heldNumbersOfContexts();
+    auto found = std::find_if(contexts.begin(), contexts.end(),
+                              [context](const ContextNumbers& entry) { return entry.context == context; });
+    if (found == contexts.end()) {
+        // Forgotten with the context, so that a later context at the same address starts empty.
+        ImGuiContextHook hook;
+        hook.Type = ImGuiContextHookType_Shutdown;
+        hook.Callback = [](ImGuiContext* ending, ImGuiContextHook*) {
+            std::erase_if(heldNumbersOfContexts(), [ending](const ContextNumbers& entry) { return entry.context == ending; });
+        };
+        AddContextHook(context, &hook);
+        contexts.push_back(ContextNumbers{context, {}});
+        found = contexts.end() - 1;
+    }
+    const int frame = context->FrameCount;
+    std::erase_if(found->numbers, [frame](const HeldNumber& held) { return held.frame < frame - 1; });
+    return found->numbers;
+}
+
+bool escapePressed() { return IsKeyPressed(GetKeyIndex(ImGuiKey_Escape), false); }
+
+// Takes a typed number into the value: only a finite one that differs from the value the edit
+// began on, clamped when the field asks for it.
+bool takeNumber(double& value, double typed, double start, double minimum, double maximum, ImGuiSliderFlags flags) {
+    if (!std::isfinite(typed) || typed == start) {
+        return false;
+    }
+    if ((flags & ImGuiSliderFlags_AlwaysClamp) != 0 && minimum < maximum) {
+        typed = std::clamp(typed, minimum, maximum);
+    }
+    if (typed == value) {
+        return false;
+    }
+    value = typed;
+    return true;
 }
 
 // A drag on a double that refuses what 1.86 lets through: typed text that parses as NaN or
 // infinity ("nan", "inf", "1e999"). The value stays and no change is reported. Dragging
-// changes the value at once; typed text only when the edit ends (Enter, or focus leaving), and
-// then only to a finite number. Typed values are clamped here rather than by ImGui, which
-// clamps infinity to a bound before it can be seen.
+// changes the value at once; typed text when the edit ends in any way but Escape, and then
+// only to a finite number. Typed values are clamped here rather than by ImGui, which clamps
+// infinity to a bound before it can be seen.
 bool finiteDrag(const char* label, double& value, double speed, double minimum, double maximum, const char* format,
                 ImGuiSliderFlags flags) {
-    TypedNumber& typed = typedNumber();
     const ImGuiID id = GetID(label);
-    const bool wasTyping = TempInputIsActive(id) && typed.id == id;
-    double edited = wasTyping ? typed.value : value;
-    bool changed = DragScalar(label, ImGuiDataType_Double, &edited, static_cast<float>(speed), &minimum, &maximum,
-                              format, flags & ~ImGuiSliderFlags_AlwaysClamp);
-    if (TempInputIsActive(id)) {
-        typed = TypedNumber{id, edited, wasTyping ? typed.start : value};
-        return false;
-    }
-    if (wasTyping) {
-        const double start = typed.start;
-        typed = TypedNumber{};
-        // Escape puts the text back as it was shown, which may be rounded: the value stays.
-        if (IsKeyPressed(GetKeyIndex(ImGuiKey_Escape), false)) {
-            return false;
+    const std::uint64_t owner = currentOwner();
+    const int frame = GImGui->FrameCount;
+    std::vector<HeldNumber>& held = heldNumbers();
+    bool changed = false;
+    std::optional<HeldNumber> typing;
+    if (auto found = std::find_if(held.begin(), held.end(), [id](const HeldNumber& number) { return number.id == id; });
+        found != held.end()) {
+        const HeldNumber number = *found;
+        held.erase(found);
+        if (number.owner != owner) {
+            // The field shows another object than the one the number was typed for: the
+            // number is never applied to it, and an edit still open there ends unapplied.
+            if (TempInputIsActive(id)) {
+                ClearActiveID();
+            }
+        } else if (TempInputIsActive(id)) {
+            typing = number;
+        } else if (!escapePressed()) {
+            // The edit ended before this call: Tab, Shift+Tab, or a click that a widget drawn
+            // earlier took.
+            changed = takeNumber(value, number.value, number.start, minimum, maximum, flags);
         }
-        changed = !(edited == start);
     }
-    if (!changed || !std::isfinite(edited)) {
-        return false;
+    double edited = typing ? typing->value : value;
+    const bool dragged = DragScalar(label, ImGuiDataType_Double, &edited, static_cast<float>(speed), &minimum,
+                                    &maximum, format, flags & ~ImGuiSliderFlags_AlwaysClamp);
+    if (TempInputIsActive(id)) {
+        held.push_back(HeldNumber{id, owner, edited, typing ? typing->start : value, frame});
+        return changed;
+    }
+    if (typing) {
+        // The edit ended in this call: Enter, or a click the text field saw. Escape puts the
+        // text back as it was shown, which may be rounded: the value stays.
+        if (escapePressed()) {
+            return changed;
+        }
+        return takeNumber(value, edited, typing->start, minimum, maximum, flags) || changed;
+    }
+    if (!dragged || !std::isfinite(edited)) {
+        return changed;
     }
     if ((flags & ImGuiSliderFlags_AlwaysClamp) != 0 && minimum < maximum) {
         edited = std::clamp(edited, minimum, maximum);
     }
     if (edited == value) {
-        return false;
+        return changed;
     }
     value = edited;
     return true;
@@ -481,6 +565,24 @@ bool TabButton(const char* label, bool selected, bool enabled) {
         y -= glyph->AdvanceX * scale;
     }
     return pressed && enabled;
+}
+
+void PushTypedNumberOwner(std::uint64_t owner) {
+    ownerStack().push_back(currentOwner());
+    currentOwner() = owner;
+}
+
+void PopTypedNumberOwner() {
+    IM_ASSERT(!ownerStack().empty());
+    if (!ownerStack().empty()) {
+        currentOwner() = ownerStack().back();
+        ownerStack().pop_back();
+    }
+}
+
+bool IsTypedNumberHeld(std::uint64_t owner) {
+    const std::vector<HeldNumber>& held = heldNumbers();
+    return std::any_of(held.begin(), held.end(), [owner](const HeldNumber& number) { return number.owner == owner; });
 }
 
 bool DragDouble(const char* label, double& value, double speed, double minimum, double maximum, const char* format,

@@ -14,8 +14,10 @@
 //
 // Every numeric widget refuses a typed value that is not finite ("nan", "inf", "1e999"): the
 // value stays and no change is reported. Dragging changes a value at once; typed text reaches it
-// when the edit ends (Enter or leaving the field; Escape keeps the value). Rows built from names (combo items, presets) push
-// their index before the name, so repeated names and names holding "##" stay apart.
+// when the edit ends, however it ends (Enter, Tab, Shift+Tab, a click anywhere) but Escape, which
+// keeps the value: the field's next call reports it. Rows built from names (combo items,
+// presets) push their index before the name, so repeated names and names holding "##" stay
+// apart.
 namespace ImGui {
 
 // Picks among the items; true when an item other than the current one was picked, which then
@@ -67,6 +69,16 @@ bool ToggleButton(const char* label, bool toggled, bool enabled = true, ImVec2 s
 bool DragButton(const char* label, bool* dragging, bool enabled = true, ImVec2 size = ImVec2(0.0f, 0.0f));
 // A vertical tab whose label reads upwards.
 bool TabButton(const char* label, bool selected, bool enabled = true);
+
+// A number typed into a field belongs to the field's id and to the owner current when the edit
+// began (0 outside any). A window that shows the fields of one object at a time under the same
+// ids names that object as the owner around them, and a number typed for one object is then never
+// applied to another drawn there later.
+void PushTypedNumberOwner(std::uint64_t owner);
+void PopTypedNumberOwner();
+// Whether a field of that owner holds a typed number: its edit is open, or it ended and the
+// field has not been drawn since to apply it.
+bool IsTypedNumberHeld(std::uint64_t owner);
 
 // A drag field on a double; with AlwaysClamp typed values are clamped too.
 bool DragDouble(const char* label, double& value, double speed, double minimum, double maximum,

@@ -1,5 +1,6 @@
 #include "editor/ui/property/PropertyWindow.h"
 
+#include <cstdint>
 #include <variant>
 
 #include <imgui.h>
@@ -48,6 +49,16 @@ void forEachPage(const std::array<std::array<std::unique_ptr<PropertyPage>, Prop
         }
     }
 }
+
+// Names the object whose page is drawn as the owner of the numbers typed into its fields, also
+// when the page ends by an exception.
+class TypedNumberOwnerScope {
+public:
+    explicit TypedNumberOwnerScope(std::uint64_t owner) { ImGui::PushTypedNumberOwner(owner); }
+    ~TypedNumberOwnerScope() { ImGui::PopTypedNumberOwner(); }
+    TypedNumberOwnerScope(const TypedNumberOwnerScope&) = delete;
+    TypedNumberOwnerScope& operator=(const TypedNumberOwnerScope&) = delete;
+};
 
 }
 
@@ -109,6 +120,9 @@ PropertyPage* PropertyWindow::pageAt(ObjectKind kind, Tab tab) const {
 
 void PropertyWindow::effectAsset(const emberlume::EffectAsset* effectAsset) {
     asset = effectAsset;
+    // Numbers typed into the fields of the previous asset's objects are never applied to this one.
+    ++assetGeneration;
+    shownObject = property::EffectObjectId();
     forEachPage(pages, [&](PropertyPage& page) { page.effectAsset(effectAsset); });
 }
 
@@ -216,6 +230,34 @@ void PropertyWindow::drawTabButtons() {
     ImGui::PopStyleVar();
 }
 
+std::uint64_t PropertyWindow::typedNumberOwner(const property::EffectObjectId& object) const {
+    // Distinct for every object of every asset handed over: generation, kind, id.
+    const auto type = static_cast<std::uint64_t>(object.type.value_or(property::EffectObjectType::node));
+    return (assetGeneration << 33) | (type << 32) | static_cast<std::uint64_t>(object.id.value());
+}
+
+property::EffectObjectId PropertyWindow::objectToShow() const {
+    const property::EffectObjectId& selected = selection.selectedObject();
+    // A number typed for the object shown last belongs to it: while a field of it holds one (its
+    // edit still open, or ended by the very click that changed the selection), that object
+    // stays, so the field applies the number to it when the edit ends, never to another.
+    if (shownObject && shownObject != selected && holds(shownObject) &&
+        ImGui::IsTypedNumberHeld(typedNumberOwner(shownObject))) {
+        return shownObject;
+    }
+    return selected;
+}
+
+bool PropertyWindow::holds(const property::EffectObjectId& object) const {
+    if (asset == nullptr || !object) {
+        return false;
+    }
+    if (*object.type == property::EffectObjectType::node) {
+        return asset->effect().sceneGraph().contains(object.id);
+    }
+    return asset->effect().particleTypes().contains(object.id);
+}
+
 void PropertyWindow::drawPage() {
     if (tab < 0) {
         if (!selection.selectedObject()) {
@@ -225,9 +267,10 @@ void PropertyWindow::drawPage() {
     }
     const float fontSize = ImGui::GetFontSize();
     const Tab shownTab = static_cast<Tab>(tab);
-    if (std::optional<ObjectKind> kind = selectedNodeKind()) {
-        const emberlume::Node& node = asset->effect().sceneGraph().at(selection.selectedNode());
-        PropertyPage* shown = pageAt(*kind, shownTab);
+    const property::EffectObjectId object = objectToShow();
+    if (holds(object) && *object.type == property::EffectObjectType::node) {
+        const emberlume::Node& node = asset->effect().sceneGraph().at(object.id);
+        PropertyPage* shown = pageAt(propertyPageKind(node), shownTab);
         if (shown == nullptr) {
             shown = pageAt(ObjectKind::groupNode, shownTab);
         }
@@ -235,19 +278,24 @@ void PropertyWindow::drawPage() {
             tab = 0;
             return;
         }
+        shownObject = object;
+        TypedNumberOwnerScope owner(typedNumberOwner(object));
         shown->showObject(node, 0.5f * fontSize, 0.25f * fontSize, 10.0f * fontSize, 3.0f * fontSize);
         return;
     }
-    if (asset->effect().particleTypes().contains(selection.selectedParticleType())) {
-        const emberlume::ParticleType& particleType = asset->effect().particleTypes().at(selection.selectedParticleType());
+    if (holds(object)) {
+        const emberlume::ParticleType& particleType = asset->effect().particleTypes().at(object.id);
         PropertyPage* shown = pageAt(ObjectKind::particleType, shownTab);
         if (shown == nullptr) {
             tab = 0;
             return;
         }
+        shownObject = object;
+        TypedNumberOwnerScope owner(typedNumberOwner(object));
         shown->showObject(particleType, 0.5f * fontSize, 0.25f * fontSize, 10.0f * fontSize, 3.0f * fontSize);
         return;
     }
+    shownObject = property::EffectObjectId();
     // A selection that the effect no longer holds draws nothing until the root drops it.
     if (!selection.selectedObject()) {
         tab = -1;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <optional>
 
@@ -8,6 +9,7 @@
 #include "editor/assets/Palette.h"
 #include "editor/events/ApplicationEvents.h"
 #include "editor/events/PropertyNotificationEvents.h"
+#include "editor/property/EffectObjectId.h"
 #include "editor/ui/Window.h"
 #include "editor/ui/property/PropertyPage.h"
 
@@ -88,12 +90,20 @@ private:
     std::optional<ObjectKind> selectedObjectKind() const;
     void drawTabButtons();
     void drawPage();
+    // The selected object, or the one shown last while a field of it holds a typed number.
+    property::EffectObjectId objectToShow() const;
+    bool holds(const property::EffectObjectId& object) const;
+    std::uint64_t typedNumberOwner(const property::EffectObjectId& object) const;
 
     SelectionState& selection;
     const emberlume::EffectAsset* asset = nullptr;
     int tab = 0;
     std::array<std::array<std::unique_ptr<PropertyPage>, tabCount>, objectKindCount> pages;
     bool refreshPending = false;
+    // The object whose page was drawn last, and the count of assets handed over: together they
+    // name the owner of the numbers typed into the page's fields.
+    property::EffectObjectId shownObject;
+    std::uint64_t assetGeneration = 1;
 };
 
 // The row of the page table for a node of that class.

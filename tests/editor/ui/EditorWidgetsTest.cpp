@@ -287,6 +287,181 @@ TEST_F(EditorWidgetsTest, ResolutionFieldsAndPresetsStayWithinTheBounds) {
     }
 }
 
+// Two fields one above the other (X, Y) between two buttons, a window drawn before them and one
+// after, and a button drawn before them that closes them. A number typed into a field is
+// applied however its edit ends but Escape: Tab and Shift+Tab hand the keyboard to the other
+// field within a frame, and a click on a widget drawn before the field reaches that widget
+// before the field is drawn again.
+class TypedEditEnds {
+public:
+    explicit TypedEditEnds(test::WidgetHarness& ui) : ui(ui) { ui.frames(30, body()); }
+
+    test::WidgetHarness::Body body() {
+        return [this] {
+            ImGui::SetNextWindowPos(ImVec2(800.0f, 20.0f));
+            ImGui::SetNextWindowSize(ImVec2(200.0f, 100.0f));
+            ImGui::Begin("earlier", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove);
+            ImGui::Button("earlier button", ImVec2(150.0f, 0.0f));
+            earlierButton = test::WidgetHarness::itemCentre();
+            ImGui::End();
+            if (ImGui::Button("close", ImVec2(150.0f, 0.0f))) {
+                shown = false;
+            }
+            closeButton = test::WidgetHarness::itemCentre();
+            ImGui::Button("above", ImVec2(150.0f, 0.0f));
+            aboveButton = test::WidgetHarness::itemCentre();
+            if (shown) {
+                ImGui::SetNextItemWidth(200.0f);
+                xChanges += ImGui::DragDouble("##x", x, 0.1, -1000.0, 1000.0) ? 1 : 0;
+                xField = test::WidgetHarness::itemCentre();
+                ImGui::SetNextItemWidth(200.0f);
+                yChanges += ImGui::DragDouble("##y", y, 0.1, -1000.0, 1000.0) ? 1 : 0;
+                yField = test::WidgetHarness::itemCentre();
+            }
+            ImGui::Button("below", ImVec2(150.0f, 0.0f));
+            belowButton = test::WidgetHarness::itemCentre();
+            ImGui::SetNextWindowPos(ImVec2(800.0f, 200.0f));
+            ImGui::SetNextWindowSize(ImVec2(200.0f, 100.0f));
+            ImGui::Begin("later", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove);
+            ImGui::Button("later button", ImVec2(150.0f, 0.0f));
+            laterButton = test::WidgetHarness::itemCentre();
+            ImGui::End();
+        };
+    }
+
+    // A double click turns the field into a text field with its text selected.
+    void edit(ImVec2 field) {
+        ui.frames(30, body());
+        ui.doubleClick(field, body());
+    }
+    void type(const std::string& text, bool keyByKey = false) {
+        if (!keyByKey) {
+            ui.type(text, body());
+            return;
+        }
+        for (char character : text) {
+            ui.type(std::string(1, character), body());
+        }
+    }
+    void key(int glfwKey, bool shift = false) {
+        ImGui::GetIO().KeyShift = shift;
+        ui.key(glfwKey, body());
+        ImGui::GetIO().KeyShift = false;
+        ui.frames(2, body());
+    }
+    void click(ImVec2 at) {
+        ui.click(at, body());
+        ui.frames(2, body());
+    }
+
+    test::WidgetHarness& ui;
+    double x = 0.0;
+    double y = -0.5;
+    int xChanges = 0;
+    int yChanges = 0;
+    bool shown = true;
+    ImVec2 xField;
+    ImVec2 yField;
+    ImVec2 closeButton;
+    ImVec2 aboveButton;
+    ImVec2 belowButton;
+    ImVec2 earlierButton;
+    ImVec2 laterButton;
+};
+
+TEST_F(EditorWidgetsTest, TypedNumbersAreAppliedHoweverTheEditEndsButEscape) {
+    struct Row {
+        const char* name;
+        std::function<void(TypedEditEnds&)> gesture;
+        double x;
+        double y;
+    };
+    const std::vector<Row> rows{
+        {"X, Enter", [](TypedEditEnds& t) { t.edit(t.xField); t.type("12.5"); t.key(GLFW_KEY_ENTER); }, 12.5, -0.5},
+        {"X, Tab, Y, Tab",
+         [](TypedEditEnds& t) {
+             t.edit(t.xField);
+             t.type("12.5");
+             t.key(GLFW_KEY_TAB);
+             t.type("-3.25");
+             t.key(GLFW_KEY_TAB);
+         },
+         12.5, -3.25},
+        {"X, Tab, Y, Enter",
+         [](TypedEditEnds& t) {
+             t.edit(t.xField);
+             t.type("12.5");
+             t.key(GLFW_KEY_TAB);
+             t.type("-3.25");
+             t.key(GLFW_KEY_ENTER);
+         },
+         12.5, -3.25},
+        {"key by key: X, Tab, Y, Enter",
+         [](TypedEditEnds& t) {
+             t.edit(t.xField);
+             t.type("5.5", true);
+             t.key(GLFW_KEY_TAB);
+             t.type("6.5", true);
+             t.key(GLFW_KEY_ENTER);
+         },
+         5.5, 6.5},
+        {"Y, Shift+Tab", [](TypedEditEnds& t) { t.edit(t.yField); t.type("2.5"); t.key(GLFW_KEY_TAB, true); }, 0.0, 2.5},
+        {"Y, Shift+Tab, X, Enter",
+         [](TypedEditEnds& t) {
+             t.edit(t.yField);
+             t.type("2.5");
+             t.key(GLFW_KEY_TAB, true);
+             t.type("7");
+             t.key(GLFW_KEY_ENTER);
+         },
+         7.0, 2.5},
+        {"Y, a click on the field above it", [](TypedEditEnds& t) { t.edit(t.yField); t.type("2.5"); t.click(t.xField); },
+         0.0, 2.5},
+        {"Y, a click on a button drawn before", [](TypedEditEnds& t) { t.edit(t.yField); t.type("2.5"); t.click(t.aboveButton); },
+         0.0, 2.5},
+        {"Y, a click on a button drawn after", [](TypedEditEnds& t) { t.edit(t.yField); t.type("2.5"); t.click(t.belowButton); },
+         0.0, 2.5},
+        {"Y, a click in a window drawn before",
+         [](TypedEditEnds& t) { t.edit(t.yField); t.type("2.5"); t.click(t.earlierButton); }, 0.0, 2.5},
+        {"Y, a click in a window drawn after",
+         [](TypedEditEnds& t) { t.edit(t.yField); t.type("2.5"); t.click(t.laterButton); }, 0.0, 2.5},
+        {"Y, a click on empty space", [](TypedEditEnds& t) { t.edit(t.yField); t.type("2.5"); t.click(ImVec2(600.0f, 400.0f)); },
+         0.0, 2.5},
+        {"X, the fields closed by a button drawn before them",
+         [](TypedEditEnds& t) { t.edit(t.xField); t.type("12.5"); t.click(t.closeButton); }, 12.5, -0.5},
+        {"X, Escape", [](TypedEditEnds& t) { t.edit(t.xField); t.type("12.5"); t.key(GLFW_KEY_ESCAPE); }, 0.0, -0.5},
+        {"X, Escape, then Tab", [](TypedEditEnds& t) {
+             t.edit(t.xField); t.type("12.5"); t.key(GLFW_KEY_ESCAPE); t.key(GLFW_KEY_TAB); }, 0.0, -0.5},
+        {"X 1e999 key by key, Tab", [](TypedEditEnds& t) { t.edit(t.xField); t.type("1e999", true); t.key(GLFW_KEY_TAB); },
+         0.0, -0.5},
+        {"X nan key by key, a click on a button drawn before",
+         [](TypedEditEnds& t) { t.edit(t.xField); t.type("nan", true); t.click(t.aboveButton); }, 0.0, -0.5},
+        {"Y inf, a click in a window drawn before",
+         [](TypedEditEnds& t) { t.edit(t.yField); t.type("inf"); t.click(t.earlierButton); }, 0.0, -0.5},
+        {"X 1e999, Tab, Y 4, Tab",
+         [](TypedEditEnds& t) {
+             t.edit(t.xField);
+             t.type("1e999", true);
+             t.key(GLFW_KEY_TAB);
+             t.type("4");
+             t.key(GLFW_KEY_TAB);
+         },
+         0.0, 4.0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TypedEditEnds fields(ui);
+        row.gesture(fields);
+        EXPECT_EQ(fields.x, row.x);
+        EXPECT_EQ(fields.y, row.y);
+        // Each field reports its edit once, when it ends, and nothing when it keeps its value.
+        EXPECT_EQ(fields.xChanges, row.x != 0.0 ? 1 : 0);
+        EXPECT_EQ(fields.yChanges, row.y != -0.5 ? 1 : 0);
+        // Tab leaves the next field open; the next row starts with none.
+        fields.key(GLFW_KEY_ESCAPE);
+    }
+}
+
 TEST_F(EditorWidgetsTest, AngleDialsShowDegreesWithANeedleThatWrapsAround) {
     // The needle is the last quad drawn; it runs from the dial's centre towards its tip.
     auto needleDirection = [&](double degrees) {

@@ -81,6 +81,25 @@ public:
                                               13.25f * ImGui::GetFontSize() + ImGui::GetStyle().ItemInnerSpacing.x);
     }
 
+    // The resolution row's width and height fields, side by side in front of the preset arrow.
+    ImVec2 resolutionField(bool height) const {
+        const float fontSize = ImGui::GetFontSize();
+        const float spacing = ImGui::GetStyle().ItemInnerSpacing.x;
+        const float field = 0.5f * (14.0f * fontSize - 1.5f * fontSize - spacing);
+        return test::WidgetHarness::tableCell(test::WidgetHarness::activeTable(popup()), 1, 1,
+                                              height ? field + spacing + 20.0f : 20.0f);
+    }
+    // A double click turns the field into a text field with its text selected; the text replaces it.
+    void typeInto(ImVec2 field, const std::string& text) {
+        scene.ui.frames(30, drawn());
+        scene.ui.doubleClick(field, drawn());
+        scene.ui.type(text, drawn());
+    }
+    void key(int glfwKey) {
+        scene.ui.key(glfwKey, drawn());
+        scene.ui.frames(2, drawn());
+    }
+
     void press(std::size_t button) {
         scene.ui.click(test::WidgetHarness::actionButton(popup(), {"label_create", "label_cancel"}, button), drawn());
         scene.ui.frame(drawn());
@@ -162,6 +181,29 @@ TEST_F(NewProjectDialogGlTest, CreateSendsTheFourChoices) {
              t.scene.ui.click(t.dimensionButton(true), t.drawn());
          },
          {{}, true, 1280, 720}},
+        // A typed size is kept however its edit ends but Escape.
+        {"width, Tab, height, Tab",
+         [](NewProjectDialogGlTest& t) {
+             t.typeInto(t.resolutionField(false), "640");
+             t.key(GLFW_KEY_TAB);
+             t.scene.ui.type("480", t.drawn());
+             t.key(GLFW_KEY_TAB);
+         },
+         {{}, false, 640, 480}},
+        {"height, Create", [](NewProjectDialogGlTest& t) { t.typeInto(t.resolutionField(true), "480"); },
+         {{}, false, 1024, 480}},
+        {"width, a click on the 2D button above",
+         [](NewProjectDialogGlTest& t) {
+             t.typeInto(t.resolutionField(false), "640");
+             t.scene.ui.click(t.dimensionButton(false), t.drawn());
+         },
+         {{}, false, 640, 1024}},
+        {"width, Escape",
+         [](NewProjectDialogGlTest& t) {
+             t.typeInto(t.resolutionField(false), "640");
+             t.key(GLFW_KEY_ESCAPE);
+         },
+         {{}, false, 1024, 1024}},
     };
     for (const auto& row : cases) {
         SCOPED_TRACE(row.name);

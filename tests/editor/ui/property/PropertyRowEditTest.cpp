@@ -268,5 +268,200 @@ TEST(PropertyRowEditTest, DragsMergeWithinTheMergeTimeOnly) {
     }
 }
 
+// The property window beside a stand-in for the object browser, drawn before or after it, whose
+// button selects the emitter on the press as the browser's rows do. A number typed into a field
+// of the group's page is applied to the group however the edit ends but Escape.
+class TypedEditEnds {
+public:
+    explicit TypedEditEnds(bool browserFirst) : fixture(test::propertyTestAsset(false)) {
+        fixture.driver.draw([this, browserFirst] {
+            if (browserFirst) {
+                browser();
+            }
+            ImGui::SetNextWindowPos(ImVec2(0.0f, 0.0f));
+            ImGui::SetNextWindowSize(ImVec2(PropertyWindowFixture::width, PropertyWindowFixture::height));
+            fixture.window.display();
+            if (!browserFirst) {
+                browser();
+            }
+        });
+        fixture.selectNode(test::groupId);
+        using F = PropertyWindowFixture;
+        for (int component = 0; component < 2; ++component) {
+            position[component] = fixture.find(F::valueInput("##general", "property_node_position", component)).value();
+            scale[component] = fixture.find(F::valueInput("##general", "property_node_scale", component)).value();
+        }
+        before = fixture.json();
+    }
+
+    void browser() {
+        ImGui::SetNextWindowPos(ImVec2(700.0f, 0.0f));
+        ImGui::SetNextWindowSize(ImVec2(200.0f, 200.0f));
+        ImGui::Begin("browser", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove);
+        ImGui::Button("Emitter");
+        emitterRow = ImVec2((ImGui::GetItemRectMin().x + ImGui::GetItemRectMax().x) * 0.5f,
+                            (ImGui::GetItemRectMin().y + ImGui::GetItemRectMax().y) * 0.5f);
+        if (ImGui::IsItemClicked(ImGuiMouseButton_Left)) {
+            fixture.driver.selection.selectNode(test::emitterId);
+        }
+        ImGui::End();
+    }
+
+    // A double click on the field, Ctrl+A and Backspace, then the text.
+    void edit(ImVec2 at, const std::string& text, bool keyByKey = false) {
+        fixture.pause();
+        fixture.driver.doubleClick(at);
+        key(GLFW_KEY_A, true);
+        key(GLFW_KEY_BACKSPACE);
+        type(text, keyByKey);
+    }
+    // Into the field that has the keyboard, its text selected as Tab leaves it.
+    void type(const std::string& text, bool keyByKey = false) {
+        if (!keyByKey) {
+            fixture.driver.type(text);
+            return;
+        }
+        for (char character : text) {
+            fixture.driver.type(std::string(1, character));
+        }
+    }
+    void key(int glfwKey, bool ctrl = false, bool shift = false) {
+        test::pressKey([this] { fixture.driver.frame(); }, glfwKey, ctrl, shift);
+    }
+    void click(ImVec2 at) {
+        fixture.driver.click(at);
+        fixture.driver.frame();
+        fixture.driver.frame();
+    }
+
+    PropertyWindowFixture fixture;
+    ImVec2 position[2];
+    ImVec2 scale[2];
+    ImVec2 emitterRow;
+    std::string before;
+};
+
+TEST(PropertyRowEditTest, TypedNumbersReachTheirObjectHoweverTheEditEndsButEscape) {
+    struct EndRow {
+        const char* name;
+        bool browserFirst;
+        std::function<void(TypedEditEnds&)> gesture;
+        // The group's first position keyframe (x, y) and its scale (x, y) afterwards.
+        glm::dvec2 position;
+        glm::dvec2 scale;
+        std::size_t undoEntries;
+    };
+    const glm::dvec2 position(0.5, -0.25);
+    const glm::dvec2 scale(1.0, 1.0);
+    const std::vector<EndRow> rows{
+        {"position X, Tab, Y, Tab", false,
+         [](TypedEditEnds& t) {
+             t.edit(t.position[0], "12.5");
+             t.key(GLFW_KEY_TAB);
+             t.type("-3.25");
+             t.key(GLFW_KEY_TAB);
+         },
+         {12.5, -3.25}, scale, 1},
+        {"position X, Tab, Y, Enter", false,
+         [](TypedEditEnds& t) {
+             t.edit(t.position[0], "12.5");
+             t.key(GLFW_KEY_TAB);
+             t.type("-3.25");
+             t.key(GLFW_KEY_ENTER);
+         },
+         {12.5, -3.25}, scale, 1},
+        {"key by key: position X, Tab, Y, Enter", false,
+         [](TypedEditEnds& t) {
+             t.edit(t.position[0], "5.5", true);
+             t.key(GLFW_KEY_TAB);
+             t.type("6.5", true);
+             t.key(GLFW_KEY_ENTER);
+         },
+         {5.5, 6.5}, scale, 1},
+        {"position Y, Shift+Tab", false,
+         [](TypedEditEnds& t) {
+             t.edit(t.position[1], "-3.25");
+             t.key(GLFW_KEY_TAB, false, true);
+             t.key(GLFW_KEY_ESCAPE);
+         },
+         {0.5, -3.25}, scale, 1},
+        {"scale Y, a click on the position row above", false,
+         [](TypedEditEnds& t) {
+             t.edit(t.scale[1], "1.5");
+             t.click(t.position[0]);
+         },
+         position, {1.0, 1.5}, 1},
+        {"scale Y, Enter", false,
+         [](TypedEditEnds& t) {
+             t.edit(t.scale[1], "1.5");
+             t.key(GLFW_KEY_ENTER);
+         },
+         position, {1.0, 1.5}, 1},
+        {"scale Y, Escape", false,
+         [](TypedEditEnds& t) {
+             t.edit(t.scale[1], "1.5");
+             t.key(GLFW_KEY_ESCAPE);
+         },
+         position, scale, 0},
+        {"scale Y 1e999 key by key, Tab", false,
+         [](TypedEditEnds& t) {
+             t.edit(t.scale[1], "1e999", true);
+             t.key(GLFW_KEY_TAB);
+             t.key(GLFW_KEY_ESCAPE);
+         },
+         position, scale, 0},
+        {"scale Y nan, a click on the position row above", false,
+         [](TypedEditEnds& t) {
+             t.edit(t.scale[1], "nan", true);
+             t.click(t.position[0]);
+         },
+         position, scale, 0},
+        // The selection changes on the press, before the property window is drawn again.
+        {"scale Y, the emitter selected in a window drawn before", true,
+         [](TypedEditEnds& t) {
+             t.edit(t.scale[1], "1.5");
+             t.click(t.emitterRow);
+         },
+         position, {1.0, 1.5}, 1},
+        {"scale Y, the emitter selected in a window drawn after", false,
+         [](TypedEditEnds& t) {
+             t.edit(t.scale[1], "1.5");
+             t.click(t.emitterRow);
+         },
+         position, {1.0, 1.5}, 1},
+        {"position X 1e999, the emitter selected in a window drawn before", true,
+         [](TypedEditEnds& t) {
+             t.edit(t.position[0], "1e999", true);
+             t.click(t.emitterRow);
+         },
+         position, scale, 0},
+    };
+    for (const EndRow& row : rows) {
+        SCOPED_TRACE(row.name);
+        TypedEditEnds t(row.browserFirst);
+        ASSERT_FALSE(emitter(t.fixture.driver.asset().effect()).scale().keyframes().points().empty());
+        const glm::dvec3 emitterScale = emitter(t.fixture.driver.asset().effect()).scale().keyframes().points()[0].value;
+        row.gesture(t);
+        t.fixture.pause();
+        ASSERT_TRUE(t.fixture.driver.errors.empty()) << t.fixture.driver.errors.front().message;
+        const Effect& effect = t.fixture.driver.asset().effect();
+        const glm::dvec3 groupPosition = node(effect, test::groupId).position().keyframes().points()[0].value;
+        const glm::dvec3 groupScale = node(effect, test::groupId).scale().keyframes().points()[0].value;
+        EXPECT_EQ(glm::dvec2(groupPosition), row.position);
+        EXPECT_EQ(groupPosition.z, 2.0);
+        EXPECT_EQ(glm::dvec2(groupScale), row.scale);
+        // Never applied to the object selected meanwhile.
+        EXPECT_EQ(emitter(effect).scale().keyframes().points()[0].value, emitterScale);
+        // One entry per edit (X and Y of one property within the merge time make one); undoing
+        // them puts the project back.
+        const std::size_t entries = t.fixture.driver.undoNames().size();
+        EXPECT_EQ(entries, row.undoEntries);
+        for (std::size_t entry = 0; entry < entries; ++entry) {
+            t.fixture.driver.project().undo();
+        }
+        EXPECT_EQ(t.fixture.json(), t.before);
+    }
+}
+
 }
 }

@@ -17,16 +17,19 @@ inline void mapEditingKeys() {
     io.KeyMap[ImGuiKey_Escape] = GLFW_KEY_ESCAPE;
     io.KeyMap[ImGuiKey_Backspace] = GLFW_KEY_BACKSPACE;
     io.KeyMap[ImGuiKey_A] = GLFW_KEY_A;
+    io.KeyMap[ImGuiKey_Tab] = GLFW_KEY_TAB;
 }
 
 // A key pressed in one frame and released in the next.
-inline void pressKey(const std::function<void()>& frame, int glfwKey, bool ctrl = false) {
+inline void pressKey(const std::function<void()>& frame, int glfwKey, bool ctrl = false, bool shift = false) {
     ImGuiIO& io = ImGui::GetIO();
     io.KeyCtrl = ctrl;
+    io.KeyShift = shift;
     io.KeysDown[glfwKey] = true;
     frame();
     io.KeysDown[glfwKey] = false;
     io.KeyCtrl = false;
+    io.KeyShift = false;
     frame();
 }
 
