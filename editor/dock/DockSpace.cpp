@@ -114,6 +114,13 @@ void DockSpace::display(DockNodeId root, const ImRect& area) {
         lastGeometry = {};
         return;
     }
+    // A pressed tab shows its window from the frame after the press on. In the frame of the
+    // press the window that was showing is still drawn, so a field of it whose edit the press
+    // ended (a number being typed) sees the end and keeps what was typed.
+    if (!pressedTab.empty()) {
+        dockTree.selectWindow(pressedTab);
+        pressedTab.clear();
+    }
     followFocusAndCollapse(root);
     displaySplitters(root, area);
     // The splitters may have moved a boundary: place everything where it is now.
@@ -226,7 +233,7 @@ void DockSpace::displayTabStrip(const DockLeafArea& leaf) {
         ImGui::InvisibleButton("##tab", tab.GetSize());
         bool hovered = ImGui::IsItemHovered();
         if (ImGui::IsItemActivated()) {
-            dockTree.selectWindow(window);
+            pressedTab = window;
         }
         if (ImGui::IsItemActive() && ImGui::IsMouseDragging(ImGuiMouseButton_Left)) {
             dragged = window;

@@ -102,6 +102,8 @@ private:
     bool reading = false;
 
     std::string dragged;
+    // The tab pressed in the last frame, selected at the start of the next.
+    std::string pressedTab;
     ImGuiWindow* lastFocused = nullptr;
     DockGeometry lastGeometry;
     std::map<DockNodeId, ImRect> tabStrips;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "editor/dock/DockSpace.h"
+#include "editor/ui/ImGuiWidgetUtil.h"
 #include "tests/support/HeadlessImGui.h"
 
 namespace lumeditor::dock {
@@ -27,6 +28,13 @@ public:
         bodyDrawn = beginDockedWindow(name.c_str(), placement);
         if (bodyDrawn) {
             ImGui::TextUnformatted(name.c_str());
+            if (number != nullptr) {
+                ImGui::SetNextItemWidth(200.0f);
+                ImGui::DragDouble("##number", *number, 0.1, -1000.0, 1000.0);
+                ImVec2 min = ImGui::GetItemRectMin();
+                ImVec2 max = ImGui::GetItemRectMax();
+                numberField = ImVec2((min.x + max.x) * 0.5f, (min.y + max.y) * 0.5f);
+            }
             ImVec2 position = ImGui::GetWindowPos();
             ImVec2 size = ImGui::GetWindowSize();
             area = ImRect(position, ImVec2(position.x + size.x, position.y + size.y));
@@ -38,6 +46,9 @@ public:
     std::string id;
     bool bodyDrawn = false;
     ImRect area;
+    // A number field drawn under the title when set.
+    double* number = nullptr;
+    ImVec2 numberField;
 };
 
 // The left leaf holds "a" and "b"; the right column is "c" above "d".
@@ -78,6 +89,8 @@ struct DockedProgram {
                      ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove |
                          ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoBringToFrontOnFocus);
         ImGui::PopStyleVar();
+        // Behind the docked windows, as the editor's main window is, so they take the pointer.
+        ImGui::BringWindowToDisplayBack(ImGui::GetCurrentWindow());
         space.display(rootId, ImRect(ImVec2(0.0f, 0.0f), display));
         ImGui::End();
     }
@@ -148,6 +161,34 @@ TEST(DockSpaceTest, OnlyTheSelectedTabOfEachLeafShowsItsBodyInsideTheLeaf) {
     // A click on the second tab shows it instead of the first.
     program.imgui.click(program.space.tabArea("###b").GetCenter(), [&] { program.draw(); });
     program.frame();
+    EXPECT_TRUE(program.panel("###b").bodyDrawn);
+    EXPECT_FALSE(program.panel("###a").bodyDrawn);
+}
+
+// A tab pressed while a number is being typed into a field of the window it hides: the field is
+// still drawn in the frame of the press, so it keeps the number, and the tab shows from the
+// next frame.
+TEST(DockSpaceTest, PressingAnotherTabKeepsANumberTypedIntoTheHiddenWindow) {
+    DockedProgram program;
+    buildThreeLeaves(program.space.tree());
+    double number = 1.0;
+    program.panel("###a").number = &number;
+    program.frame();
+    program.frame();
+    ImGuiIO& io = ImGui::GetIO();
+    io.KeyCtrl = true;
+    program.imgui.click(program.panel("###a").numberField, [&] { program.draw(); });
+    io.KeyCtrl = false;
+    program.frame();
+    ASSERT_NE(GImGui->ActiveId, 0u) << "a Ctrl+click opens the field for typing";
+    for (char character : std::string("12.5")) {
+        io.AddInputCharacter(static_cast<unsigned int>(character));
+    }
+    program.frame();
+    EXPECT_EQ(number, 1.0) << "a typed number waits for its edit to end";
+    program.imgui.click(program.space.tabArea("###b").GetCenter(), [&] { program.draw(); });
+    program.frame();
+    EXPECT_EQ(number, 12.5);
     EXPECT_TRUE(program.panel("###b").bodyDrawn);
     EXPECT_FALSE(program.panel("###a").bodyDrawn);
 }
