@@ -1,10 +1,11 @@
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 #include <cstddef>
 #include <functional>
 #include <stdexcept>
 #include <string>
+
+#include <nlohmann/json.hpp>
 
 #include "editor/assets/EffectAssetImport1p6.h"
 #include "editor/assets/EffectAssetImport1p7.h"

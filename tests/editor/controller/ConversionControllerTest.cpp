@@ -1,9 +1,10 @@
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 #include <fstream>
 #include <optional>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "editor/assets/EffectAssetImport.h"
 #include "editor/controller/ConversionController.h"

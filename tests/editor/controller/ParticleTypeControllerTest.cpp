@@ -1,8 +1,9 @@
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 #include <filesystem>
 #include <random>
+
+#include <nlohmann/json.hpp>
 
 #include "editor/controller/ParticleTypeController.h"
 #include "editor/assets/ImageImport.h"

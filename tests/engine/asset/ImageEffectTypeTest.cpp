@@ -1,8 +1,9 @@
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 #include <string>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "engine/asset/ImageEffectCollection.h"
 

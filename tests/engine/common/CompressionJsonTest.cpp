@@ -1,7 +1,8 @@
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "engine/common/CompressionJson.h"
 

@@ -1,9 +1,10 @@
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <string>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "engine/effect/MaterialResource.h"
 #include "tests/support/ShaderLanguageFixture.h"

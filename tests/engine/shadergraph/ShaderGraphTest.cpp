@@ -1,7 +1,8 @@
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 #include <string>
+
+#include <nlohmann/json.hpp>
 
 #include "tests/support/ShaderLanguageFixture.h"
 #include "engine/common/DeserializationException.h"
