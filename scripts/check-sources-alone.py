@@ -6,7 +6,12 @@ file's includes serve the files after it: a file that misses a header still buil
 fails for whoever compiles it alone (a build of one file, an IDE, another batch order). This
 pass compiles each file as its own translation unit, syntax only, with the exact flags of the
 release configuration: the compile commands that CMake exports for a configuration that is not
-a unity build. Any error or warning fails it.
+a unity build. Any error fails it, and so does any warning that parsing gives (an unused
+parameter or variable, a signed and unsigned comparison, a function without a return
+statement). The warnings that need the optimiser (an unused function, a path that ends a
+function without returning, a value that may be used uninitialised, an array index out of
+bounds) are not given by a syntax-only compile: they come from the release build, whose log
+.ci/run checks.
 
 Usage: check-sources-alone.py <build folder with compile_commands.json> [source folder]
 """

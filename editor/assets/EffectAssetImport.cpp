@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include <nlohmann/json.hpp>
+
 #include "editor/assets/EffectAssetImport1p6.h"
 #include "editor/assets/EffectAssetImport1p7.h"
 #include "editor/assets/EffectFileIo.h"

@@ -4,6 +4,8 @@
 #include <limits>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "editor/assets/LegacyEffectCurves.h"
 #include "editor/assets/LegacyEffectReading.h"
 #include "editor/assets/LegacySceneBuilder.h"

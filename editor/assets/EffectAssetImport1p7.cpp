@@ -5,6 +5,8 @@
 #include <memory>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "editor/assets/LegacyEffectCurves.h"
 #include "editor/assets/LegacyEffectReading.h"
 #include "editor/assets/LegacySceneBuilder.h"

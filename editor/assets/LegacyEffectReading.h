@@ -6,7 +6,7 @@
 #include <functional>
 
 #include <glm/glm.hpp>
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include "engine/asset/RenderSettings.h"
 #include "engine/computegraph/AnimatedProperty.h"

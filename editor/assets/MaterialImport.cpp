@@ -2,6 +2,8 @@
 
 #include <stdexcept>
 
+#include <nlohmann/json.hpp>
+
 #include "editor/assets/AssetFileAccess.h"
 #include "engine/asset/AssetFileVersion.h"
 #include "engine/asset/AssetText.h"

@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include <nlohmann/json.hpp>
 #include <spdlog/fmt/fmt.h>
 
 #include "editor/property/EffectPropertyMetadata.h"

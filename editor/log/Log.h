@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include <spdlog/spdlog.h>
+#include <spdlog/fwd.h>
 
 namespace lumeditor::log {
 

@@ -1,6 +1,12 @@
 #include "editor/rendering/GraphicsResourceCollection.h"
 
+#include <spdlog/spdlog.h>
+
 namespace lumeditor::rendering {
+
+void GraphicsResourceCollection::logCreation(const std::string& name) {
+    spdlog::debug("Creating graphics resource \"{0}\"...", name);
+}
 
 bool GraphicsResourceCollection::contains(const std::string& name) const {
     return objects.contains(name);

@@ -7,8 +7,6 @@
 #include <unordered_map>
 #include <utility>
 
-#include <spdlog/spdlog.h>
-
 #include "editor/graphics/GraphicsDeviceObject.h"
 #include "engine/effect/ImageResource.h"
 
@@ -63,7 +61,7 @@ public:
     T& createIfNotExist(const std::string& name, Arguments&&... arguments) {
         auto found = objects.find(name);
         if (found == objects.end() || !found->second) {
-            spdlog::debug("Creating graphics resource \"{0}\"...", name);
+            logCreation(name);
             auto object = std::make_unique<T>(std::forward<Arguments>(arguments)...);
             if (found == objects.end()) {
                 found = objects.emplace(name, std::move(object)).first;
@@ -79,6 +77,10 @@ public:
     }
 
 private:
+    // The debug message of createIfNotExist, logged here so that the header stays free of the
+    // logging library.
+    static void logCreation(const std::string& name);
+
     std::unordered_map<std::string, ObjectPointer> objects;
     std::unordered_map<std::string, emberlume::ImageResource> imageSources;
 };

@@ -1,5 +1,7 @@
 #include "editor/settings/UserSettingsFile.h"
 
+#include <nlohmann/json.hpp>
+
 #include "editor/platform/FileUtilities.h"
 #include "editor/settings/UserSettingsJson.h"
 

@@ -1,5 +1,7 @@
 #include "engine/asset/AssetFileVersion.h"
 
+#include <nlohmann/json.hpp>
+
 #include "engine/common/DeserializationException.h"
 
 namespace emberlume {

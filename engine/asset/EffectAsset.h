@@ -4,7 +4,7 @@
 #include <istream>
 #include <string>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include "engine/asset/CameraSettings.h"
 #include "engine/asset/ImageEffectSettings.h"

@@ -1,5 +1,7 @@
 #include "engine/asset/ImageEffect.h"
 
+#include <nlohmann/json.hpp>
+
 #include "engine/common/BoundedJsonArray.h"
 
 namespace emberlume {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include <nlohmann/json.hpp>
+
 namespace emberlume {
 
 ImageEffectCollection::ImageEffectCollection(const std::vector<ImageEffectType>& types) : types(types) {}

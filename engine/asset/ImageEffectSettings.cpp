@@ -2,6 +2,8 @@
 
 #include <cstddef>
 
+#include <nlohmann/json.hpp>
+
 #include "engine/common/BoundedJsonArray.h"
 
 namespace emberlume {

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include "engine/asset/ImageEffect.h"
 #include "engine/asset/ImageEffectCollection.h"

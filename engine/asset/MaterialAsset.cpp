@@ -4,6 +4,8 @@
 #include <utility>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "engine/asset/AssetFileVersion.h"
 #include "engine/asset/AssetText.h"
 #include "engine/common/DeserializationException.h"

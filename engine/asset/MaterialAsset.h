@@ -5,7 +5,7 @@
 #include <string>
 #include <unordered_map>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include "engine/effect/ImageResource.h"
 #include "engine/effect/MaterialResource.h"

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include <nlohmann/json.hpp>
+
 #include "engine/common/NumberConversion.h"
 #include "engine/common/VectorJson.h"
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include <glm/glm.hpp>
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 namespace emberlume {
 

@@ -1,5 +1,7 @@
 #include "engine/common/BoundedJsonArray.h"
 
+#include <nlohmann/json.hpp>
+
 #include "engine/common/DeserializationException.h"
 
 namespace emberlume {

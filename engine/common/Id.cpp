@@ -1,5 +1,7 @@
 #include "engine/common/Id.h"
 
+#include <nlohmann/json.hpp>
+
 namespace emberlume {
 
 namespace {

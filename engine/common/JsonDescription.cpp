@@ -1,5 +1,7 @@
 #include "engine/common/JsonDescription.h"
 
+#include <nlohmann/json.hpp>
+
 namespace emberlume {
 
 std::string describeJsonValue(const nlohmann::ordered_json& j) {

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <limits>
 
+#include <nlohmann/json.hpp>
+
 namespace emberlume {
 
 std::int64_t truncateToInt(double value) {

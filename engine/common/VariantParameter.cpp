@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <initializer_list>
 
+#include <nlohmann/json.hpp>
+
 #include "engine/common/CurveJson.h"
 #include "engine/common/NumberConversion.h"
 #include "engine/common/VectorJson.h"

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include <nlohmann/json.hpp>
+
 #include "engine/common/NumberConversion.h"
 #include "engine/common/VectorJson.h"
 

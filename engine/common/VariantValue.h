@@ -6,7 +6,7 @@
 
 #include <glm/glm.hpp>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 namespace emberlume {
 

@@ -1,5 +1,7 @@
 #include "engine/common/VectorJson.h"
 
+#include <nlohmann/json.hpp>
+
 namespace emberlume {
 
 namespace {

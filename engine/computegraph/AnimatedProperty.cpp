@@ -1,5 +1,7 @@
 #include "engine/computegraph/AnimatedProperty.h"
 
+#include <nlohmann/json.hpp>
+
 #include "engine/common/CurveJson.h"
 #include "engine/computegraph/PropertyEvaluation.h"
 

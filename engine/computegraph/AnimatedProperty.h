@@ -4,7 +4,7 @@
 #include <unordered_map>
 
 #include <glm/glm.hpp>
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include "engine/common/Curve.h"
 #include "engine/common/Id.h"

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include <nlohmann/json.hpp>
+
 #include "engine/common/DeserializationException.h"
 #include "engine/common/JsonDescription.h"
 #include "engine/common/NodeCountLimit.h"

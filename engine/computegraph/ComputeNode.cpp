@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include <nlohmann/json.hpp>
+
 #include "engine/common/VectorJson.h"
 #include "engine/computegraph/JsonIndex.h"
 

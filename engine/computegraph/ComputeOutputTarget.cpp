@@ -1,5 +1,7 @@
 #include "engine/computegraph/ComputeOutputTarget.h"
 
+#include <nlohmann/json.hpp>
+
 #include "engine/computegraph/JsonIndex.h"
 
 namespace emberlume {

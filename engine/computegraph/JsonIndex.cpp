@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 #include "engine/common/BoundedJsonInteger.h"
 
 namespace emberlume {

@@ -1,5 +1,7 @@
 #include "engine/computegraph/StaticProperty.h"
 
+#include <nlohmann/json.hpp>
+
 #include "engine/common/NumberConversion.h"
 #include "engine/common/VectorJson.h"
 #include "engine/computegraph/PropertyEvaluation.h"

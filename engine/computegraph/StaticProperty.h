@@ -5,7 +5,7 @@
 #include <unordered_map>
 
 #include <glm/glm.hpp>
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include "engine/common/Id.h"
 #include "engine/computegraph/ComputeGraph.h"

@@ -3,6 +3,8 @@
 #include <stdexcept>
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 #include "engine/common/VectorJson.h"
 #include "engine/common/BoundedJsonInteger.h"
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include <glm/glm.hpp>
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include "engine/common/CopyOnWrite.h"
 #include "engine/computegraph/AnimatedProperty.h"

@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include <nlohmann/json.hpp>
+
 #include "engine/effect/EnumerationJson.h"
 #include "engine/effect/IdSetJson.h"
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <set>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include "engine/computegraph/AnimatedProperty.h"
 #include "engine/computegraph/StaticProperty.h"
@@ -55,7 +55,7 @@ void from_json(const nlohmann::ordered_json& j, Collider& collider);
 // kind before the shared reader runs.
 template <typename Kind>
 void readColliderBase(const nlohmann::ordered_json& j, Kind& collider) {
-    id_t id = j.at("id").get<id_t>();
+    id_t id = readRequiredNodeId(j);
     collider = Kind(id, id_t());
     from_json(j, static_cast<Collider&>(collider));
 }

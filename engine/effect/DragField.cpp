@@ -1,5 +1,7 @@
 #include "engine/effect/DragField.h"
 
+#include <nlohmann/json.hpp>
+
 namespace emberlume {
 
 namespace {

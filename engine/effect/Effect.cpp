@@ -5,6 +5,8 @@
 #include <string>
 #include <utility>
 
+#include <nlohmann/json.hpp>
+
 #include "engine/common/DeserializationException.h"
 #include "engine/computegraph/PropertyEvaluation.h"
 #include "engine/effect/JsonReading.h"

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <set>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include "engine/computegraph/AnimatedProperty.h"
 #include "engine/effect/Node.h"
@@ -60,7 +60,7 @@ void mergeForceFieldKind(nlohmann::ordered_json& j, ForceFieldType type, const c
 // before the base reader runs.
 template <typename Field>
 void readForceFieldBase(const nlohmann::ordered_json& j, Field& field) {
-    id_t id = j.at("id").get<id_t>();
+    id_t id = readRequiredNodeId(j);
     field = Field(id, id_t());
     from_json(j, static_cast<ForceField&>(field));
 }

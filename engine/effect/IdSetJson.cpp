@@ -1,5 +1,7 @@
 #include "engine/effect/IdSetJson.h"
 
+#include <nlohmann/json.hpp>
+
 namespace emberlume {
 
 nlohmann::ordered_json idSetToJson(const std::set<id_t>& ids) {

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <stdexcept>
 
+#include <nlohmann/json.hpp>
+
 #include "engine/common/Base64.h"
 #include "engine/common/CompressionJson.h"
 #include "engine/common/DeserializationException.h"

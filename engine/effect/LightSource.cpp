@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include <nlohmann/json.hpp>
+
 #include "engine/common/VectorJson.h"
 #include "engine/effect/EnumerationJson.h"
 

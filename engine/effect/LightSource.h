@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include <glm/glm.hpp>
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include "engine/computegraph/AnimatedProperty.h"
 #include "engine/effect/Node.h"
@@ -53,7 +53,7 @@ void from_json(const nlohmann::ordered_json& j, LightSource& light);
 // before the shared reader runs.
 template <typename Kind>
 void readLightSourceBase(const nlohmann::ordered_json& j, Kind& light) {
-    id_t id = j.at("id").get<id_t>();
+    id_t id = readRequiredNodeId(j);
     light = Kind(id, id_t());
     from_json(j, static_cast<LightSource&>(light));
 }

@@ -1,5 +1,7 @@
 #include "engine/effect/LineCollider.h"
 
+#include <nlohmann/json.hpp>
+
 #include "engine/common/VectorJson.h"
 
 namespace emberlume {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "engine/common/CurveJson.h"
 #include "engine/common/DeserializationException.h"
 #include "engine/effect/JsonReading.h"

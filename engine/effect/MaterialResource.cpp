@@ -1,6 +1,31 @@
 #include "engine/effect/MaterialResource.h"
 
+#include <nlohmann/json.hpp>
+
 namespace emberlume {
+
+// The names as the JSON library's enumeration table maps them, for JSON values of any kind;
+// the functions below give them to the effect file's JSON type.
+namespace enumerationnames {
+
+NLOHMANN_JSON_SERIALIZE_ENUM(BlendMode, {
+                                            {BlendMode::off, "off"},
+                                            {BlendMode::normal, "normal"},
+                                            {BlendMode::additive, "additive"},
+                                            {BlendMode::subtractive, "subtractive"},
+                                        })
+
+NLOHMANN_JSON_SERIALIZE_ENUM(LightingMode, {
+                                               {LightingMode::unlit, "unlit"},
+                                               {LightingMode::lit, "lit"},
+                                           })
+
+}
+
+void to_json(nlohmann::ordered_json& j, const BlendMode& value) { enumerationnames::to_json(j, value); }
+void from_json(const nlohmann::ordered_json& j, BlendMode& value) { enumerationnames::from_json(j, value); }
+void to_json(nlohmann::ordered_json& j, const LightingMode& value) { enumerationnames::to_json(j, value); }
+void from_json(const nlohmann::ordered_json& j, LightingMode& value) { enumerationnames::from_json(j, value); }
 
 MaterialResource::MaterialResource() : Resource("unknown") {}
 

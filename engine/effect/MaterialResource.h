@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include "engine/effect/Resource.h"
 #include "engine/shadergraph/ShaderGraph.h"
@@ -26,17 +26,11 @@ enum class LightingMode : std::int32_t {
 // A value outside the enumeration writes the first name; a JSON value that matches no name
 // (another word or case, a number, null) reads as the first enumerator. A missing key read
 // with a default still gives that default.
-NLOHMANN_JSON_SERIALIZE_ENUM(BlendMode, {
-                                            {BlendMode::off, "off"},
-                                            {BlendMode::normal, "normal"},
-                                            {BlendMode::additive, "additive"},
-                                            {BlendMode::subtractive, "subtractive"},
-                                        })
+void to_json(nlohmann::ordered_json& j, const BlendMode& value);
+void from_json(const nlohmann::ordered_json& j, BlendMode& value);
 
-NLOHMANN_JSON_SERIALIZE_ENUM(LightingMode, {
-                                               {LightingMode::unlit, "unlit"},
-                                               {LightingMode::lit, "lit"},
-                                           })
+void to_json(nlohmann::ordered_json& j, const LightingMode& value);
+void from_json(const nlohmann::ordered_json& j, LightingMode& value);
 
 // A custom particle material: a shader graph with the way its output is blended and lit.
 // Particle types refer to it by its resource id through their material instance.

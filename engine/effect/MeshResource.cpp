@@ -4,6 +4,8 @@
 #include <cmath>
 #include <type_traits>
 
+#include <nlohmann/json.hpp>
+
 #include "engine/common/CompressionJson.h"
 #include "engine/common/DeserializationException.h"
 #include "engine/effect/PayloadText.h"

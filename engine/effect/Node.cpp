@@ -3,6 +3,8 @@
 #include <array>
 #include <cmath>
 
+#include <nlohmann/json.hpp>
+
 #include "engine/common/VectorJson.h"
 #include "engine/effect/EnumerationJson.h"
 
@@ -135,6 +137,8 @@ void to_json(nlohmann::ordered_json& j, const Node& node) {
     j["rotation"] = node.rotation();
     j["scale"] = node.scale();
 }
+
+id_t readRequiredNodeId(const nlohmann::ordered_json& j) { return j.at("id").get<id_t>(); }
 
 void from_json(const nlohmann::ordered_json& j, Node& node) {
     node.parent(j.value("parent_id", id_t()));

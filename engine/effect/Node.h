@@ -5,7 +5,7 @@
 #include <string>
 
 #include <glm/glm.hpp>
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include "engine/common/Id.h"
 #include "engine/common/Transform.h"
@@ -116,5 +116,8 @@ void to_json(nlohmann::ordered_json& j, const Node& node);
 // the constructor's value; "orientation" and "size" of older files replace "rotation" and
 // "scale".
 void from_json(const nlohmann::ordered_json& j, Node& node);
+
+// The "id" that the node kinds' readers require first: `j.at("id")` read as an id.
+id_t readRequiredNodeId(const nlohmann::ordered_json& j);
 
 }

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include "engine/computegraph/AnimatedProperty.h"
 #include "engine/computegraph/StaticProperty.h"

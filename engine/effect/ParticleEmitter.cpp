@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include <nlohmann/json.hpp>
+
 #include "engine/common/CurveJson.h"
 #include "engine/common/VectorJson.h"
 #include "engine/common/BoundedJsonInteger.h"

@@ -1,8 +1,43 @@
 #include "engine/effect/ParticleRendererSettings.h"
 
+#include <nlohmann/json.hpp>
+
 #include "engine/effect/ResourcePayload.h"
 
 namespace emberlume {
+
+// The names as the JSON library's enumeration table maps them, for JSON values of any kind;
+// the functions below give them to the effect file's JSON type.
+namespace enumerationnames {
+
+NLOHMANN_JSON_SERIALIZE_ENUM(ParticleSortCriterion, {
+                                                        {ParticleSortCriterion::none, "none"},
+                                                        {ParticleSortCriterion::age, "age"},
+                                                        {ParticleSortCriterion::distance, "distance"},
+                                                    })
+
+NLOHMANN_JSON_SERIALIZE_ENUM(ParticleTrailRendererSettings::SmoothingMethod,
+                             {
+                                 {ParticleTrailRendererSettings::SmoothingMethod::none, "none"},
+                                 {ParticleTrailRendererSettings::SmoothingMethod::spline, "spline"},
+                             })
+
+NLOHMANN_JSON_SERIALIZE_ENUM(ParticleTrailRendererSettings::TextureRotation,
+                             {
+                                 {ParticleTrailRendererSettings::TextureRotation::up, "up"},
+                                 {ParticleTrailRendererSettings::TextureRotation::left, "left"},
+                                 {ParticleTrailRendererSettings::TextureRotation::down, "down"},
+                                 {ParticleTrailRendererSettings::TextureRotation::right, "right"},
+                             })
+
+}
+
+void to_json(nlohmann::ordered_json& j, const ParticleSortCriterion& value) { enumerationnames::to_json(j, value); }
+void from_json(const nlohmann::ordered_json& j, ParticleSortCriterion& value) { enumerationnames::from_json(j, value); }
+void to_json(nlohmann::ordered_json& j, const ParticleTrailRendererSettings::SmoothingMethod& value) { enumerationnames::to_json(j, value); }
+void from_json(const nlohmann::ordered_json& j, ParticleTrailRendererSettings::SmoothingMethod& value) { enumerationnames::from_json(j, value); }
+void to_json(nlohmann::ordered_json& j, const ParticleTrailRendererSettings::TextureRotation& value) { enumerationnames::to_json(j, value); }
+void from_json(const nlohmann::ordered_json& j, ParticleTrailRendererSettings::TextureRotation& value) { enumerationnames::from_json(j, value); }
 
 namespace {
 

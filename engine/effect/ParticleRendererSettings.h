@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 namespace emberlume {
 
@@ -19,11 +19,8 @@ enum class ParticleSortCriterion : std::int32_t {
 
 // Unknown values write the first name, and any JSON value matching no name (another case,
 // a number) reads as the first value.
-NLOHMANN_JSON_SERIALIZE_ENUM(ParticleSortCriterion, {
-                                                        {ParticleSortCriterion::none, "none"},
-                                                        {ParticleSortCriterion::age, "age"},
-                                                        {ParticleSortCriterion::distance, "distance"},
-                                                    })
+void to_json(nlohmann::ordered_json& j, const ParticleSortCriterion& value);
+void from_json(const nlohmann::ordered_json& j, ParticleSortCriterion& value);
 
 struct ParticleSpriteRendererSettings {
     ParticleSortCriterion sortCriterion = ParticleSortCriterion::none;
@@ -57,19 +54,11 @@ struct ParticleTrailRendererSettings {
     bool operator==(const ParticleTrailRendererSettings& other) const = default;
 };
 
-NLOHMANN_JSON_SERIALIZE_ENUM(ParticleTrailRendererSettings::SmoothingMethod,
-                             {
-                                 {ParticleTrailRendererSettings::SmoothingMethod::none, "none"},
-                                 {ParticleTrailRendererSettings::SmoothingMethod::spline, "spline"},
-                             })
+void to_json(nlohmann::ordered_json& j, const ParticleTrailRendererSettings::SmoothingMethod& value);
+void from_json(const nlohmann::ordered_json& j, ParticleTrailRendererSettings::SmoothingMethod& value);
 
-NLOHMANN_JSON_SERIALIZE_ENUM(ParticleTrailRendererSettings::TextureRotation,
-                             {
-                                 {ParticleTrailRendererSettings::TextureRotation::up, "up"},
-                                 {ParticleTrailRendererSettings::TextureRotation::left, "left"},
-                                 {ParticleTrailRendererSettings::TextureRotation::down, "down"},
-                                 {ParticleTrailRendererSettings::TextureRotation::right, "right"},
-                             })
+void to_json(nlohmann::ordered_json& j, const ParticleTrailRendererSettings::TextureRotation& value);
+void from_json(const nlohmann::ordered_json& j, ParticleTrailRendererSettings::TextureRotation& value);
 
 struct ParticleMeshRendererSettings {
     // Id of the mesh resource drawn for every particle; the particle type counts as using it

@@ -2,9 +2,43 @@
 
 #include <limits>
 
+#include <nlohmann/json.hpp>
+
 #include "engine/effect/ResourcePayload.h"
 
 namespace emberlume {
+
+// The names as the JSON library's enumeration table maps them, for JSON values of any kind;
+// the functions below give them to the effect file's JSON type.
+namespace enumerationnames {
+
+NLOHMANN_JSON_SERIALIZE_ENUM(RotationMode, {
+                                               {RotationMode::angle, "angle"},
+                                               {RotationMode::velocity, "velocity"},
+                                           })
+
+NLOHMANN_JSON_SERIALIZE_ENUM(AlignmentMode, {
+                                                {AlignmentMode::none, "none"},
+                                                {AlignmentMode::camera, "camera"},
+                                                {AlignmentMode::motion, "motion"},
+                                                {AlignmentMode::emission, "emission"},
+                                                {AlignmentMode::emitter, "emitter"},
+                                            })
+
+NLOHMANN_JSON_SERIALIZE_ENUM(ParticleRendererType, {
+                                                       {ParticleRendererType::sprite, "sprite"},
+                                                       {ParticleRendererType::trail, "trail"},
+                                                       {ParticleRendererType::mesh, "mesh"},
+                                                   })
+
+}
+
+void to_json(nlohmann::ordered_json& j, const RotationMode& value) { enumerationnames::to_json(j, value); }
+void from_json(const nlohmann::ordered_json& j, RotationMode& value) { enumerationnames::from_json(j, value); }
+void to_json(nlohmann::ordered_json& j, const AlignmentMode& value) { enumerationnames::to_json(j, value); }
+void from_json(const nlohmann::ordered_json& j, AlignmentMode& value) { enumerationnames::from_json(j, value); }
+void to_json(nlohmann::ordered_json& j, const ParticleRendererType& value) { enumerationnames::to_json(j, value); }
+void from_json(const nlohmann::ordered_json& j, ParticleRendererType& value) { enumerationnames::from_json(j, value); }
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include <glm/glm.hpp>
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include "engine/common/Id.h"
 #include "engine/computegraph/AnimatedProperty.h"
@@ -40,24 +40,14 @@ enum class ParticleRendererType : std::int32_t {
 
 // A value outside an enumeration writes its first name; a JSON value that matches no name
 // exactly reads as the first value. Readers with a default keep it for a missing key.
-NLOHMANN_JSON_SERIALIZE_ENUM(RotationMode, {
-                                               {RotationMode::angle, "angle"},
-                                               {RotationMode::velocity, "velocity"},
-                                           })
+void to_json(nlohmann::ordered_json& j, const RotationMode& value);
+void from_json(const nlohmann::ordered_json& j, RotationMode& value);
 
-NLOHMANN_JSON_SERIALIZE_ENUM(AlignmentMode, {
-                                                {AlignmentMode::none, "none"},
-                                                {AlignmentMode::camera, "camera"},
-                                                {AlignmentMode::motion, "motion"},
-                                                {AlignmentMode::emission, "emission"},
-                                                {AlignmentMode::emitter, "emitter"},
-                                            })
+void to_json(nlohmann::ordered_json& j, const AlignmentMode& value);
+void from_json(const nlohmann::ordered_json& j, AlignmentMode& value);
 
-NLOHMANN_JSON_SERIALIZE_ENUM(ParticleRendererType, {
-                                                       {ParticleRendererType::sprite, "sprite"},
-                                                       {ParticleRendererType::trail, "trail"},
-                                                       {ParticleRendererType::mesh, "mesh"},
-                                                   })
+void to_json(nlohmann::ordered_json& j, const ParticleRendererType& value);
+void from_json(const nlohmann::ordered_json& j, ParticleRendererType& value);
 
 // What the particles of one kind look like and how they move. Types form a tree through
 // their parent id: the particles of a child type are emitted by the particles of its parent.

@@ -5,6 +5,8 @@
 #include <unordered_set>
 #include <utility>
 
+#include <nlohmann/json.hpp>
+
 #include "engine/common/DeserializationException.h"
 #include "engine/effect/JsonReading.h"
 

@@ -1,5 +1,7 @@
 #include "engine/effect/ResourcePayload.h"
 
+#include <nlohmann/json.hpp>
+
 #include "engine/common/Base64.h"
 #include "engine/common/CompressionJson.h"
 #include "engine/common/DecompressionException.h"

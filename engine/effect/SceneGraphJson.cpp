@@ -6,6 +6,8 @@
 #include <typeinfo>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "engine/common/DeserializationException.h"
 #include "engine/common/SerializationException.h"
 #include "engine/effect/AccelerationField.h"

@@ -1,5 +1,7 @@
 #include "engine/effect/SpotLightSource.h"
 
+#include <nlohmann/json.hpp>
+
 namespace emberlume {
 
 namespace {

@@ -2,6 +2,8 @@
 
 #include <limits>
 
+#include <nlohmann/json.hpp>
+
 #include "engine/common/CompressionJson.h"
 #include "engine/common/DeserializationException.h"
 #include "engine/common/SerializationException.h"

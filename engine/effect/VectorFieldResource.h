@@ -4,7 +4,7 @@
 #include <string>
 
 #include <glm/glm.hpp>
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include "engine/common/Grid3d.h"
 #include "engine/effect/Resource.h"

@@ -4,6 +4,8 @@
 #include <stdexcept>
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 #include "engine/common/BoundedJsonArray.h"
 #include "engine/common/DeserializationException.h"
 #include "engine/common/JsonDescription.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include <glm/glm.hpp>
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include "engine/common/Id.h"
 #include "engine/common/VariantParameter.h"

@@ -1,5 +1,7 @@
 #include "engine/shadergraph/ShaderGraphLanguage.h"
 
+#include <nlohmann/json.hpp>
+
 namespace emberlume {
 
 void to_json(nlohmann::ordered_json& j, const ShaderGraphLanguage& language) {

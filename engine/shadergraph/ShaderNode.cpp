@@ -2,6 +2,8 @@
 
 #include <limits>
 
+#include <nlohmann/json.hpp>
+
 #include "engine/common/BoundedJsonArray.h"
 #include "engine/common/DeserializationException.h"
 #include "engine/common/NumberConversion.h"

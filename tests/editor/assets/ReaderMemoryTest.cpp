@@ -5,6 +5,8 @@
 #include <stdexcept>
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 #include "editor/assets/EffectAssetImport1p6.h"
 #include "editor/assets/EffectAssetImport1p7.h"
 #include "engine/common/DeserializationException.h"

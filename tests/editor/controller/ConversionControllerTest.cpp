@@ -4,6 +4,8 @@
 #include <optional>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "editor/assets/EffectAssetImport.h"
 #include "editor/controller/ConversionController.h"
 #include "editor/events/EventChannel.h"

@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <random>
 
+#include <nlohmann/json.hpp>
+
 #include "editor/controller/ParticleTypeController.h"
 #include "editor/assets/ImageImport.h"
 #include "editor/events/EventChannel.h"

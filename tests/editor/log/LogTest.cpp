@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include <spdlog/spdlog.h>
+
 #include "editor/log/Log.h"
 #include "tests/support/ScratchFolder.h"
 

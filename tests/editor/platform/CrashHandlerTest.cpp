@@ -15,6 +15,7 @@
 #include <vector>
 
 #include <spdlog/sinks/base_sink.h>
+#include <spdlog/spdlog.h>
 
 #include "editor/log/Log.h"
 #include "editor/platform/CrashHandler.h"

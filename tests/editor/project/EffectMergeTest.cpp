@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "editor/assets/EffectAssetImport.h"
 #include "editor/project/DefaultMaterialGraphs.h"
 #include "editor/project/EffectProject.h"

@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "engine/asset/ImageEffectSettings.h"
 
 using emberlume::Curve;

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "tests/engine/computegraph/PropertyTestSupport.h"
 #include "engine/common/DeserializationException.h"

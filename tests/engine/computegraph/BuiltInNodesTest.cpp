@@ -1,5 +1,7 @@
 #include <map>
 
+#include <nlohmann/json.hpp>
+
 #include "tests/engine/computegraph/NodeTestSupport.h"
 #include "engine/computegraph/ConstantComputeNodes.h"
 

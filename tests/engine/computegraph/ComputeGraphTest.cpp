@@ -5,6 +5,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "tests/engine/computegraph/TestNodes.h"
 #include "engine/common/DeserializationException.h"

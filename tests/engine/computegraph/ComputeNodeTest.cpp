@@ -1,6 +1,7 @@
 #include "engine/computegraph/ComputeNode.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "tests/engine/computegraph/TestNodes.h"
 #include "engine/common/DeserializationException.h"

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "tests/engine/computegraph/PropertyTestSupport.h"
 #include "engine/computegraph/AnimatedProperty.h"

@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "tests/engine/effect/SceneGraphTestSupport.h"
 #include "engine/common/DeserializationException.h"

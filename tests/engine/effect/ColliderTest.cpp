@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "tests/engine/effect/SceneGraphTestSupport.h"
 #include "engine/effect/LineCollider.h"

@@ -1,6 +1,7 @@
 #include "engine/effect/DragField.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "tests/engine/effect/SceneGraphTestSupport.h"
 

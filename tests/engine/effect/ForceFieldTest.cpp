@@ -1,6 +1,7 @@
 #include "engine/effect/ForceField.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "tests/engine/effect/SceneGraphTestSupport.h"
 #include "engine/effect/AttractionField.h"

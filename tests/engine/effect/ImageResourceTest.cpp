@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "engine/common/Base64.h"
 #include "engine/common/DeserializationException.h"
 #include "engine/common/DecompressionException.h"

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "engine/common/CurveJson.h"
 #include "engine/common/DeserializationException.h"
 #include "engine/effect/MaterialInstance.h"

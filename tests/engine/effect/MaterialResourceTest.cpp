@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "engine/effect/MaterialResource.h"
 #include "tests/support/ShaderLanguageFixture.h"
 

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "tests/engine/effect/RawPayload.h"
 #include "engine/common/DeserializationException.h"
 #include "engine/effect/MeshResource.h"

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "tests/engine/effect/SceneGraphTestSupport.h"
 #include "engine/effect/GroupNode.h"

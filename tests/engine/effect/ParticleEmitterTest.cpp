@@ -1,6 +1,7 @@
 #include "engine/effect/ParticleEmitter.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "tests/engine/effect/SceneGraphTestSupport.h"
 #include "engine/common/CurveJson.h"

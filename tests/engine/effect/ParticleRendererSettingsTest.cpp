@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "tests/engine/effect/SceneGraphTestSupport.h"
 #include "engine/common/DeserializationException.h"
 #include "engine/effect/ParticleRendererSettings.h"

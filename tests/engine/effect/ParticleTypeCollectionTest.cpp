@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "engine/common/DeserializationException.h"
 #include "engine/effect/ParticleTypeCollection.h"
 

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "tests/engine/effect/SceneGraphTestSupport.h"
 #include "engine/common/DeserializationException.h"
 #include "engine/computegraph/OutputComputeNode.h"

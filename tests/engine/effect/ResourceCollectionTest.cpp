@@ -5,6 +5,8 @@
 #include <utility>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "tests/engine/effect/SceneGraphTestSupport.h"
 #include "engine/common/DeserializationException.h"
 #include "engine/effect/ResourceCollection.h"

@@ -3,6 +3,7 @@
 #include <typeinfo>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "tests/engine/effect/SceneGraphTestSupport.h"
 #include "engine/common/DeserializationException.h"

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "tests/engine/effect/RawPayload.h"
 #include "engine/common/DecompressionException.h"
 #include "engine/common/DeserializationException.h"

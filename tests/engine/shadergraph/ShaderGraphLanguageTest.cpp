@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "tests/support/ShaderLanguageFixture.h"
 #include "engine/common/CurveJson.h"
 

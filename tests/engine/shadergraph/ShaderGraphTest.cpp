@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 #include "tests/support/ShaderLanguageFixture.h"
 #include "engine/common/DeserializationException.h"
 

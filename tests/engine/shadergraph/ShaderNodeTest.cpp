@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "engine/common/DeserializationException.h"
 #include "engine/shadergraph/ShaderNode.h"
 

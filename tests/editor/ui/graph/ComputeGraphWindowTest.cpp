@@ -2,6 +2,7 @@
 #include "tests/support/PreviewCacheOnGl.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "editor/platform/Glfw.h"
 

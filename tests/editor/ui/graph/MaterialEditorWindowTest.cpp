@@ -19,6 +19,7 @@
 
 #include <imgui.h>
 #include <imgui_internal.h>
+#include <nlohmann/json.hpp>
 
 #include "editor/assets/MaterialExport.h"
 #include "editor/assets/MaterialImport.h"
