@@ -111,9 +111,10 @@ bool InputEventQueue::mustWait(const Event& event) const {
         if (event.action == GLFW_PRESS && textFieldFrames > 0) {
             return true;
         }
-        // Buttons act on their release too (ImGui::Button), with the modifiers of that frame.
+        // Buttons act on their release too (ImGui::Button), with the modifiers of that frame, and
+        // the wheel acts with them (Ctrl+wheel zooms, Shift+wheel scrolls across).
         return std::find(changes.keys.begin(), changes.keys.end(), event.code) != changes.keys.end() ||
-               (isModifier(event.code) && (changes.pressed || changes.anyButton()));
+               (isModifier(event.code) && (changes.pressed || changes.anyButton() || changes.wheel));
     case Kind::button:
         if (!validButton(event.code) || !changesState(event.action)) {
             return false;

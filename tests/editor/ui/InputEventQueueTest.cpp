@@ -214,6 +214,52 @@ TEST_F(InputEventQueueTest, EveryKeyEventReachesTheFrameItBelongsToInOrder) {
              t.input.key(ctrl, 0, GLFW_PRESS, 0);
          },
          {"1: button 0 down", "2: button 0 up", "3: ctrl down"}},
+        // Ctrl+wheel zooms a listing, Shift+wheel scrolls across: the wheel reads the modifiers
+        // of its frame.
+        {"ctrl held over a frame and let go after two wheel steps",
+         {ctrl},
+         [ctrl](InputEventQueueTest& t) {
+             t.input.wheel(0.0, 1.0);
+             t.input.wheel(0.0, 1.0);
+             t.input.key(ctrl, 0, GLFW_RELEASE, GLFW_MOD_CONTROL);
+         },
+         {"1: wheel 1", "1: wheel 1", "2: ctrl up"}},
+        {"shift pressed and let go around the second of two wheel steps",
+         {},
+         [shift](InputEventQueueTest& t) {
+             t.input.wheel(0.0, -1.0);
+             t.input.key(shift, 0, GLFW_PRESS, 0);
+             t.input.wheel(0.0, -1.0);
+             t.input.key(shift, 0, GLFW_RELEASE, GLFW_MOD_SHIFT);
+         },
+         {"1: wheel -1", "2: shift down", "2: wheel -1", "3: shift up"}},
+        {"typed text keeps its place among the keys",
+         {},
+         [](InputEventQueueTest& t) {
+             for (int round = 0; round < 2; ++round) {
+                 t.input.key('A', 0, GLFW_PRESS, 0);
+                 t.input.text('a');
+                 t.input.key('A', 0, GLFW_RELEASE, 0);
+             }
+             t.input.text('b');
+         },
+         {"1: A down", "1: text a", "2: A up", "3: A down", "3: text a", "4: A up", "4: text b"}},
+        {"a click inside one frame is down for that frame",
+         {},
+         [](InputEventQueueTest& t) {
+             t.press();
+             t.release();
+         },
+         {"1: button 0 down", "2: button 0 up"}},
+        {"a double click inside one frame is two presses",
+         {},
+         [](InputEventQueueTest& t) {
+             t.press();
+             t.release();
+             t.press();
+             t.release();
+         },
+         {"1: button 0 down", "2: button 0 up", "3: button 0 down", "4: button 0 up"}},
         {"typed text keeps its place among the keys",
          {},
          [](InputEventQueueTest& t) {

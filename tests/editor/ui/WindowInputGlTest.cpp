@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "editor/events/EventChannel.h"
 #include "editor/events/ProjectEvents.h"
 #include "editor/events/SceneEvents.h"
+#include "editor/filebrowser/FileDialog.h"
 #include "editor/filebrowser/FilePanel.h"
 #include "editor/platform/Glfw.h"
 #include "editor/ui/Context.h"
@@ -237,6 +239,60 @@ TEST_F(WindowInputGlTest, ANameTypedAsTheSaveDialogOpensActsAsNoSceneShortcut) {
         EXPECT_FALSE(ui.root->saveDialog().isOpen());
         EXPECT_EQ(scene.gizmoType(), row.gizmo);
         EXPECT_EQ(commands.seen, std::vector<std::string>{});
+    }
+}
+
+// Over the open dialog's listing, Ctrl held since an earlier poll, then two wheel steps and Ctrl's
+// release in one poll, as they come after a stall: the steps zoom the listing from a list to
+// icons as Ctrl+wheel does.
+TEST_F(WindowInputGlTest, WheelStepsGivenWithCtrlHeldZoomTheListingThoughCtrlIsLetGoInTheirPoll) {
+    const int ctrl = GLFW_KEY_LEFT_CONTROL;
+    struct Row {
+        const char* name;
+        bool ctrlLetGoFirst;
+        float zoom;
+    };
+    const Row rows[] = {
+        {"ctrl let go after the steps", false, 3.0f},
+        {"ctrl let go before the steps", true, 1.0f},
+    };
+    FileDialog& dialog = ui.root->openDialog();
+    dialog.openFile(FileUse::effects, EMBERLUME_TEST_DATA_DIR);
+    dialog.open();
+    // The dialog settles where it is centred within a few frames.
+    for (int frame = 0; frame < 8; ++frame) {
+        ui.frame();
+    }
+    // The listing's panel: a child window named after its parent and itself.
+    const ImGuiWindow* listing = nullptr;
+    for (const ImGuiWindow* window : GImGui->Windows) {
+        const std::string_view name(window->Name);
+        if (window->Active && name.substr(name.rfind('/') + 1).rfind("directory_panel_", 0) == 0) {
+            listing = window;
+        }
+    }
+    ASSERT_NE(listing, nullptr);
+    window.enter();
+    window.moveTo(listing->Rect().GetCenter());
+    ui.frame();
+    ui.frame();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        dialog.panel().zoom(FilePanel::minZoom);
+        window.key(ctrl, GLFW_PRESS);
+        ui.frame();
+        if (row.ctrlLetGoFirst) {
+            window.key(ctrl, GLFW_RELEASE);
+        }
+        window.wheel(1.0);
+        window.wheel(1.0);
+        if (!row.ctrlLetGoFirst) {
+            window.key(ctrl, GLFW_RELEASE);
+        }
+        for (int frame = 0; frame < 4; ++frame) {
+            ui.frame();
+        }
+        EXPECT_FLOAT_EQ(dialog.panel().zoom(), row.zoom);
     }
 }
 
