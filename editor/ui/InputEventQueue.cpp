@@ -82,6 +82,13 @@ std::optional<InputEventQueue::PressSpacing> InputEventQueue::pressSpacing(int b
     return validButton(button) ? spacings[button] : std::nullopt;
 }
 
+bool InputEventQueue::letGo(int key) const {
+    auto next = std::find_if(pending.begin(), pending.end(), [key](const Event& event) {
+        return event.kind == Kind::key && event.code == key && changesState(event.action);
+    });
+    return next != pending.end() && next->action == GLFW_RELEASE;
+}
+
 void InputEventQueue::add(const Event& event) {
     if (pending.empty() && !mustWait(event)) {
         deliver(event);

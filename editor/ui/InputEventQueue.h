@@ -96,6 +96,10 @@ public:
     // For a button pressed for the next frame after an earlier press: the time between the two
     // presses as they were given, which decides a double click however late the frame comes.
     std::optional<PressSpacing> pressSpacing(int button) const;
+    // Whether the key's next change waiting is its release: a key the next frame sees held was
+    // let go of already, and is held only until the events given before its release have had
+    // their frames.
+    bool letGo(int key) const;
     bool waiting() const { return !pending.empty(); }
 
 private:

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -413,6 +414,11 @@ protected:
     enum class Target { textField, codeEditor };
 
     void frame() {
+        // The window system's clock runs on by that much before each frame, as if the frame had
+        // taken that long.
+        if (frameSeconds > 0.0) {
+            glfwSetTime(glfwGetTime() + frameSeconds);
+        }
         context.beginFrame();
         ImGui::SetNextWindowPos(ImVec2(0.0f, 0.0f));
         ImGui::SetNextWindowSize(ImVec2(400.0f, 300.0f));
@@ -448,12 +454,24 @@ protected:
 
     std::string text(Target target) const { return target == Target::textField ? fieldText : code.text(); }
 
+    // A chord as xdotool gives it: the keys go down in order and up in the same order, the
+    // modifiers before the key.
+    void chord(std::initializer_list<int> keys) {
+        for (int key : keys) {
+            window.key(key, GLFW_PRESS);
+        }
+        for (int key : keys) {
+            window.key(key, GLFW_RELEASE);
+        }
+    }
+
     emberlume::test::GlTestContext gl{400, 300};
     Context context{*gl.window, *gl.device};
     InstalledCallbacks window{gl.window->glfwWindow()};
     std::string fieldText;
     bool focusField = false;
     codeeditor::CodeEditor code;
+    double frameSeconds = 0.0;
 };
 
 TEST_F(WindowTypingGlTest, TextTypedAtOnceLandsInAFewFramesInTheOrderGiven) {
@@ -495,6 +513,75 @@ TEST_F(WindowTypingGlTest, TextTypedAtOnceLandsInAFewFramesInTheOrderGiven) {
         EXPECT_EQ(text(row.target), row.expected);
         EXPECT_LE(frames, row.frames);
         // What is still to come changes nothing.
+        for (int step = 0; step < 6; ++step) {
+            frame();
+        }
+        EXPECT_EQ(text(row.target), row.expected);
+    }
+}
+
+// Selections made with Shift while every frame takes seconds, as on a machine busy with other
+// work: all of it given between two frames.
+TEST_F(WindowTypingGlTest, SelectionsMadeWithShiftHoldAtFramesOfSeconds) {
+    const int ctrl = GLFW_KEY_LEFT_CONTROL;
+    const int shift = GLFW_KEY_LEFT_SHIFT;
+    struct Row {
+        const char* name;
+        Target target;
+        std::function<void()> give;
+        std::string expected;
+    };
+    const Row rows[] = {
+        {"Ctrl+A, abcdef, Shift+Home, Flame, Enter into the text field", Target::textField,
+         [this, ctrl, shift] {
+             chord({ctrl, GLFW_KEY_A});
+             window.type("abcdef");
+             chord({shift, GLFW_KEY_HOME});
+             window.type("Flame");
+             chord({GLFW_KEY_ENTER});
+         },
+         "Flame"},
+        {"abcdef, Shift+Left twice, x into the text field", Target::textField,
+         [this, shift] {
+             window.type("abcdef");
+             chord({shift, GLFW_KEY_LEFT});
+             chord({shift, GLFW_KEY_LEFT});
+             window.type("x");
+         },
+         "abcdx"},
+        {"ab cd, Ctrl+Shift+Left, x into the text field", Target::textField,
+         [this, ctrl, shift] {
+             window.type("ab cd");
+             chord({ctrl, shift, GLFW_KEY_LEFT});
+             window.type("x");
+         },
+         "ab x"},
+        {"abcdef, Shift+Home, Flame into the code editor", Target::codeEditor,
+         [this, shift] {
+             window.type("abcdef");
+             chord({shift, GLFW_KEY_HOME});
+             window.type("Flame");
+         },
+         "Flame"},
+        {"abcdef, Shift+Left twice, x into the code editor", Target::codeEditor,
+         [this, shift] {
+             window.type("abcdef");
+             chord({shift, GLFW_KEY_LEFT});
+             chord({shift, GLFW_KEY_LEFT});
+             window.type("x");
+         },
+         "abcdx"},
+    };
+    window.enter();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        frameSeconds = 0.0;
+        focus(row.target);
+        frameSeconds = 3.0;
+        row.give();
+        for (int frames = 0; frames < 40 && text(row.target) != row.expected; ++frames) {
+            frame();
+        }
         for (int step = 0; step < 6; ++step) {
             frame();
         }
