@@ -165,6 +165,37 @@ void applyQueuedMouse(const InputEventQueue& input) {
     }
 }
 
+// ImGui repeats a key held for longer than its repeat delay, measured in the frames' time. A key
+// whose release waits behind events given before it (a modifier let go first, as many a person
+// and xdotool let go of a chord, takes a frame of its own) is still seen held in the frame after
+// its press, and where that frame is slower than the delay it would repeat there, with the
+// modifiers of that frame: Shift+Home would select to the start and at once go there again
+// without Shift, dropping the selection. Such a key is held in the frame but never pressed again.
+void newFrameWithoutRepeatsOfKeysLetGo(const InputEventQueue& input) {
+    ImGuiIO& io = ImGui::GetIO();
+    std::vector<int> letGo;
+    // After a focus loss the frame begins with every key let go.
+    if (!io.AppFocusLost) {
+        for (int key = 0; key < IM_ARRAYSIZE(io.KeysDown); ++key) {
+            // Held in the last frame already: a key going down now is pressed in this one.
+            const bool held = io.KeysDown[key] && io.KeysDownDuration[key] >= 0.0f;
+            if (held && input.letGo(key)) {
+                letGo.push_back(key);
+                // Up while ImGui begins the frame, which counts the time keys are held and moves
+                // the keyboard focus on Tab: it counts no time for it and sees no repeat.
+                io.KeysDown[key] = false;
+            }
+        }
+    }
+    ImGui::NewFrame();
+    for (int key : letGo) {
+        io.KeysDown[key] = true;
+        // Held for a moment: not just pressed, which a duration of 0 means, and for less than any
+        // repeat delay.
+        io.KeysDownDuration[key] = std::numeric_limits<float>::min();
+    }
+}
+
 // Whether a text field has the keyboard: ImGui keeps the state of the one being edited, and
 // the code editor asks for text input in every frame in which it has the keyboard.
 bool textFieldActive() {
@@ -231,7 +262,7 @@ void Context::beginFrame() {
     ImGui_ImplOpenGL3_NewFrame();
     ImGui_ImplGlfw_NewFrame();
     applyQueuedMouse(input);
-    ImGui::NewFrame();
+    newFrameWithoutRepeatsOfKeysLetGo(input);
     ImGui::SetMouseCursor(ImGuiMouseCursor_Arrow);
 }
 

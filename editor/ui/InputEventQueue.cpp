@@ -82,6 +82,13 @@ std::optional<InputEventQueue::PressSpacing> InputEventQueue::pressSpacing(int b
     return validButton(button) ? spacings[button] : std::nullopt;
 }
 
+bool InputEventQueue::letGo(int key) const {
+    auto next = std::find_if(pending.begin(), pending.end(), [key](const Event& event) {
+        return event.kind == Kind::key && event.code == key && changesState(event.action);
+    });
+    return next != pending.end() && next->action == GLFW_RELEASE;
+}
+
 void InputEventQueue::add(const Event& event) {
     if (pending.empty() && !mustWait(event)) {
         deliver(event);
@@ -111,9 +118,10 @@ bool InputEventQueue::mustWait(const Event& event) const {
         if (event.action == GLFW_PRESS && textFieldFrames > 0) {
             return true;
         }
-        // Buttons act on their release too (ImGui::Button), with the modifiers of that frame.
+        // Buttons act on their release too (ImGui::Button), with the modifiers of that frame, and
+        // the wheel acts with them (Ctrl+wheel zooms, Shift+wheel scrolls across).
         return std::find(changes.keys.begin(), changes.keys.end(), event.code) != changes.keys.end() ||
-               (isModifier(event.code) && (changes.pressed || changes.anyButton()));
+               (isModifier(event.code) && (changes.pressed || changes.anyButton() || changes.wheel));
     case Kind::button:
         if (!validButton(event.code) || !changesState(event.action)) {
             return false;

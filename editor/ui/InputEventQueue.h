@@ -17,9 +17,10 @@ namespace lumeditor::ui {
 // ImGui versions, the events trickle into the frames in the order given: each key and button
 // changes at most once per frame, a change of the pointer and a change of a button never land
 // in one frame, the wheel never shares a frame with either, and a modifier does not change in a
-// frame after another key went down or a button changed in it (a press, and a button's release,
-// on which buttons act, are seen with the modifiers held when they were given). The event that
-// would break one of these waits for the next frame, and every event after it waits behind it.
+// frame after another key went down, a button changed or the wheel turned in it (a press, a
+// button's release, on which buttons act, and a wheel step are seen with the modifiers held when
+// they were given). The event that would break one of these waits for the next frame, and every
+// event after it waits behind it.
 //
 // Typed text goes faster where it is typed: in a frame after one in which a text field had the
 // keyboard, a run of typed characters (their keys going down and up without Ctrl, Alt or Super,
@@ -95,6 +96,10 @@ public:
     // For a button pressed for the next frame after an earlier press: the time between the two
     // presses as they were given, which decides a double click however late the frame comes.
     std::optional<PressSpacing> pressSpacing(int button) const;
+    // Whether the key's next change waiting is its release: a key the next frame sees held was
+    // let go of already, and is held only until the events given before its release have had
+    // their frames.
+    bool letGo(int key) const;
     bool waiting() const { return !pending.empty(); }
 
 private:

@@ -214,6 +214,25 @@ TEST_F(InputEventQueueTest, EveryKeyEventReachesTheFrameItBelongsToInOrder) {
              t.input.key(ctrl, 0, GLFW_PRESS, 0);
          },
          {"1: button 0 down", "2: button 0 up", "3: ctrl down"}},
+        // Ctrl+wheel zooms a listing, Shift+wheel scrolls across: the wheel reads the modifiers
+        // of its frame.
+        {"ctrl held over a frame and let go after two wheel steps",
+         {ctrl},
+         [ctrl](InputEventQueueTest& t) {
+             t.input.wheel(0.0, 1.0);
+             t.input.wheel(0.0, 1.0);
+             t.input.key(ctrl, 0, GLFW_RELEASE, GLFW_MOD_CONTROL);
+         },
+         {"1: wheel 1", "1: wheel 1", "2: ctrl up"}},
+        {"shift pressed and let go around the second of two wheel steps",
+         {},
+         [shift](InputEventQueueTest& t) {
+             t.input.wheel(0.0, -1.0);
+             t.input.key(shift, 0, GLFW_PRESS, 0);
+             t.input.wheel(0.0, -1.0);
+             t.input.key(shift, 0, GLFW_RELEASE, GLFW_MOD_SHIFT);
+         },
+         {"1: wheel -1", "2: shift down", "2: wheel -1", "3: shift up"}},
         {"typed text keeps its place among the keys",
          {},
          [](InputEventQueueTest& t) {
@@ -261,6 +280,37 @@ TEST_F(InputEventQueueTest, AKeyHeldOverAFrameIsReleasedAtOnce) {
     runFrames(1);
     input.key(GLFW_KEY_SPACE, 0, GLFW_RELEASE, 0);
     EXPECT_EQ(seen, (std::vector<std::string>{"0: space down", "1: space up"}));
+    EXPECT_FALSE(input.waiting());
+}
+
+// A chord let go of modifier first, as xdotool gives it: the key's release waits behind the
+// modifier's, which has a frame of its own, so the key is seen held for one more frame though it
+// was let go.
+TEST_F(InputEventQueueTest, AKeyWhoseReleaseWaitsBehindEarlierEventsIsKnownAsLetGo) {
+    const int ctrl = GLFW_KEY_LEFT_CONTROL;
+    input.key(ctrl, 0, GLFW_PRESS, 0);
+    runFrames(1);
+    input.key('E', 0, GLFW_PRESS, GLFW_MOD_CONTROL);
+    input.key(ctrl, 0, GLFW_RELEASE, GLFW_MOD_CONTROL);
+    input.key('E', 0, GLFW_RELEASE, 0);
+    input.key('Z', 0, GLFW_PRESS, 0);
+    input.key('Z', 0, GLFW_REPEAT, 0);
+    input.key('Z', 0, GLFW_RELEASE, 0);
+    struct Frame {
+        bool ctrl;
+        bool e;
+        bool z;
+    };
+    // E goes down for the first frame, Ctrl and E up and Z down for the second, Z up for the third.
+    const Frame frames[] = {{true, true, false}, {false, false, true}, {false, false, false}};
+    for (const Frame& expected : frames) {
+        SCOPED_TRACE(frame);
+        EXPECT_EQ(input.letGo(ctrl), expected.ctrl);
+        EXPECT_EQ(input.letGo('E'), expected.e);
+        EXPECT_EQ(input.letGo('Z'), expected.z);
+        EXPECT_FALSE(input.letGo('Q'));
+        runFrames(1);
+    }
     EXPECT_FALSE(input.waiting());
 }
 

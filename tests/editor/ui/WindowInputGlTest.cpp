@@ -3,7 +3,9 @@
 #include <unistd.h>
 
 #include <functional>
+#include <initializer_list>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -15,6 +17,7 @@
 #include "editor/events/EventChannel.h"
 #include "editor/events/ProjectEvents.h"
 #include "editor/events/SceneEvents.h"
+#include "editor/filebrowser/FileDialog.h"
 #include "editor/filebrowser/FilePanel.h"
 #include "editor/platform/Glfw.h"
 #include "editor/ui/Context.h"
@@ -240,6 +243,60 @@ TEST_F(WindowInputGlTest, ANameTypedAsTheSaveDialogOpensActsAsNoSceneShortcut) {
     }
 }
 
+// Over the open dialog's listing, Ctrl held since an earlier poll, then two wheel steps and Ctrl's
+// release in one poll, as they come after a stall: the steps zoom the listing from a list to
+// icons as Ctrl+wheel does.
+TEST_F(WindowInputGlTest, WheelStepsGivenWithCtrlHeldZoomTheListingThoughCtrlIsLetGoInTheirPoll) {
+    const int ctrl = GLFW_KEY_LEFT_CONTROL;
+    struct Row {
+        const char* name;
+        bool ctrlLetGoFirst;
+        float zoom;
+    };
+    const Row rows[] = {
+        {"ctrl let go after the steps", false, 3.0f},
+        {"ctrl let go before the steps", true, 1.0f},
+    };
+    FileDialog& dialog = ui.root->openDialog();
+    dialog.openFile(FileUse::effects, EMBERLUME_TEST_DATA_DIR);
+    dialog.open();
+    // The dialog settles where it is centred within a few frames.
+    for (int frame = 0; frame < 8; ++frame) {
+        ui.frame();
+    }
+    // The listing's panel: a child window named after its parent and itself.
+    const ImGuiWindow* listing = nullptr;
+    for (const ImGuiWindow* window : GImGui->Windows) {
+        const std::string_view name(window->Name);
+        if (window->Active && name.substr(name.rfind('/') + 1).rfind("directory_panel_", 0) == 0) {
+            listing = window;
+        }
+    }
+    ASSERT_NE(listing, nullptr);
+    window.enter();
+    window.moveTo(listing->Rect().GetCenter());
+    ui.frame();
+    ui.frame();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        dialog.panel().zoom(FilePanel::minZoom);
+        window.key(ctrl, GLFW_PRESS);
+        ui.frame();
+        if (row.ctrlLetGoFirst) {
+            window.key(ctrl, GLFW_RELEASE);
+        }
+        window.wheel(1.0);
+        window.wheel(1.0);
+        if (!row.ctrlLetGoFirst) {
+            window.key(ctrl, GLFW_RELEASE);
+        }
+        for (int frame = 0; frame < 4; ++frame) {
+            ui.frame();
+        }
+        EXPECT_FLOAT_EQ(dialog.panel().zoom(), row.zoom);
+    }
+}
+
 // A button drawn by the test over the whole window, with the interface context's real frame.
 class WindowClickGlTest : public ::testing::Test {
 protected:
@@ -357,6 +414,11 @@ protected:
     enum class Target { textField, codeEditor };
 
     void frame() {
+        // The window system's clock runs on by that much before each frame, as if the frame had
+        // taken that long.
+        if (frameSeconds > 0.0) {
+            glfwSetTime(glfwGetTime() + frameSeconds);
+        }
         context.beginFrame();
         ImGui::SetNextWindowPos(ImVec2(0.0f, 0.0f));
         ImGui::SetNextWindowSize(ImVec2(400.0f, 300.0f));
@@ -392,12 +454,24 @@ protected:
 
     std::string text(Target target) const { return target == Target::textField ? fieldText : code.text(); }
 
+    // A chord as xdotool gives it: the keys go down in order and up in the same order, the
+    // modifiers before the key.
+    void chord(std::initializer_list<int> keys) {
+        for (int key : keys) {
+            window.key(key, GLFW_PRESS);
+        }
+        for (int key : keys) {
+            window.key(key, GLFW_RELEASE);
+        }
+    }
+
     emberlume::test::GlTestContext gl{400, 300};
     Context context{*gl.window, *gl.device};
     InstalledCallbacks window{gl.window->glfwWindow()};
     std::string fieldText;
     bool focusField = false;
     codeeditor::CodeEditor code;
+    double frameSeconds = 0.0;
 };
 
 TEST_F(WindowTypingGlTest, TextTypedAtOnceLandsInAFewFramesInTheOrderGiven) {
@@ -439,6 +513,75 @@ TEST_F(WindowTypingGlTest, TextTypedAtOnceLandsInAFewFramesInTheOrderGiven) {
         EXPECT_EQ(text(row.target), row.expected);
         EXPECT_LE(frames, row.frames);
         // What is still to come changes nothing.
+        for (int step = 0; step < 6; ++step) {
+            frame();
+        }
+        EXPECT_EQ(text(row.target), row.expected);
+    }
+}
+
+// Selections made with Shift while every frame takes seconds, as on a machine busy with other
+// work: all of it given between two frames.
+TEST_F(WindowTypingGlTest, SelectionsMadeWithShiftHoldAtFramesOfSeconds) {
+    const int ctrl = GLFW_KEY_LEFT_CONTROL;
+    const int shift = GLFW_KEY_LEFT_SHIFT;
+    struct Row {
+        const char* name;
+        Target target;
+        std::function<void()> give;
+        std::string expected;
+    };
+    const Row rows[] = {
+        {"Ctrl+A, abcdef, Shift+Home, Flame, Enter into the text field", Target::textField,
+         [this, ctrl, shift] {
+             chord({ctrl, GLFW_KEY_A});
+             window.type("abcdef");
+             chord({shift, GLFW_KEY_HOME});
+             window.type("Flame");
+             chord({GLFW_KEY_ENTER});
+         },
+         "Flame"},
+        {"abcdef, Shift+Left twice, x into the text field", Target::textField,
+         [this, shift] {
+             window.type("abcdef");
+             chord({shift, GLFW_KEY_LEFT});
+             chord({shift, GLFW_KEY_LEFT});
+             window.type("x");
+         },
+         "abcdx"},
+        {"ab cd, Ctrl+Shift+Left, x into the text field", Target::textField,
+         [this, ctrl, shift] {
+             window.type("ab cd");
+             chord({ctrl, shift, GLFW_KEY_LEFT});
+             window.type("x");
+         },
+         "ab x"},
+        {"abcdef, Shift+Home, Flame into the code editor", Target::codeEditor,
+         [this, shift] {
+             window.type("abcdef");
+             chord({shift, GLFW_KEY_HOME});
+             window.type("Flame");
+         },
+         "Flame"},
+        {"abcdef, Shift+Left twice, x into the code editor", Target::codeEditor,
+         [this, shift] {
+             window.type("abcdef");
+             chord({shift, GLFW_KEY_LEFT});
+             chord({shift, GLFW_KEY_LEFT});
+             window.type("x");
+         },
+         "abcdx"},
+    };
+    window.enter();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        frameSeconds = 0.0;
+        focus(row.target);
+        frameSeconds = 3.0;
+        row.give();
+        for (int frames = 0; frames < 40 && text(row.target) != row.expected; ++frames) {
+            frame();
+        }
         for (int step = 0; step < 6; ++step) {
             frame();
         }
