@@ -61,7 +61,7 @@ std::size_t pieceEnd(std::string_view text, std::size_t at) {
 }
 
 ScriptOutput::ScriptOutput(int descriptor, std::size_t bound)
-    : descriptor(descriptor), target(descriptor), dropped("\n" + droppedLine(bound)),
+    : descriptor(descriptor), target(descriptor), dropped(std::string(1, '\n').append(droppedLine(bound))),
       droppedLineFits(bound >= dropped.size()), room(droppedLineFits ? bound - dropped.size() : 0) {
     // Appending within the capacity never allocates, so writing never throws.
     pending.reserve(PIPE_BUF);
