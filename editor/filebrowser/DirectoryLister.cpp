@@ -3,8 +3,14 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <condition_variable>
+#include <deque>
+#include <map>
+#include <mutex>
 #include <system_error>
+#include <thread>
 
 namespace lumeditor::ui {
 namespace {
@@ -99,77 +105,99 @@ void sortEntries(std::vector<FileMetadata>& entries, SortOrder order) {
     std::sort(entries.begin(), entries.end(), less);
 }
 
-DirectoryLister::DirectoryLister() { worker = std::thread([this] { run(); }); }
+struct DirectoryLister::State {
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::condition_variable idle;
+    std::atomic<std::uint64_t> currentGeneration{0};
+    std::optional<std::filesystem::path> requestedFolder;
+    SortOrder requestedOrder;
+    std::optional<Listing> finished;
+    std::deque<std::filesystem::path> subfolderRequests;
+    std::map<std::filesystem::path, std::vector<std::filesystem::path>> subfolderResults;
+    bool working = false;
+    bool stopping = false;
+    std::thread worker;
+};
+
+DirectoryLister::DirectoryLister() : state(std::make_unique<State>()) {
+    state->worker = std::thread([this] { run(); });
+}
 
 DirectoryLister::~DirectoryLister() {
     {
-        std::lock_guard lock(mutex);
-        stopping = true;
-        ++currentGeneration;
+        std::lock_guard lock(state->mutex);
+        state->stopping = true;
+        ++state->currentGeneration;
     }
-    wake.notify_all();
-    worker.join();
+    state->wake.notify_all();
+    state->worker.join();
 }
 
 std::uint64_t DirectoryLister::listFolder(const std::filesystem::path& directory, SortOrder order) {
     std::uint64_t generation = 0;
     {
-        std::lock_guard lock(mutex);
-        generation = ++currentGeneration;
-        requestedFolder = directory;
-        requestedOrder = order;
-        finished.reset();
+        std::lock_guard lock(state->mutex);
+        generation = ++state->currentGeneration;
+        state->requestedFolder = directory;
+        state->requestedOrder = order;
+        state->finished.reset();
     }
-    wake.notify_all();
+    state->wake.notify_all();
     return generation;
 }
 
+std::uint64_t DirectoryLister::generation() const { return state->currentGeneration.load(); }
+
 std::optional<DirectoryLister::Listing> DirectoryLister::takeListing() {
-    std::lock_guard lock(mutex);
-    if (!finished || finished->generation != currentGeneration.load()) {
+    std::lock_guard lock(state->mutex);
+    if (!state->finished || state->finished->generation != state->currentGeneration.load()) {
         return std::nullopt;
     }
-    std::optional<Listing> result = std::move(finished);
-    finished.reset();
+    std::optional<Listing> result = std::move(state->finished);
+    state->finished.reset();
     return result;
 }
 
 bool DirectoryLister::listingPending() const {
-    std::lock_guard lock(mutex);
-    return requestedFolder.has_value() || (working && !finished);
+    std::lock_guard lock(state->mutex);
+    return state->requestedFolder.has_value() || (state->working && !state->finished);
 }
 
 void DirectoryLister::listSubfolders(const std::filesystem::path& directory) {
     {
-        std::lock_guard lock(mutex);
-        if (std::find(subfolderRequests.begin(), subfolderRequests.end(), directory) != subfolderRequests.end()) {
+        std::lock_guard lock(state->mutex);
+        std::deque<std::filesystem::path>& requests = state->subfolderRequests;
+        if (std::find(requests.begin(), requests.end(), directory) != requests.end()) {
             return;
         }
-        subfolderRequests.push_back(directory);
+        requests.push_back(directory);
     }
-    wake.notify_all();
+    state->wake.notify_all();
 }
 
 std::optional<std::vector<std::filesystem::path>> DirectoryLister::takeSubfolders(const std::filesystem::path& directory) {
-    std::lock_guard lock(mutex);
-    auto found = subfolderResults.find(directory);
-    if (found == subfolderResults.end()) {
+    std::lock_guard lock(state->mutex);
+    auto found = state->subfolderResults.find(directory);
+    if (found == state->subfolderResults.end()) {
         return std::nullopt;
     }
     std::vector<std::filesystem::path> result = std::move(found->second);
-    subfolderResults.erase(found);
+    state->subfolderResults.erase(found);
     return result;
 }
 
 void DirectoryLister::forgetSubfolders() {
-    std::lock_guard lock(mutex);
-    subfolderRequests.clear();
-    subfolderResults.clear();
+    std::lock_guard lock(state->mutex);
+    state->subfolderRequests.clear();
+    state->subfolderResults.clear();
 }
 
 void DirectoryLister::waitUntilIdle() const {
-    std::unique_lock lock(mutex);
-    idle.wait(lock, [this] { return stopping || (!working && !requestedFolder && subfolderRequests.empty()); });
+    std::unique_lock lock(state->mutex);
+    state->idle.wait(lock, [this] {
+        return state->stopping || (!state->working && !state->requestedFolder && state->subfolderRequests.empty());
+    });
 }
 
 std::optional<std::vector<FileMetadata>> DirectoryLister::listEntries(
@@ -180,7 +208,7 @@ std::optional<std::vector<FileMetadata>> DirectoryLister::listEntries(
     // Errors end the listing quietly with what was found; the iterator itself never follows
     // links, so a loop of links can not make it walk forever.
     for (; !error && iterator != std::filesystem::directory_iterator(); iterator.increment(error)) {
-        if (entries.size() % cancelCheckInterval == 0 && currentGeneration.load() != generation) {
+        if (entries.size() % cancelCheckInterval == 0 && state->currentGeneration.load() != generation) {
             return std::nullopt;
         }
         if (entries.size() >= maxEntries) {
@@ -192,30 +220,32 @@ std::optional<std::vector<FileMetadata>> DirectoryLister::listEntries(
 }
 
 void DirectoryLister::run() {
-    std::unique_lock lock(mutex);
+    std::unique_lock lock(state->mutex);
     for (;;) {
-        wake.wait(lock, [this] { return stopping || requestedFolder || !subfolderRequests.empty(); });
-        if (stopping) {
+        state->wake.wait(lock, [this] {
+            return state->stopping || state->requestedFolder || !state->subfolderRequests.empty();
+        });
+        if (state->stopping) {
             return;
         }
-        working = true;
-        if (requestedFolder) {
-            const std::filesystem::path directory = std::move(*requestedFolder);
-            const SortOrder order = requestedOrder;
-            const std::uint64_t generation = currentGeneration.load();
-            requestedFolder.reset();
+        state->working = true;
+        if (state->requestedFolder) {
+            const std::filesystem::path directory = std::move(*state->requestedFolder);
+            const SortOrder order = state->requestedOrder;
+            const std::uint64_t generation = state->currentGeneration.load();
+            state->requestedFolder.reset();
             lock.unlock();
             std::optional<std::vector<FileMetadata>> entries = listEntries(directory, generation);
             if (entries) {
                 sortEntries(*entries, order);
             }
             lock.lock();
-            if (entries && generation == currentGeneration.load()) {
-                finished = Listing{generation, directory, std::move(*entries)};
+            if (entries && generation == state->currentGeneration.load()) {
+                state->finished = Listing{generation, directory, std::move(*entries)};
             }
         } else {
-            const std::filesystem::path directory = subfolderRequests.front();
-            subfolderRequests.pop_front();
+            const std::filesystem::path directory = state->subfolderRequests.front();
+            state->subfolderRequests.pop_front();
             lock.unlock();
             std::vector<std::filesystem::path> folders;
             std::error_code error;
@@ -229,11 +259,11 @@ void DirectoryLister::run() {
             }
             std::sort(folders.begin(), folders.end());
             lock.lock();
-            subfolderResults[directory] = std::move(folders);
+            state->subfolderResults[directory] = std::move(folders);
         }
-        working = false;
-        if (!requestedFolder && subfolderRequests.empty()) {
-            idle.notify_all();
+        state->working = false;
+        if (!state->requestedFolder && state->subfolderRequests.empty()) {
+            state->idle.notify_all();
         }
     }
 }

@@ -1,15 +1,10 @@
 #pragma once
 
-#include <atomic>
-#include <condition_variable>
 #include <cstdint>
-#include <deque>
 #include <filesystem>
-#include <map>
-#include <mutex>
+#include <memory>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace lumeditor::ui {
@@ -73,7 +68,7 @@ public:
     std::uint64_t listFolder(const std::filesystem::path& directory, SortOrder order);
     // The listing of the newest request, once, when it is done; older ones never come out.
     std::optional<Listing> takeListing();
-    std::uint64_t generation() const { return currentGeneration.load(); }
+    std::uint64_t generation() const;
     bool listingPending() const;
 
     // The sub-folders of a folder (links to folders included, hidden ones too), for the tree.
@@ -89,18 +84,9 @@ private:
     void run();
     std::optional<std::vector<FileMetadata>> listEntries(const std::filesystem::path& directory, std::uint64_t generation);
 
-    mutable std::mutex mutex;
-    mutable std::condition_variable wake;
-    mutable std::condition_variable idle;
-    std::atomic<std::uint64_t> currentGeneration{0};
-    std::optional<std::filesystem::path> requestedFolder;
-    SortOrder requestedOrder;
-    std::optional<Listing> finished;
-    std::deque<std::filesystem::path> subfolderRequests;
-    std::map<std::filesystem::path, std::vector<std::filesystem::path>> subfolderResults;
-    bool working = false;
-    bool stopping = false;
-    std::thread worker;
+    // The requests and results shared with the worker thread, and the thread itself.
+    struct State;
+    std::unique_ptr<State> state;
 };
 
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include <cstdint>
-#include <istream>
+#include <iosfwd>
 #include <string>
 
 #include <nlohmann/json_fwd.hpp>

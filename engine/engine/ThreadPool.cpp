@@ -1,7 +1,15 @@
 #include "engine/engine/ThreadPool.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <mutex>
+#include <thread>
+#include <unordered_map>
+#include <vector>
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
@@ -44,10 +52,67 @@ bool spinUntil(Ready ready) {
 
 }
 
+// The workers, the queue and the bookkeeping of waits, behind the header so that the many
+// files that name the pool do not parse the threading headers.
+class ThreadPool::Pool {
+public:
+    explicit Pool(std::size_t threadCount);
+    ~Pool();
+
+    void push(std::uint32_t taskId, std::function<void()> task);
+    void wait(std::uint32_t taskId);
+    void forEachIndex(std::size_t count, const std::function<void(std::size_t)>& body, std::size_t maxThreads);
+    std::size_t workerCount() const { return workers.size(); }
+
+private:
+    using Task = std::function<void()>;
+    struct Batch;
+    // Queued tasks of forEachIndex carry this flag instead of a caller's id: nobody waits for
+    // them by id.
+    static constexpr std::uint64_t untracked = std::uint64_t(1) << 32;
+
+    void pushUntracked(Task task);
+    // wakeSleeper: wake a sleeping worker even when others are still looking for work.
+    void queue(std::uint64_t taskId, Task task, bool wakeSleeper = false);
+    // Takes a seat in the offered batch and works on it; false when there was none.
+    bool joinOpenBatch();
+    void workerLoop();
+    bool runFrontTask();
+    void run(std::uint64_t taskId, Task& task);
+    void finish(std::uint64_t taskId, std::exception_ptr failure);
+    bool isPending(std::uint32_t taskId);
+    void shutDown();
+
+    std::vector<std::thread> workers;
+    std::deque<std::pair<std::uint64_t, Task>> tasks;
+    // Number of enqueued, unfinished tasks per id.
+    std::unordered_map<std::uint32_t, std::size_t> pendingTasks;
+    // The first exception per id not yet handed to a waiter; guarded by pendingMutex.
+    std::unordered_map<std::uint32_t, std::exception_ptr> failures;
+    std::mutex queueMutex;
+    std::mutex pendingMutex;
+    std::condition_variable pendingCondition;
+    std::condition_variable queueCondition;
+    bool stop = false;
+    // Workers asleep on queueCondition; guarded by queueMutex. Queuing wakes one only when
+    // some are: the others still look for work without a lock through the two atomics.
+    std::size_t sleeping = 0;
+    std::atomic<std::size_t> queuedCount{0};
+    std::atomic<bool> stopping{false};
+    std::atomic<std::size_t> spinning{0};
+    // The batch of a forEachIndex call that looking workers may join without the lock, and
+    // the workers between reading it and holding a reference to it.
+    std::atomic<Batch*> openBatch{nullptr};
+    // Counts the offers, so that a worker tells a new batch from one it has tried.
+    std::atomic<std::uint64_t> offers{0};
+    std::atomic<std::size_t> joining{0};
+    const std::size_t spinLimit;
+};
+
 // The shared state of one forEachIndex call. Helpers hold it by shared pointer, since a helper
 // may only be taken from the queue after the batch has ended; such a helper finds no index
 // left and never touches the body. At most `seats` helpers join it.
-struct ThreadPool::Batch : std::enable_shared_from_this<Batch> {
+struct ThreadPool::Pool::Batch : std::enable_shared_from_this<Batch> {
     Batch(std::size_t itemCount, const std::function<void(std::size_t)>& function, std::size_t helpers)
         : body(&function), count(itemCount), seats(static_cast<std::ptrdiff_t>(helpers)) {}
 
@@ -97,7 +162,7 @@ struct ThreadPool::Batch : std::enable_shared_from_this<Batch> {
 
 // No thread ever holds queueMutex and pendingMutex at the same time.
 
-ThreadPool::ThreadPool(std::size_t threadCount) : spinLimit(threadCount > 0 ? threadCount - 1 : 0) {
+ThreadPool::Pool::Pool(std::size_t threadCount) : spinLimit(threadCount > 0 ? threadCount - 1 : 0) {
     workers.reserve(threadCount);
     try {
         for (std::size_t i = 0; i < threadCount; ++i) {
@@ -110,14 +175,14 @@ ThreadPool::ThreadPool(std::size_t threadCount) : spinLimit(threadCount > 0 ? th
     }
 }
 
-ThreadPool::~ThreadPool() {
+ThreadPool::Pool::~Pool() {
     shutDown();
     // Without workers nobody else would ever run what is still queued.
     while (runFrontTask()) {
     }
 }
 
-void ThreadPool::push(std::uint32_t taskId, Task task) {
+void ThreadPool::Pool::push(std::uint32_t taskId, Task task) {
     {
         std::lock_guard lock(pendingMutex);
         ++pendingTasks[taskId];
@@ -131,9 +196,9 @@ void ThreadPool::push(std::uint32_t taskId, Task task) {
     }
 }
 
-void ThreadPool::pushUntracked(Task task) { queue(untracked, std::move(task), true); }
+void ThreadPool::Pool::pushUntracked(Task task) { queue(untracked, std::move(task), true); }
 
-void ThreadPool::queue(std::uint64_t taskId, Task task, bool wakeSleeper) {
+void ThreadPool::Pool::queue(std::uint64_t taskId, Task task, bool wakeSleeper) {
     bool wake = false;
     {
         std::lock_guard lock(queueMutex);
@@ -148,7 +213,7 @@ void ThreadPool::queue(std::uint64_t taskId, Task task, bool wakeSleeper) {
     }
 }
 
-void ThreadPool::forEachIndex(std::size_t count, const std::function<void(std::size_t)>& body,
+void ThreadPool::Pool::forEachIndex(std::size_t count, const std::function<void(std::size_t)>& body,
                               std::size_t maxThreads) {
     if (count == 0) {
         return;
@@ -192,7 +257,7 @@ void ThreadPool::forEachIndex(std::size_t count, const std::function<void(std::s
     }
 }
 
-void ThreadPool::wait(std::uint32_t taskId) {
+void ThreadPool::Pool::wait(std::uint32_t taskId) {
     if (workers.empty()) {
         while (isPending(taskId) && runFrontTask()) {
         }
@@ -211,7 +276,7 @@ void ThreadPool::wait(std::uint32_t taskId) {
     }
 }
 
-void ThreadPool::workerLoop() {
+void ThreadPool::Pool::workerLoop() {
     std::uint64_t seenOffer = 0;
     for (;;) {
         // All but one worker at most look for work: a batch keeps the calling thread busy
@@ -258,7 +323,7 @@ void ThreadPool::workerLoop() {
     }
 }
 
-bool ThreadPool::joinOpenBatch() {
+bool ThreadPool::Pool::joinOpenBatch() {
     // Counted before the offer is read: its caller waits for the count to fall before it lets
     // the batch go, so the batch read here lives until this worker holds a reference.
     joining.fetch_add(1);
@@ -274,7 +339,7 @@ bool ThreadPool::joinOpenBatch() {
     return true;
 }
 
-bool ThreadPool::runFrontTask() {
+bool ThreadPool::Pool::runFrontTask() {
     std::pair<std::uint64_t, Task> entry;
     {
         std::lock_guard lock(queueMutex);
@@ -289,7 +354,7 @@ bool ThreadPool::runFrontTask() {
     return true;
 }
 
-void ThreadPool::run(std::uint64_t taskId, Task& task) {
+void ThreadPool::Pool::run(std::uint64_t taskId, Task& task) {
     std::exception_ptr failure;
     try {
         task();
@@ -302,7 +367,7 @@ void ThreadPool::run(std::uint64_t taskId, Task& task) {
     finish(taskId, std::move(failure));
 }
 
-void ThreadPool::finish(std::uint64_t taskId, std::exception_ptr failure) {
+void ThreadPool::Pool::finish(std::uint64_t taskId, std::exception_ptr failure) {
     if (taskId == untracked) {
         return;
     }
@@ -320,12 +385,12 @@ void ThreadPool::finish(std::uint64_t taskId, std::exception_ptr failure) {
     pendingCondition.notify_all();
 }
 
-bool ThreadPool::isPending(std::uint32_t taskId) {
+bool ThreadPool::Pool::isPending(std::uint32_t taskId) {
     std::lock_guard lock(pendingMutex);
     return pendingTasks.contains(taskId);
 }
 
-void ThreadPool::shutDown() {
+void ThreadPool::Pool::shutDown() {
     {
         std::lock_guard lock(queueMutex);
         stop = true;
@@ -338,5 +403,19 @@ void ThreadPool::shutDown() {
         }
     }
 }
+
+ThreadPool::ThreadPool(std::size_t threadCount) : pool(std::make_unique<Pool>(threadCount)) {}
+
+ThreadPool::~ThreadPool() = default;
+
+void ThreadPool::push(std::uint32_t taskId, std::function<void()> task) { pool->push(taskId, std::move(task)); }
+
+void ThreadPool::wait(std::uint32_t taskId) { pool->wait(taskId); }
+
+void ThreadPool::forEachIndex(std::size_t count, const std::function<void(std::size_t)>& body, std::size_t maxThreads) {
+    pool->forEachIndex(count, body, maxThreads);
+}
+
+std::size_t ThreadPool::workerCount() const { return pool->workerCount(); }
 
 }

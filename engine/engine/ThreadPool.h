@@ -1,19 +1,11 @@
 #pragma once
 
-#include <atomic>
-#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
-#include <exception>
 #include <functional>
 #include <memory>
-#include <mutex>
-#include <thread>
 #include <tuple>
-#include <unordered_map>
 #include <utility>
-#include <vector>
 
 namespace emberlume {
 
@@ -63,52 +55,14 @@ public:
     void forEachIndex(std::size_t count, const std::function<void(std::size_t)>& body,
                       std::size_t maxThreads = SIZE_MAX);
 
-    std::size_t workerCount() const { return workers.size(); }
+    std::size_t workerCount() const;
 
 private:
-    using Task = std::function<void()>;
-    struct Batch;
-    // Queued tasks of forEachIndex carry this flag instead of a caller's id: nobody waits for
-    // them by id.
-    static constexpr std::uint64_t untracked = std::uint64_t(1) << 32;
+    class Pool;
 
-    void push(std::uint32_t taskId, Task task);
-    void pushUntracked(Task task);
-    // wakeSleeper: wake a sleeping worker even when others are still looking for work.
-    void queue(std::uint64_t taskId, Task task, bool wakeSleeper = false);
-    // Takes a seat in the offered batch and works on it; false when there was none.
-    bool joinOpenBatch();
-    void workerLoop();
-    bool runFrontTask();
-    void run(std::uint64_t taskId, Task& task);
-    void finish(std::uint64_t taskId, std::exception_ptr failure);
-    bool isPending(std::uint32_t taskId);
-    void shutDown();
+    void push(std::uint32_t taskId, std::function<void()> task);
 
-    std::vector<std::thread> workers;
-    std::deque<std::pair<std::uint64_t, Task>> tasks;
-    // Number of enqueued, unfinished tasks per id.
-    std::unordered_map<std::uint32_t, std::size_t> pendingTasks;
-    // The first exception per id not yet handed to a waiter; guarded by pendingMutex.
-    std::unordered_map<std::uint32_t, std::exception_ptr> failures;
-    std::mutex queueMutex;
-    std::mutex pendingMutex;
-    std::condition_variable pendingCondition;
-    std::condition_variable queueCondition;
-    bool stop = false;
-    // Workers asleep on queueCondition; guarded by queueMutex. Queuing wakes one only when
-    // some are: the others still look for work without a lock through the two atomics.
-    std::size_t sleeping = 0;
-    std::atomic<std::size_t> queuedCount{0};
-    std::atomic<bool> stopping{false};
-    std::atomic<std::size_t> spinning{0};
-    // The batch of a forEachIndex call that looking workers may join without the lock, and
-    // the workers between reading it and holding a reference to it.
-    std::atomic<Batch*> openBatch{nullptr};
-    // Counts the offers, so that a worker tells a new batch from one it has tried.
-    std::atomic<std::uint64_t> offers{0};
-    std::atomic<std::size_t> joining{0};
-    const std::size_t spinLimit;
+    std::unique_ptr<Pool> pool;
 };
 
 }
