@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <random>
 
 #include "engine/common/Id.h"
 #include "engine/effect/RuntimeContext.h"
