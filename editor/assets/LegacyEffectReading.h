@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <functional>
 
-#include <glm/glm.hpp>
 #include <nlohmann/json_fwd.hpp>
 
 #include "engine/asset/RenderSettings.h"

@@ -1,5 +1,6 @@
 #include "editor/assets/MeshImport.h"
 
+#include <glm/glm.hpp>
 #include <spdlog/spdlog.h>
 #include <tiny_obj_loader.h>
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <type_traits>
 
-#include <glm/glm.hpp>
+#include <glm/fwd.hpp>
 #include <nlohmann/json.hpp>
 
 #include "editor/property/EffectPropertyId.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <glm/glm.hpp>
+#include <glm/vec3.hpp>
 
 // Requests to change the project's editor camera. All are queued with `EventChannel::queue`
 // and applied by the camera controller's next dispatch; the controller brings the values into

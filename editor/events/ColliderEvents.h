@@ -3,7 +3,7 @@
 #include <set>
 #include <vector>
 
-#include <glm/glm.hpp>
+#include <glm/vec3.hpp>
 
 #include "engine/common/Id.h"
 #include "engine/computegraph/AnimatedProperty.h"

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <set>
 
-#include <glm/glm.hpp>
+#include <glm/vec3.hpp>
 
 #include "engine/common/Id.h"
 #include "engine/computegraph/AnimatedProperty.h"

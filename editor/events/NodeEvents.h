@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include <glm/glm.hpp>
+#include <glm/vec3.hpp>
 
 #include "engine/common/Id.h"
 #include "engine/computegraph/AnimatedProperty.h"

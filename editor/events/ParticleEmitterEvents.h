@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <optional>
 
-#include <glm/glm.hpp>
+#include <glm/vec3.hpp>
 
 #include "engine/common/Curve.h"
 #include "engine/common/Id.h"

@@ -2,7 +2,8 @@
 
 #include <cstdint>
 
-#include <glm/glm.hpp>
+#include <glm/vec3.hpp>
+#include <glm/vec4.hpp>
 
 #include "editor/settings/SceneSettings.h"
 

@@ -2,7 +2,9 @@
 
 #include <optional>
 
-#include <glm/glm.hpp>
+#include <glm/mat4x4.hpp>
+#include <glm/vec2.hpp>
+#include <glm/vec3.hpp>
 
 // The geometry of the 3D manipulator, free of ImGui so it can be checked on its own. Screen
 // positions are in pixels with y pointing down, inside a viewport rectangle.

@@ -4,7 +4,9 @@
 #include <optional>
 #include <vector>
 
-#include <glm/glm.hpp>
+#include <glm/mat4x4.hpp>
+#include <glm/vec2.hpp>
+#include <glm/vec3.hpp>
 #include <imgui.h>
 
 #include "editor/gizmo/GizmoMath.h"

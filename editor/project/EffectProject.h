@@ -11,7 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include <glm/glm.hpp>
+#include <glm/vec3.hpp>
 
 #include "editor/assets/CachedAssetLoader.h"
 #include "editor/assets/MeshNormalsAutoGeneration.h"

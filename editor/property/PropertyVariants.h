@@ -3,7 +3,9 @@
 #include <cstdint>
 #include <variant>
 
-#include <glm/glm.hpp>
+#include <glm/vec2.hpp>
+#include <glm/vec3.hpp>
+#include <glm/vec4.hpp>
 
 #include "engine/common/Curve.h"
 #include "engine/computegraph/AnimatedProperty.h"

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include <glm/glm.hpp>
+#include <glm/vec3.hpp>
 
 #include "editor/rendering/Camera.h"
 #include "editor/rendering/Plane.h"

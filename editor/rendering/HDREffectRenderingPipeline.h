@@ -7,7 +7,8 @@
 #include <unordered_set>
 #include <vector>
 
-#include <glm/glm.hpp>
+#include <glm/vec2.hpp>
+#include <glm/vec3.hpp>
 
 #include "editor/graphics/BufferObject.h"
 #include "editor/graphics/FrameBuffer.h"

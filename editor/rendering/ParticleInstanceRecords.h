@@ -3,7 +3,8 @@
 #include <cstdint>
 #include <vector>
 
-#include <glm/glm.hpp>
+#include <glm/vec3.hpp>
+#include <glm/vec4.hpp>
 
 #include "editor/sorting/StableBucketSort.h"
 #include "editor/util/HugePageAllocator.h"

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include <glm/glm.hpp>
+#include <glm/vec3.hpp>
 
 #include "editor/graphics/BufferObject.h"
 #include "editor/graphics/GraphicsDevice.h"

@@ -5,7 +5,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include <glm/glm.hpp>
+#include <glm/vec3.hpp>
+#include <glm/vec4.hpp>
 
 #include "editor/rendering/ParticleRenderer.h"
 #include "engine/common/Curve.h"

@@ -4,7 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include <glm/glm.hpp>
+#include <glm/mat4x4.hpp>
+#include <glm/vec4.hpp>
 
 namespace lumeditor::rendering {
 

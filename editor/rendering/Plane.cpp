@@ -1,5 +1,7 @@
 #include "editor/rendering/Plane.h"
 
+#include <glm/glm.hpp>
+
 namespace lumeditor::rendering {
 
 Plane::Plane(const glm::dvec3& p0, const glm::dvec3& p1, const glm::dvec3& p2)

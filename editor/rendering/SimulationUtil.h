@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <utility>
 
-#include <glm/glm.hpp>
+#include <glm/vec3.hpp>
 
 #include "engine/asset/CameraSettings.h"
 #include "engine/asset/EffectAsset.h"

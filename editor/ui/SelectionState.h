@@ -3,8 +3,6 @@
 #include <cstdint>
 #include <optional>
 
-#include <glm/glm.hpp>
-
 #include "editor/events/EventHandlerQueue.h"
 #include "editor/events/PropertySelectionEvents.h"
 #include "editor/property/EffectObjectId.h"

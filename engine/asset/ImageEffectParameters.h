@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <vector>
 
-#include <glm/glm.hpp>
+#include <glm/vec4.hpp>
 
 #include "engine/common/VariantParameter.h"
 

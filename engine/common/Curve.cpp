@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <numeric>
 
+#include <glm/glm.hpp>
+
 namespace emberlume {
 
 namespace {

@@ -4,7 +4,9 @@
 #include <string_view>
 #include <type_traits>
 
-#include <glm/glm.hpp>
+#include <glm/vec2.hpp>
+#include <glm/vec3.hpp>
+#include <glm/vec4.hpp>
 
 #include <nlohmann/json_fwd.hpp>
 

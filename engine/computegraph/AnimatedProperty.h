@@ -3,7 +3,9 @@
 #include <optional>
 #include <unordered_map>
 
-#include <glm/glm.hpp>
+#include <glm/vec2.hpp>
+#include <glm/vec3.hpp>
+#include <glm/vec4.hpp>
 #include <nlohmann/json_fwd.hpp>
 
 #include "engine/common/Curve.h"

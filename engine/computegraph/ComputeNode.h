@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include <glm/glm.hpp>
+#include <glm/vec2.hpp>
 #include <nlohmann/json_fwd.hpp>
 
 #include "engine/common/Id.h"

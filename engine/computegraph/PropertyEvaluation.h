@@ -4,7 +4,9 @@
 #include <optional>
 #include <unordered_map>
 
-#include <glm/glm.hpp>
+#include <glm/vec2.hpp>
+#include <glm/vec3.hpp>
+#include <glm/vec4.hpp>
 
 #include "engine/common/Id.h"
 #include "engine/common/VariantValue.h"

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <vector>
 
-#include <glm/glm.hpp>
+#include <glm/vec3.hpp>
 #include <nlohmann/json_fwd.hpp>
 
 #include "engine/effect/Collider.h"

@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include <glm/glm.hpp>
+#include <glm/vec3.hpp>
 #include <nlohmann/json_fwd.hpp>
 
 #include "engine/common/Id.h"

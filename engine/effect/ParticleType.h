@@ -3,7 +3,8 @@
 #include <cstdint>
 #include <string>
 
-#include <glm/glm.hpp>
+#include <glm/vec3.hpp>
+#include <glm/vec4.hpp>
 #include <nlohmann/json_fwd.hpp>
 
 #include "engine/common/Id.h"

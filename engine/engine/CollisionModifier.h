@@ -5,7 +5,8 @@
 #include <cstdint>
 #include <vector>
 
-#include <glm/glm.hpp>
+#include <glm/vec2.hpp>
+#include <glm/vec3.hpp>
 
 #include "engine/common/Curve.h"
 #include "engine/common/Id.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include <glm/glm.hpp>
+#include <glm/vec4.hpp>
 
 // Inline because the colour modifier converts every particle twice per step.
 namespace emberlume {

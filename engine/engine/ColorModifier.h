@@ -4,7 +4,8 @@
 #include <utility>
 #include <vector>
 
-#include <glm/glm.hpp>
+#include <glm/vec3.hpp>
+#include <glm/vec4.hpp>
 
 #include "engine/common/Id.h"
 #include "engine/engine/ParticleCollection.h"

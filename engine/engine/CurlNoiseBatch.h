@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <span>
 
-#include <glm/glm.hpp>
+#include <glm/vec3.hpp>
 
 namespace emberlume {
 

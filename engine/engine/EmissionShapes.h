@@ -3,7 +3,8 @@
 #include <cstdint>
 #include <random>
 
-#include <glm/glm.hpp>
+#include <glm/vec2.hpp>
+#include <glm/vec3.hpp>
 
 #include "engine/common/Curve.h"
 #include "engine/effect/ParticleEmitter.h"

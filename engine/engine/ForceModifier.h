@@ -4,7 +4,10 @@
 #include <cstdint>
 #include <vector>
 
-#include <glm/glm.hpp>
+#include <glm/mat4x4.hpp>
+#include <glm/vec2.hpp>
+#include <glm/vec3.hpp>
+#include <glm/vec4.hpp>
 
 #include "engine/effect/AccelerationField.h"
 #include "engine/effect/AttractionField.h"

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include <glm/glm.hpp>
+#include <glm/vec3.hpp>
 
 #include "engine/engine/ParticleCollection.h"
 #include "engine/engine/ParticleModifier.h"

@@ -2,8 +2,6 @@
 
 #include <cstdint>
 
-#include <glm/glm.hpp>
-
 #include "engine/engine/ParticleCollection.h"
 #include "engine/engine/ParticleModifier.h"
 

@@ -7,6 +7,8 @@
 #include <stdexcept>
 #include <string>
 
+#include <glm/glm.hpp>
+
 #include "engine/common/NumberConversion.h"
 
 namespace emberlume {

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include <glm/glm.hpp>
+#include <glm/vec2.hpp>
 
 namespace emberlume {
 

@@ -3,7 +3,8 @@
 #include <cstdint>
 #include <memory>
 
-#include <glm/glm.hpp>
+#include <glm/vec3.hpp>
+#include <glm/vec4.hpp>
 
 namespace emberlume {
 

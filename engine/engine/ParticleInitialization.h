@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <random>
 
-#include <glm/glm.hpp>
+#include <glm/vec3.hpp>
 
 #include "engine/engine/ParticleCollection.h"
 

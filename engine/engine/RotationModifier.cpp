@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include <glm/glm.hpp>
+
 #include "engine/effect/ParticleType.h"
 #include "engine/engine/CurveReader.h"
 #include "engine/engine/ModifierLookup.h"

@@ -1,5 +1,7 @@
 #include "engine/engine/SizeModifier.h"
 
+#include <glm/glm.hpp>
+
 #include "engine/effect/ParticleType.h"
 #include "engine/engine/CurveReader.h"
 #include "engine/engine/ModifierLookup.h"

@@ -7,7 +7,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include <glm/glm.hpp>
+#include <glm/vec2.hpp>
 #include <nlohmann/json_fwd.hpp>
 
 #include "engine/common/Id.h"

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <optional>
 
-#include <glm/glm.hpp>
+#include <glm/vec2.hpp>
 
 #include "editor/events/PropertySelectionEvents.h"
 #include "editor/property/EffectObjectId.h"

@@ -5,7 +5,6 @@
 #include <optional>
 #include <string>
 
-#include <glm/glm.hpp>
 #include <imgui.h>
 #include <imgui_internal.h>
 

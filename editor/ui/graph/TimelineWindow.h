@@ -3,8 +3,6 @@
 #include <optional>
 #include <string>
 
-#include <glm/glm.hpp>
-
 #include "editor/property/EffectObjectId.h"
 #include "editor/property/EffectPropertyId.h"
 #include "editor/settings/SceneSettings.h"

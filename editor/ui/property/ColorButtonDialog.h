@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include <glm/glm.hpp>
+#include <glm/vec4.hpp>
 
 #include "editor/ui/Dialog.h"
 #include "editor/ui/property/ColorPickerDialog.h"

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include <glm/glm.hpp>
+#include <glm/vec4.hpp>
 
 #include "editor/ui/Element.h"
 #include "editor/ui/property/ColorPickerPopup.h"

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include <glm/glm.hpp>
+#include <glm/vec4.hpp>
 
 #include "editor/assets/Palette.h"
 #include "editor/ui/property/PaletteColorPickerPanel.h"

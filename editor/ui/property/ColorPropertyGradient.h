@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include <glm/glm.hpp>
+#include <glm/vec4.hpp>
 
 #include "editor/property/EffectPropertyId.h"
 #include "editor/ui/SelectionState.h"

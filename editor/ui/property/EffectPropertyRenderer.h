@@ -3,8 +3,6 @@
 #include <cstdint>
 #include <string>
 
-#include <glm/glm.hpp>
-
 #include "editor/property/EffectPropertyId.h"
 #include "engine/common/Id.h"
 #include "engine/computegraph/AnimatedProperty.h"

@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include <glm/glm.hpp>
+#include <glm/vec4.hpp>
 
 #include "editor/assets/AssetRepository.h"
 #include "editor/assets/Palette.h"

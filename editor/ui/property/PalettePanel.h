@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include <glm/glm.hpp>
+#include <glm/vec4.hpp>
 
 #include "editor/assets/Palette.h"
 #include "editor/ui/Panel.h"

@@ -2,7 +2,8 @@
 
 #include <optional>
 
-#include <glm/glm.hpp>
+#include <glm/mat4x4.hpp>
+#include <glm/vec3.hpp>
 
 #include "engine/common/Id.h"
 #include "engine/common/Transform.h"

@@ -1,6 +1,9 @@
 #pragma once
 
-#include <glm/glm.hpp>
+#include <glm/mat3x3.hpp>
+#include <glm/mat4x4.hpp>
+#include <glm/vec3.hpp>
+#include <glm/vec4.hpp>
 #include <imgui.h>
 
 namespace lumeditor::ui {

@@ -4,7 +4,7 @@
 #include <optional>
 #include <vector>
 
-#include <glm/glm.hpp>
+#include <glm/vec3.hpp>
 
 // The arrow and grid of an acceleration field as the force field overlay draws and edits them.
 namespace lumeditor::ui {

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include <glm/glm.hpp>
+#include <glm/vec3.hpp>
 #include <imgui.h>
 
 #include "editor/ui/scene/NodeOverlay.h"

@@ -3,7 +3,7 @@
 #include <optional>
 #include <vector>
 
-#include <glm/glm.hpp>
+#include <glm/vec3.hpp>
 #include <imgui.h>
 
 #include "editor/property/EffectObjectId.h"

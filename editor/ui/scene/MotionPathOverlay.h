@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <vector>
 
-#include <glm/glm.hpp>
 #include <imgui.h>
 
 #include "editor/property/EffectObjectId.h"

@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include <glm/glm.hpp>
+#include <glm/vec3.hpp>
 
 #include "editor/ui/scene/DrawDomain.h"
 #include "editor/ui/scene/SceneOverlay.h"

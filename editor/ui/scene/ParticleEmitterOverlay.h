@@ -4,7 +4,7 @@
 #include <optional>
 #include <vector>
 
-#include <glm/glm.hpp>
+#include <glm/vec3.hpp>
 #include <imgui.h>
 
 #include "editor/ui/scene/NodeOverlay.h"

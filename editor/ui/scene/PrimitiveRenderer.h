@@ -2,7 +2,10 @@
 
 #include <vector>
 
-#include <glm/glm.hpp>
+#include <glm/mat4x4.hpp>
+#include <glm/vec2.hpp>
+#include <glm/vec3.hpp>
+#include <glm/vec4.hpp>
 #include <imgui.h>
 
 #include "editor/ui/scene/DrawDomain.h"

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include <glm/glm.hpp>
+#include <glm/vec3.hpp>
 
 #include "editor/settings/SceneSettings.h"
 #include "engine/asset/EffectAsset.h"

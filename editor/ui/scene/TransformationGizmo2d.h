@@ -3,7 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include <glm/glm.hpp>
+#include <glm/vec2.hpp>
+#include <glm/vec3.hpp>
 #include <imgui.h>
 
 #include "editor/property/EffectObjectId.h"

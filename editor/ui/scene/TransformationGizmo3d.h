@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <optional>
 
-#include <glm/glm.hpp>
+#include <glm/mat4x4.hpp>
 
 #include "editor/property/EffectObjectId.h"
 #include "editor/ui/scene/DrawDomain.h"

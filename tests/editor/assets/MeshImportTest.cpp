@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include <glm/glm.hpp>
+
 #include "editor/assets/MeshImport.h"
 #include "tests/support/FailureMessage.h"
 #include "tests/support/ScratchFolder.h"

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include <glm/glm.hpp>
+
 #include "engine/engine/LineQueryGrid.h"
 
 using emberlume::LineQueryGrid;

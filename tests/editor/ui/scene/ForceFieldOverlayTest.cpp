@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include <glm/glm.hpp>
+
 #include "editor/ui/scene/ForceFieldOverlay.h"
 #include "engine/effect/AccelerationField.h"
 #include "engine/effect/AttractionField.h"

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include <glm/glm.hpp>
+
 #include "editor/ui/scene/GroupNodeOverlay.h"
 #include "editor/ui/scene/LightSourceOverlay.h"
 #include "engine/effect/DirectionalLightSource.h"
