@@ -11,6 +11,7 @@
 #include "editor/ui/Icons.h"
 #include "editor/ui/ImGuiWidgetUtil.h"
 #include "editor/ui/ResolutionDialog.h"
+#include "editor/util/Constants.h"
 
 namespace emberlume::resources {
 extern const char font_MaterialDesignIcons_ttf[];
@@ -24,7 +25,6 @@ namespace {
 constexpr int newProjectDialogFlags = ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoScrollbar |
                                       ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_AlwaysAutoResize |
                                       ImGuiWindowFlags_NoSavedSettings;
-constexpr std::uint32_t defaultFrameSize = 1024;
 
 std::vector<NewProjectDialog::Preset> presetList(const char* defaultName,
                                                  const assets::EffectPresetPathRepository* repository) {
@@ -72,8 +72,8 @@ void NewProjectDialog::effectPreset3dRepository(const assets::EffectPresetPathRe
 void NewProjectDialog::reset() {
     effect3d = false;
     selectedPreset = Preset(defaultPresetName2d, {});
-    width = defaultFrameSize;
-    height = defaultFrameSize;
+    width = constants::defaultFrameSize;
+    height = constants::defaultFrameSize;
 }
 
 void NewProjectDialog::reloadFont(float fontSize) {

@@ -11,6 +11,7 @@
 #include "editor/assets/CachedAssetLoader.h"
 #include "editor/ui/Dialog.h"
 #include "editor/ui/EffectPreviewTooltip.h"
+#include "editor/util/Constants.h"
 
 namespace lumeditor::assets {
 class EffectPresetPathRepository;
@@ -69,8 +70,8 @@ private:
     std::vector<Preset> presetList3d;
     bool effect3d = false;
     Preset selectedPreset;
-    std::uint32_t width = 1024;
-    std::uint32_t height = 1024;
+    std::uint32_t width = constants::defaultFrameSize;
+    std::uint32_t height = constants::defaultFrameSize;
     EffectPreviewTooltip previewTooltip;
 };
 

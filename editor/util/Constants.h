@@ -10,6 +10,9 @@ namespace lumeditor::constants {
 // or export short enough to stay responsive, and the playback speed keeps the simulated time
 // per step positive, so that every run ends.
 inline constexpr std::uint32_t minFrameSize = 4;
+// The frame size the New effect dialog starts from. An effect file opened as the project whose
+// render or preview settings hold no usable frame gets those of a new effect of this size.
+inline constexpr std::uint32_t defaultFrameSize = 1024;
 inline constexpr double minCaptureRate = 1.0;
 inline constexpr double maxCaptureRate = 12.0;
 inline constexpr double minRenderDuration = 0.01;

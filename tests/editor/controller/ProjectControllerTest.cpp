@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "editor/assets/EffectAssetExport.h"
 #include "editor/assets/EffectAssetImport.h"
 #include "editor/controller/AsyncTaskPoll.h"
 #include "editor/controller/ProjectController.h"
@@ -31,6 +32,7 @@
 #include "tests/editor/rendering/PipelineTestScene.h"
 #include "tests/support/EffectFileTestSupport.h"
 #include "tests/support/ControllerTestSupport.h"
+#include "tests/support/ScratchFolder.h"
 #include "tests/editor/controller/RecordingUserInterface.h"
 
 namespace lumeditor::controller {
@@ -133,6 +135,77 @@ TEST_F(ProjectControllerTest, OpeningAFileOfEveryLayoutInstallsItWithAFreshHisto
         EXPECT_EQ(userInterface.handedHistory, &state.project->effectCommandStack());
         EXPECT_EQ(userInterface.handedEngine, &state.runtime->effectEngine());
     }
+}
+
+// Files that store no render or preview settings (the shipped presets, the two earlier layouts)
+// read them with the record's 1 x 1 frame, which shows nothing: opened as the project, they get
+// the settings of a new effect of their dimension at the New effect dialog's size.
+TEST_F(ProjectControllerTest, FilesWithoutUsableFramesOpenWithThoseOfANewEffect) {
+    struct Row {
+        std::string name;
+        fs::path file;
+        bool is3d;
+    };
+    const std::vector<Row> rows = {
+        {"2D preset", shippedData / "effects/Fire/Campfire2D.emfx", false},
+        {"3D preset", shippedData / "effects/Smoke/Smoke3D.emfx", true},
+        {"earlier layout", testData / "legacy/effect_1p7_scene_2d.emfx", false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const EffectAsset file = readFile(row.file);
+        ASSERT_EQ(file.renderSettings().frameWidth, 1u);
+        ASSERT_EQ(file.previewSettings().frameWidth, 1u);
+        open(row.file);
+        ASSERT_TRUE(errors.empty()) << errors.front().message;
+        const EffectAsset& opened = state.project->effectAsset();
+        const auto& render = opened.renderSettings();
+        const auto& preview = opened.previewSettings();
+        EXPECT_EQ(render.frameWidth, 512u);
+        EXPECT_EQ(render.frameHeight, 512u);
+        EXPECT_EQ(preview.frameWidth, 1024u);
+        EXPECT_EQ(preview.frameHeight, 1024u);
+        EXPECT_EQ(preview.duration, 5.0);
+        EXPECT_TRUE(preview.loop);
+        EXPECT_FALSE(render.loop);
+        for (const auto* settings : {&render, &preview}) {
+            EXPECT_EQ(settings->hdrEnabled, row.is3d);
+            EXPECT_EQ(settings->hdrBloomIntensity, row.is3d ? 0.2 : emberlume::RenderSettings().hdrBloomIntensity);
+            EXPECT_EQ(settings->hdrExposure, row.is3d ? 2.0 : emberlume::RenderSettings().hdrExposure);
+        }
+        // The camera is the file's own; the file itself is unchanged until the project is saved.
+        EXPECT_EQ(opened.cameraSettings(), file.cameraSettings());
+        EXPECT_FALSE(state.project->effectCommandStack().hasUnsavedChanges());
+        EXPECT_EQ(test::json(readFile(row.file)), test::json(file));
+    }
+}
+
+// A file that stores its own frames opens as stored, and saving it again writes the same bytes.
+TEST_F(ProjectControllerTest, AFileThatStoresItsFramesOpensAndSavesAsStored) {
+    EffectAsset asset = readFile(testData / "valid/scene_all_nodes.emfx");
+    auto& render = asset.renderSettings();
+    render.frameWidth = 320;
+    render.frameHeight = 4;
+    render.duration = 1.5;
+    render.simulationSeed = 77;
+    auto& preview = asset.previewSettings();
+    preview.frameWidth = 4;
+    preview.frameHeight = 900;
+    preview.duration = 12.5;
+    preview.loop = false;
+    preview.hdrEnabled = !preview.hdrEnabled;
+    const fs::path stored = folder.path() / "stored.emfx";
+    assets::writeEffectAsset(stored, asset);
+    open(stored);
+    ASSERT_TRUE(errors.empty()) << errors.front().message;
+    EXPECT_EQ(state.project->effectAsset().renderSettings(), render);
+    EXPECT_EQ(state.project->effectAsset().previewSettings(), preview);
+
+    const fs::path saved = folder.path() / "saved.emfx";
+    EventChannel::queue(ui::ProjectSaveEvent{saved});
+    runFrames();
+    ASSERT_TRUE(errors.empty()) << errors.front().message;
+    EXPECT_EQ(emberlume::test::readFileBytes(saved), emberlume::test::readFileBytes(stored));
 }
 
 TEST_F(ProjectControllerTest, UnreadableFilesLeaveTheOpenProjectAsItWas) {

@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "editor/project/EffectProjectFactory.h"
 #include "editor/project/ProjectLog.h"
@@ -191,6 +193,69 @@ TEST_F(EffectProjectFactoryTest, NewProjectsWithoutADefaultFileAreBuiltAndTheFai
         ASSERT_EQ(errors.size(), 1u);
         EXPECT_EQ(errors[0].rfind("Failed to load default resources", 0), 0u) << errors[0];
         EXPECT_NE(errors[0].find("meshes/cube.obj"), std::string::npos) << errors[0];
+    }
+}
+
+// A record below the editor's smallest frame on either side is what a file that stores no
+// settings reads as; it gets what a new effect of the dimension gets at the New effect dialog's
+// size. Every other record stays exactly as stored.
+TEST_F(EffectProjectFactoryTest, AnOpenedFileWithoutUsableFramesGetsThoseOfANewEffect) {
+    emberlume::RenderSettings stored;
+    stored.frameWidth = 4;
+    stored.frameHeight = 300;
+    stored.duration = 7.0;
+    stored.simulationSeed = 9;
+    emberlume::RenderSettings narrow = stored;
+    narrow.frameWidth = 3;
+    struct Row {
+        std::string name;
+        bool is3d;
+        emberlume::RenderSettings render;
+        emberlume::RenderSettings preview;
+        bool renderGiven;
+        bool previewGiven;
+    };
+    const std::vector<Row> rows = {
+        {"2D, none stored", false, {}, {}, true, true},
+        {"3D, none stored", true, {}, {}, true, true},
+        {"render stored", false, stored, {}, false, true},
+        {"preview stored", true, {}, stored, true, false},
+        {"both stored", true, stored, stored, false, false},
+        {"three pixels wide", false, narrow, stored, true, false},
+    };
+    const EffectProject fresh2d = factory.createEmptyProject(1024, 1024, false);
+    const EffectProject fresh3d = factory.createEmptyProject(1024, 1024, true);
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        emberlume::EffectAsset opened;
+        opened.effect() = emberlume::Effect(row.is3d);
+        opened.cameraSettings().yaw = 33.0;
+        opened.renderSettings() = row.render;
+        opened.previewSettings() = row.preview;
+        std::vector<std::string> lines;
+        projectLogSink([&](ProjectLogLevel level, const std::string& message) {
+            if (level == ProjectLogLevel::info) {
+                lines.push_back(message);
+            }
+        });
+        auto project = factory.createProjectFromEffectAsset(opened);
+        projectLogSink(nullptr);
+        const auto& fresh = (row.is3d ? fresh3d : fresh2d).effectAsset();
+        const auto& asset = project.effectAsset();
+        EXPECT_EQ(asset.renderSettings(), row.renderGiven ? fresh.renderSettings() : row.render);
+        EXPECT_EQ(asset.previewSettings(), row.previewGiven ? fresh.previewSettings() : row.preview);
+        EXPECT_EQ(asset.cameraSettings(), opened.cameraSettings());
+        ASSERT_EQ(lines.size(), static_cast<std::size_t>(row.renderGiven) + static_cast<std::size_t>(row.previewGiven));
+        std::size_t line = 0;
+        for (const auto& [given, name] : {std::pair{row.renderGiven, "render"}, std::pair{row.previewGiven, "preview"}}) {
+            if (given) {
+                EXPECT_NE(lines[line].find(std::string("no usable ") + name + " settings"), std::string::npos)
+                    << lines[line];
+                EXPECT_NE(lines[line].find(row.is3d ? "new 3D effect" : "new 2D effect"), std::string::npos)
+                    << lines[line];
+                ++line;
+            }
+        }
     }
 }
 
