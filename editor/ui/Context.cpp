@@ -196,6 +196,51 @@ void newFrameWithoutRepeatsOfKeysLetGo(const InputEventQueue& input) {
     }
 }
 
+// Dear ImGui 1.86 moves the keyboard on Tab from the item that has it only while a widget is
+// active, and otherwise to the window's first field. A single click on a drag field makes it
+// active only while the button is held, so Tab after it went back to the top of the page and the
+// number typed next landed in the wrong field. When the keyboard focus is on an item, Tab goes
+// on from that item instead, as it does from a field being edited; whether the item takes part
+// in the order is only known once the frame has drawn it (checked in its end). Returns whether
+// this frame's Tab was turned so.
+bool tabFromTheFocusedItem() {
+    ImGuiContext& context = *GImGui;
+    if (!context.NavMoveSubmitted || (context.NavMoveFlags & ImGuiNavMoveFlags_Tabbing) == 0 ||
+        context.NavTabbingDir != 0 || context.NavId == 0) {
+        return false;
+    }
+    context.NavTabbingDir = +1;
+    return true;
+}
+
+// After a frame with a Tab turned by tabFromTheFocusedItem: when the item with the focus was not
+// drawn as a field of the order (a button, or gone), Tab goes to the first field as ImGui has it.
+void keepTabWhereItFoundNoField() {
+    ImGuiContext& context = *GImGui;
+    const bool found = context.NavMoveResultLocal.ID != 0 ||
+                       (context.NavTabbingCounter == 1 && context.NavTabbingResultFirst.ID != 0);
+    if (!found) {
+        context.NavTabbingDir = 0;
+    }
+}
+
+// Whether the frame's Tab (or request for the keyboard focus) hands the keyboard to a field in
+// the next frame, as ImGui will pick it when that frame begins. A field is opened in that frame
+// and drops the characters given to it there, so what is typed after Tab waits for it.
+bool tabbingOpensAField() {
+    const ImGuiContext& context = *GImGui;
+    if (!context.NavMoveSubmitted || (context.NavMoveFlags & ImGuiNavMoveFlags_Tabbing) == 0) {
+        return false;
+    }
+    const ImGuiNavItemData* result = context.NavMoveResultLocal.ID != 0   ? &context.NavMoveResultLocal
+                                     : context.NavMoveResultOther.ID != 0 ? &context.NavMoveResultOther
+                                                                          : nullptr;
+    if ((context.NavTabbingCounter == 1 || context.NavTabbingDir == 0) && context.NavTabbingResultFirst.ID != 0) {
+        result = &context.NavTabbingResultFirst;
+    }
+    return result != nullptr && (result->InFlags & ImGuiItemFlags_Inputable) != 0;
+}
+
 // Whether a text field has the keyboard: ImGui keeps the state of the one being edited, and
 // the code editor asks for text input in every frame in which it has the keyboard.
 bool textFieldActive() {
@@ -263,10 +308,17 @@ void Context::beginFrame() {
     ImGui_ImplGlfw_NewFrame();
     applyQueuedMouse(input);
     newFrameWithoutRepeatsOfKeysLetGo(input);
+    tabTurned = tabFromTheFocusedItem();
     ImGui::SetMouseCursor(ImGuiMouseCursor_Arrow);
 }
 
 void Context::endFrame() {
+    if (tabTurned) {
+        keepTabWhereItFoundNoField();
+    }
+    if (tabbingOpensAField()) {
+        input.awaitTextField();
+    }
     ImGui::Render();
     device.setViewport(0, 0, window.framebufferWidth(), window.framebufferHeight());
     device.clearFrameBufferColor(0, 0.0f, 0.0f, 0.0f, 1.0f);

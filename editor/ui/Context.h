@@ -54,6 +54,8 @@ private:
     graphics::GraphicsDevice& device;
     std::filesystem::path layoutFile;
     InputEventQueue input;
+    // This frame's Tab goes on from the item with the keyboard focus, not from the first field.
+    bool tabTurned = false;
 };
 
 // Tells the input that a text field is about to take the keyboard (a dialog with one is

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <array>
 #include <functional>
 #include <initializer_list>
 #include <string>
@@ -21,6 +22,7 @@
 #include "editor/filebrowser/FilePanel.h"
 #include "editor/platform/Glfw.h"
 #include "editor/ui/Context.h"
+#include "editor/ui/ImGuiWidgetUtil.h"
 #include "editor/ui/UserInterface.h"
 #include "editor/ui/files/RenderWindow.h"
 #include "editor/ui/scene/SceneState.h"
@@ -406,14 +408,12 @@ TEST_F(WindowClickGlTest, AModifierGivenAroundAClickHoldsThroughItsRelease) {
     }
 }
 
-// A text field and the code editor in a real window, drawn by the interface context's real
-// frame, and what a person types into them while the frames come slowly: given between two
-// frames, all of it.
-class WindowTypingGlTest : public ::testing::Test {
+// A real window of 400 x 300 drawn by the interface context's real frame, whose frames can be
+// made to come slowly, with what a person gives to it.
+class SlowWindowGlTest : public ::testing::Test {
 protected:
-    enum class Target { textField, codeEditor };
-
-    void frame() {
+    // One frame showing the contents in a window over the whole of the real one.
+    void frame(const char* name, const std::function<void()>& contents) {
         // The window system's clock runs on by that much before each frame, as if the frame had
         // taken that long.
         if (frameSeconds > 0.0) {
@@ -422,15 +422,44 @@ protected:
         context.beginFrame();
         ImGui::SetNextWindowPos(ImVec2(0.0f, 0.0f));
         ImGui::SetNextWindowSize(ImVec2(400.0f, 300.0f));
-        ImGui::Begin("typing", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings);
-        if (focusField) {
-            ImGui::SetKeyboardFocusHere();
-            focusField = false;
-        }
-        ImGui::InputText("##field", &fieldText);
-        code.render("code", ImVec2(0.0f, 0.0f));
+        ImGui::Begin(name, nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings);
+        contents();
         ImGui::End();
         context.endFrame();
+    }
+
+    // A chord as xdotool gives it: the keys go down in order and up in the same order, the
+    // modifiers before the key.
+    void chord(std::initializer_list<int> keys) {
+        for (int key : keys) {
+            window.key(key, GLFW_PRESS);
+        }
+        for (int key : keys) {
+            window.key(key, GLFW_RELEASE);
+        }
+    }
+
+    emberlume::test::GlTestContext gl{400, 300};
+    Context context{*gl.window, *gl.device};
+    InstalledCallbacks window{gl.window->glfwWindow()};
+    double frameSeconds = 0.0;
+};
+
+// A text field and the code editor, and what a person types into them while the frames come
+// slowly: given between two frames, all of it.
+class WindowTypingGlTest : public SlowWindowGlTest {
+protected:
+    enum class Target { textField, codeEditor };
+
+    void frame() {
+        SlowWindowGlTest::frame("typing", [this] {
+            if (focusField) {
+                ImGui::SetKeyboardFocusHere();
+                focusField = false;
+            }
+            ImGui::InputText("##field", &fieldText);
+            code.render("code", ImVec2(0.0f, 0.0f));
+        });
     }
 
     // The target has the keyboard, and holds no text.
@@ -454,24 +483,9 @@ protected:
 
     std::string text(Target target) const { return target == Target::textField ? fieldText : code.text(); }
 
-    // A chord as xdotool gives it: the keys go down in order and up in the same order, the
-    // modifiers before the key.
-    void chord(std::initializer_list<int> keys) {
-        for (int key : keys) {
-            window.key(key, GLFW_PRESS);
-        }
-        for (int key : keys) {
-            window.key(key, GLFW_RELEASE);
-        }
-    }
-
-    emberlume::test::GlTestContext gl{400, 300};
-    Context context{*gl.window, *gl.device};
-    InstalledCallbacks window{gl.window->glfwWindow()};
     std::string fieldText;
     bool focusField = false;
     codeeditor::CodeEditor code;
-    double frameSeconds = 0.0;
 };
 
 TEST_F(WindowTypingGlTest, TextTypedAtOnceLandsInAFewFramesInTheOrderGiven) {
@@ -586,6 +600,164 @@ TEST_F(WindowTypingGlTest, SelectionsMadeWithShiftHoldAtFramesOfSeconds) {
             frame();
         }
         EXPECT_EQ(text(row.target), row.expected);
+    }
+}
+
+
+// Number fields in the rows of a table, as the property pages draw them, under a button, in a
+// real window drawn by the interface context's real frame: a field is clicked once, or opened
+// for typing, and what follows is given as a person gives it.
+class WindowTabbingGlTest : public SlowWindowGlTest {
+protected:
+    static constexpr int fieldCount = 3;
+    // How the keys after the click are given: all between two frames, or each key in a frame
+    // of its own.
+    enum class Pace { onePoll, keyByKey };
+
+    void frame() {
+        SlowWindowGlTest::frame("fields", [this] {
+            ImGui::Button("button", ImVec2(100.0f, 0.0f));
+            buttonCentre = itemCentre();
+            if (!ImGui::BeginTable("rows", 2)) {
+                return;
+            }
+            for (int field = 0; field < fieldCount; ++field) {
+                ImGui::TableNextRow();
+                ImGui::TableNextColumn();
+                ImGui::TextUnformatted("name");
+                ImGui::TableNextColumn();
+                ImGui::PushID(field);
+                ImGui::SetNextItemWidth(120.0f);
+                if (ImGui::DragDouble("##value", values[field], 0.01, -1000.0, 1000.0, "%.2f")) {
+                    ++changes[field];
+                }
+                fieldCentres[field] = itemCentre();
+                ImGui::PopID();
+            }
+            ImGui::EndTable();
+        });
+    }
+
+    static ImVec2 itemCentre() {
+        const ImVec2 min = ImGui::GetItemRectMin();
+        const ImVec2 max = ImGui::GetItemRectMax();
+        return ImVec2(0.5f * (min.x + max.x), 0.5f * (min.y + max.y));
+    }
+
+    // A press and a release in frames of their own, as a quick click comes at any frame rate.
+    void click(ImVec2 at, int count = 1) {
+        window.moveTo(at);
+        frame();
+        for (int press = 0; press < count; ++press) {
+            window.button(GLFW_PRESS);
+            frame();
+            window.button(GLFW_RELEASE);
+            frame();
+        }
+    }
+
+    // Keys given at the row's pace.
+    void keys(std::initializer_list<int> chordKeys) {
+        chord(chordKeys);
+        paced();
+    }
+    void type(const std::string& text) {
+        for (char character : text) {
+            window.type(std::string(1, character));
+            paced();
+        }
+    }
+    void paced() {
+        if (pace == Pace::keyByKey) {
+            frame();
+        }
+    }
+
+    std::array<double, fieldCount> values{};
+    std::array<int, fieldCount> changes{};
+    std::array<ImVec2, fieldCount> fieldCentres{};
+    ImVec2 buttonCentre;
+    Pace pace = Pace::onePoll;
+};
+
+// Tab after a single click on a field goes to the field after it (Shift+Tab to the one before),
+// as from a field being edited, and the field Tab opens gets every character typed after it.
+TEST_F(WindowTabbingGlTest, TabAfterAClickOnAFieldOpensTheNextFieldForWhatIsTypedAfterIt) {
+    const int shift = GLFW_KEY_LEFT_SHIFT;
+    struct Row {
+        const char* name;
+        // The field clicked, or -1 for the button.
+        int clicked;
+        // A double click opens the field for typing.
+        int clicks;
+        Pace pace;
+        double frameSeconds;
+        std::function<void()> give;
+        std::array<double, fieldCount> expected;
+    };
+    auto tabTypeTab = [this](const std::string& number) {
+        return [this, number] {
+            keys({GLFW_KEY_TAB});
+            type(number);
+            keys({GLFW_KEY_TAB});
+        };
+    };
+    const Row rows[] = {
+        {"click, Tab, 1.25, Tab in one poll", 0, 1, Pace::onePoll, 0.0, tabTypeTab("1.25"), {0.0, 1.25, 0.0}},
+        {"click, Tab, 2.75, Tab key by key", 0, 1, Pace::keyByKey, 0.0, tabTypeTab("2.75"), {0.0, 2.75, 0.0}},
+        {"click, Tab, 480, Tab at frames of 3 s", 1, 1, Pace::onePoll, 3.0, tabTypeTab("480"), {0.0, 0.0, 480.0}},
+        {"click, Tab, 0.5, Tab key by key at frames of 0.2 s", 1, 1, Pace::keyByKey, 0.2, tabTypeTab("0.5"),
+         {0.0, 0.0, 0.5}},
+        {"click the last field, Tab goes round to the first", 2, 1, Pace::onePoll, 0.0, tabTypeTab("7"), {7.0, 0.0, 0.0}},
+        {"click, Shift+Tab, 2.5, Enter", 1, 1, Pace::onePoll, 0.0,
+         [this, shift] {
+             keys({shift, GLFW_KEY_TAB});
+             type("2.5");
+             keys({GLFW_KEY_ENTER});
+         },
+         {2.5, 0.0, 0.0}},
+        {"click, Shift+Tab, 3.5, Enter key by key", 2, 1, Pace::keyByKey, 0.0,
+         [this, shift] {
+             keys({shift, GLFW_KEY_TAB});
+             type("3.5");
+             keys({GLFW_KEY_ENTER});
+         },
+         {0.0, 3.5, 0.0}},
+        // As before: from a field being edited, and from an item that is no field.
+        {"double click, 3, Tab, 4, Tab in one poll", 0, 2, Pace::onePoll, 0.0,
+         [this] {
+             type("3");
+             keys({GLFW_KEY_TAB});
+             type("4");
+             keys({GLFW_KEY_TAB});
+         },
+         {3.0, 4.0, 0.0}},
+        {"click the button, Tab opens the first field", -1, 1, Pace::onePoll, 0.0, tabTypeTab("5"), {5.0, 0.0, 0.0}},
+    };
+    window.enter();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        frameSeconds = 0.0;
+        pace = Pace::onePoll;
+        ImGui::ClearActiveID();
+        values = {};
+        // Away from the fields first, so that nothing is left of the last row.
+        click(ImVec2(380.0f, 280.0f));
+        frame();
+        changes = {};
+        click(row.clicked < 0 ? buttonCentre : fieldCentres[static_cast<std::size_t>(row.clicked)], row.clicks);
+        frame();
+        frameSeconds = row.frameSeconds;
+        pace = row.pace;
+        row.give();
+        for (int step = 0; step < 12; ++step) {
+            frame();
+        }
+        EXPECT_EQ(values, row.expected);
+        for (int field = 0; field < fieldCount; ++field) {
+            EXPECT_EQ(changes[static_cast<std::size_t>(field)], row.expected[static_cast<std::size_t>(field)] != 0.0 ? 1 : 0)
+                << "field " << field;
+        }
     }
 }
 
