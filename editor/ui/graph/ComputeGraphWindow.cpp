@@ -154,31 +154,39 @@ void ComputeGraphWindow::select(const property::EffectObjectId& object, property
     curveStates.clear();
     gradientEditors.clear();
     clearPending();
+    typedNumbers.renewOwner();
 }
 
 void ComputeGraphWindow::onEvent(const StaticPropertySelectionEvent& event) {
-    select(event.objectId, event.propertyId, toPropertyType(event.property));
-    takeGraphOf(event.property, false, false);
+    typedNumbers.change([this, event] {
+        select(event.objectId, event.propertyId, toPropertyType(event.property));
+        takeGraphOf(event.property, false, false);
+    });
 }
 
 void ComputeGraphWindow::onEvent(const AnimatedPropertySelectionEvent& event) {
-    select(event.objectId, event.propertyId, toPropertyType(event.property));
-    takeGraphOf(event.property, true, false);
+    typedNumbers.change([this, event] {
+        select(event.objectId, event.propertyId, toPropertyType(event.property));
+        takeGraphOf(event.property, true, false);
+    });
 }
 
 void ComputeGraphWindow::onEvent(const StaticPropertyUpdateEvent& event) {
-    takeGraphOf(event.property, false, true);
+    typedNumbers.change([this, event] { takeGraphOf(event.property, false, true); });
 }
 
 void ComputeGraphWindow::onEvent(const AnimatedPropertyUpdateEvent& event) {
-    takeGraphOf(event.property, true, true);
+    typedNumbers.change([this, event] { takeGraphOf(event.property, true, true); });
 }
 
 void ComputeGraphWindow::onEvent(const PropertyDeselectionEvent&) {
-    objectId = property::EffectObjectId();
-    propertyId.reset();
-    selectedPropertyType = -1;
-    clearPending();
+    typedNumbers.change([this] {
+        objectId = property::EffectObjectId();
+        propertyId.reset();
+        selectedPropertyType = -1;
+        clearPending();
+        typedNumbers.renewOwner();
+    });
 }
 
 void ComputeGraphWindow::clearPending() {
@@ -728,6 +736,16 @@ void ComputeGraphWindow::displayContent() {
     if (effectAssetPointer == nullptr) {
         return;
     }
+    typedNumbers.settle();
+    {
+        TypedNumberOwnerScope owner(typedNumbers.owner());
+        displayGraph();
+    }
+    // A selection changed by the click that ended an edit here shows once the number is applied.
+    typedNumbers.settle();
+}
+
+void ComputeGraphWindow::displayGraph() {
     const bool objectValid = static_cast<bool>(objectId);
     widgetHovered = false;
     bool changed = drawToolBar(objectValid);

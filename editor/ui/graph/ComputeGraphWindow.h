@@ -15,6 +15,7 @@
 #include "editor/property/EffectObjectId.h"
 #include "editor/property/EffectPropertyId.h"
 #include "editor/property/PropertyVariants.h"
+#include "editor/ui/TypedNumberGuard.h"
 #include "editor/ui/Window.h"
 #include "editor/ui/graph/GraphParameterWidgets.h"
 #include "editor/ui/property/ColorGradientEditor.h"
@@ -118,6 +119,7 @@ private:
     // The colour popups of gradient parameters load palettes through it.
     FilePreviewCache& previews;
 
+    void displayGraph();
     void select(const property::EffectObjectId& object, property::EffectPropertyId property, int type);
     // Shows the property's graph; a newly selected property is laid out afresh, while an
     // update of the shown one (an edit, an undo) keeps the view where the user left it.
@@ -184,6 +186,9 @@ private:
     ColorPickerPopup colorPopup;
     emberlume::id_t colorNodeId;
     std::uint32_t colorParameterIndex = 0;
+    // Holds a change of the selected property back until a number typed into the shown graph's
+    // fields is applied to the property it was typed for.
+    TypedNumberGuard typedNumbers;
 };
 
 }

@@ -271,9 +271,18 @@ bool ImageEffectWindow::selectionIsValid() const {
     return effectSettings != nullptr && selectedEffectIndex.valid() && selectedEffectIndex.value() < effectCount();
 }
 
+void ImageEffectWindow::selectEffect(emberlume::id_t index) {
+    typedNumbers.change([this, index] {
+        if (!(selectedEffectIndex == index)) {
+            selectedEffectIndex = index;
+            typedNumbers.renewOwner();
+        }
+    });
+}
+
 void ImageEffectWindow::remove() {
     EventChannel::queue(ImageEffectRemoveEvent{selectedEffectIndex.value()});
-    selectedEffectIndex = emberlume::id_t();
+    selectEffect(emberlume::id_t());
 }
 
 void ImageEffectWindow::move(std::uint32_t to) {
@@ -315,8 +324,9 @@ void ImageEffectWindow::displayContent() {
     if (effectSettings == nullptr) {
         return;
     }
+    typedNumbers.settle();
     if (pendingSelectionIndex.valid()) {
-        selectedEffectIndex = std::exchange(pendingSelectionIndex, emberlume::id_t());
+        selectEffect(std::exchange(pendingSelectionIndex, emberlume::id_t()));
     }
     displayToolBar();
     displayList();
@@ -325,7 +335,10 @@ void ImageEffectWindow::displayContent() {
     ImGui::Separator();
     ImGui::Spacing();
     const float settingsTop = ImGui::GetCursorPosY();
-    displaySettings();
+    {
+        TypedNumberOwnerScope owner(typedNumbers.owner());
+        displaySettings();
+    }
     const float minimumHeight = 14.0f * ImGui::GetFontSize();
     const float used = ImGui::GetCursorPosY() - settingsTop;
     if (used < minimumHeight) {
@@ -333,6 +346,8 @@ void ImageEffectWindow::displayContent() {
     }
     displayColorDialogs();
     displayPaletteFileDialog();
+    // Another effect selected by the click that ended an edit here shows once the number is applied.
+    typedNumbers.settle();
 }
 
 // Shown every frame, outside the settings area, so that a dialog left open while the
@@ -442,7 +457,7 @@ void ImageEffectWindow::displayList() {
         return;
     }
     if (ImGui::IsMouseReleased(ImGuiMouseButton_Right) && ImGui::IsWindowHovered(ImGuiHoveredFlags_AllowWhenBlockedByPopup)) {
-        selectedEffectIndex = emberlume::id_t();
+        selectEffect(emberlume::id_t());
         contextMenuRequested = true;
     }
     ImGuiListClipper clipper;
@@ -456,10 +471,10 @@ void ImageEffectWindow::displayList() {
             const std::string label = icon != nullptr ? withIcon(icon, effect.type()) : translated(effect.type());
             const bool selected = selectedEffectIndex.valid() && selectedEffectIndex.value() == index;
             if (ImGui::Selectable(label.c_str(), selected, ImGuiSelectableFlags_AllowItemOverlap)) {
-                selectedEffectIndex = index;
+                selectEffect(index);
             }
             if (ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenBlockedByPopup) && ImGui::IsMouseReleased(ImGuiMouseButton_Right)) {
-                selectedEffectIndex = index;
+                selectEffect(index);
                 contextMenuRequested = true;
             }
             if (selected) {

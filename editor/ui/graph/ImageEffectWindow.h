@@ -15,6 +15,7 @@
 #include "engine/asset/ImageEffectSettings.h"
 #include "engine/common/Id.h"
 #include "editor/filebrowser/FileDialog.h"
+#include "editor/ui/TypedNumberGuard.h"
 #include "editor/ui/Window.h"
 #include "editor/ui/property/ColorPickerDialog.h"
 #include "editor/ui/property/PalettePanel.h"
@@ -42,9 +43,10 @@ public:
     void palette(std::shared_ptr<assets::Palette> palette);
 
     // Index of the selected effect; null when none. An index past the list selects nothing
-    // until the list has grown to it.
+    // until the list has grown to it. A number being typed into the shown effect's parameters
+    // is applied to that effect before another is shown.
     emberlume::id_t selectedEffect() const { return selectedEffectIndex; }
-    void selectEffect(emberlume::id_t index) { selectedEffectIndex = index; }
+    void selectEffect(emberlume::id_t index);
 
     // Where the palette file dialog starts: the folder of the first preset.
     std::filesystem::path paletteStartDirectory() const;
@@ -98,6 +100,8 @@ private:
         std::optional<std::size_t> selectedControlPoint;
     };
     std::array<CurveGraphState, 5> curveGraphState{};
+    // Holds another selection back until a number typed into the shown effect is applied to it.
+    TypedNumberGuard typedNumbers;
 
     // The effect and parameter whose colour the parameter dialog edits.
     emberlume::id_t colorDialogEffect;

@@ -12,6 +12,7 @@
 #include "editor/ui/Icons.h"
 #include "editor/ui/ImGuiWidgetUtil.h"
 #include "editor/ui/SelectionState.h"
+#include "editor/ui/TypedNumberGuard.h"
 #include "editor/ui/property/ColliderGeneralPropertyPage.h"
 #include "editor/ui/property/ColliderPhysicsPropertyPage.h"
 #include "editor/ui/property/ForceFieldGeneralPropertyPage.h"
@@ -49,16 +50,6 @@ void forEachPage(const std::array<std::array<std::unique_ptr<PropertyPage>, Prop
         }
     }
 }
-
-// Names the object whose page is drawn as the owner of the numbers typed into its fields, also
-// when the page ends by an exception.
-class TypedNumberOwnerScope {
-public:
-    explicit TypedNumberOwnerScope(std::uint64_t owner) { ImGui::PushTypedNumberOwner(owner); }
-    ~TypedNumberOwnerScope() { ImGui::PopTypedNumberOwner(); }
-    TypedNumberOwnerScope(const TypedNumberOwnerScope&) = delete;
-    TypedNumberOwnerScope& operator=(const TypedNumberOwnerScope&) = delete;
-};
 
 }
 

@@ -6,10 +6,14 @@
 #include "editor/platform/Glfw.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
 
+#include "editor/ui/SelectionState.h"
+#include "engine/computegraph/ConstantComputeNodes.h"
 #include "tests/editor/ui/graph/ComputeGraphWindowScene.h"
+#include "tests/support/GlfwKeyMap.h"
 #include "tests/support/SyntheticPointer.h"
 
 namespace lumeditor::ui::test {
@@ -327,6 +331,160 @@ TEST_F(ComputeGraphWindowEditingTest, TheNodeMenuRenamesTheNode) {
     EXPECT_FALSE(scene.popupOpen("node_menu"));
     ASSERT_EQ(scene.updates.size(), 1u);
     EXPECT_EQ(scene.updates.back().computeGraph.node(id_t(1)).name(), "Scale");
+}
+
+
+// The compute graph window beside a stand-in for the object browser, drawn before or after it,
+// whose button selects another object on the press as the browser's rows do, through the
+// editor-wide selection. The emitter's position and the root group's position each show a graph
+// with an integer constant as node 1, so the field of one is drawn under the same id as the
+// other's.
+class ComputeGraphTypedNumberTest {
+public:
+    explicit ComputeGraphTypedNumberTest(bool browserFirst)
+        : input(gui, [this, browserFirst] {
+              if (browserFirst) {
+                  browser();
+              }
+              ImGui::SetNextWindowPos(ImVec2(0.0f, 0.0f));
+              ImGui::SetNextWindowSize(ImVec2(1000.0f, 720.0f));
+              scene.window->display();
+              if (!browserFirst) {
+                  browser();
+              }
+          }) {
+        lumeditor::test::mapGlfwKeys();
+        selection.selectNode(id_t(controller::test::emitter));
+        selection.selectAnimatedProperty(property::EffectPropertyId::nodePosition, propertyWith(integerGraph()));
+        input.frame();
+        input.frame();
+        field = findIntegerField();
+        scene.updates.clear();
+    }
+
+    static emberlume::ComputeGraph integerGraph() {
+        emberlume::ComputeGraph graph = ComputeGraphWindowScene::outputOnlyGraph();
+        graph.addNode(emberlume::IntegerConstantComputeNode::typeName);
+        graph.nodePosition(id_t(1), glm::dvec2(100, 40));
+        return graph;
+    }
+    static emberlume::AnimatedProperty<glm::dvec3> propertyWith(const emberlume::ComputeGraph& graph) {
+        return emberlume::AnimatedProperty<glm::dvec3>(emberlume::Curve<glm::dvec3>(), graph,
+                                                       emberlume::ComputeOutputOperation::set,
+                                                       emberlume::ComputeOutputTarget());
+    }
+
+    // What a click on the browser's row does: the root group and its position are selected.
+    void browser() {
+        ImGui::SetNextWindowPos(ImVec2(1100.0f, 600.0f));
+        ImGui::SetNextWindowSize(ImVec2(160.0f, 100.0f));
+        ImGui::Begin("browser", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove);
+        ImGui::Button("Root");
+        rootRow = ImVec2((ImGui::GetItemRectMin().x + ImGui::GetItemRectMax().x) * 0.5f,
+                         (ImGui::GetItemRectMin().y + ImGui::GetItemRectMax().y) * 0.5f);
+        if (ImGui::IsItemClicked(ImGuiMouseButton_Left)) {
+            selection.selectNode(id_t(controller::test::rootGroup));
+            selection.selectAnimatedProperty(property::EffectPropertyId::nodePosition, propertyWith(integerGraph()));
+        }
+        ImGui::End();
+    }
+
+    // The integer constant's field: the point of node 1 where a Ctrl+click opens a field for typing.
+    ImVec2 findIntegerField() {
+        const ImVec2 corner = scene.window->nodeEditor().nodeScreenPosition(1);
+        const ImVec2 size = scene.window->nodeEditor().nodeSize(1);
+        for (float y = corner.y + 4.0f; y < corner.y + size.y; y += 3.0f) {
+            const ImVec2 at(corner.x + 24.0f, y);
+            input.moveTo(at);
+            if (GImGui->HoveredId == 0) {
+                continue;
+            }
+            ctrlClick(at);
+            const bool typing = GImGui->ActiveId != 0 && GImGui->TempInputId == GImGui->ActiveId;
+            input.pressKey(GLFW_KEY_ESCAPE);
+            if (typing) {
+                return at;
+            }
+        }
+        ADD_FAILURE() << "no field to type into in node 1";
+        return corner;
+    }
+
+    void ctrlClick(ImVec2 at) {
+        ImGui::GetIO().KeyCtrl = true;
+        input.click(at);
+        ImGui::GetIO().KeyCtrl = false;
+    }
+    void type(const char* text) {
+        ImGui::GetIO().AddInputCharactersUTF8(text);
+        input.frame();
+    }
+    // The frames after a gesture, and the controller applying what the window sent.
+    void settle() {
+        for (int step = 0; step < 4; ++step) {
+            input.frame();
+        }
+        scene.propertyUpdates->dispatch();
+        scene.deliver();
+    }
+
+    std::int64_t storedInteger(controller::test::SampleNode node) const {
+        const auto& graph = controller::test::nodeAs<emberlume::Node>(scene.state.project->effectAsset(), id_t(node))
+                                .position()
+                                .computeGraph();
+        return graph.containsNode(id_t(1)) ? graph.node(id_t(1)).parameterValue(0).valueInt() : -1;
+    }
+
+    lumeditor::test::HeadlessImGui gui;
+    ComputeGraphWindowScene scene;
+    SelectionState selection;
+    lumeditor::test::SyntheticPointer input;
+    ImVec2 field;
+    ImVec2 rootRow;
+};
+
+// A number typed into the graph is applied to the property it was typed for when a click on
+// another object changes the selection (on its press, before or after the window is drawn),
+// and never to the graph of the object selected then.
+TEST(ComputeGraphWindowTypedNumberTest, ANumberTypedIntoTheGraphReachesItsPropertyWhenTheSelectionChanges) {
+    struct Row {
+        const char* name;
+        bool browserFirst;
+        bool escape;
+        // The emitter's integer afterwards; the root group's graph is never sent.
+        std::int64_t emitterInteger;
+    };
+    const Row rows[] = {
+        {"the root selected in a window drawn before", true, false, 5},
+        {"the root selected in a window drawn after", false, false, 5},
+        {"Escape, then the root selected", true, true, -1},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ComputeGraphTypedNumberTest t(row.browserFirst);
+        t.ctrlClick(t.field);
+        t.type("5");
+        if (row.escape) {
+            t.input.pressKey(GLFW_KEY_ESCAPE);
+        }
+        t.input.click(t.rootRow);
+        t.settle();
+        ASSERT_TRUE(t.scene.errors.empty()) << t.scene.errors.front();
+        EXPECT_EQ(t.storedInteger(controller::test::emitter), row.emitterInteger);
+        EXPECT_EQ(t.storedInteger(controller::test::rootGroup), -1);
+        for (const ComputeGraphUpdatedEvent& update : t.scene.updates) {
+            EXPECT_EQ(update.objectId.id, id_t(controller::test::emitter));
+        }
+        EXPECT_EQ(t.scene.undoCount(), row.escape ? 0u : 1u);
+        // The window has gone on to the root's property.
+        EXPECT_EQ(t.scene.window->graph().node(id_t(1)).parameterValue(0).valueInt(), 0);
+        t.ctrlClick(t.field);
+        t.type("7");
+        t.input.pressKey(GLFW_KEY_ENTER);
+        t.settle();
+        EXPECT_EQ(t.storedInteger(controller::test::rootGroup), 7);
+        EXPECT_EQ(t.storedInteger(controller::test::emitter), row.emitterInteger);
+    }
 }
 
 }

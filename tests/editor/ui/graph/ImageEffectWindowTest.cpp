@@ -7,6 +7,7 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -324,6 +325,43 @@ TEST_F(ImageEffectWindowTest, ParameterEditsMergeAndNonFiniteNumbersAreRefused) 
         io.KeysDown[GLFW_KEY_ENTER] = false;
         frames(3);
         EXPECT_EQ(asset().imageEffectSettings().effects[0].parameters()[0].valueFloat(), typed.expected);
+        EXPECT_TRUE(errors.empty());
+    }
+}
+
+// A number typed into an effect's parameter is applied to that effect when a click in the list
+// selects another one, with either button: never to the effect selected then, whose parameter
+// of the same place is drawn under the same id.
+TEST_F(ImageEffectWindowTest, ANumberTypedIntoAnEffectReachesItWhenAnotherEffectIsSelected) {
+    struct Row {
+        const char* name;
+        int button;
+    };
+    const Row rows[] = {{"a left click on the other effect", 0}, {"a right click on the other effect", 1}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        project().effectAsset().imageEffectSettings().effects = {catalogueEffect("effect_hblur"),
+                                                                  catalogueEffect("effect_vblur")};
+        const std::int64_t radius = asset().imageEffectSettings().effects[1].parameters()[0].valueInt();
+        frames(2);
+        select(0);
+        const auto field = findSetting("##value", 0);
+        ASSERT_TRUE(field.has_value());
+        ImGuiIO& io = ImGui::GetIO();
+        io.KeyCtrl = true;
+        click(*field);
+        io.KeyCtrl = false;
+        ASSERT_NE(GImGui->TempInputId, 0u);
+        io.AddInputCharactersUTF8("17");
+        frame();
+        click(listRow(1), row.button);
+        if (ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId)) {
+            ImGui::ClosePopupsExceptModals();
+        }
+        frames(3);
+        EXPECT_EQ(window->selectedEffect(), emberlume::id_t(1u));
+        EXPECT_EQ(asset().imageEffectSettings().effects[0].parameters()[0].valueInt(), 17);
+        EXPECT_EQ(asset().imageEffectSettings().effects[1].parameters()[0].valueInt(), radius);
         EXPECT_TRUE(errors.empty());
     }
 }
