@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <ios>
 #include <iterator>
 #include <sstream>
 #include <string>
@@ -65,8 +66,16 @@ inline std::vector<ChildEntry> childProcesses() {
         if (pidText.find_first_not_of("0123456789") != std::string::npos) {
             continue;
         }
-        std::ifstream file(entry.path() / "stat");
-        std::string stat((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        // A process that ends while its entry is read (any process of the machine, not only
+        // ours) fails the read with "No such process", which the stream throws: it is no
+        // longer there.
+        std::string stat;
+        try {
+            std::ifstream file(entry.path() / "stat");
+            stat.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+        } catch (const std::ios_base::failure&) {
+            continue;
+        }
         // "pid (name) state ppid ...": the name may hold blanks and parentheses.
         const std::size_t open = stat.find('(');
         const std::size_t close = stat.rfind(')');
