@@ -217,6 +217,10 @@ bool tabFromTheFocusedItem() {
 // drawn as a field of the order (a button, or gone), Tab goes to the first field as ImGui has it.
 void keepTabWhereItFoundNoField() {
     ImGuiContext& context = *GImGui;
+    // A request for the keyboard focus made while drawing has taken the Tab's place.
+    if ((context.NavMoveFlags & ImGuiNavMoveFlags_FocusApi) != 0) {
+        return;
+    }
     const bool found = context.NavMoveResultLocal.ID != 0 ||
                        (context.NavTabbingCounter == 1 && context.NavTabbingResultFirst.ID != 0);
     if (!found) {

@@ -6,16 +6,6 @@
 
 namespace lumeditor::ui {
 
-// Keeps a window on what its fields show while a number typed into one of them is still to be
-// applied. A number is applied when its edit ends, in the field's next call; a click that
-// selects something else (the object browser selects on the press) would otherwise switch the
-// window to the new selection first, and the field, no longer drawn, would drop the number.
-//
-// The window draws its fields under the guard's owner (ImGui::PushTypedNumberOwner) and hands
-// every change of what they show to `change`: it runs at once, or, while a number of the owner
-// is held, once the window has drawn its fields again and the number has been applied there.
-// Changes run in the order given. A change that shows other content starts a new owner, so a
-// number typed for the old content is never applied to the new.
 // Names the owner of the numbers typed into the fields drawn while it lives, also when the
 // drawing ends by an exception.
 class TypedNumberOwnerScope {
@@ -26,6 +16,16 @@ public:
     TypedNumberOwnerScope& operator=(const TypedNumberOwnerScope&) = delete;
 };
 
+// Keeps a window on what its fields show while a number typed into one of them is still to be
+// applied. A number is applied when its edit ends, in the field's next call; a click that
+// selects something else (the object browser selects on the press) would otherwise switch the
+// window to the new selection first, and the field, no longer drawn, would drop the number.
+//
+// The window draws its fields under the guard's owner (a TypedNumberOwnerScope) and hands
+// every change of what they show to `change`: it runs at once, or, while a number of the owner
+// is held, once the window has drawn its fields again and the number has been applied there.
+// Changes run in the order given. A change that shows other content starts a new owner, so a
+// number typed for the old content is never applied to the new.
 class TypedNumberGuard {
 public:
     TypedNumberGuard();
@@ -39,7 +39,6 @@ public:
     // Called after the window has drawn its fields (and may be called before): runs the
     // changes that waited, once no number of the owner is held any more.
     void settle();
-    bool waiting() const { return !pending.empty(); }
 
 private:
     std::uint64_t current;

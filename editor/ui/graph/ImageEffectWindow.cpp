@@ -282,7 +282,9 @@ void ImageEffectWindow::selectEffect(emberlume::id_t index) {
 
 void ImageEffectWindow::remove() {
     EventChannel::queue(ImageEffectRemoveEvent{selectedEffectIndex.value()});
-    selectEffect(emberlume::id_t());
+    // At once: a number still held for the removed effect would reach the one after it.
+    selectedEffectIndex = emberlume::id_t();
+    typedNumbers.renewOwner();
 }
 
 void ImageEffectWindow::move(std::uint32_t to) {
