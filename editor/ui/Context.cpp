@@ -196,38 +196,6 @@ void newFrameWithoutRepeatsOfKeysLetGo(const InputEventQueue& input) {
     }
 }
 
-// Dear ImGui 1.86 moves the keyboard on Tab from the item that has it only while a widget is
-// active, and otherwise to the window's first field. A single click on a drag field makes it
-// active only while the button is held, so Tab after it went back to the top of the page and the
-// number typed next landed in the wrong field. When the keyboard focus is on an item, Tab goes
-// on from that item instead, as it does from a field being edited; whether the item takes part
-// in the order is only known once the frame has drawn it (checked in its end). Returns whether
-// this frame's Tab was turned so.
-bool tabFromTheFocusedItem() {
-    ImGuiContext& context = *GImGui;
-    if (!context.NavMoveSubmitted || (context.NavMoveFlags & ImGuiNavMoveFlags_Tabbing) == 0 ||
-        context.NavTabbingDir != 0 || context.NavId == 0) {
-        return false;
-    }
-    context.NavTabbingDir = +1;
-    return true;
-}
-
-// After a frame with a Tab turned by tabFromTheFocusedItem: when the item with the focus was not
-// drawn as a field of the order (a button, or gone), Tab goes to the first field as ImGui has it.
-void keepTabWhereItFoundNoField() {
-    ImGuiContext& context = *GImGui;
-    // A request for the keyboard focus made while drawing has taken the Tab's place.
-    if ((context.NavMoveFlags & ImGuiNavMoveFlags_FocusApi) != 0) {
-        return;
-    }
-    const bool found = context.NavMoveResultLocal.ID != 0 ||
-                       (context.NavTabbingCounter == 1 && context.NavTabbingResultFirst.ID != 0);
-    if (!found) {
-        context.NavTabbingDir = 0;
-    }
-}
-
 // Whether the frame's Tab (or request for the keyboard focus) hands the keyboard to a field in
 // the next frame, as ImGui will pick it when that frame begins. A field is opened in that frame
 // and drops the characters given to it there, so what is typed after Tab waits for it.
@@ -312,15 +280,13 @@ void Context::beginFrame() {
     ImGui_ImplGlfw_NewFrame();
     applyQueuedMouse(input);
     newFrameWithoutRepeatsOfKeysLetGo(input);
-    tabTurned = tabFromTheFocusedItem();
+    tabs.beginFrame();
     ImGui::SetMouseCursor(ImGuiMouseCursor_Arrow);
 }
 
 void Context::endFrame() {
-    if (tabTurned) {
-        keepTabWhereItFoundNoField();
-    }
-    if (tabbingOpensAField()) {
+    // A Tab that goes on in the next frame opens a field then, or none.
+    if (tabs.endFrame() || tabbingOpensAField()) {
         input.awaitTextField();
     }
     ImGui::Render();

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "editor/ui/InputEventQueue.h"
+#include "editor/ui/TabNavigation.h"
 
 struct ImFont;
 
@@ -54,8 +55,7 @@ private:
     graphics::GraphicsDevice& device;
     std::filesystem::path layoutFile;
     InputEventQueue input;
-    // This frame's Tab goes on from the item with the keyboard focus, not from the first field.
-    bool tabTurned = false;
+    TabNavigation tabs;
 };
 
 // Tells the input that a text field is about to take the keyboard (a dialog with one is

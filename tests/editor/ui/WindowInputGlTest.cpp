@@ -23,6 +23,7 @@
 #include "editor/platform/Glfw.h"
 #include "editor/ui/Context.h"
 #include "editor/ui/ImGuiWidgetUtil.h"
+#include "editor/ui/Shortcut.h"
 #include "editor/ui/UserInterface.h"
 #include "editor/ui/files/RenderWindow.h"
 #include "editor/ui/scene/SceneState.h"
@@ -604,9 +605,10 @@ TEST_F(WindowTypingGlTest, SelectionsMadeWithShiftHoldAtFramesOfSeconds) {
 }
 
 
-// Number fields in the rows of a table, as the property pages draw them, under a button, in a
-// real window drawn by the interface context's real frame: a field is clicked once, or opened
-// for typing, and what follows is given as a person gives it.
+// Number fields in the rows of a table, as the property pages draw them, each after a checkbox,
+// between two buttons, in a real window drawn by the interface context's real frame: a field,
+// a checkbox or a button is clicked once, or a field opened for typing, and what follows is
+// given as a person gives it. The E key is a shortcut of the window.
 class WindowTabbingGlTest : public SlowWindowGlTest {
 protected:
     static constexpr int fieldCount = 3;
@@ -618,23 +620,30 @@ protected:
         SlowWindowGlTest::frame("fields", [this] {
             ImGui::Button("button", ImVec2(100.0f, 0.0f));
             buttonCentre = itemCentre();
-            if (!ImGui::BeginTable("rows", 2)) {
-                return;
-            }
-            for (int field = 0; field < fieldCount; ++field) {
-                ImGui::TableNextRow();
-                ImGui::TableNextColumn();
-                ImGui::TextUnformatted("name");
-                ImGui::TableNextColumn();
-                ImGui::PushID(field);
-                ImGui::SetNextItemWidth(120.0f);
-                if (ImGui::DragDouble("##value", values[field], 0.01, -1000.0, 1000.0, "%.2f")) {
-                    ++changes[field];
+            if (ImGui::BeginTable("rows", 3)) {
+                for (int field = 0; field < fieldCount; ++field) {
+                    ImGui::TableNextRow();
+                    ImGui::TableNextColumn();
+                    ImGui::TextUnformatted("name");
+                    ImGui::TableNextColumn();
+                    ImGui::PushID(field);
+                    ImGui::Checkbox("##on", &checks[field]);
+                    checkCentres[field] = itemCentre();
+                    ImGui::TableNextColumn();
+                    ImGui::SetNextItemWidth(120.0f);
+                    if (ImGui::DragDouble("##value", values[field], 0.01, -1000.0, 1000.0, "%.2f")) {
+                        ++changes[field];
+                    }
+                    fieldCentres[field] = itemCentre();
+                    ImGui::PopID();
                 }
-                fieldCentres[field] = itemCentre();
-                ImGui::PopID();
+                ImGui::EndTable();
             }
-            ImGui::EndTable();
+            ImGui::Button("last", ImVec2(100.0f, 0.0f));
+            lastButtonCentre = itemCentre();
+            if (shortcut(KeyChord{GLFW_KEY_E})) {
+                ++shortcuts;
+            }
         });
     }
 
@@ -673,17 +682,60 @@ protected:
         }
     }
 
+    // Tab (Shift+Tab when `back`), the number, and the key that ends its edit.
+    std::function<void()> tabAndType(bool back, const std::string& number, int endKey) {
+        return [this, back, number, endKey] {
+            if (back) {
+                keys({GLFW_KEY_LEFT_SHIFT, GLFW_KEY_TAB});
+            } else {
+                keys({GLFW_KEY_TAB});
+            }
+            type(number);
+            keys({endKey});
+        };
+    }
+
+    // Nothing is left of the last row: no field or item has the keyboard, every value is 0.
+    void clearRow() {
+        frameSeconds = 0.0;
+        pace = Pace::onePoll;
+        ImGui::ClearActiveID();
+        values = {};
+        checks = {};
+        // Away from the items first.
+        click(ImVec2(380.0f, 280.0f));
+        frame();
+        changes = {};
+        shortcuts = 0;
+    }
+
+    // What the row gave has had its frames: each field holds what was typed into it, in one
+    // change, and the others are untouched.
+    void expectValues(const std::array<double, fieldCount>& expected) {
+        for (int step = 0; step < 12; ++step) {
+            frame();
+        }
+        EXPECT_EQ(values, expected);
+        for (std::size_t field = 0; field < fieldCount; ++field) {
+            EXPECT_EQ(changes[field], expected[field] != 0.0 ? 1 : 0) << "field " << field;
+        }
+        EXPECT_EQ(shortcuts, 0);
+    }
+
     std::array<double, fieldCount> values{};
     std::array<int, fieldCount> changes{};
+    std::array<bool, fieldCount> checks{};
     std::array<ImVec2, fieldCount> fieldCentres{};
+    std::array<ImVec2, fieldCount> checkCentres{};
     ImVec2 buttonCentre;
+    ImVec2 lastButtonCentre;
+    int shortcuts = 0;
     Pace pace = Pace::onePoll;
 };
 
 // Tab after a single click on a field goes to the field after it (Shift+Tab to the one before),
 // as from a field being edited, and the field Tab opens gets every character typed after it.
 TEST_F(WindowTabbingGlTest, TabAfterAClickOnAFieldOpensTheNextFieldForWhatIsTypedAfterIt) {
-    const int shift = GLFW_KEY_LEFT_SHIFT;
     struct Row {
         const char* name;
         // The field clicked, or -1 for the button.
@@ -695,33 +747,20 @@ TEST_F(WindowTabbingGlTest, TabAfterAClickOnAFieldOpensTheNextFieldForWhatIsType
         std::function<void()> give;
         std::array<double, fieldCount> expected;
     };
-    auto tabTypeTab = [this](const std::string& number) {
-        return [this, number] {
-            keys({GLFW_KEY_TAB});
-            type(number);
-            keys({GLFW_KEY_TAB});
-        };
-    };
     const Row rows[] = {
-        {"click, Tab, 1.25, Tab in one poll", 0, 1, Pace::onePoll, 0.0, tabTypeTab("1.25"), {0.0, 1.25, 0.0}},
-        {"click, Tab, 2.75, Tab key by key", 0, 1, Pace::keyByKey, 0.0, tabTypeTab("2.75"), {0.0, 2.75, 0.0}},
-        {"click, Tab, 480, Tab at frames of 3 s", 1, 1, Pace::onePoll, 3.0, tabTypeTab("480"), {0.0, 0.0, 480.0}},
-        {"click, Tab, 0.5, Tab key by key at frames of 0.2 s", 1, 1, Pace::keyByKey, 0.2, tabTypeTab("0.5"),
-         {0.0, 0.0, 0.5}},
-        {"click the last field, Tab goes round to the first", 2, 1, Pace::onePoll, 0.0, tabTypeTab("7"), {7.0, 0.0, 0.0}},
-        {"click, Shift+Tab, 2.5, Enter", 1, 1, Pace::onePoll, 0.0,
-         [this, shift] {
-             keys({shift, GLFW_KEY_TAB});
-             type("2.5");
-             keys({GLFW_KEY_ENTER});
-         },
+        {"click, Tab, 1.25, Tab in one poll", 0, 1, Pace::onePoll, 0.0, tabAndType(false, "1.25", GLFW_KEY_TAB),
+         {0.0, 1.25, 0.0}},
+        {"click, Tab, 2.75, Tab key by key", 0, 1, Pace::keyByKey, 0.0, tabAndType(false, "2.75", GLFW_KEY_TAB),
+         {0.0, 2.75, 0.0}},
+        {"click, Tab, 480, Tab at frames of 3 s", 1, 1, Pace::onePoll, 3.0, tabAndType(false, "480", GLFW_KEY_TAB),
+         {0.0, 0.0, 480.0}},
+        {"click, Tab, 0.5, Tab key by key at frames of 0.2 s", 1, 1, Pace::keyByKey, 0.2,
+         tabAndType(false, "0.5", GLFW_KEY_TAB), {0.0, 0.0, 0.5}},
+        {"click the last field, Tab goes round to the first", 2, 1, Pace::onePoll, 0.0,
+         tabAndType(false, "7", GLFW_KEY_TAB), {7.0, 0.0, 0.0}},
+        {"click, Shift+Tab, 2.5, Enter", 1, 1, Pace::onePoll, 0.0, tabAndType(true, "2.5", GLFW_KEY_ENTER),
          {2.5, 0.0, 0.0}},
-        {"click, Shift+Tab, 3.5, Enter key by key", 2, 1, Pace::keyByKey, 0.0,
-         [this, shift] {
-             keys({shift, GLFW_KEY_TAB});
-             type("3.5");
-             keys({GLFW_KEY_ENTER});
-         },
+        {"click, Shift+Tab, 3.5, Enter key by key", 2, 1, Pace::keyByKey, 0.0, tabAndType(true, "3.5", GLFW_KEY_ENTER),
          {0.0, 3.5, 0.0}},
         // As before: from a field being edited, and from an item that is no field.
         {"double click, 3, Tab, 4, Tab in one poll", 0, 2, Pace::onePoll, 0.0,
@@ -732,31 +771,92 @@ TEST_F(WindowTabbingGlTest, TabAfterAClickOnAFieldOpensTheNextFieldForWhatIsType
              keys({GLFW_KEY_TAB});
          },
          {3.0, 4.0, 0.0}},
-        {"click the button, Tab opens the first field", -1, 1, Pace::onePoll, 0.0, tabTypeTab("5"), {5.0, 0.0, 0.0}},
+        {"click the button, Tab opens the first field", -1, 1, Pace::onePoll, 0.0,
+         tabAndType(false, "5", GLFW_KEY_TAB), {5.0, 0.0, 0.0}},
     };
     window.enter();
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        frameSeconds = 0.0;
-        pace = Pace::onePoll;
-        ImGui::ClearActiveID();
-        values = {};
-        // Away from the fields first, so that nothing is left of the last row.
-        click(ImVec2(380.0f, 280.0f));
-        frame();
-        changes = {};
+        clearRow();
         click(row.clicked < 0 ? buttonCentre : fieldCentres[static_cast<std::size_t>(row.clicked)], row.clicks);
         frame();
         frameSeconds = row.frameSeconds;
         pace = row.pace;
         row.give();
-        for (int step = 0; step < 12; ++step) {
+        expectValues(row.expected);
+    }
+}
+
+// Tab after a click on an item that is no field (a checkbox, a button) opens the field drawn
+// after it, Shift+Tab the one before it, going round at the ends, as after a click on a field;
+// everything typed after Tab reaches that field, at any pace, and none of it acts as a shortcut.
+TEST_F(WindowTabbingGlTest, TabAfterAClickOnAnItemThatIsNoFieldOpensTheFieldDrawnAfterIt) {
+    enum class Item { check, topButton, lastButton };
+    struct Row {
+        const char* name;
+        Item item;
+        int check;
+        // The click's release comes in the poll of the keys, in the frame that takes the Tab.
+        bool releaseWithKeys;
+        Pace pace;
+        double frameSeconds;
+        std::function<void()> give;
+        std::array<double, fieldCount> expected;
+    };
+    const int tab = GLFW_KEY_TAB;
+    const int enter = GLFW_KEY_ENTER;
+    const Row rows[] = {
+        {"checkbox, Tab, 1e3, Tab in one poll with the release", Item::check, 1, true, Pace::onePoll, 0.0,
+         tabAndType(false, "1e3", tab), {0.0, 1000.0, 0.0}},
+        {"checkbox, Tab, 1e1, Tab in one poll", Item::check, 0, false, Pace::onePoll, 0.0,
+         tabAndType(false, "1e1", tab), {10.0, 0.0, 0.0}},
+        {"checkbox, Tab, 0.5, Enter at frames of 3 s", Item::check, 2, false, Pace::onePoll, 3.0,
+         tabAndType(false, "0.5", enter), {0.0, 0.0, 0.5}},
+        {"checkbox, Tab, 1e2, Tab at frames of 3 s with the release", Item::check, 0, true, Pace::onePoll, 3.0,
+         tabAndType(false, "1e2", tab), {100.0, 0.0, 0.0}},
+        {"checkbox, Tab, 2.5, Tab key by key at frames of 0.2 s", Item::check, 1, false, Pace::keyByKey, 0.2,
+         tabAndType(false, "2.5", tab), {0.0, 2.5, 0.0}},
+        {"checkbox, Shift+Tab, 4.5, Enter in one poll", Item::check, 2, false, Pace::onePoll, 0.0,
+         tabAndType(true, "4.5", enter), {0.0, 4.5, 0.0}},
+        {"checkbox, Shift+Tab, 6e1, Enter key by key at frames of 3 s", Item::check, 1, true, Pace::keyByKey, 3.0,
+         tabAndType(true, "6e1", enter), {60.0, 0.0, 0.0}},
+        {"first checkbox, Shift+Tab goes round to the last field", Item::check, 0, false, Pace::onePoll, 0.0,
+         tabAndType(true, "8", enter), {0.0, 0.0, 8.0}},
+        {"first button, Tab, 5, Tab with the release", Item::topButton, 0, true, Pace::onePoll, 0.0,
+         tabAndType(false, "5", tab), {5.0, 0.0, 0.0}},
+        {"first button, Shift+Tab goes round to the last field", Item::topButton, 0, false, Pace::onePoll, 0.0,
+         tabAndType(true, "9", enter), {0.0, 0.0, 9.0}},
+        {"last button, Tab goes round to the first field", Item::lastButton, 0, true, Pace::onePoll, 0.0,
+         tabAndType(false, "3e2", enter), {300.0, 0.0, 0.0}},
+        {"last button, Tab at frames of 3 s", Item::lastButton, 0, false, Pace::keyByKey, 3.0,
+         tabAndType(false, "1", enter), {1.0, 0.0, 0.0}},
+        {"last button, Shift+Tab, 7, Enter", Item::lastButton, 0, false, Pace::onePoll, 0.0,
+         tabAndType(true, "7", enter), {0.0, 0.0, 7.0}},
+    };
+    window.enter();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        clearRow();
+        const ImVec2 at = row.item == Item::check       ? checkCentres[static_cast<std::size_t>(row.check)]
+                          : row.item == Item::topButton ? buttonCentre
+                                                        : lastButtonCentre;
+        window.moveTo(at);
+        frame();
+        window.button(GLFW_PRESS);
+        frame();
+        frameSeconds = row.frameSeconds;
+        window.button(GLFW_RELEASE);
+        if (!row.releaseWithKeys) {
+            frame();
             frame();
         }
-        EXPECT_EQ(values, row.expected);
-        for (int field = 0; field < fieldCount; ++field) {
-            EXPECT_EQ(changes[static_cast<std::size_t>(field)], row.expected[static_cast<std::size_t>(field)] != 0.0 ? 1 : 0)
-                << "field " << field;
+        pace = row.pace;
+        row.give();
+        expectValues(row.expected);
+        // The click toggled the checkbox clicked, and nothing else did.
+        for (int check = 0; check < fieldCount; ++check) {
+            EXPECT_EQ(checks[static_cast<std::size_t>(check)], row.item == Item::check && check == row.check)
+                << "checkbox " << check;
         }
     }
 }
