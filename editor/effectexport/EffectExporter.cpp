@@ -47,10 +47,9 @@ EffectExporter::EffectExporter(std::shared_ptr<emberlume::ThreadPool> threadPool
 
 EffectExporter::~EffectExporter() = default;
 
-std::uint32_t EffectExporter::frameCountFor(const emberlume::Effect& effect, double timeStep,
-                                            const emberlume::RenderSettings& settings) {
+std::uint32_t EffectExporter::frameCountFor(double timeStep, const emberlume::RenderSettings& settings) {
     return ExportFrameSchedule(exportTiming(timeStep, settings.captureRate, settings.playbackSpeed, settings.delay,
-                                            settings.duration, settings.loop, countEmitters(effect)))
+                                            settings.duration, settings.loop, 0))
         .calculateFinalFrameCount();
 }
 

@@ -45,10 +45,11 @@ public:
     double currentTime() const { return schedule.time(); }
     double finishTime() const { return schedule.finishTime(); }
     std::uint32_t calculateFinalFrameCount() const { return finalFrameCount; }
-    // The frame count an export of the effect with these settings delivers, without running it;
-    // throws std::invalid_argument for a timing the constructor refuses.
-    static std::uint32_t frameCountFor(const emberlume::Effect& effect, double timeStep,
-                                       const emberlume::RenderSettings& settings);
+    // The frame count an export with these settings delivers, without running it: the whole
+    // part of duration x capture rate / playback speed, at least 1, whatever the effect (a
+    // seamless loop delivers as many frames as one pass). Throws std::invalid_argument for a
+    // timing the constructor refuses.
+    static std::uint32_t frameCountFor(double timeStep, const emberlume::RenderSettings& settings);
 
     virtual void onBegin(std::uint32_t finalFrameCount) = 0;
     virtual void onEnd() = 0;

@@ -8,9 +8,9 @@ namespace lumeditor::effectexport {
 
 namespace {
 
-// Captures up to this much past the end of the first pass still belong to it, so that a capture
-// that lands on the end through rounding is not taken for the second pass.
-constexpr double passEndTolerance = 0.000001;
+// A time within this fraction of a step (or of a capture interval) of the one it is compared
+// with counts as reached: far below any step, far above the rounding of a product of doubles.
+constexpr double reachTolerance = 1e-9;
 
 void requirePositive(double value, const char* name) {
     if (!std::isfinite(value) || value <= 0.0) {
@@ -44,6 +44,13 @@ ExportFrameSchedule::ExportFrameSchedule(const ExportTiming& exportTiming) : tim
                                     std::to_string(timing.captureInterval) + " seconds captures more than " +
                                     std::to_string(maxCaptureCount) + " frames");
     }
+    // At most the capture limit (checked above), so the conversion is exact.
+    passCaptures = static_cast<std::uint32_t>(std::floor(timing.duration / timing.captureInterval + reachTolerance));
+    if (passCaptures == 0) {
+        totalCaptures = 1;
+    } else {
+        totalCaptures = timing.seamlessLoop ? 2 * passCaptures : passCaptures;
+    }
 }
 
 ExportTiming exportTiming(double timeStep, double captureRate, double playbackSpeed, double delay,
@@ -64,19 +71,34 @@ double ExportFrameSchedule::finishTime() const {
     return timing.delay + (timing.seamlessLoop ? 2.0 * timing.duration : timing.duration);
 }
 
+bool ExportFrameSchedule::reached(std::uint64_t stepCount, double seconds) const {
+    return static_cast<double>(stepCount) * timing.timeStep >= seconds - reachTolerance * timing.timeStep;
+}
+
+double ExportFrameSchedule::captureDueTime(std::uint32_t index) const {
+    if (passCaptures == 0) {
+        // No interval fits into the duration: the one frame shows the export's last state.
+        return finishTime();
+    }
+    if (index < passCaptures) {
+        return timing.delay + static_cast<double>(index + 1) * timing.captureInterval;
+    }
+    // The second pass of a seamless loop, one duration after the first.
+    return timing.delay + timing.duration + static_cast<double>(index - passCaptures + 1) * timing.captureInterval;
+}
+
 ExportFrameSchedule::CaptureAction ExportFrameSchedule::classifyCapture() {
     CaptureAction action;
-    if (timing.seamlessLoop && timing.delay + timing.duration + passEndTolerance > currentTime) {
+    if (timing.seamlessLoop && passCaptures > 0 && rendered < passCaptures) {
         action.kind = Capture::storeForLoop;
-        ++stored;
-    } else if (timing.seamlessLoop && stored > 0) {
+    } else if (timing.seamlessLoop && passCaptures > 0) {
         action.kind = Capture::blendIntoLoop;
-        action.loopIndex = rendered % stored;
-        action.weight = static_cast<float>(action.loopIndex) / static_cast<float>(stored);
+        action.loopIndex = rendered - passCaptures;
+        action.weight = static_cast<float>(action.loopIndex) / static_cast<float>(passCaptures);
         ++delivered;
     } else {
-        // Also a second-pass capture when the first pass stored nothing: it is handed on as it
-        // is, so that the frames announced still arrive.
+        // Also the one frame of a seamless loop whose passes hold no interval: it is handed on as
+        // it is, so that the frame announced still arrives.
         action.kind = Capture::deliver;
         ++delivered;
     }
@@ -90,61 +112,24 @@ ExportFrameSchedule::Step ExportFrameSchedule::advance() {
         // Nothing to simulate: the export is the one picture of the effect's first state.
         step.reseed = true;
         step.last = true;
-        step.captures.push_back(CaptureAction{});
-        ++delivered;
-        ++rendered;
+        step.captures.push_back(classifyCapture());
         ++steps;
         return step;
     }
     if (finished()) {
         return step;
     }
-    step.reseed = currentTime >= timing.delay && currentTime < timing.delay + timing.timeStep;
+    // The first step that begins at or after the delay.
+    step.reseed = reached(steps, timing.delay) && (steps == 0 || !reached(steps - 1, timing.delay));
     step.simulatedTime = timing.timeStep;
-    currentTime += timing.timeStep;
-    if (currentTime >= timing.delay) {
-        captureTime += timing.timeStep;
-        while (captureTime >= timing.captureInterval) {
-            step.captures.push_back(classifyCapture());
-            captureTime -= timing.captureInterval;
-        }
-    }
-    if (finished()) {
-        step.last = true;
-        // An export always hands on a frame: when none fell due for delivery (an interval
-        // longer than the export, or a loop whose second pass captured nothing), the last
-        // state is delivered as it is.
-        if (delivered == 0) {
-            step.captures.push_back(CaptureAction{});
-            ++delivered;
-            ++rendered;
-        }
-    }
     ++steps;
-    return step;
-}
-
-std::uint32_t ExportFrameSchedule::calculateFinalFrameCount() const {
-    if (finishTime() <= 0.0) {
-        return 1;
+    step.last = finished();
+    // The last step also takes what rounding left due an instant after it, so that every frame
+    // announced is delivered.
+    while (rendered < totalCaptures && (step.last || reached(steps, captureDueTime(rendered)))) {
+        step.captures.push_back(classifyCapture());
     }
-    // The same additions in the same order as advance, without simulating.
-    double time = 0.0;
-    double waited = 0.0;
-    std::uint32_t count = 0;
-    do {
-        time += timing.timeStep;
-        if (time >= timing.delay) {
-            waited += timing.timeStep;
-            while (waited >= timing.captureInterval) {
-                waited -= timing.captureInterval;
-                if (!timing.seamlessLoop || time >= timing.delay + timing.duration + passEndTolerance) {
-                    ++count;
-                }
-            }
-        }
-    } while (finishTime() > time);
-    return count == 0 ? 1 : count;
+    return step;
 }
 
 }

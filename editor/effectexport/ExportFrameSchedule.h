@@ -24,9 +24,13 @@ ExportTiming exportTiming(double timeStep, double captureRate, double playbackSp
                           double duration, bool loop, std::size_t emitterCount);
 
 // Decides, step by step, when an export captures frames and what becomes of each capture.
-// The exporter follows it, and the frame count announced before the export is found by
-// replaying it, so the two can not disagree: the exporter delivers exactly the announced
-// number of frames, and at least one.
+// An export of duration D, capture interval I delivers the whole number of intervals in D, and
+// at least one frame: frame k (from 1) shows the effect at delay + k x I, captured at the end of
+// the first step that reaches that time (a seamless loop's second pass one duration later).
+// Times are products of a count and a step or interval, never running sums, and a time within
+// a billionth of a step (or interval) of the one it is compared with counts as reached, so that
+// rounding can not lose a frame exact arithmetic gives. The count announced is the count
+// delivered: the step that ends the export captures whatever is still due.
 class ExportFrameSchedule final {
 public:
     // Most steps and most captures one export may take; a timing past them is refused instead of
@@ -68,27 +72,33 @@ public:
     // The next step; nothing once finished.
     Step advance();
 
-    bool finished() const { return currentTime >= finishTime(); }
+    bool finished() const { return reached(steps, finishTime()); }
     double finishTime() const;
     bool seamlessLoop() const { return timing.seamlessLoop; }
-    double time() const { return currentTime; }
+    // Simulated seconds at the end of the steps taken.
+    double time() const { return static_cast<double>(steps) * timing.timeStep; }
     std::uint32_t stepIndex() const { return steps; }
     // Captures so far, including the stored first pass.
     std::uint32_t renderedFrameCount() const { return rendered; }
     std::uint32_t deliveredFrameCount() const { return delivered; }
 
-    // The number of frames the export hands on, found by replaying the schedule.
-    std::uint32_t calculateFinalFrameCount() const;
+    // The number of frames the export hands on: the whole number of capture intervals in the
+    // duration, and at least 1.
+    std::uint32_t calculateFinalFrameCount() const { return passCaptures == 0 ? 1 : passCaptures; }
 
 private:
+    // Whether `stepCount` steps reach `seconds`, within a billionth of a step.
+    bool reached(std::uint64_t stepCount, double seconds) const;
+    // The simulated time capture `index` (from 0, the stored first pass included) falls due at.
+    double captureDueTime(std::uint32_t index) const;
     CaptureAction classifyCapture();
 
     ExportTiming timing;
-    double currentTime = 0.0;
-    double captureTime = 0.0;
+    // Captures of one pass (of each pass of a seamless loop), and of the whole export.
+    std::uint32_t passCaptures = 0;
+    std::uint32_t totalCaptures = 0;
     std::uint32_t steps = 0;
     std::uint32_t rendered = 0;
-    std::uint32_t stored = 0;
     std::uint32_t delivered = 0;
 };
 

@@ -427,15 +427,21 @@ bool RenderWindow::alphaChannelSupported() const {
 }
 
 std::uint32_t RenderWindow::exportFrameCount() const {
-    if (asset == nullptr) {
-        return 1;
-    }
     try {
-        return effectexport::EffectExporter::frameCountFor(asset->effect(), timeStep, renderSettings);
+        return effectexport::EffectExporter::frameCountFor(timeStep, renderSettings);
     } catch (const std::invalid_argument&) {
         // The export refuses such a timing itself, writing nothing.
         return 1;
     }
+}
+
+std::pair<std::uint64_t, std::uint64_t> RenderWindow::exportImageSize() const {
+    if (exportTypeValue != exportTypeSpriteSheet) {
+        return {renderSettings.frameWidth, renderSettings.frameHeight};
+    }
+    // The sheet holds the frames the export delivers, counted as the exporter counts them.
+    return effectexport::SpriteSheetEffectExporter::calculateSpriteSheetDimensions(
+        renderSettings.frameWidth, renderSettings.frameHeight, exportFrameCount());
 }
 
 std::vector<std::filesystem::path> RenderWindow::existingOutputFiles() const {
@@ -759,16 +765,7 @@ void RenderWindow::displayRenderRow() {
     }
     ImGui::EndDisabled();
     ImGui::SameLine();
-    std::uint64_t width = renderSettings.frameWidth;
-    std::uint64_t height = renderSettings.frameHeight;
-    if (exportTypeValue == exportTypeSpriteSheet) {
-        const double frames = renderSettings.duration * renderSettings.captureRate / renderSettings.playbackSpeed;
-        const std::uint32_t count = std::isfinite(frames) && frames >= 0.0 && frames < 4294967295.0
-                                        ? static_cast<std::uint32_t>(frames)
-                                        : 0;
-        std::tie(width, height) = effectexport::SpriteSheetEffectExporter::calculateSpriteSheetDimensions(
-            renderSettings.frameWidth, renderSettings.frameHeight, count);
-    }
+    const auto [width, height] = exportImageSize();
     const std::string sizeText = LocalizedString("label_imagesize").value() + ": " + std::to_string(width) + " x " +
                                  std::to_string(height);
     ImGui::PushStyleColor(ImGuiCol_Text, ImGui::GetStyleColorVec4(ImGuiCol_TextDisabled));

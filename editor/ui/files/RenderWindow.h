@@ -7,6 +7,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "editor/effectexport/ImageFrameList.h"
@@ -120,6 +121,9 @@ public:
     std::vector<std::filesystem::path> existingOutputFiles() const;
     // The frame count a render with the working settings delivers (1 when it can not run).
     std::uint32_t exportFrameCount() const;
+    // Width and height of the pictures the export writes, as the window shows them: the sprite
+    // sheet of every frame delivered, otherwise one frame.
+    std::pair<std::uint64_t, std::uint64_t> exportImageSize() const;
     // The preview's counter text, "01/12" for the first of twelve frames.
     std::string previewCounterText() const;
 

@@ -61,6 +61,14 @@ emberlume::EffectAsset particleAsset() {
     return asset;
 }
 
+// The particle moving: Theora stores a frame equal to the one before as an empty packet, which
+// the tools do not count as a frame.
+emberlume::EffectAsset movingParticleAsset() {
+    emberlume::EffectAsset moving = particleAsset();
+    moving.effect().particleTypes().begin()->initialVelocity() = emberlume::AnimatedProperty<double>(0.5);
+    return moving;
+}
+
 // Settings of a short run: 4 frames a second for half a second gives two frames.
 RenderSettings shortRun(std::uint32_t width, std::uint32_t height) {
     RenderSettings settings;
@@ -641,11 +649,7 @@ TEST_F(ExportControllerGlTest, AFailingOutputEndsTheRunWithTwoErrorEvents) {
 // The animated images and videos are read back by ffprobe: size and frame count as asked.
 TEST_F(ExportControllerGlTest, AnimatedImagesAndVideosAreWrittenInEveryFormat) {
     emberlume::test::ScratchFolder folder("export-animations");
-    // A moving particle: Theora stores a frame equal to the one before as an empty packet, which
-    // the tools do not count as a frame.
-    emberlume::EffectAsset moving = particleAsset();
-    moving.effect().particleTypes().begin()->initialVelocity() = emberlume::AnimatedProperty<double>(0.5);
-    openAsset(std::move(moving));
+    openAsset(movingParticleAsset());
     struct Row {
         const char* name;
         std::int32_t type;
@@ -674,6 +678,79 @@ TEST_F(ExportControllerGlTest, AnimatedImagesAndVideosAreWrittenInEveryFormat) {
         EXPECT_EQ(stream["width"], "32");
         EXPECT_EQ(stream["height"], "16");
         EXPECT_EQ(stream["nb_read_frames"], std::to_string(frameCount(asset().renderSettings())));
+    }
+}
+
+// Every exporter writes the whole part of duration x capture rate / playback speed frames, at
+// the preferences' time steps too, where the steps' sums round below the capture interval. The
+// oracle counts in hundredths of a second and tenths of the speed, on integers.
+TEST_F(ExportControllerGlTest, EveryExportHoldsTheFramesAskedFor) {
+    emberlume::test::ScratchFolder folder("export-frame-counts");
+    openAsset(movingParticleAsset());
+    struct Row {
+        const char* name;
+        std::int32_t type;
+        const char* fileName;
+        int rate;
+        int hundredthsOfDuration;
+        int tenthsOfSpeed;
+        double timeStep;
+    };
+    using Type = ExportController;
+    const Row rows[] = {
+        {"WebM, 10 fps x 1 s", Type::exportTypeVideo, "ten.webm", 10, 100, 10, 0.01},
+        {"WebM, 10 fps x 2 s", Type::exportTypeVideo, "twenty.webm", 10, 200, 10, 0.01},
+        {"WebM, 8 fps x 1 s", Type::exportTypeVideo, "eight.webm", 8, 100, 10, 0.01},
+        {"AVI, 11 fps x 2 s", Type::exportTypeVideo, "eleven.avi", 11, 200, 10, 0.01},
+        {"APNG, 10 fps x 1 s at speed 2", Type::exportTypeAnimatedImage, "double.apng", 10, 100, 20, 0.01},
+        {"Ogg Theora, 10 fps x 1 s in steps of 1/60", Type::exportTypeVideo, "sixtieth.ogv", 10, 100, 10, 1.0 / 60.0},
+        {"MP4, 10 fps x 1 s", Type::exportTypeVideo, "ten.mp4", 10, 100, 10, 0.01},
+        {"GIF, 9 fps x 0.77 s at speed 0.7", Type::exportTypeAnimatedImage, "slow.gif", 9, 77, 7, 0.01},
+        {"sprite sheet, 10 fps x 1 s", Type::exportTypeSpriteSheet, "sheet.png", 10, 100, 10, 0.01},
+        {"image sequence, 8 fps x 1 s", Type::exportTypeImageSequence, "frame_%02d.png", 8, 100, 10, 0.01},
+    };
+    effectexport::PlatformVideoWriter::initialize();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const int asked = std::max(1, row.hundredthsOfDuration * row.rate / (10 * row.tenthsOfSpeed));
+        userSettings.exportSettings.simulationTimeStep = row.timeStep;
+        RenderSettings settings = shortRun(32, 16);
+        settings.captureRate = row.rate;
+        settings.duration = row.hundredthsOfDuration / 100.0;
+        settings.playbackSpeed = row.tenthsOfSpeed / 10.0;
+        const fs::path path = folder / row.fileName;
+        exportTo(path, row.type, settings);
+        runToEnd();
+        ASSERT_TRUE(errors.empty()) << errors.front().title << ": " << errors.front().message;
+        if (row.type == Type::exportTypeSpriteSheet) {
+            emberlume::ImageResource sheet = assets::loadImage(path, emberlume::ColorSpace::linear, false);
+            const auto [width, height] = SpriteSheetEffectExporter::calculateSpriteSheetDimensions(32, 16, asked);
+            EXPECT_EQ(sheet.width(), width);
+            EXPECT_EQ(sheet.height(), height);
+        } else if (row.type == Type::exportTypeImageSequence) {
+            std::set<std::string> expected;
+            for (int index = 1; index <= asked; ++index) {
+                expected.insert("frame_0" + std::to_string(index) + ".png");
+            }
+            std::set<std::string> written;
+            for (const std::string& name : fileNames(folder.path())) {
+                if (name.rfind("frame_", 0) == 0) {
+                    written.insert(name);
+                }
+            }
+            EXPECT_EQ(written, expected);
+        } else if (path.extension() == ".ogv") {
+            // Theora stores a picture that did not change as an empty packet, which the decoder
+            // skips; the frames are counted by the length of the stream, a frame each 1 / rate.
+            const emberlume::test::ProcessResult probe = emberlume::test::runProcess(
+                {"ffprobe", "-v", "error", "-show_entries", "format=duration", "-of",
+                 "default=noprint_wrappers=1:nokey=1", path.string()});
+            ASSERT_EQ(probe.exitCode, 0) << probe.output;
+            EXPECT_NEAR(std::stod(probe.output) * row.rate, asked, 1e-3);
+        } else {
+            auto stream = effectexport::test::probeStream(path, "nb_read_frames", true);
+            EXPECT_EQ(stream["nb_read_frames"], std::to_string(asked));
+        }
     }
 }
 

@@ -98,6 +98,111 @@ TEST(ExportFrameScheduleTest, DeliversExactlyTheAnnouncedNumberOfFrames) {
     }
 }
 
+// An exact fraction, for the oracle: times and counts as exact arithmetic gives them, not as
+// doubles round them.
+struct Fraction {
+    std::int64_t numerator;
+    std::int64_t denominator;
+};
+
+Fraction operator+(Fraction a, Fraction b) {
+    return {a.numerator * b.denominator + b.numerator * a.denominator, a.denominator * b.denominator};
+}
+Fraction operator*(Fraction a, Fraction b) { return {a.numerator * b.numerator, a.denominator * b.denominator}; }
+Fraction operator/(Fraction a, Fraction b) { return {a.numerator * b.denominator, a.denominator * b.numerator}; }
+std::int64_t floorOf(Fraction a) { return a.numerator / a.denominator; }
+std::int64_t ceilOf(Fraction a) { return (a.numerator + a.denominator - 1) / a.denominator; }
+double valueOf(Fraction a) { return static_cast<double>(a.numerator) / static_cast<double>(a.denominator); }
+
+// Runs a schedule to its end and gives, for every frame handed on, the number of steps taken
+// when it was captured.
+std::vector<std::uint32_t> deliveryStepCounts(ExportFrameSchedule& schedule) {
+    std::vector<std::uint32_t> counts;
+    for (int guard = 0; guard < 1'000'000 && !(schedule.finished() && schedule.stepIndex() > 0); ++guard) {
+        ExportFrameSchedule::Step step = schedule.advance();
+        for (const auto& capture : step.captures) {
+            if (capture.kind != Capture::storeForLoop) {
+                counts.push_back(schedule.stepIndex());
+            }
+        }
+    }
+    return counts;
+}
+
+// An export of duration D at R frames a second and playback speed S hands on the whole part of
+// D x R / S frames, at least 1, frame k at the end of the first step that reaches delay +
+// k x S / R (a seamless loop's second pass one duration later). The oracle counts in exact
+// fractions; the schedule gets the nearest doubles, as it does from the settings.
+TEST(ExportFrameScheduleTest, DeliversTheWholeNumberOfIntervalsAtTheStepsThatReachThem) {
+    struct Row {
+        const char* name;
+        Fraction timeStep;
+        Fraction captureRate;
+        Fraction playbackSpeed;
+        Fraction delay;
+        Fraction duration;
+        bool seamless;
+    };
+    const Fraction hundredth{1, 100};
+    const Fraction sixtieth{1, 60};
+    const Fraction one{1, 1};
+    const Fraction zero{0, 1};
+    const Row rows[] = {
+        {"10 fps x 1 s", hundredth, {10, 1}, one, zero, {1, 1}, false},
+        {"10 fps x 2 s", hundredth, {10, 1}, one, zero, {2, 1}, false},
+        {"8 fps x 1 s", hundredth, {8, 1}, one, zero, {1, 1}, false},
+        {"11 fps x 2 s", hundredth, {11, 1}, one, zero, {2, 1}, false},
+        {"10 fps x 1 s at speed 2", hundredth, {10, 1}, {2, 1}, zero, {1, 1}, false},
+        {"10 fps x 1 s in steps of 1/60", sixtieth, {10, 1}, one, zero, {1, 1}, false},
+        {"12 fps x 2 s", hundredth, {12, 1}, one, zero, {2, 1}, false},
+        {"30 fps x 1 s in steps of 1/60", sixtieth, {30, 1}, one, zero, {1, 1}, false},
+        {"9 fps x 0.77 s at speed 0.7", hundredth, {9, 1}, {7, 10}, zero, {77, 100}, false},
+        {"7 fps x 1.3 s at speed 1.3 after 0.3 s", sixtieth, {7, 1}, {13, 10}, {3, 10}, {13, 10}, false},
+        {"10 fps x 1 s after 0.29 s", hundredth, {10, 1}, one, {29, 100}, {1, 1}, false},
+        {"12 fps x 2 s after 1000 s", hundredth, {12, 1}, one, {1000, 1}, {2, 1}, false},
+        {"3 fps x 0.5 s at speed 0.1", hundredth, {3, 1}, {1, 10}, zero, {1, 2}, false},
+        {"12 fps x 2 s, steps of a second", one, {12, 1}, one, zero, {2, 1}, false},
+        {"6 fps x 1.5 s, steps of 1/7 s", {1, 7}, {6, 1}, one, {1, 10}, {3, 2}, false},
+        {"11 fps x 1.7 s, steps of 1/97 s", {1, 97}, {11, 1}, {3, 10}, {57, 100}, {17, 10}, false},
+        {"7.9 fps x 1 s", hundredth, {79, 10}, one, zero, {1, 1}, false},
+        {"interval longer than the duration", hundredth, {1, 1}, one, zero, {1, 2}, false},
+        {"seamless 10 fps x 1 s", hundredth, {10, 1}, one, zero, {1, 1}, true},
+        {"seamless 11 fps x 2 s", hundredth, {11, 1}, one, zero, {2, 1}, true},
+        {"seamless 8 fps x 1.1 s in steps of 1/60", sixtieth, {8, 1}, one, {1, 5}, {11, 10}, true},
+        {"seamless 10 fps x 0.25 s at speed 0.5", hundredth, {10, 1}, {1, 2}, zero, {1, 4}, true},
+        {"seamless, interval longer than the duration", hundredth, {1, 1}, one, zero, {1, 2}, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const Fraction step = row.timeStep * row.playbackSpeed;
+        const Fraction interval = row.playbackSpeed / row.captureRate;
+        const std::int64_t whole = floorOf(row.duration / interval);
+        const std::int64_t expected = whole > 0 ? whole : 1;
+        ExportFrameSchedule schedule(exportTiming(valueOf(row.timeStep), valueOf(row.captureRate),
+                                                  valueOf(row.playbackSpeed), valueOf(row.delay),
+                                                  valueOf(row.duration), row.seamless, 2));
+        EXPECT_EQ(schedule.calculateFinalFrameCount(), static_cast<std::uint32_t>(expected));
+        const std::vector<std::uint32_t> counts = deliveryStepCounts(schedule);
+        EXPECT_EQ(counts.size(), static_cast<std::size_t>(expected));
+        if (counts.size() != static_cast<std::size_t>(expected)) {
+            continue;
+        }
+        const Fraction finish = row.delay + (row.seamless ? Fraction{2, 1} * row.duration : row.duration);
+        const std::int64_t lastStep = ceilOf(finish / step);
+        EXPECT_EQ(schedule.stepIndex(), static_cast<std::uint32_t>(lastStep));
+        for (std::int64_t k = 1; k <= expected; ++k) {
+            SCOPED_TRACE(k);
+            Fraction due = row.delay + Fraction{k, 1} * interval;
+            if (row.seamless) {
+                due = due + row.duration;
+            }
+            // A frame no interval fits before shows the export's last state.
+            const std::int64_t dueStep = whole > 0 ? ceilOf(due / step) : lastStep;
+            EXPECT_EQ(counts[static_cast<std::size_t>(k - 1)], static_cast<std::uint32_t>(dueStep));
+        }
+    }
+}
+
 TEST(ExportFrameScheduleTest, SeamlessLoopBlendsEachSecondPassFrameIntoItsFirstPassFrame) {
     ExportFrameSchedule schedule(exportTiming(0.125, 4.0, 1.0, 0.0, 2.0, true, 2));
     EXPECT_DOUBLE_EQ(schedule.finishTime(), 4.0);

@@ -1,5 +1,6 @@
 #include "tests/editor/ui/files/RenderWindowFixture.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <sstream>
@@ -154,6 +155,53 @@ TEST_F(RenderWindowExportGlTest, TheControllerReportsASequenceRangeWithoutFrames
         << errors.front().message;
     EXPECT_TRUE(emberlume::test::folderEntries(folder.path()).empty());
     EXPECT_EQ(window.renderProgress(), -1.0);
+}
+
+// The window shows the sprite sheet of the frames asked for, the whole part of duration x
+// capture rate / playback speed (counted here on integers), and the export writes the sheet it
+// shows, also at the preferences' time steps, where the steps' sums round below the interval.
+TEST_F(RenderWindowExportGlTest, TheSpriteSheetIsWrittenAtTheSizeTheWindowShows) {
+    struct Row {
+        const char* name;
+        const char* file;
+        int rate;
+        int hundredthsOfDuration;
+        int tenthsOfSpeed;
+        double timeStep;
+    };
+    const Row rows[] = {
+        {"10 fps x 1 s", "ten.png", 10, 100, 10, 0.01},
+        {"8 fps x 1 s", "eight.png", 8, 100, 10, 0.01},
+        {"11 fps x 2 s", "eleven.png", 11, 200, 10, 0.01},
+        {"10 fps x 1 s at speed 2", "double.png", 10, 100, 20, 0.01},
+        {"10 fps x 1 s in steps of 1/60", "sixtieth.png", 10, 100, 10, 1.0 / 60.0},
+        {"7 fps x 1.3 s at speed 1.3", "seven.png", 7, 130, 13, 0.01},
+    };
+    emberlume::RenderSettings& settings = window.workingSettings();
+    settings.frameWidth = 200;
+    settings.frameHeight = 150;
+    window.exportType(RenderWindow::exportTypeSpriteSheet);
+    window.fileFormat(0);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        userSettings.exportSettings.simulationTimeStep = row.timeStep;
+        window.simulationTimeStep(row.timeStep);
+        settings.captureRate = row.rate;
+        settings.duration = row.hundredthsOfDuration / 100.0;
+        settings.playbackSpeed = row.tenthsOfSpeed / 10.0;
+        const auto asked =
+            static_cast<std::uint32_t>(std::max(1, row.hundredthsOfDuration * row.rate / (10 * row.tenthsOfSpeed)));
+        const auto expected = effectexport::SpriteSheetEffectExporter::calculateSpriteSheetDimensions(200, 150, asked);
+        EXPECT_EQ(window.exportImageSize(), expected);
+        window.exportFilepath(folder / row.file);
+        window.renderAndExport(true);
+        frame();
+        runToEnd();
+        ASSERT_TRUE(errors.empty()) << errors.front().title << ": " << errors.front().message;
+        const ImageFacts facts = readWithPillow(folder / row.file);
+        EXPECT_EQ(static_cast<std::uint64_t>(facts.width), expected.first);
+        EXPECT_EQ(static_cast<std::uint64_t>(facts.height), expected.second);
+    }
 }
 
 // Every kind and format the window offers, exported from the window and read back by tools of
