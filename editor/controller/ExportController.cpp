@@ -182,6 +182,12 @@ void ExportController::startExport(const ui::RenderAndExportEvent& event, projec
     updateRenderingPipeline(asset.renderSettings());
     applyCamera(asset, event.autoCrop);
     effectExporter = createExporter(event, asset);
+    if (!asset.renderSettings().backgroundEnabled && !effectExporter->keepsAlpha()) {
+        // A file without alpha would show every pixel in its colour alone, a faint edge as
+        // strong as the middle. It gets the picture the export would have with the background
+        // on in opaque black, composed by the final pass; the stored settings stay as they are.
+        renderingPipeline->applyRenderSettings(overOpaqueBlack(asset.renderSettings()));
+    }
     userInterface.enableScene(false);
     enqueueStepping();
 }
@@ -310,6 +316,13 @@ RenderSettings ExportController::previewSettings(const RenderSettings& settings)
     }
     boundTiming(preview);
     return preview;
+}
+
+RenderSettings ExportController::overOpaqueBlack(const RenderSettings& settings) {
+    RenderSettings composed = settings;
+    composed.backgroundEnabled = true;
+    composed.backgroundColor = glm::dvec4(0.0, 0.0, 0.0, 1.0);
+    return composed;
 }
 
 RenderSettings ExportController::exportSettings(const RenderSettings& settings, std::uint32_t maxFrameSize) {

@@ -64,6 +64,9 @@ public:
     // background opaque.
     static emberlume::RenderSettings exportSettings(const emberlume::RenderSettings& settings,
                                                     std::uint32_t maxFrameSize);
+    // The settings rendered for a file without alpha when the background is off: the background
+    // on, in opaque black.
+    static emberlume::RenderSettings overOpaqueBlack(const emberlume::RenderSettings& settings);
 
     bool running() const { return effectExporter != nullptr; }
     // A run that writes files (not a preview) is going on.

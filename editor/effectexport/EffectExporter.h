@@ -58,6 +58,10 @@ public:
     // only during the call.
     virtual void onFrame(const std::uint8_t* pixels) = 0;
     virtual graphics::PixelFormat requiredPixelFormat() const { return graphics::PixelFormat::rgba; }
+    // Whether the output keeps the frames' alpha. One that does not shows every pixel in its
+    // colour alone, however transparent; with the background off its frames are to be rendered
+    // over an opaque black background instead.
+    virtual bool keepsAlpha() const { return true; }
 
     std::uint32_t frameWidth() const { return width; }
     std::uint32_t frameHeight() const { return height; }

@@ -20,4 +20,8 @@ bool supportsAlphaChannel(ImageFileFormat format) {
     return supportsTransparency(format);
 }
 
+bool stillImageKeepsAlpha(const std::filesystem::path& outputPath) {
+    return resolveImageFormat(outputPath) != ImageFileFormat::JPEG;
+}
+
 }

@@ -35,4 +35,10 @@ std::optional<ImageFileFormat> resolveImageFormat(const std::filesystem::path& p
 bool supportsTransparency(ImageFileFormat format);
 bool supportsAlphaChannel(ImageFileFormat format);
 
+// Whether a sprite sheet or image sequence written to the path keeps the frames' alpha: every
+// format but JPEG, BMP included, whose files are written with 32 bits a pixel. A path without
+// extension is written as PNG; one of no format keeps what it has, as its export fails before
+// the first frame.
+bool stillImageKeepsAlpha(const std::filesystem::path& outputPath);
+
 }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "editor/effectexport/EffectExporter.h"
+#include "editor/effectexport/ImageFileFormat.h"
 
 namespace lumeditor::effectexport {
 
@@ -27,6 +28,7 @@ public:
     void onEnd() override {}
     void onCancel() override {}
     void onFrame(const std::uint8_t* pixels) override;
+    bool keepsAlpha() const override { return stillImageKeepsAlpha(outputPath); }
 
     // The file of frame `number` (from 1); valid after onBegin.
     std::filesystem::path framePath(std::uint32_t number) const;

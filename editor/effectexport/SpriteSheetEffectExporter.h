@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "editor/effectexport/EffectExporter.h"
+#include "editor/effectexport/ImageFileFormat.h"
 #include "editor/effectexport/SpriteSheetOrigin.h"
 
 namespace lumeditor::effectexport {
@@ -30,6 +31,7 @@ public:
     void onEnd() override;
     void onCancel() override;
     void onFrame(const std::uint8_t* pixels) override;
+    bool keepsAlpha() const override { return stillImageKeepsAlpha(outputPath); }
 
     // Columns are added while the sheet gets no less square, up to 32.
     static std::uint32_t numSpritesPerRow(std::uint32_t frameWidth, std::uint32_t frameHeight,

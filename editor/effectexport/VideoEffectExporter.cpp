@@ -81,6 +81,16 @@ void VideoEffectExporter::onCancel() {
     platformEncoder = false;
 }
 
+bool VideoEffectExporter::keepsAlpha() const {
+    std::filesystem::path path = outputPath;
+    if (!path.has_extension()) {
+        path.replace_extension(defaultVideoExtension);
+    }
+    const std::optional<VideoFileFormat> format = resolveVideoFormat(path);
+    // A path of no format fails when the export begins, before the first frame.
+    return !format || supportsAlphaChannel(*format);
+}
+
 graphics::PixelFormat VideoEffectExporter::requiredPixelFormat() const {
     heldWriter();
     return platformEncoder ? PlatformVideoWriter::requiredPixelFormat() : EffectExporter::requiredPixelFormat();

@@ -35,6 +35,8 @@ public:
     void onFrame(const std::uint8_t* pixels) override;
     // The layout the writer wants its frames in; only known once onBegin made the writer.
     graphics::PixelFormat requiredPixelFormat() const override;
+    // WebM alone keeps alpha; a path without extension is written as Ogg Theora.
+    bool keepsAlpha() const override;
 
     // The output path, with the default extension once onBegin has run.
     const std::filesystem::path& path() const { return outputPath; }

@@ -754,6 +754,106 @@ TEST_F(ExportControllerGlTest, EveryExportHoldsTheFramesAskedFor) {
     }
 }
 
+// The mean difference per channel of two decoded pictures of the same size, over the pixels
+// that `mask` (RGBA, the same size) shows at least partly.
+double meanDistance(const std::vector<std::uint8_t>& rgb, const std::vector<std::uint8_t>& other,
+                    const std::vector<std::uint8_t>& mask) {
+    double sum = 0.0;
+    std::size_t channels = 0;
+    for (std::size_t pixel = 0; pixel * 3 < rgb.size() && pixel * 4 < mask.size(); ++pixel) {
+        if (mask[pixel * 4 + 3] == 0) {
+            continue;
+        }
+        for (std::size_t channel = 0; channel < 3; ++channel) {
+            sum += std::abs(int(rgb[pixel * 3 + channel]) - int(other[pixel * 3 + channel]));
+            ++channels;
+        }
+    }
+    return channels == 0 ? 0.0 : sum / static_cast<double>(channels);
+}
+
+// With the background off, a file that keeps no alpha holds the picture an export with the
+// background on in opaque black gets, not the straight colour of the half transparent particle.
+// Files that keep alpha hold the straight colour with its alpha, as before. FFmpeg's decoders
+// read every file; the straight colour is that of PNG files of the same export.
+TEST_F(ExportControllerGlTest, FilesWithoutAlphaShowTheEffectAsOverBlackWhenTheBackgroundIsOff) {
+    emberlume::test::ScratchFolder folder("export-without-alpha");
+    emberlume::EffectAsset faint;
+    faint.effect().resources().images().emplace("white", emberlume::test::whiteImage());
+    emberlume::test::addSingleParticle(faint.effect(), glm::dvec3(0.0), glm::dvec4(0.9, 0.6, 0.2, 0.5), 0.5)
+        .initialVelocity() = emberlume::AnimatedProperty<double>(0.5);
+    openAsset(std::move(faint));
+    struct Row {
+        const char* name;
+        std::int32_t type;
+        // The file, and the PNG file or pattern of the same kind of export.
+        const char* fileName;
+        const char* pngName;
+        bool keepsAlpha;
+        // For the files that keep alpha: the codec's error allowed, per channel.
+        double tolerance;
+    };
+    using Type = ExportController;
+    const Row rows[] = {
+        {"JPEG images", Type::exportTypeImageSequence, "frame%d.jpg", "frame%d.png", false, 0.0},
+        {"JPEG sprite sheet", Type::exportTypeSpriteSheet, "sheet.jpg", "sheet.png", false, 0.0},
+        {"AVI", Type::exportTypeVideo, "clip.avi", "frame%d.png", false, 0.0},
+        {"Ogg Theora", Type::exportTypeVideo, "clip.ogv", "frame%d.png", false, 0.0},
+        {"MP4", Type::exportTypeVideo, "clip.mp4", "frame%d.png", false, 0.0},
+        {"WebM", Type::exportTypeVideo, "clip.webm", "frame%d.png", true, 12.0},
+        {"APNG", Type::exportTypeAnimatedImage, "clip.apng", "frame%d.png", true, 0.5},
+        {"TGA images", Type::exportTypeImageSequence, "frame%d.tga", "frame%d.png", true, 0.5},
+    };
+    RenderSettings transparent = shortRun(64, 32);
+    transparent.duration = 1.0;
+    transparent.backgroundEnabled = false;
+    RenderSettings overBlack = transparent;
+    overBlack.backgroundEnabled = true;
+    overBlack.backgroundColor = glm::dvec4(0.0, 0.0, 0.0, 1.0);
+    effectexport::PlatformVideoWriter::initialize();
+    exportTo(folder / "frame%d.png", Type::exportTypeImageSequence, transparent);
+    runToEnd();
+    exportTo(folder / "sheet.png", Type::exportTypeSpriteSheet, transparent);
+    runToEnd();
+    ASSERT_TRUE(errors.empty()) << errors.front().title << ": " << errors.front().message;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::vector<std::uint8_t> straight = effectexport::test::decodeVideo(folder / row.pngName, "rgb24");
+        const std::vector<std::uint8_t> mask = effectexport::test::decodeVideo(folder / row.pngName, "rgba");
+        ASSERT_FALSE(straight.empty());
+        const fs::path path = folder / row.fileName;
+        exportTo(path, row.type, transparent);
+        runToEnd();
+        ASSERT_TRUE(errors.empty()) << errors.front().title << ": " << errors.front().message;
+        EXPECT_FALSE(asset().renderSettings().backgroundEnabled) << "the stored settings keep the background off";
+        const std::vector<std::uint8_t> written = effectexport::test::decodeVideo(path, "rgb24");
+        ASSERT_EQ(written.size(), straight.size());
+        if (row.keepsAlpha) {
+            EXPECT_LT(meanDistance(written, straight, mask), row.tolerance);
+            // FFmpeg's own VP8 decoder ignores the alpha stream; libvpx's wrapper decodes it.
+            const std::vector<std::string> decoder =
+                row.type == Type::exportTypeVideo ? std::vector<std::string>{"-c:v", "libvpx"} : std::vector<std::string>{};
+            const std::vector<std::uint8_t> alpha = effectexport::test::decodeVideo(path, "rgba", decoder);
+            ASSERT_EQ(alpha.size(), mask.size());
+            double alphaDistance = 0.0;
+            for (std::size_t index = 3; index < alpha.size(); index += 4) {
+                alphaDistance += std::abs(int(alpha[index]) - int(mask[index]));
+            }
+            EXPECT_LT(alphaDistance / static_cast<double>(alpha.size() / 4), row.tolerance);
+            continue;
+        }
+        fs::path blackPath = folder / ("black-" + path.filename().string());
+        exportTo(blackPath, row.type, overBlack);
+        runToEnd();
+        const std::vector<std::uint8_t> black = effectexport::test::decodeVideo(blackPath, "rgb24");
+        ASSERT_EQ(black.size(), written.size());
+        const double toBlack = meanDistance(written, black, mask);
+        const double toStraight = meanDistance(written, straight, mask);
+        EXPECT_LT(toBlack, 1.0) << "distance to the straight colour " << toStraight;
+        EXPECT_GT(toStraight, 20.0) << "distance to the export over black " << toBlack;
+    }
+}
+
 // Set-up failures are reported instead of leaving dispatch, which would end the program.
 TEST_F(ExportControllerGlTest, ASetUpFailureIsReportedAndEndsTheRunningPreview) {
     emberlume::test::ScratchFolder folder("export-setup");
