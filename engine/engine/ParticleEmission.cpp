@@ -1,5 +1,6 @@
 #include "engine/engine/ParticleEmission.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/common/Transform.h"
@@ -30,49 +31,121 @@ const ParticleType* findType(const ParticleTypeCollection& types, id_t id) {
     return types.contains(id) ? &types.at(id) : nullptr;
 }
 
-// The whole particles of the pending emission that fit into the collection. The pending
-// amount is compared with the free room before it is converted, so that a huge or infinite
-// count never reaches an integer conversion; a NaN amount (from a NaN count) is dropped.
-std::uint32_t particlesToEmit(double& pending, const ParticleCollection& particles) {
+// Times that sums of steps reach are compared with an end through this fraction of the step:
+// the sums round by far less, and exact arithmetic's answer decides.
+constexpr double stepTolerance = 1e-9;
+
+double toleranceOf(double amount) {
+    const double tolerance = stepTolerance * amount;
+    return std::isfinite(tolerance) && tolerance > 0.0 ? tolerance : 0.0;
+}
+
+// The whole particles of the pending emission that fit into the collection. A pending amount
+// within the tolerance below a whole number counts as that number: a continuous emission sums
+// its steps' amounts, and 100 steps of 0.1 leave 9.99999..., whose last particle exact
+// arithmetic emits. The amount is compared with the free room before it is converted, so that
+// a huge or infinite count never reaches an integer conversion; a NaN amount (from a NaN count)
+// is dropped.
+std::uint32_t particlesToEmit(double& pending, double tolerance, const ParticleCollection& particles) {
     if (std::isnan(pending)) {
         pending = 0.0;
         return 0;
     }
-    if (pending < 0.0) {
+    const double due = pending + tolerance;
+    if (due < 0.0) {
         return 0;
     }
     const std::uint32_t room = particles.capacity() - particles.count();
-    return pending >= static_cast<double>(room) ? room : static_cast<std::uint32_t>(pending);
+    return due >= static_cast<double>(room) ? room : static_cast<std::uint32_t>(due);
 }
 
-// Emitted by a primary emitter in a step of length dt at emitter time tau.
-double primaryEmission(EmissionMode mode, const AnimatedProperty<double>& count, double tau, double duration,
-                       double dt) {
-    switch (mode) {
-        case EmissionMode::continuous:
-            return dt * count.at(tau / duration);
+// The part of a step of length dt from `elapsed` (seconds since the lifetime's start) that lies
+// within the lifetime: [0, duration], or from 0 on when it repeats. Whole steps keep dt itself,
+// so that a sum of them loses nothing to a subtraction.
+double timeWithinLifetime(double elapsed, double dt, double duration, bool repeat) {
+    const double before = std::max(0.0, -elapsed);
+    const double after = repeat ? 0.0 : std::max(0.0, elapsed + dt - duration);
+    return std::max(0.0, dt - before - after);
+}
+
+// What an emitter adds to its pending emission in a step, and the tolerance with which that
+// sum is compared with whole particles.
+struct EmissionAmount {
+    double count = 0.0;
+    double tolerance = 0.0;
+};
+
+// Whether a step of length dt starting `elapsed` seconds after the emitter's start reaches into
+// its lifetime, both ends included and within the tolerance: only such a step emits.
+bool stepReachesLifetime(const ParticleEmitter& emitter, double elapsed, double dt) {
+    const double tolerance = toleranceOf(dt);
+    return elapsed + std::max(dt, 0.0) + tolerance >= 0.0 &&
+           (emitter.repeat() || elapsed <= emitter.duration() + tolerance);
+}
+
+// What a primary emitter adds in a step of length dt starting `elapsed` seconds after its
+// lifetime's start. A continuous emitter emits its count per second over the part of the step
+// within its lifetime, so that C per second over D seconds come to C x D at any step: a step
+// that starts at the end of a lifetime adds nothing, and one that starts before its start (a
+// start trigger fires within a step) adds what lies after it. A burst comes in the step that
+// holds the start or the end of the lifetime; a repeating emitter's lifetime ends in the step
+// that reaches the end of each cycle, where exact arithmetic would start the next cycle with
+// that step and never burst at all.
+EmissionAmount primaryEmission(const ParticleEmitter& emitter, const AnimatedProperty<double>& count, double elapsed,
+                               double dt) {
+    const double duration = emitter.duration();
+    const bool repeat = emitter.repeat();
+    // The emitter time, nudged so that a sum of steps that exact arithmetic puts at the start
+    // of a cycle is not taken for the end of the one before.
+    const double nudged = elapsed + toleranceOf(dt);
+    const double tau = repeat ? std::fmod(nudged, duration) : nudged;
+    switch (emitter.emissionMode()) {
+        case EmissionMode::continuous: {
+            const double rate = count.at(tau / duration);
+            return {timeWithinLifetime(elapsed, dt, duration, repeat) * rate, toleranceOf(dt * rate)};
+        }
         case EmissionMode::burst_start:
-            return dt > tau ? count.at(0.0) : 0.0;
+            return {nudged >= 0.0 && dt > tau ? count.at(0.0) : 0.0, 0.0};
         case EmissionMode::burst_end:
-            return tau > duration - dt ? count.at(1.0) : 0.0;
+            if (repeat) {
+                return {nudged >= 0.0 && tau >= duration - dt ? count.at(1.0) : 0.0, 0.0};
+            }
+            return {nudged >= 0.0 && elapsed > duration - dt + toleranceOf(dt) ? count.at(1.0) : 0.0, 0.0};
         default:
-            return 0.0;
+            return {};
     }
 }
 
-// Emitted from one parent particle of life `life` and lifespan `lifespan`. A burst at the end
-// fires for a parent that has just died: dead particles are removed only after emission.
-double secondaryEmission(EmissionMode mode, const AnimatedProperty<double>& count, double tau,
-                         double parentEmitterDuration, double life, double lifespan, double dt) {
-    switch (mode) {
-        case EmissionMode::continuous:
-            return dt * count.at(tau / parentEmitterDuration);
+// Whether a parent particle of age `age` lies within a secondary emitter's lifetime: any age
+// when it repeats, else an age within its duration. A burst at the end also fires for a parent
+// that has just died (dead particles are removed only after emission) when it died at an age
+// within the duration, that age included: its lifespan, which the step's age has passed.
+bool parentWithinLifetime(const ParticleEmitter& emitter, double age, double life, double lifespan) {
+    if (emitter.repeat() || !(age > emitter.duration())) {
+        return true;
+    }
+    return emitter.emissionMode() == EmissionMode::burst_end && life > 1.0 && !(lifespan > emitter.duration());
+}
+
+// Emitted from one parent particle of age `age`, life `life` and lifespan `lifespan`, and the
+// tolerance of its sum. A continuous emitter emits over the part of the step within its
+// lifetime, so that a parent gives C x D particles over a duration D at any step.
+EmissionAmount secondaryEmission(const ParticleEmitter& emitter, const AnimatedProperty<double>& count, double age,
+                                 double parentEmitterDuration, double life, double lifespan, double dt) {
+    const double duration = emitter.duration();
+    const bool repeat = emitter.repeat();
+    const double tau = repeat ? std::fmod(age, duration) : age;
+    switch (emitter.emissionMode()) {
+        case EmissionMode::continuous: {
+            const double rate = count.at(tau / parentEmitterDuration);
+            return {timeWithinLifetime(age, dt, duration, repeat) * rate, toleranceOf(dt * rate)};
+        }
         case EmissionMode::burst_start:
-            return dt / lifespan > life ? count.at(0.0) : 0.0;
+            return {dt / lifespan > life ? count.at(0.0) : 0.0, 0.0};
         case EmissionMode::burst_end:
-            return life > 1.0 ? count.at(1.0) : 0.0;
+            return {life > 1.0 ? count.at(1.0) : 0.0, 0.0};
         default:
-            return 0.0;
+            return {};
     }
 }
 
@@ -131,15 +204,16 @@ void ParticleEmission::emitPrimary(const EmissionScene& scene, ParticleRuntimeIn
                                    const RuntimeContext& context) {
     const ParticleType* type = findType(scene.particleTypes, instance.typeId());
     const ParticleEmitter* emitter = findEmitter(scene.sceneGraph, instance.emitterId());
-    if (!type || !emitter || !emitter->primary() || !emitter->active(context, true)) {
+    if (!type || !emitter || !emitter->primary() || !emitter->activatedByTrigger(context)) {
         return;
     }
-    const double duration = emitter->duration();
     const double elapsed = emitter->timeSinceStart(context, true);
-    const double tau = emitter->repeat() ? std::fmod(elapsed, duration) : elapsed;
-    instance.emissionCount() +=
-        primaryEmission(emitter->emissionMode(), type->count(), tau, duration, context.deltaTime());
-    const std::uint32_t due = particlesToEmit(instance.emissionCount(), instance.particles());
+    if (!stepReachesLifetime(*emitter, elapsed, context.deltaTime())) {
+        return;
+    }
+    const EmissionAmount amount = primaryEmission(*emitter, type->count(), elapsed, context.deltaTime());
+    instance.emissionCount() += amount.count;
+    const std::uint32_t due = particlesToEmit(instance.emissionCount(), amount.tolerance, instance.particles());
     if (due != 0) {
         instance.emissionCount() -= generate(scene, instance, due, context, true);
     }
@@ -160,19 +234,18 @@ void ParticleEmission::emitFromParents(const EmissionScene& scene, const Particl
     if (!parentEmitter) {
         return;
     }
-    const double duration = emitter.duration();
     const ParticleCollection::ReadPtr parents = parent.particles().readPtr(0);
     for (std::uint32_t i = 0; i < parent.particles().count(); ++i) {
         const double life = parents.life[i];
         const double lifespan = parents.lifespan[i];
         const double age = life * lifespan;
-        if (age > duration && !emitter.repeat()) {
+        if (!parentWithinLifetime(emitter, age, life, lifespan)) {
             continue;
         }
-        const double tau = emitter.repeat() ? std::fmod(age, duration) : age;
-        child.emissionCount() += secondaryEmission(emitter.emissionMode(), type.count(), tau,
-                                                   parentEmitter->duration(), life, lifespan, context.deltaTime());
-        const std::uint32_t due = particlesToEmit(child.emissionCount(), child.particles());
+        const EmissionAmount amount = secondaryEmission(emitter, type.count(), age, parentEmitter->duration(), life,
+                                                       lifespan, context.deltaTime());
+        child.emissionCount() += amount.count;
+        const std::uint32_t due = particlesToEmit(child.emissionCount(), amount.tolerance, child.particles());
         if (due != 0) {
             child.emissionCount() -= generate(scene, child, parent, due, i, RuntimeContext(age, 0.0));
         }

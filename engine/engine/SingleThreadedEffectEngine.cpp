@@ -1,5 +1,7 @@
 #include "engine/engine/SingleThreadedEffectEngine.h"
 
+#include <cmath>
+
 #include "engine/effect/Effect.h"
 #include "engine/effect/ParticleEmitter.h"
 
@@ -21,7 +23,23 @@ void SingleThreadedEffectEngine::advance(double stepLength) {
         modifyParticles(instance, context);
     }
     finishModifying();
-    time += stepLength;
+    addToTime(stepLength);
+}
+
+void SingleThreadedEffectEngine::addToTime(double stepLength) {
+    // A compensated (Kahan) sum: the time reads the rounded sum of the steps however many there
+    // were, where plain additions drift by a rounding a step (100 steps of 0.01 s read
+    // 1.0000000000000007, and an emitter whose lifetime ends at 1 s counted as ended a step
+    // early).
+    const double corrected = stepLength - timeCompensation;
+    const double sum = time + corrected;
+    timeCompensation = (sum - time) - corrected;
+    // An infinite time or step leaves nothing to compensate, and its NaN must not reach the
+    // later steps.
+    if (!std::isfinite(timeCompensation)) {
+        timeCompensation = 0.0;
+    }
+    time = sum;
 }
 
 void SingleThreadedEffectEngine::modifyParticles(ParticleRuntimeInstance& instance, const RuntimeContext& context) {
@@ -32,6 +50,7 @@ void SingleThreadedEffectEngine::modifyParticles(ParticleRuntimeInstance& instan
 
 void SingleThreadedEffectEngine::restart(bool resetParticles) {
     time = 0.0;
+    timeCompensation = 0.0;
     deltaTime = 0.0;
     triggerActivationTimes.clear();
     if (resetParticles) {

@@ -47,11 +47,14 @@ protected:
 
 private:
     bool isPrimaryEmitter(id_t emitterId) const;
+    void addToTime(double stepLength);
 
     const Effect& simulatedEffect;
     ParticleRuntimeInstanceCollection particleRuntimeInstances;
     std::uint32_t capacity;
     double time = 0.0;
+    // What the last addition of a step to `time` lost to rounding, given back with the next one.
+    double timeCompensation = 0.0;
     double deltaTime = 0.0;
     RuntimeContext::TriggerActivationTimes triggerActivationTimes;
     ParticleGenerator particleGenerator;

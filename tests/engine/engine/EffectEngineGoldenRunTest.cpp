@@ -120,14 +120,14 @@ GoldenRun runGolden(const Effect& effect) {
 // simulation of stored effects changes for every user.
 TEST(EffectEngineGoldenRun, A3dEffectGivesTheReviewedParticles) {
     const GoldenRun run = runGolden(goldenEffect(true, ParticleEmitter::Shape::cuboid, ParticleEmitter::Shape::cylinder));
-    EXPECT_EQ(run.particles, 695u);
-    EXPECT_EQ(run.hash, 0x392c32d020e9186bull);
+    EXPECT_EQ(run.particles, 684u);
+    EXPECT_EQ(run.hash, 0x410684c46641bbf5ull);
 }
 
 TEST(EffectEngineGoldenRun, A2dEffectGivesTheReviewedParticles) {
     const GoldenRun run = runGolden(goldenEffect(false, ParticleEmitter::Shape::rectangle, ParticleEmitter::Shape::line));
-    EXPECT_EQ(run.particles, 693u);
-    EXPECT_EQ(run.hash, 0x12ddb778db6f00b4ull);
+    EXPECT_EQ(run.particles, 696u);
+    EXPECT_EQ(run.hash, 0x45effa540798bda8ull);
 }
 
 TEST(EffectEngineGoldenRun, RunsAgainAlikeInOneProcess) {

@@ -336,6 +336,12 @@ Effect weatherEffect(bool is3d) {
     const emberlume::id_t sparkId = spark.id();
     spark.count() = AnimatedProperty<double>(100.0);
     spark.initialVelocity() = AnimatedProperty<double>(4.0);
+    spark.lifespan() = AnimatedProperty<double>(0.25);
+    // Each spark bursts at its death, which its emitter's duration includes.
+    ParticleType& ember = effect.particleTypes().add();
+    const emberlume::id_t emberId = ember.id();
+    ember.parent(sparkId);
+    ember.count() = AnimatedProperty<double>(3.0);
 
     SceneGraph& scene = effect.sceneGraph();
     auto& fountain = scene.add<ParticleEmitter>(emberlume::id_t());
@@ -345,6 +351,15 @@ Effect weatherEffect(bool is3d) {
     auto& sparkler = scene.add<ParticleEmitter>(emberlume::id_t());
     sparkler.particleTypes({sparkId, typeId});
     sparkler.position() = AnimatedProperty<glm::dvec3>(glm::dvec3(-1, 0.5, 0));
+    // Its lifetime ends within the run.
+    sparkler.duration(0.5);
+    sparkler.repeat(false);
+    auto& embers = scene.add<ParticleEmitter>(emberlume::id_t());
+    embers.particleTypes({emberId});
+    embers.primary(false);
+    embers.emissionMode(ParticleEmitter::EmissionMode::burst_end);
+    embers.duration(0.25);
+    embers.repeat(false);
     addWeatherFields(effect);
     addColliders(effect);
     // The second type passes through the floor and ignores the drag.

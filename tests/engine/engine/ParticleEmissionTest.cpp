@@ -79,11 +79,13 @@ TEST_F(ParticleEmissionTest, ContinuousEmissionCarriesFractionsOver) {
     EXPECT_EQ(first().emissionCount(), 0.0);
 }
 
-TEST_F(ParticleEmissionTest, TenPerSecondAtSixtyStepsPerSecondEmitsInTheSeventhStep) {
+TEST_F(ParticleEmissionTest, TenPerSecondAtSixtyStepsPerSecondEmitsInTheSixthStep) {
     addType(10.0);
     addEmitter({0}).duration(100.0);
+    // Six steps of 1/60 s at 10 per second sum to 0.9999999999999999, which exact arithmetic
+    // makes 1: the first particle comes in the sixth step, not a step late.
     const std::vector<std::uint32_t> counts = run(7, 1.0 / 60.0);
-    EXPECT_EQ(counts, (std::vector<std::uint32_t>{0, 0, 0, 0, 0, 0, 1}));
+    EXPECT_EQ(counts, (std::vector<std::uint32_t>{0, 0, 0, 0, 0, 1, 1}));
 }
 
 TEST_F(ParticleEmissionTest, BurstAtStartOnceOrAtEveryLifetimeStart) {

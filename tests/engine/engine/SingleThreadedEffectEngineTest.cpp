@@ -75,6 +75,31 @@ TEST_F(SingleThreadedEffectEngineTest, EachStepSeesTheTimeAtItsStart) {
     EXPECT_DOUBLE_EQ(engine.runtimeContext().time(), 0.2);
 }
 
+// The time reads the sum of the steps as exact arithmetic rounds it, however many there were:
+// 100 steps of 0.01 s are 1 s, not 1.0000000000000007. Steps of n / d seconds, so that the
+// expected time is a whole number of seconds.
+TEST_F(SingleThreadedEffectEngineTest, TheTimeIsTheRoundedSumOfTheSteps) {
+    struct Row {
+        int numerator;
+        int denominator;
+        int steps;
+        double seconds;
+    };
+    const std::vector<Row> rows = {
+        {1, 100, 100, 1.0}, {1, 60, 60, 1.0}, {1, 60, 120, 2.0}, {1, 10, 10, 1.0},
+        {1, 100, 1000, 10.0}, {1, 60, 3600, 60.0}, {3, 100, 100, 3.0}, {1, 30, 90, 3.0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(testing::Message() << row.steps << " steps of " << row.numerator << "/" << row.denominator);
+        engine.restart(true);
+        const double step = static_cast<double>(row.numerator) / static_cast<double>(row.denominator);
+        for (int k = 0; k < row.steps; ++k) {
+            engine.advance(step);
+        }
+        EXPECT_EQ(engine.runtimeContext().time(), row.seconds);
+    }
+}
+
 // --- triggers ---
 
 TEST_F(SingleThreadedEffectEngineTest, ATriggerFiresInTheMiddleOfTheComingStepOnce) {

@@ -1,0 +1,223 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/effect/Effect.h"
+#include "engine/effect/ParticleEmitter.h"
+#include "engine/effect/ParticleType.h"
+#include "engine/engine/SingleThreadedEffectEngine.h"
+
+using namespace emberlume;
+
+namespace {
+
+// Emission over whole lifetimes through an engine, stepped as the editor's scene and the
+// exports step it. Each step is a fraction of a second, numerator / denominator, so that the
+// expected counts come from integer arithmetic: C per second over D seconds are C x D.
+struct Stepping {
+    const char* name;
+    int numerator;
+    int denominator;
+
+    double step() const { return static_cast<double>(numerator) / static_cast<double>(denominator); }
+    // The steps that reach `seconds`: the last of them holds or ends at that time.
+    int stepsTo(int seconds) const { return (seconds * denominator + numerator - 1) / numerator; }
+};
+
+const std::vector<Stepping> steppings = {
+    {"export step 0.01 s", 1, 100}, {"scene step 1/60 s", 1, 60}, {"step 0.03 s", 3, 100}, {"step 0.025 s", 1, 40}};
+// Steps of which a second holds a whole number, so that cycles of whole seconds end on a step.
+const std::vector<Stepping> wholeSteppings = {{"export step 0.01 s", 1, 100}, {"scene step 1/60 s", 1, 60}};
+
+constexpr double longLifespan = 1000.0;
+
+ParticleType& addType(Effect& effect, double count, double lifespan) {
+    ParticleType& type = effect.particleTypes().add();
+    type.count() = AnimatedProperty<double>(count);
+    type.lifespan() = AnimatedProperty<double>(lifespan);
+    return type;
+}
+
+// One continuous emitter of `rate` particles per second over `duration` seconds.
+Effect continuousEffect(int rate, int duration, bool repeat) {
+    Effect effect(true);
+    const emberlume::id_t type = addType(effect, rate, longLifespan).id();
+    auto& emitter = effect.sceneGraph().add<ParticleEmitter>(emberlume::id_t());
+    emitter.particleTypes({type});
+    emitter.duration(duration);
+    emitter.repeat(repeat);
+    return effect;
+}
+
+// `parents` particles of lifespan `parentLifespan`, born in the first step, each the parent of
+// a secondary emitter of the given mode, duration and repeat over a type of `count`.
+Effect secondaryEffect(int parents, double parentLifespan, ParticleEmitter::EmissionMode mode, double count,
+                       double duration, bool repeat) {
+    Effect effect(true);
+    const emberlume::id_t parentType = addType(effect, parents, parentLifespan).id();
+    ParticleType& childType = addType(effect, count, longLifespan);
+    childType.parent(parentType);
+    const emberlume::id_t child = childType.id();
+    SceneGraph& scene = effect.sceneGraph();
+    auto& parentEmitter = scene.add<ParticleEmitter>(emberlume::id_t());
+    parentEmitter.particleTypes({parentType});
+    parentEmitter.emissionMode(ParticleEmitter::EmissionMode::burst_start);
+    parentEmitter.repeat(false);
+    auto& childEmitter = scene.add<ParticleEmitter>(emberlume::id_t());
+    childEmitter.particleTypes({child});
+    childEmitter.primary(false);
+    childEmitter.emissionMode(mode);
+    childEmitter.duration(duration);
+    childEmitter.repeat(repeat);
+    return effect;
+}
+
+std::uint32_t advance(SingleThreadedEffectEngine& engine, const Stepping& stepping, int steps) {
+    for (int k = 0; k < steps; ++k) {
+        engine.advance(stepping.step());
+    }
+    return engine.particleCount();
+}
+
+// The cases whose count differs from the expected one, one line each.
+class Mismatches {
+public:
+    void check(const std::string& what, std::uint32_t counted, std::uint32_t expected) {
+        ++checked;
+        if (counted != expected) {
+            lines << what << ": " << counted << " instead of " << expected << "\n";
+            ++wrong;
+        }
+    }
+
+    void expectNone() const { EXPECT_EQ(wrong, 0) << wrong << " of " << checked << " counts differ:\n" << lines.str(); }
+
+private:
+    std::ostringstream lines;
+    int checked = 0;
+    int wrong = 0;
+};
+
+// Calls check(stepping, duration, rate) for rates of 1 to 60 per second over 1 s and 2 s.
+template <typename Check>
+void forEveryRate(const std::vector<Stepping>& cases, const Check& check) {
+    for (const Stepping& stepping : cases) {
+        for (const int duration : {1, 2}) {
+            for (int rate = 1; rate <= 60; ++rate) {
+                check(stepping, duration, rate);
+            }
+        }
+    }
+}
+
+std::string describe(const Stepping& stepping, int rate, int duration) {
+    return std::string(stepping.name) + ", " + std::to_string(rate) + " per second over " + std::to_string(duration) +
+           " s";
+}
+
+TEST(EmissionOverALifetime, AContinuousEmitterGivesRateTimesDurationByTheEndOfItsLifetime) {
+    Mismatches mismatches;
+    forEveryRate(steppings, [&](const Stepping& stepping, int duration, int rate) {
+        const Effect effect = continuousEffect(rate, duration, false);
+        SingleThreadedEffectEngine engine(effect, 1000);
+        const auto expected = static_cast<std::uint32_t>(rate * duration);
+        const std::string what = describe(stepping, rate, duration);
+        mismatches.check(what + ", by the end", advance(engine, stepping, stepping.stepsTo(duration)), expected);
+        // Nothing comes after the end.
+        mismatches.check(what + ", a second later", advance(engine, stepping, stepping.stepsTo(1)), expected);
+    });
+    mismatches.expectNone();
+}
+
+TEST(EmissionOverALifetime, ARepeatingContinuousEmitterGivesRateTimesDurationInEveryCycle) {
+    Mismatches mismatches;
+    forEveryRate(wholeSteppings, [&](const Stepping& stepping, int duration, int rate) {
+        const Effect effect = continuousEffect(rate, duration, true);
+        SingleThreadedEffectEngine engine(effect, 1000);
+        for (int cycle = 1; cycle <= 3; ++cycle) {
+            mismatches.check(describe(stepping, rate, duration) + ", cycle " + std::to_string(cycle),
+                             advance(engine, stepping, stepping.stepsTo(duration)),
+                             static_cast<std::uint32_t>(cycle * rate * duration));
+        }
+    });
+    mismatches.expectNone();
+}
+
+TEST(EmissionOverALifetime, AContinuousSecondaryEmitterGivesRateTimesDurationFromEachParent) {
+    constexpr int parents = 4;
+    Mismatches mismatches;
+    forEveryRate(steppings, [&](const Stepping& stepping, int duration, int rate) {
+        const Effect effect =
+            secondaryEffect(parents, longLifespan, ParticleEmitter::EmissionMode::continuous, rate, duration, false);
+        SingleThreadedEffectEngine engine(effect, 1000);
+        // The parents themselves, and the children of each: the parents are born in the first
+        // step and emit from it on.
+        const auto expected = static_cast<std::uint32_t>(parents + parents * rate * duration);
+        const std::string what = describe(stepping, rate, duration) + " on 4 parents";
+        mismatches.check(what + ", by the end", advance(engine, stepping, stepping.stepsTo(duration)), expected);
+        mismatches.check(what + ", a second later", advance(engine, stepping, stepping.stepsTo(1)), expected);
+    });
+    mismatches.expectNone();
+}
+
+// A burst at the end of a secondary emitter fires at each parent's death when the parent dies
+// at an age within the emitter's duration, that age included.
+TEST(EmissionOverALifetime, ADeathBurstFiresForParentsThatDieWithinTheDurationItsEndIncluded) {
+    struct Row {
+        std::string name;
+        double lifespan;
+        double duration;
+        bool repeat;
+        std::uint32_t children;
+    };
+    const std::vector<Row> rows = {
+        {"lifespan 1 s, duration 1 s", 1.0, 1.0, false, 12},
+        {"lifespan 2 s, duration 2 s", 2.0, 2.0, false, 12},
+        {"lifespan 1 s, duration 1.01 s", 1.0, 1.01, false, 12},
+        {"lifespan 0.5 s, duration 0.5 s", 0.5, 0.5, false, 12},
+        {"lifespan 1 s, duration 1 s, repeating", 1.0, 1.0, true, 12},
+        {"lifespan 1 s, duration 0.99 s", 1.0, 0.99, false, 0},
+        {"lifespan 2 s, duration 1 s", 2.0, 1.0, false, 0},
+    };
+    constexpr int parents = 4;
+    Mismatches mismatches;
+    for (const Stepping& stepping : steppings) {
+        for (const Row& row : rows) {
+            const Effect effect =
+                secondaryEffect(parents, row.lifespan, ParticleEmitter::EmissionMode::burst_end, 3.0, row.duration,
+                                row.repeat);
+            SingleThreadedEffectEngine engine(effect, 1000);
+            // Well past the parents' death, which removes them.
+            advance(engine, stepping, stepping.stepsTo(3));
+            mismatches.check(std::string(stepping.name) + ", " + row.name, engine.particleCount(), row.children);
+        }
+    }
+    mismatches.expectNone();
+}
+
+// A repeating burst at the end fires once in every cycle, in the step that reaches the cycle's
+// end, also where a cycle ends exactly on a step.
+TEST(EmissionOverALifetime, ARepeatingBurstAtTheEndFiresOnceInEveryCycle) {
+    Mismatches mismatches;
+    for (const Stepping& stepping : steppings) {
+        for (const int tenths : {3, 5, 7, 10, 20}) {
+            Effect effect(true);
+            const emberlume::id_t type = addType(effect, 2.0, longLifespan).id();
+            auto& emitter = effect.sceneGraph().add<ParticleEmitter>(emberlume::id_t());
+            emitter.particleTypes({type});
+            emitter.emissionMode(ParticleEmitter::EmissionMode::burst_end);
+            emitter.duration(tenths / 10.0);
+            SingleThreadedEffectEngine engine(effect, 1000);
+            // Ten cycles of `tenths` tenths of a second are `tenths` seconds: the step that
+            // reaches the end of the tenth cycle is the last one taken.
+            const std::string what = std::string(stepping.name) + ", cycles of " + std::to_string(tenths) + " tenths";
+            mismatches.check(what, advance(engine, stepping, stepping.stepsTo(tenths)), 2 * 10);
+        }
+    }
+    mismatches.expectNone();
+}
+
+}
