@@ -122,11 +122,12 @@ int errorMarkerPixels(const Screen& screen, const Box& area) {
     return count;
 }
 
-// The keyframes the script editor makes from `value`: the positions summed step by step over
-// its default count of 20, as it samples them.
+// The keyframes the script editor makes from `value`: its default count of 20 steps, at i / 20
+// for i = 0 to 20, the last at 1.
 emberlume::Curve<glm::dvec3> scriptedCurve(const std::function<double(double)>& value) {
     emberlume::Curve<glm::dvec3> curve;
-    for (double t = 0.0; t <= 1.0; t += 1.0 / 20.0) {
+    for (int i = 0; i <= 20; ++i) {
+        const double t = i / 20.0;
         curve.addPoint(t, glm::dvec3(value(t), 0.0, 0.0));
     }
     return curve;
@@ -313,7 +314,7 @@ TEST_F(EditorScriptTest, ScriptedKeyframesShowInTheGraphAndAreSavedAndAFailingSc
         std::vector<std::string> warnings;
         emberlume::EffectAsset saved = assets::loadEffectAsset(effectFile, warnings);
         const auto& points = saved.effect().sceneGraph().at(0).rotation().keyframes().points();
-        ASSERT_EQ(points.size(), 20u);
+        ASSERT_EQ(points.size(), 21u);
         EXPECT_EQ(points, expected.points());
     }
     const std::string savedText = assets::readEffectFileText(effectFile);

@@ -17,6 +17,9 @@ namespace {
 // Grid loops stop after this many lines, whatever spacing a caller passes: a spacing that is
 // tiny against the value range would otherwise keep a frame busy for ever.
 constexpr int maxGridLines = 4096;
+// A grid line within this fraction of a step beyond 1 lies at 1: a multiple of the step rounds
+// by far less.
+constexpr double gridTolerance = 1e-9;
 constexpr double editThreshold = 0.001;
 constexpr ImU32 inactiveAlpha = 100;
 
@@ -254,8 +257,11 @@ void drawPositionGrid(ImDrawList* drawList, const ImRect& plot, const KeyframeGr
         return;
     }
     drawList->PushClipRect(plot.Min, plot.Max, true);
-    int lines = 0;
-    for (double t = 0.0; t < 1.001 && lines < maxGridLines; t += step, ++lines) {
+    for (int line = 0; line < maxGridLines; ++line) {
+        const double t = gridLinePosition(line, step);
+        if (!(t < 1.001)) {
+            break;
+        }
         if (inUnitRange(view.u(t))) {
             float x = toPixel(plot, view, t, 0.0).x;
             drawList->AddLine(ImVec2(x, plot.Min.y), ImVec2(x, bottom), configuration.gridColor, 1.0f);
@@ -335,14 +341,15 @@ void drawCurve(ImDrawList* drawList, const ImRect& plot, const KeyframeGraphView
     if (n < 2) {
         return;
     }
-    double step = 1.0 / static_cast<double>(n);
     auto sample = [&cache, n](double a, std::size_t component) {
         auto index = static_cast<std::size_t>(std::clamp(a, 0.0, 1.0) * static_cast<double>(n - 1));
         return emberlume::valuePtr(cache[index])[component];
     };
-    std::size_t segments = 0;
-    for (double a = 0.0; a <= 1.0 - step && segments < n; a += step, ++segments) {
-        double b = a + step;
+    // Segment k spans [k / n, (k + 1) / n], from the count: a sum of the steps passed 1 - 1/n
+    // one segment early for some sizes (100, 1000), and the curve's last segment went missing.
+    for (std::size_t segment = 0; segment < n; ++segment) {
+        double a = static_cast<double>(segment) / static_cast<double>(n);
+        double b = static_cast<double>(segment + 1) / static_cast<double>(n);
         double u0 = view.u(a);
         double u1 = view.u(b);
         if (!inUnitRange(u0) && !inUnitRange(u1)) {
@@ -412,6 +419,11 @@ bool KeyframeGraphView::positionsUsable() const {
 bool KeyframeGraphView::valuesUsable() const {
     double span = valueMax - valueMin;
     return std::isfinite(valueMin) && std::isfinite(span) && span > 0.0;
+}
+
+double gridLinePosition(int index, double step) {
+    const double position = static_cast<double>(index) * step;
+    return position > 1.0 && position - 1.0 <= gridTolerance * step ? 1.0 : position;
 }
 
 double snapKeyframePosition(double position, double step) {

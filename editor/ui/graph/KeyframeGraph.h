@@ -69,6 +69,11 @@ struct KeyframeGraphView {
 // A normalised coordinate of a view that lies within its visible range.
 inline bool inUnitRange(double x) { return x >= 0.0 && x <= 1.0; }
 
+// The position of grid line `index` at `step` apart: index x step, computed from the index and
+// not summed, with a line that exact arithmetic puts at 1 held at 1 (20 x 0.05 summed passes
+// 1, and the line at the end of the curve went missing).
+double gridLinePosition(int index, double step);
+
 // The position snapped to the grid when within a quarter step of a grid line inside [0, 1].
 double snapKeyframePosition(double position, double step);
 // The value snapped to the grid when within a quarter step of a grid line.

@@ -47,8 +47,11 @@ void drawTicks(ImDrawList* drawList, const Strip& strip, const KeyframeGraphConf
         return;
     }
     float quarter = strip.rect.Max.y - 0.25f * strip.rect.GetHeight();
-    int i = 0;
-    for (double t = 0.0; t < 1.001 && i < maxTicks; t += step, ++i) {
+    for (int i = 0; i < maxTicks; ++i) {
+        const double t = gridLinePosition(i, step);
+        if (!(t < 1.001)) {
+            break;
+        }
         if (!inUnitRange(strip.view.u(t))) {
             continue;
         }

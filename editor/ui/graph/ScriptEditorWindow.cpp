@@ -43,13 +43,14 @@ property::KeyframeCurveVariant emptyCurve(std::uint32_t count) {
     }
 }
 
-// The positions are summed step by step, as the keyframe count always gave them: for some
-// counts the sum passes 1 before the last step (N = 20 ends at 0.95, where i / N would end at
-// 1). Intended: scripts written for it keep their keyframes.
+// The positions i / N for i = 0 to N: N steps from 0 to exactly 1. Summing the steps instead
+// passes 1 before the last one for some counts (N = 20 ended at 0.95), which dropped the
+// keyframe at 1.
 std::vector<double> samplePositions(std::uint32_t keyframeCount) {
     std::vector<double> positions;
-    for (double t = 0.0; t <= 1.0; t += 1.0 / static_cast<double>(keyframeCount)) {
-        positions.push_back(t);
+    positions.reserve(static_cast<std::size_t>(keyframeCount) + 1);
+    for (std::uint32_t i = 0; i <= keyframeCount; ++i) {
+        positions.push_back(static_cast<double>(i) / static_cast<double>(keyframeCount));
     }
     return positions;
 }

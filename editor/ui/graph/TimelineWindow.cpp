@@ -40,7 +40,10 @@ constexpr double minLifetime = 0.1;
 // converted to integers.
 constexpr double maxClockTime = 1.0e7;
 // Ticks and repeated keyframes drawn per strip at most, whatever the time scale or life.
-constexpr long long maxMarks = 4096;
+constexpr long long maxMarks = TimelineWindow::maxRulerTicks;
+// A tick whose multiple of the step lies within this fraction of a step beyond the end is
+// at the end: the quotient of the end and the step rounds by far less.
+constexpr double tickTolerance = 1e-9;
 // Repeats of a life shorter than this are not drawn: they would be closer than a pixel and,
 // for a life of 0 or a tiny one read from a file, never end.
 constexpr double minRepeatedLife = 0.001;
@@ -107,8 +110,9 @@ void drawSecondTicks(ImDrawList* drawList, const Track& track, const ImRect& rec
     }
     float quarter = rect.Max.y - 0.25f * rect.GetHeight();
     for (auto i = static_cast<long long>(first); i <= static_cast<long long>(last); ++i) {
-        double time = static_cast<double>(i) * tickStep;
-        if (time >= scale + 0.001 || !track.visible(time)) {
+        // The tick at the end lies on it: 7 x 0.1 rounds past 0.7, which hid that tick.
+        double time = std::min(static_cast<double>(i) * tickStep, scale);
+        if (static_cast<double>(i) * tickStep >= scale + 0.001 || !track.visible(time)) {
             continue;
         }
         float x = track.x(time);
@@ -135,6 +139,17 @@ double TimelineWindow::snap(double value, double step, double max) {
         return std::abs(value - high) < 0.25 * step ? high : value;
     }
     return value;
+}
+
+long long TimelineWindow::rulerTickCount(double end, double step) {
+    if (!(step > 0.0) || !(end > 0.0)) {
+        return 0;
+    }
+    const double ticks = std::floor(end / step + tickTolerance);
+    if (!(ticks >= 1.0)) {
+        return 0;
+    }
+    return ticks >= static_cast<double>(maxMarks) ? maxMarks : static_cast<long long>(ticks);
 }
 
 float TimelineWindow::Track::x(double time) const {
@@ -287,14 +302,17 @@ void TimelineWindow::displayGlobalTimeline(const char* id, double scale, float w
         clockRight = ruler.x(marker) + fontSize / 4.0f + labelWidth(clockText(marker)) + labelGap;
     }
     drawList->PushClipRect(rect.Min, rect.Max, true);
-    int ticks = 0;
-    for (double time = step; time <= scale && ticks < maxMarks; time += step, ++ticks) {
+    const long long tickCount = rulerTickCount(scale, step);
+    for (long long tick = 1; tick <= tickCount; ++tick) {
+        // Each tick from its count, never a sum of steps: a sum drifts past the end, which
+        // dropped the last tick (3.2 s ended at 2.9 s). The last is held at the end itself.
+        const double time = std::min(static_cast<double>(tick) * step, scale);
         if (!ruler.visible(time)) {
             continue;
         }
         float x = ruler.x(time);
         drawList->AddLine(ImVec2(x, rect.Max.y), ImVec2(x, rect.Max.y - tickHeight), tickColor, 1.0f);
-        if ((ticks + 1) % labelEvery != 0) {
+        if (tick % labelEvery != 0) {
             continue;
         }
         std::string label = util::format(labelFormat, time);

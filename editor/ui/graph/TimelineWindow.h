@@ -31,6 +31,11 @@ public:
     // The value moved onto a multiple of the step when within a quarter step of it, never
     // below 0 nor above the maximum.
     static double snap(double value, double step, double max);
+    // How many ruler ticks stand at k x step for k = 1, 2, ... up to and including the end; a
+    // multiple that exact arithmetic puts at the end counts, whatever its rounding. At most
+    // `maxRulerTicks`, and none for a step or end that is not a positive number.
+    static long long rulerTickCount(double end, double step);
+    static constexpr long long maxRulerTicks = 4096;
 
     double zoom() const { return viewZoom; }
     double viewStart() const { return viewStartFraction; }

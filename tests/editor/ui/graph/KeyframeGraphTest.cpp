@@ -62,6 +62,21 @@ Curve<double> curveOf(const Points& points, CurveInterpolation interpolation = C
     return Curve<double>(points, {}, interpolation);
 }
 
+// Grid lines of the keyframe graph and strip, `step` apart: the line that exact arithmetic puts
+// at 1 (the end of the curve) lies at 1, at every grid the keyframe editor offers and its
+// halves on the strip; the lines before it lie at index x step and none after it reaches 1.
+TEST(KeyframeGraphTest, TheGridLineAtTheEndOfTheCurveLiesAtOne) {
+    for (const int lines : {2, 4, 5, 8, 10, 20, 25, 40, 50, 60, 100, 200}) {
+        SCOPED_TRACE(lines);
+        const double step = 1.0 / lines;
+        for (int index = 0; index < lines; ++index) {
+            EXPECT_EQ(gridLinePosition(index, step), static_cast<double>(index) * step);
+        }
+        EXPECT_EQ(gridLinePosition(lines, step), 1.0);
+        EXPECT_GT(gridLinePosition(lines + 1, step), 1.0 + 0.5 * step);
+    }
+}
+
 TEST(KeyframeGraphTest, APressHitsTheNearestKeyframeWithinFivePointSizes) {
     struct Row {
         std::string name;

@@ -132,12 +132,12 @@ TEST_F(ScriptEditorWindowTest, ApplySamplesTheScriptIntoOneCurve) {
         std::vector<Keyframe> expected;
     };
     std::vector<Keyframe> twenty;
-    double t = 0.0;
-    for (int index = 0; index < 20; ++index, t += 0.05) {
+    for (int index = 0; index <= 20; ++index) {
+        const double t = index / 20.0;
         twenty.push_back({t, {t}});
     }
     const std::vector<Row> rows = {
-        {"default script, twenty steps end at 0.95", 1, 20, "return t", twenty},
+        {"default script, twenty steps end at 1", 1, 20, "return t", twenty},
         {"three components, four steps", 3, 4, "return t, 1 - t, 0.5",
          {{0.0, {0.0, 1.0, 0.5}}, {0.25, {0.25, 0.75, 0.5}}, {0.5, {0.5, 0.5, 0.5}}, {0.75, {0.75, 0.25, 0.5}}, {1.0, {1.0, 0.0, 0.5}}}},
         {"missing results are 0", 4, 1, "return t, 2", {{0.0, {0.0, 2.0, 0.0, 0.0}}, {1.0, {1.0, 2.0, 0.0, 0.0}}}},
@@ -180,18 +180,33 @@ TEST_F(ScriptEditorWindowTest, ApplySamplesTheScriptIntoOneCurve) {
     }
 }
 
-// The count of keyframes follows the summed steps, as scripts have always been sampled.
-TEST_F(ScriptEditorWindowTest, TheSummedStepsGiveTheKeyframeCount) {
-    const std::vector<std::pair<std::uint32_t, std::size_t>> rows = {
-        {1, 2}, {4, 5}, {9, 9}, {10, 11}, {11, 11}, {20, 20}, {64, 65}, {99, 100}, {100, 100}, {0, 2}, {500, 100}};
+// N keyframes of a script stand at i / N for i = 0 to N, the last at 1 itself, for every count
+// the window offers; counts beyond them are held to the nearest.
+TEST_F(ScriptEditorWindowTest, ApplyPlacesTheKeyframesAtEveryStepUpToOne) {
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> rows = {{0, 1}, {500, 100}};
+    for (std::uint32_t count = ScriptEditorWindow::minNumKeyframes; count <= ScriptEditorWindow::maxNumKeyframes;
+         ++count) {
+        rows.emplace_back(count, count);
+    }
     setScript(1, "return t");
-    for (const auto& [count, expected] : rows) {
+    for (const auto& [count, steps] : rows) {
         SCOPED_TRACE(count);
         sent.clear();
         window.keyframeCount(count);
         lumeditor::test::applyAndWait(window);
         ASSERT_EQ(sent.size(), 1u);
-        EXPECT_EQ(keyframesOf(sent.front().curve).size(), expected);
+        const std::vector<Keyframe> keyframes = keyframesOf(sent.front().curve);
+        EXPECT_EQ(keyframes.size(), steps + 1);
+        if (keyframes.size() != steps + 1) {
+            continue;
+        }
+        for (std::uint32_t i = 0; i <= steps; ++i) {
+            const double position = static_cast<double>(i) / static_cast<double>(steps);
+            EXPECT_EQ(keyframes[i].position, position);
+            ASSERT_EQ(keyframes[i].value.size(), 1u);
+            EXPECT_NEAR(keyframes[i].value[0], position, 1e-12);
+        }
+        EXPECT_EQ(keyframes.back().position, 1.0);
     }
 }
 

@@ -152,7 +152,8 @@ TEST_F(ScriptEditorWindowUiTest, TheToolBarDrivesTheScript) {
     click(toolBarItem(apply));
     ASSERT_TRUE(framesUntilTheScriptEnds().ended);
     ASSERT_EQ(sent.size(), 1u);
-    EXPECT_EQ(std::get<emberlume::Curve<double>>(sent.front().curve).points().size(), 20u);
+    // The default 20 steps: keyframes at 0, 0.05, ..., 1.
+    EXPECT_EQ(std::get<emberlume::Curve<double>>(sent.front().curve).points().size(), 21u);
 
     click(toolBarItem(std::string(icons::folderOpen) + "##load"));
     EXPECT_EQ(window.takeFileRequest(), ScriptEditorWindow::FileRequest::load);
@@ -325,7 +326,7 @@ TEST_F(ScriptEditorWindowUiTest, OrdinaryScriptsGiveLuasOwnResultsWithinThePrope
         ASSERT_EQ(sent.size(), 1u);
         EXPECT_EQ(sent.front().propertyId, row.property);
         const Sampled sampled = sampledOf(sent.front().curve);
-        EXPECT_EQ(sampled.positions.size(), 20u);
+        EXPECT_EQ(sampled.positions.size(), 21u);
         std::vector<double> expected = luasOwnValues(window.editor().text(), row.components, sampled.positions);
         for (double& value : expected) {
             value = std::clamp(value, row.minimum, row.maximum);

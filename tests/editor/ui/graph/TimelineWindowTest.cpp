@@ -77,6 +77,58 @@ TEST(TimelineSnapTest, ValuesSnapWithinAQuarterStepInsideTheRange) {
     }
 }
 
+// The ruler's step is a tenth of the preview duration, divided by 1, 2, 4 or 8 as the view is
+// zoomed: in exact arithmetic the ticks at k x step end with one at the duration itself, after
+// 10, 20, 40 or 80 ticks. Every duration from 0.1 s to 100 s in tenths, at every zoom.
+TEST(TimelineRulerTest, TheTicksEndWithOneAtTheDuration) {
+    std::vector<std::string> missing;
+    int checked = 0;
+    for (int tenths = 1; tenths <= 1000; ++tenths) {
+        const double duration = tenths / 10.0;
+        for (const int divisor : {1, 2, 4, 8}) {
+            double step = duration * 0.1;
+            step /= divisor;
+            ++checked;
+            const long long ticks = TimelineWindow::rulerTickCount(duration, step);
+            if (ticks != 10 * divisor) {
+                missing.push_back(std::to_string(duration) + " s at zoom " + std::to_string(divisor) + ": " +
+                                 std::to_string(ticks));
+            }
+        }
+    }
+    EXPECT_TRUE(missing.empty()) << missing.size() << " of " << checked << " rulers, e.g. " << missing.front();
+}
+
+TEST(TimelineRulerTest, TickCountsOfShortRulersAndOfUnusableSteps) {
+    struct Row {
+        std::string name;
+        double end;
+        double step;
+        long long ticks;
+    };
+    const std::vector<Row> rows = {
+        {"0.6 s", 0.6, 0.6 * 0.1, 10},
+        {"1.2 s", 1.2, 1.2 * 0.1, 10},
+        {"2.4 s", 2.4, 2.4 * 0.1, 10},
+        {"3.2 s", 3.2, 3.2 * 0.1, 10},
+        {"7.0 s", 7.0, 7.0 * 0.1, 10},
+        {"1.0 s at zoom 2", 1.0, 1.0 * 0.1 / 2.0, 20},
+        {"an end between ticks", 1.05, 0.1, 10},
+        {"just short of a tick", 0.999, 0.1, 9},
+        {"no step", 1.0, 0.0, 0},
+        {"negative step", 1.0, -0.1, 0},
+        {"step is no number", 1.0, std::numeric_limits<double>::quiet_NaN(), 0},
+        {"end is no number", std::numeric_limits<double>::quiet_NaN(), 0.1, 0},
+        {"end before the first tick", 0.05, 0.1, 0},
+        {"more ticks than drawn", 1.0e9, 0.1, TimelineWindow::maxRulerTicks},
+        {"infinite end", std::numeric_limits<double>::infinity(), 0.1, TimelineWindow::maxRulerTicks},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(TimelineWindow::rulerTickCount(row.end, row.step), row.ticks);
+    }
+}
+
 TEST_F(TimelineWindowTest, LifetimeDragsMoveEdgesAndBarsAsOneUndoEntry) {
     struct Row {
         std::string name;
