@@ -119,7 +119,6 @@ TEST(EffectExporterGlTest, EveryStepAdvancesTheSimulationByExactlyTheTimeStep) {
         settings.playbackSpeed = row.playbackSpeed;
         RecordingExporter exporter(pool, *scene.pipeline, effect, 1000, row.timeStep, settings);
         const double step = row.timeStep * row.playbackSpeed;
-        double engineTime = 0.0;
         int inexactDifferences = 0;
         int steps = 0;
         for (; steps < 1000 && !exporter.finished(); ++steps) {
@@ -128,8 +127,8 @@ TEST(EffectExporterGlTest, EveryStepAdvancesTheSimulationByExactlyTheTimeStep) {
             inexactDifferences += (exporter.currentTime() - before) != step ? 1 : 0;
             const emberlume::RuntimeContext context = exporter.simulation().runtimeContext();
             ASSERT_EQ(context.deltaTime(), step) << "step " << steps;
-            engineTime += step;
-            ASSERT_EQ(context.time(), engineTime) << "step " << steps;
+            // The engine's time is the rounded sum of its steps: k steps of s read k x s.
+            ASSERT_EQ(context.time(), static_cast<double>(steps + 1) * step) << "step " << steps;
         }
         ASSERT_TRUE(exporter.finished());
         EXPECT_GT(steps, 5);
