@@ -31,8 +31,9 @@ const ParticleType* findType(const ParticleTypeCollection& types, id_t id) {
     return types.contains(id) ? &types.at(id) : nullptr;
 }
 
-// Times that sums of steps reach are compared with an end through this fraction of the step:
-// the sums round by far less, and exact arithmetic's answer decides.
+// A time that a sum of steps reaches is compared with an end, and a sum of the steps' amounts
+// with a whole particle, give or take this fraction of the step or of its amount: the sums
+// round by far less, so exact arithmetic's answer decides.
 constexpr double stepTolerance = 1e-9;
 
 double toleranceOf(double amount) {
