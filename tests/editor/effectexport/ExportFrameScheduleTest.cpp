@@ -19,6 +19,8 @@ struct RunResult {
     std::uint32_t steps = 0;
     std::uint32_t lastSteps = 0;
     std::vector<std::uint32_t> reseedSteps;
+    // For every frame handed on, the number of steps taken when it was captured.
+    std::vector<std::uint32_t> deliverySteps;
     std::vector<ExportFrameSchedule::CaptureAction> blends;
 };
 
@@ -41,6 +43,7 @@ RunResult run(ExportFrameSchedule& schedule) {
                 ++result.stored;
             } else {
                 ++result.delivered;
+                result.deliverySteps.push_back(schedule.stepIndex());
             }
             if (capture.kind == Capture::blendIntoLoop) {
                 result.blends.push_back(capture);
@@ -114,21 +117,6 @@ std::int64_t floorOf(Fraction a) { return a.numerator / a.denominator; }
 std::int64_t ceilOf(Fraction a) { return (a.numerator + a.denominator - 1) / a.denominator; }
 double valueOf(Fraction a) { return static_cast<double>(a.numerator) / static_cast<double>(a.denominator); }
 
-// Runs a schedule to its end and gives, for every frame handed on, the number of steps taken
-// when it was captured.
-std::vector<std::uint32_t> deliveryStepCounts(ExportFrameSchedule& schedule) {
-    std::vector<std::uint32_t> counts;
-    for (int guard = 0; guard < 1'000'000 && !(schedule.finished() && schedule.stepIndex() > 0); ++guard) {
-        ExportFrameSchedule::Step step = schedule.advance();
-        for (const auto& capture : step.captures) {
-            if (capture.kind != Capture::storeForLoop) {
-                counts.push_back(schedule.stepIndex());
-            }
-        }
-    }
-    return counts;
-}
-
 // An export of duration D at R frames a second and playback speed S hands on the whole part of
 // D x R / S frames, at least 1, frame k at the end of the first step that reaches delay +
 // k x S / R (a seamless loop's second pass one duration later). The oracle counts in exact
@@ -182,7 +170,7 @@ TEST(ExportFrameScheduleTest, DeliversTheWholeNumberOfIntervalsAtTheStepsThatRea
                                                   valueOf(row.playbackSpeed), valueOf(row.delay),
                                                   valueOf(row.duration), row.seamless, 2));
         EXPECT_EQ(schedule.calculateFinalFrameCount(), static_cast<std::uint32_t>(expected));
-        const std::vector<std::uint32_t> counts = deliveryStepCounts(schedule);
+        const std::vector<std::uint32_t> counts = run(schedule).deliverySteps;
         EXPECT_EQ(counts.size(), static_cast<std::size_t>(expected));
         if (counts.size() != static_cast<std::size_t>(expected)) {
             continue;
