@@ -115,7 +115,8 @@ bool InputEventQueue::mustWait(const Event& event) const {
             return false;
         }
         // Pressed while a dialog's field is coming: typed into it, never a shortcut behind it.
-        if (event.action == GLFW_PRESS && textFieldFrames > 0) {
+        // Pressed after a click's release: seen once the click has done what it does.
+        if (event.action == GLFW_PRESS && (textFieldFrames > 0 || changes.released)) {
             return true;
         }
         // Buttons act on their release too (ImGui::Button), with the modifiers of that frame, and
@@ -133,7 +134,7 @@ bool InputEventQueue::mustWait(const Event& event) const {
     case Kind::wheel:
         return changes.pointer || changes.anyButton();
     case Kind::text:
-        return textFieldFrames > 0;
+        return textFieldFrames > 0 || changes.released;
     }
     return false;
 }
@@ -214,6 +215,7 @@ void InputEventQueue::deliverButton(const Event& event) {
         const auto button = static_cast<std::size_t>(event.code);
         changes.buttons[button] = true;
         buttonsDown[button] = event.action == GLFW_PRESS;
+        changes.released = changes.released || event.action == GLFW_RELEASE;
         if (event.action == GLFW_PRESS) {
             changes.pressed = true;
             if (lastPress[button]) {

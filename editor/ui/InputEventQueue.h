@@ -19,8 +19,10 @@ namespace lumeditor::ui {
 // in one frame, the wheel never shares a frame with either, and a modifier does not change in a
 // frame after another key went down, a button changed or the wheel turned in it (a press, a
 // button's release, on which buttons act, and a wheel step are seen with the modifiers held when
-// they were given). The event that would break one of these waits for the next frame, and every
-// event after it waits behind it.
+// they were given), and a key press or typed text never shares a frame with a button's release
+// before it: the click has ended (a popup closed, a window's move over, the keyboard focus
+// settled) before any key is seen, however many of them were given at once. The event that
+// would break one of these waits for the next frame, and every event after it waits behind it.
 //
 // Typed text goes faster where it is typed: in a frame after one in which a text field had the
 // keyboard, a run of typed characters (their keys going down and up without Ctrl, Alt or Super,
@@ -121,6 +123,8 @@ private:
         std::array<bool, buttonCount> buttons{};
         // A key other than a modifier, or a mouse button, went down.
         bool pressed = false;
+        // A mouse button went up.
+        bool released = false;
         // The pointer moved or left.
         bool pointer = false;
         bool wheel = false;

@@ -93,7 +93,8 @@ bool TabNavigation::endFrame() {
     ImGuiContext& context = *GImGui;
     if (stage == Stage::running) {
         stage = Stage::none;
-        // Shift+Tab from the only field finds none before it: it stays on that field.
+        // Shift+Tab from the window's only field, or from an item with no field before it and
+        // only one after it, finds none before where it started: it opens that field.
         if (nextField && tabRequested() && context.NavWindow == window && context.NavMoveResultLocal.ID == 0) {
             resolveTo(*nextField);
         }
@@ -107,6 +108,13 @@ bool TabNavigation::endFrame() {
     const bool sameWindow = context.NavWindow == window;
     // The focused item took the init request when the frame drew it.
     const bool reached = sameWindow && context.NavInitResultId == from;
+    // Nothing of the init request outlives the frame, whatever window has the keyboard now: ImGui
+    // would give the keyboard to the item that took it when the next frame begins, in that
+    // window. A window that took the keyboard while the frame was drawn (a popup that closed)
+    // dropped the request itself, and any init request pending now is that window's own.
+    if (context.NavInitResultId == from) {
+        context.NavInitResultId = 0;
+    }
     if (sameWindow) {
         context.NavInitRequest = false;
         context.NavInitResultId = 0;
@@ -143,9 +151,10 @@ void TabNavigation::settleAfterItem() {
     } else if (isField(context.NavTabbingResultFirst) && context.NavTabbingResultFirst.ID != from) {
         nextField = std::make_unique<ImGuiNavItemData>(context.NavTabbingResultFirst);
     }
-    // Shift+Tab from a field goes back from the field itself.
+    // Shift+Tab from a field goes back from the field itself, and stays on it when it is the
+    // window's only field.
     if (!forward && context.NavTabbingResultFirst.ID == from) {
-        nextField.reset();
+        nextField = std::make_unique<ImGuiNavItemData>(context.NavTabbingResultFirst);
     }
 }
 

@@ -28,7 +28,9 @@ namespace lumeditor::ui {
 // one before the item.
 //
 // A Tab that needs another frame (going round, or Shift+Tab) reports it, so that what is typed
-// after it waits for the field it opens.
+// after it waits for the field it opens. Nothing of a Tab's requests outlives the frame it ends
+// in, whatever window has the keyboard then (a popup the Tab began in may close in that frame).
+// Shift+Tab from a window's only field opens that field, as Tab does.
 class TabNavigation {
 public:
     TabNavigation();
@@ -63,7 +65,8 @@ private:
     bool forward = true;
     ImGuiID from = 0;
     ImGuiWindow* window = nullptr;
-    // The first field drawn after the focused item: where Tab goes, and where Shift+Tab starts.
+    // The first field drawn after the focused item: where Tab goes, and where Shift+Tab starts
+    // (from the focused item itself when that is a field).
     std::unique_ptr<ImGuiNavItemData> nextField;
 };
 

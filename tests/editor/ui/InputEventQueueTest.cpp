@@ -25,6 +25,8 @@ std::string keyName(int key) {
         return "enter";
     case GLFW_KEY_BACKSPACE:
         return "backspace";
+    case GLFW_KEY_TAB:
+        return "tab";
     default:
         return std::string(1, static_cast<char>(key));
     }
@@ -271,6 +273,94 @@ TEST_F(InputEventQueueTest, EveryKeyEventReachesTheFrameItBelongsToInOrder) {
         for (int key : row.heldBefore) {
             input.key(key, 0, GLFW_RELEASE, 0);
         }
+        runFrames(1);
+    }
+}
+
+// A key pressed or a character typed after a button's release waits for the frame after the
+// release's, so that the click has done what it does (a popup closed, the keyboard focus
+// settled) before any key is seen, however many of them came at once.
+TEST_F(InputEventQueueTest, KeysPressedAfterAButtonsReleaseWaitForTheFrameAfterIt) {
+    const int tab = GLFW_KEY_TAB;
+    struct Row {
+        const char* name;
+        // Held since an earlier frame.
+        std::vector<int> heldBefore;
+        std::function<void(InputEventQueueTest&)> give;
+        std::vector<std::string> expected;
+        // A text field has the keyboard in every frame.
+        bool textField;
+    };
+    const Row rows[] = {
+        {"a click, Tab and a typed 3",
+         {},
+         [tab](InputEventQueueTest& t) {
+             t.press();
+             t.release();
+             t.tap(tab);
+             t.type("3");
+         },
+         {"1: button 0 down", "2: button 0 up", "3: tab down", "4: tab up", "4: 3 down", "4: text 3", "5: 3 up"},
+         false},
+        {"a character alone after a click",
+         {},
+         [](InputEventQueueTest& t) {
+             t.press();
+             t.release();
+             t.input.text('x');
+         },
+         {"1: button 0 down", "2: button 0 up", "3: text x"},
+         false},
+        {"a double click and a key",
+         {},
+         [](InputEventQueueTest& t) {
+             t.press();
+             t.release();
+             t.press();
+             t.release();
+             t.tap('S');
+         },
+         {"1: button 0 down", "2: button 0 up", "3: button 0 down", "4: button 0 up", "5: S down", "6: S up"},
+         false},
+        // As before: keys pressed while the button is held go with its press, and keys let go
+        // of and held keys repeating go with its release.
+        {"a key tapped while the button is held",
+         {},
+         [](InputEventQueueTest& t) {
+             t.press();
+             t.tap('S');
+             t.release();
+         },
+         {"1: button 0 down", "1: S down", "2: S up", "2: button 0 up"},
+         false},
+        {"a held Tab repeating through a click and let go",
+         {tab},
+         [tab](InputEventQueueTest& t) {
+             t.press();
+             t.release();
+             t.input.key(tab, 0, GLFW_REPEAT, 0);
+             t.input.key(tab, 0, GLFW_RELEASE, 0);
+         },
+         {"1: button 0 down", "2: button 0 up", "2: tab repeat", "2: tab up"},
+         false},
+        {"a click into a text field and what is typed into it",
+         {},
+         [](InputEventQueueTest& t) {
+             t.press();
+             t.release();
+             t.type("ab");
+         },
+         {"1: button 0 down", "2: button 0 up", "3: A down", "3: text a", "3: A up", "3: B down", "3: text b",
+          "3: B up"},
+         true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        for (int key : row.heldBefore) {
+            input.key(key, 0, GLFW_PRESS, 0);
+        }
+        runFrames(1);
+        EXPECT_EQ(framesSeeing(row.give, 6, [&row](int) { return row.textField; }), row.expected);
         runFrames(1);
     }
 }

@@ -604,54 +604,14 @@ TEST_F(WindowTypingGlTest, SelectionsMadeWithShiftHoldAtFramesOfSeconds) {
     }
 }
 
-
-// Number fields in the rows of a table, as the property pages draw them, each after a checkbox,
-// between two buttons, in a real window drawn by the interface context's real frame: a field,
-// a checkbox or a button is clicked once, or a field opened for typing, and what follows is
-// given as a person gives it. The E key is a shortcut of the window.
-class WindowTabbingGlTest : public SlowWindowGlTest {
+// Three number fields, as the property pages draw them, in a window of the slow test above, and
+// what was typed into them. The E key is a shortcut of the window.
+class NumberFieldsGlTest : public SlowWindowGlTest {
 protected:
     static constexpr int fieldCount = 3;
-    // How the keys after the click are given: all between two frames, or each key in a frame
-    // of its own.
-    enum class Pace { onePoll, keyByKey };
 
-    void frame() {
-        SlowWindowGlTest::frame("fields", [this] {
-            ImGui::Button("button", ImVec2(100.0f, 0.0f));
-            buttonCentre = itemCentre();
-            if (ImGui::BeginTable("rows", 3)) {
-                for (int field = 0; field < fieldCount; ++field) {
-                    ImGui::TableNextRow();
-                    ImGui::TableNextColumn();
-                    ImGui::TextUnformatted("name");
-                    ImGui::TableNextColumn();
-                    ImGui::PushID(field);
-                    ImGui::Checkbox("##on", &checks[field]);
-                    checkCentres[field] = itemCentre();
-                    ImGui::TableNextColumn();
-                    ImGui::SetNextItemWidth(120.0f);
-                    if (ImGui::DragDouble("##value", values[field], 0.01, -1000.0, 1000.0, "%.2f")) {
-                        ++changes[field];
-                    }
-                    fieldCentres[field] = itemCentre();
-                    ImGui::PopID();
-                }
-                ImGui::EndTable();
-            }
-            ImGui::Button("last", ImVec2(100.0f, 0.0f));
-            lastButtonCentre = itemCentre();
-            if (shortcut(KeyChord{GLFW_KEY_E})) {
-                ++shortcuts;
-            }
-        });
-    }
-
-    static ImVec2 itemCentre() {
-        const ImVec2 min = ImGui::GetItemRectMin();
-        const ImVec2 max = ImGui::GetItemRectMax();
-        return ImVec2(0.5f * (min.x + max.x), 0.5f * (min.y + max.y));
-    }
+    // One frame of the window with the fixture's contents.
+    virtual void frame() = 0;
 
     // A press and a release in frames of their own, as a quick click comes at any frame rate.
     void click(ImVec2 at, int count = 1) {
@@ -663,6 +623,88 @@ protected:
             window.button(GLFW_RELEASE);
             frame();
         }
+    }
+
+    void frames(int count) {
+        for (int step = 0; step < count; ++step) {
+            frame();
+        }
+    }
+
+    // The field of that index, 120 pixels wide.
+    void field(int index) {
+        const auto at = static_cast<std::size_t>(index);
+        ImGui::PushID(index);
+        ImGui::SetNextItemWidth(120.0f);
+        if (ImGui::DragDouble("##value", values[at], 0.01, -1000.0, 1000.0, "%.2f")) {
+            ++changes[at];
+        }
+        fieldCentres[at] = itemCentre();
+        ImGui::PopID();
+    }
+
+    void countShortcuts() {
+        if (shortcut(KeyChord{GLFW_KEY_E})) {
+            ++shortcuts;
+        }
+    }
+
+    static ImVec2 itemCentre() {
+        const ImVec2 min = ImGui::GetItemRectMin();
+        const ImVec2 max = ImGui::GetItemRectMax();
+        return ImVec2(0.5f * (min.x + max.x), 0.5f * (min.y + max.y));
+    }
+
+    // What the row gave has had its frames: each field holds what was typed into it, in one
+    // change, the others are untouched, and no key acted as the shortcut.
+    void expectValues(const std::array<double, fieldCount>& expected) {
+        frames(12);
+        EXPECT_EQ(values, expected);
+        for (std::size_t at = 0; at < fieldCount; ++at) {
+            EXPECT_EQ(changes[at], expected[at] != 0.0 ? 1 : 0) << "field " << at;
+        }
+        EXPECT_EQ(shortcuts, 0);
+    }
+
+    std::array<double, fieldCount> values{};
+    std::array<int, fieldCount> changes{};
+    std::array<ImVec2, fieldCount> fieldCentres{};
+    int shortcuts = 0;
+};
+
+// Number fields in the rows of a table, as the property pages draw them, each after a checkbox,
+// between two buttons, in a real window drawn by the interface context's real frame: a field,
+// a checkbox or a button is clicked once, or a field opened for typing, and what follows is
+// given as a person gives it. The E key is a shortcut of the window.
+class WindowTabbingGlTest : public NumberFieldsGlTest {
+protected:
+    // How the keys after the click are given: all between two frames, or each key in a frame
+    // of its own.
+    enum class Pace { onePoll, keyByKey };
+
+    void frame() override {
+        SlowWindowGlTest::frame("fields", [this] {
+            ImGui::Button("button", ImVec2(100.0f, 0.0f));
+            buttonCentre = itemCentre();
+            if (ImGui::BeginTable("rows", 3)) {
+                for (int row = 0; row < fieldCount; ++row) {
+                    ImGui::TableNextRow();
+                    ImGui::TableNextColumn();
+                    ImGui::TextUnformatted("name");
+                    ImGui::TableNextColumn();
+                    ImGui::PushID(row);
+                    ImGui::Checkbox("##on", &checks[row]);
+                    checkCentres[row] = itemCentre();
+                    ImGui::PopID();
+                    ImGui::TableNextColumn();
+                    field(row);
+                }
+                ImGui::EndTable();
+            }
+            ImGui::Button("last", ImVec2(100.0f, 0.0f));
+            lastButtonCentre = itemCentre();
+            countShortcuts();
+        });
     }
 
     // Keys given at the row's pace.
@@ -709,27 +751,10 @@ protected:
         shortcuts = 0;
     }
 
-    // What the row gave has had its frames: each field holds what was typed into it, in one
-    // change, and the others are untouched.
-    void expectValues(const std::array<double, fieldCount>& expected) {
-        for (int step = 0; step < 12; ++step) {
-            frame();
-        }
-        EXPECT_EQ(values, expected);
-        for (std::size_t field = 0; field < fieldCount; ++field) {
-            EXPECT_EQ(changes[field], expected[field] != 0.0 ? 1 : 0) << "field " << field;
-        }
-        EXPECT_EQ(shortcuts, 0);
-    }
-
-    std::array<double, fieldCount> values{};
-    std::array<int, fieldCount> changes{};
     std::array<bool, fieldCount> checks{};
-    std::array<ImVec2, fieldCount> fieldCentres{};
     std::array<ImVec2, fieldCount> checkCentres{};
     ImVec2 buttonCentre;
     ImVec2 lastButtonCentre;
-    int shortcuts = 0;
     Pace pace = Pace::onePoll;
 };
 
@@ -858,6 +883,248 @@ TEST_F(WindowTabbingGlTest, TabAfterAClickOnAnItemThatIsNoFieldOpensTheFieldDraw
             EXPECT_EQ(checks[static_cast<std::size_t>(check)], row.item == Item::check && check == row.check)
                 << "checkbox " << check;
         }
+    }
+}
+
+// A page as the property pages draw one: a label, a number field, a combo with a popup of
+// entries, two more number fields, in a real window drawn by the interface context's real frame.
+// Or, with `oneField`, a page whose only field is the first one.
+class WindowClickThenKeysGlTest : public NumberFieldsGlTest {
+protected:
+    static constexpr int entryCount = 2;
+
+    void frame() override {
+        SlowWindowGlTest::frame("page", [this] {
+            popupOpen = false;
+            ImGui::TextUnformatted("A label drawn as plain text");
+            labelCentre = itemCentre();
+            field(0);
+            if (!oneField) {
+                ImGui::SetNextItemWidth(120.0f);
+                const char* entries[entryCount] = {"none", "first"};
+                if (ImGui::BeginCombo("##trigger", entries[chosen])) {
+                    popupOpen = true;
+                    for (int entry = 0; entry < entryCount; ++entry) {
+                        if (ImGui::Selectable(entries[entry], chosen == entry)) {
+                            chosen = entry;
+                        }
+                        entryCentres[static_cast<std::size_t>(entry)] = itemCentre();
+                    }
+                    // As a popup that closes by itself while the frame is drawn.
+                    if (closePopup) {
+                        ImGui::CloseCurrentPopup();
+                        closePopup = false;
+                    }
+                    ImGui::EndCombo();
+                }
+                comboCentre = itemCentre();
+                field(1);
+                field(2);
+            }
+            countShortcuts();
+        });
+    }
+
+    // Nothing is left of the last row: no item has the keyboard, every value is 0.
+    void clearRow() {
+        frameSeconds = 0.0;
+        ImGui::ClearActiveID();
+        values = {};
+        chosen = 0;
+        click(emptySpace);
+        ImGui::SetWindowFocus(nullptr);
+        GImGui->NavId = 0;
+        frames(2);
+        changes = {};
+        shortcuts = 0;
+    }
+
+    std::array<ImVec2, entryCount> entryCentres{};
+    ImVec2 comboCentre;
+    ImVec2 labelCentre;
+    const ImVec2 emptySpace{300.0f, 270.0f};
+    int chosen = 0;
+    bool popupOpen = false;
+    bool closePopup = false;
+    bool oneField = false;
+};
+
+// A click and the keys after it do what they do at a normal pace, each in a frame of its own,
+// also when the click's release and the keys all come between two frames: the click has ended
+// (its popup closed, the window's move over) before the first key is seen.
+TEST_F(WindowClickThenKeysGlTest, KeysGivenWithAClicksReleaseActAfterTheClick) {
+    const int tab = GLFW_KEY_TAB;
+    const int enter = GLFW_KEY_ENTER;
+    enum class Target { entry, emptySpace, label };
+    struct Row {
+        const char* name;
+        Target target;
+        // Whether the release comes with the keys, after the press's own frame, or in a frame
+        // of its own before them.
+        bool releaseWithKeys;
+        double frameSeconds;
+        std::vector<int> keysBefore;
+        std::string number;
+        int endKey;
+        std::array<double, fieldCount> expected;
+        int chosen;
+    };
+    const Row rows[] = {
+        {"a popup entry, Tab, 3e0, Tab in one poll", Target::entry, true, 0.0, {tab}, "3e0", tab, {0.0, 3.0, 0.0}, 1},
+        {"a popup entry, Tab, 3e0, Tab at frames of 3 s", Target::entry, true, 3.0, {tab}, "3e0", tab,
+         {0.0, 3.0, 0.0}, 1},
+        {"a popup entry, Shift+Tab, 1e1, Enter in one poll", Target::entry, true, 0.0, {GLFW_KEY_LEFT_SHIFT, tab},
+         "1e1", enter, {10.0, 0.0, 0.0}, 1},
+        {"a popup entry, Tab, 3e0, Tab at a normal pace", Target::entry, false, 0.0, {tab}, "3e0", tab,
+         {0.0, 3.0, 0.0}, 1},
+        {"empty space after a field, Tab, 9, Enter in one poll", Target::emptySpace, true, 0.0, {tab}, "9", enter,
+         {0.0, 9.0, 0.0}, 0},
+        {"empty space after a field, Tab, 9e0, Enter at frames of 3 s", Target::emptySpace, true, 3.0, {tab}, "9e0",
+         enter, {0.0, 9.0, 0.0}, 0},
+        {"plain text after a field, Tab, 4, Enter in one poll", Target::label, true, 0.0, {tab}, "4", enter,
+         {0.0, 4.0, 0.0}, 0},
+        {"empty space after a field, Tab, 9, Enter at a normal pace", Target::emptySpace, false, 0.0, {tab}, "9",
+         enter, {0.0, 9.0, 0.0}, 0},
+    };
+    window.enter();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        clearRow();
+        if (row.target == Target::entry) {
+            click(comboCentre);
+            frames(2);
+            ASSERT_TRUE(popupOpen);
+        } else {
+            // The field before the one Tab goes to has the keyboard.
+            click(fieldCentres[0]);
+            frames(2);
+        }
+        const ImVec2 at = row.target == Target::entry        ? entryCentres[1]
+                          : row.target == Target::emptySpace ? emptySpace
+                                                             : labelCentre;
+        window.moveTo(at);
+        frame();
+        window.button(GLFW_PRESS);
+        frame();
+        frameSeconds = row.frameSeconds;
+        window.button(GLFW_RELEASE);
+        if (!row.releaseWithKeys) {
+            frame();
+        }
+        for (int action : {GLFW_PRESS, GLFW_RELEASE}) {
+            for (int key : row.keysBefore) {
+                window.key(key, action);
+            }
+        }
+        if (!row.releaseWithKeys) {
+            frame();
+        }
+        window.type(row.number);
+        chord({row.endKey});
+        expectValues(row.expected);
+        EXPECT_FALSE(popupOpen);
+        EXPECT_EQ(chosen, row.chosen);
+    }
+}
+
+// A Tab in the frame in which its popup closes leaves nothing behind: the next Tab, or
+// Shift+Tab, goes from the combo, as it would have without that Tab, not from an entry of the
+// closed popup.
+TEST_F(WindowClickThenKeysGlTest, TabAfterATabAcrossAClosedPopupGoesFromTheCombo) {
+    struct Row {
+        const char* name;
+        bool back;
+        std::string number;
+        std::array<double, fieldCount> expected;
+    };
+    const Row rows[] = {
+        {"Tab, 7, Enter opens the field after the combo", false, "7", {0.0, 7.0, 0.0}},
+        {"Shift+Tab, 1.75, Enter opens the field before the combo", true, "1.75", {1.75, 0.0, 0.0}},
+    };
+    window.enter();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        clearRow();
+        click(comboCentre);
+        frames(2);
+        ASSERT_TRUE(popupOpen);
+        ASSERT_EQ(GImGui->NavWindow, GImGui->OpenPopupStack.back().Window);
+        ASSERT_NE(GImGui->NavId, 0u);
+        // The popup closes in the frame of this Tab.
+        closePopup = true;
+        chord({GLFW_KEY_TAB});
+        frames(3);
+        ASSERT_FALSE(popupOpen);
+        changes = {};
+        if (row.back) {
+            chord({GLFW_KEY_LEFT_SHIFT, GLFW_KEY_TAB});
+        } else {
+            chord({GLFW_KEY_TAB});
+        }
+        window.type(row.number);
+        chord({GLFW_KEY_ENTER});
+        expectValues(row.expected);
+    }
+}
+
+// Shift+Tab from a window's only field opens that field, as Tab does, after a click on it, at
+// any pace, also once it has been edited.
+TEST_F(WindowClickThenKeysGlTest, ShiftTabFromTheOnlyFieldOpensIt) {
+    struct Row {
+        const char* name;
+        bool editedBefore;
+        bool back;
+        bool keyByKey;
+    };
+    const Row rows[] = {
+        {"click, Shift+Tab, 25, Enter", false, true, false},
+        {"an edit, click, Shift+Tab, 25, Enter", true, true, false},
+        {"an edit, click, Shift+Tab, 25, Enter key by key", true, true, true},
+        {"an edit, click, Tab, 25, Enter", true, false, false},
+    };
+    oneField = true;
+    window.enter();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        clearRow();
+        if (row.editedBefore) {
+            // A double click opens the field for typing.
+            window.moveTo(fieldCentres[0]);
+            frame();
+            for (int press = 0; press < 2; ++press) {
+                window.button(GLFW_PRESS);
+                frame();
+                window.button(GLFW_RELEASE);
+                frame();
+            }
+            window.type("3");
+            chord({GLFW_KEY_ENTER});
+            frames(6);
+            ASSERT_EQ(values[0], 3.0);
+        }
+        click(fieldCentres[0]);
+        frames(2);
+        changes = {};
+        auto paced = [this, &row] {
+            if (row.keyByKey) {
+                frame();
+            }
+        };
+        if (row.back) {
+            chord({GLFW_KEY_LEFT_SHIFT, GLFW_KEY_TAB});
+        } else {
+            chord({GLFW_KEY_TAB});
+        }
+        paced();
+        window.type("2");
+        paced();
+        window.type("5");
+        paced();
+        chord({GLFW_KEY_ENTER});
+        frames(12);
+        EXPECT_EQ(values[0], 25.0);
+        EXPECT_EQ(changes[0], 1);
+        EXPECT_EQ(shortcuts, 0);
     }
 }
 
