@@ -62,7 +62,8 @@ std::uint32_t particlesToEmit(double& pending, double tolerance, const ParticleC
 
 // The part of a step of length dt from `elapsed` (seconds since the lifetime's start) that lies
 // within the lifetime: [0, duration], or from 0 on when it repeats. Whole steps keep dt itself,
-// so that a sum of them loses nothing to a subtraction.
+// so that a sum of them loses nothing to a subtraction. A step that starts after the end adds
+// nothing.
 double timeWithinLifetime(double elapsed, double dt, double duration, bool repeat) {
     const double before = std::max(0.0, -elapsed);
     const double after = repeat ? 0.0 : std::max(0.0, elapsed + dt - duration);
@@ -128,9 +129,18 @@ bool parentWithinLifetime(const ParticleEmitter& emitter, double age, double lif
     return emitter.emissionMode() == EmissionMode::burst_end && life > 1.0 && !(lifespan > emitter.duration());
 }
 
+// The age up to which a continuous secondary emitter emits from a parent: its death, or the end
+// of the emitter's duration when that comes first and the emitter does not repeat.
+double secondaryEmissionEnd(const ParticleEmitter& emitter, double lifespan) {
+    return emitter.repeat() ? lifespan : std::min(lifespan, emitter.duration());
+}
+
 // Emitted from one parent particle of age `age`, life `life` and lifespan `lifespan`, and the
-// tolerance of its sum. A continuous emitter emits over the part of the step within its
-// lifetime, so that a parent gives C x D particles over a duration D at any step.
+// tolerance of its sum. A continuous emitter emits over the part of the step within both the
+// parent's life and its own lifetime, so that a parent gives C x min(L, D) particles over a
+// lifespan L and a duration D (C x L when the emitter repeats) at any step. The step in which
+// the parent's life reaches its end, and the one after, in which the dead parent is kept for
+// the burst at its death, add nothing beyond that end.
 EmissionAmount secondaryEmission(const ParticleEmitter& emitter, const AnimatedProperty<double>& count, double age,
                                  double parentEmitterDuration, double life, double lifespan, double dt) {
     const double duration = emitter.duration();
@@ -139,7 +149,8 @@ EmissionAmount secondaryEmission(const ParticleEmitter& emitter, const AnimatedP
     switch (emitter.emissionMode()) {
         case EmissionMode::continuous: {
             const double rate = count.at(tau / parentEmitterDuration);
-            return {timeWithinLifetime(age, dt, duration, repeat) * rate, toleranceOf(dt * rate)};
+            const double end = secondaryEmissionEnd(emitter, lifespan);
+            return {timeWithinLifetime(age, dt, end, false) * rate, toleranceOf(dt * rate)};
         }
         case EmissionMode::burst_start:
             return {dt / lifespan > life ? count.at(0.0) : 0.0, 0.0};

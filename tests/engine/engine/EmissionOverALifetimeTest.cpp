@@ -7,6 +7,7 @@
 
 #include "engine/effect/Effect.h"
 #include "engine/effect/ParticleEmitter.h"
+#include "engine/effect/ParticleRuntimeId.h"
 #include "engine/effect/ParticleType.h"
 #include "engine/engine/SingleThreadedEffectEngine.h"
 
@@ -52,26 +53,39 @@ Effect continuousEffect(int rate, int duration, bool repeat) {
     return effect;
 }
 
-// `parents` particles of lifespan `parentLifespan`, born in the first step, each the parent of
-// a secondary emitter of the given mode, duration and repeat over a type of `count`.
-Effect secondaryEffect(int parents, double parentLifespan, ParticleEmitter::EmissionMode mode, double count,
-                       double duration, bool repeat) {
-    Effect effect(true);
+// `parents` particles of lifespan `parentLifespan`, all born in the first step; returns their
+// type.
+emberlume::id_t addParents(Effect& effect, int parents, double parentLifespan) {
     const emberlume::id_t parentType = addType(effect, parents, parentLifespan).id();
-    ParticleType& childType = addType(effect, count, longLifespan);
-    childType.parent(parentType);
-    const emberlume::id_t child = childType.id();
-    SceneGraph& scene = effect.sceneGraph();
-    auto& parentEmitter = scene.add<ParticleEmitter>(emberlume::id_t());
+    auto& parentEmitter = effect.sceneGraph().add<ParticleEmitter>(emberlume::id_t());
     parentEmitter.particleTypes({parentType});
     parentEmitter.emissionMode(ParticleEmitter::EmissionMode::burst_start);
     parentEmitter.repeat(false);
-    auto& childEmitter = scene.add<ParticleEmitter>(emberlume::id_t());
+    return parentType;
+}
+
+// A secondary emitter of the given mode, duration and repeat over a type of `count` whose
+// particles come from those of `parentType`; returns the pair that holds them.
+ParticleRuntimeId addSecondaryEmitter(Effect& effect, emberlume::id_t parentType, ParticleEmitter::EmissionMode mode,
+                                      double count, double duration, bool repeat) {
+    ParticleType& childType = addType(effect, count, longLifespan);
+    childType.parent(parentType);
+    const emberlume::id_t child = childType.id();
+    auto& childEmitter = effect.sceneGraph().add<ParticleEmitter>(emberlume::id_t());
     childEmitter.particleTypes({child});
     childEmitter.primary(false);
     childEmitter.emissionMode(mode);
     childEmitter.duration(duration);
     childEmitter.repeat(repeat);
+    return {childEmitter.id(), child};
+}
+
+// `parents` particles of lifespan `parentLifespan`, born in the first step, each the parent of
+// a secondary emitter of the given mode, duration and repeat over a type of `count`.
+Effect secondaryEffect(int parents, double parentLifespan, ParticleEmitter::EmissionMode mode, double count,
+                       double duration, bool repeat) {
+    Effect effect(true);
+    addSecondaryEmitter(effect, addParents(effect, parents, parentLifespan), mode, count, duration, repeat);
     return effect;
 }
 
@@ -160,6 +174,117 @@ TEST(EmissionOverALifetime, AContinuousSecondaryEmitterGivesRateTimesDurationFro
         mismatches.check(what + ", by the end", advance(engine, stepping, stepping.stepsTo(duration)), expected);
         mismatches.check(what + ", a second later", advance(engine, stepping, stepping.stepsTo(1)), expected);
     });
+    mismatches.expectNone();
+}
+
+// A time of whole steps as an exact fraction of a second, numerator / denominator.
+struct Seconds {
+    std::int64_t numerator;
+    std::int64_t denominator;
+
+    double value() const { return static_cast<double>(numerator) / static_cast<double>(denominator); }
+};
+
+bool operator<(const Seconds& a, const Seconds& b) {
+    return a.numerator * b.denominator < b.numerator * a.denominator;
+}
+
+// The time that `steps` steps cover.
+Seconds afterSteps(const Stepping& stepping, int steps) {
+    return {static_cast<std::int64_t>(steps) * stepping.numerator, stepping.denominator};
+}
+
+// The number of steps that reach `time`: the last of them holds or ends at it.
+int stepsToReach(const Stepping& stepping, const Seconds& time) {
+    const std::int64_t span = time.denominator * stepping.numerator;
+    return static_cast<int>((time.numerator * stepping.denominator + span - 1) / span);
+}
+
+// The whole particles that `rate` per second give over `time`, from each of `sources`, summed
+// before the fraction is dropped (the pending emission of a pair is one for all its parents).
+std::uint32_t wholeParticles(int sources, int rate, const Seconds& time) {
+    return static_cast<std::uint32_t>(sources * rate * time.numerator / time.denominator);
+}
+
+// The steps of the exports and the scene, of displays at 40 and 144 Hz, and a step of 1/7 s. A
+// lifespan below that is no whole number of steps (0.3 s at 1/144 s; 0.25, 0.3 and 0.5 s at
+// 1/7 s) ends within a step.
+const std::vector<Stepping> parentSteppings = {{"export step 0.01 s", 1, 100}, {"scene step 1/60 s", 1, 60},
+                                               {"step 1/40 s", 1, 40},         {"step 1/144 s", 1, 144},
+                                               {"step 1/7 s", 1, 7}};
+
+struct Lifespan {
+    const char* name;
+    Seconds seconds;
+};
+
+const std::vector<Lifespan> parentLifespans = {
+    {"0.25 s", {1, 4}}, {"0.3 s", {3, 10}}, {"0.5 s", {1, 2}}, {"1 s", {1, 1}}, {"2 s", {2, 1}}};
+
+// Steps four parents of lifespan L, each the parent of a continuous emitter of `rate` per
+// second whose duration is `duration`, and checks the children after every step against those
+// that `rate` gives from each parent over the part of its life covered so far that lies before
+// `end`. The parents emit from the step of their birth: after k steps they have covered k steps
+// of their life. The run goes on three steps past the end, past the parents' removal. Only the
+// first step whose count differs is reported.
+void checkChildrenEveryStep(Mismatches& mismatches, const std::string& what, const Stepping& stepping,
+                            const Seconds& lifespan, const Seconds& duration, bool repeat, int rate,
+                            const Seconds& end) {
+    constexpr int parents = 4;
+    Effect effect(true);
+    const ParticleRuntimeId children =
+        addSecondaryEmitter(effect, addParents(effect, parents, lifespan.value()),
+                            ParticleEmitter::EmissionMode::continuous, rate, duration.value(), repeat);
+    SingleThreadedEffectEngine engine(effect, 4000);
+    const int steps = stepsToReach(stepping, lifespan) + 3;
+    int step = 0;
+    std::uint32_t counted = 0;
+    std::uint32_t expected = 0;
+    while (step < steps && counted == expected) {
+        engine.advance(stepping.step());
+        ++step;
+        const Seconds covered = afterSteps(stepping, step);
+        counted = engine.particleCount(children.emitterId, children.particleTypeId);
+        expected = wholeParticles(parents, rate, covered < end ? covered : end);
+    }
+    mismatches.check(what + " on 4 parents, after step " + std::to_string(step), counted, expected);
+}
+
+// A continuous secondary emitter emits from each parent over the part of every step that lies
+// within both the parent's life and the emitter's duration, which repeats when the emitter does:
+// C per second give C x min(L, D) particles from a parent of lifespan L, C x L when the emitter
+// repeats, at any step, the last of them by the step that reaches that end and none after it
+// (the step in which the parent's life ends, and the next, in which the dead parent is kept
+// for its burst at death, added a whole step each).
+TEST(EmissionOverALifetime, AContinuousSecondaryEmitterEmitsOverItsParentsLifeAlone) {
+    struct Duration {
+        const char* name;
+        Seconds (*of)(const Seconds& lifespan);
+    };
+    const std::vector<Duration> durations = {
+        {"duration 4 s", [](const Seconds&) { return Seconds{4, 1}; }},
+        {"duration the lifespan", [](const Seconds& lifespan) { return lifespan; }},
+        {"duration half the lifespan",
+         [](const Seconds& lifespan) { return Seconds{lifespan.numerator, 2 * lifespan.denominator}; }},
+    };
+    Mismatches mismatches;
+    for (const Stepping& stepping : parentSteppings) {
+        for (const Lifespan& lifespan : parentLifespans) {
+            for (const Duration& durationCase : durations) {
+                const Seconds duration = durationCase.of(lifespan.seconds);
+                for (const bool repeat : {false, true}) {
+                    const Seconds end = repeat || lifespan.seconds < duration ? lifespan.seconds : duration;
+                    for (const int rate : {100, 120, 7}) {
+                        const std::string what = std::string(stepping.name) + ", lifespan " + lifespan.name + ", " +
+                                                 durationCase.name + (repeat ? " repeating" : "") + ", " +
+                                                 std::to_string(rate) + " per second";
+                        checkChildrenEveryStep(mismatches, what, stepping, lifespan.seconds, duration, repeat, rate,
+                                               end);
+                    }
+                }
+            }
+        }
+    }
     mismatches.expectNone();
 }
 
