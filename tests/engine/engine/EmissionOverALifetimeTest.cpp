@@ -288,6 +288,56 @@ TEST(EmissionOverALifetime, AContinuousSecondaryEmitterEmitsOverItsParentsLifeAl
     mismatches.expectNone();
 }
 
+// Beside continuous emission from the same parents, a burst at the end fires once from each
+// parent, in the step whose parent life has passed its end: none while the step starts within
+// the parent's life, all of them once it starts after its end. (Where the step starts exactly
+// at the end, the parent's summed life decides which of the two steps that is.)
+TEST(EmissionOverALifetime, ADeathBurstFiresOnceBesideContinuousEmission) {
+    struct Row {
+        const char* name;
+        // The burst's duration in lifespans of the parent.
+        int lifespans;
+        bool repeat;
+    };
+    const std::vector<Row> rows = {
+        {"burst duration the lifespan", 1, false},
+        {"burst duration the lifespan, repeating", 1, true},
+        {"burst duration twice the lifespan", 2, false},
+    };
+    constexpr int parents = 4;
+    constexpr int burst = 3;
+    Mismatches mismatches;
+    for (const Stepping& stepping : parentSteppings) {
+        for (const Lifespan& lifespan : parentLifespans) {
+            for (const Row& row : rows) {
+                const Seconds L = lifespan.seconds;
+                Effect effect(true);
+                const emberlume::id_t parentType = addParents(effect, parents, L.value());
+                addSecondaryEmitter(effect, parentType, ParticleEmitter::EmissionMode::continuous, 100.0, 4.0, false);
+                const ParticleRuntimeId embers = addSecondaryEmitter(
+                    effect, parentType, ParticleEmitter::EmissionMode::burst_end, burst, row.lifespans * L.value(),
+                    row.repeat);
+                SingleThreadedEffectEngine engine(effect, 4000);
+                const std::string what =
+                    std::string(stepping.name) + ", lifespan " + lifespan.name + ", " + row.name;
+                const int steps = stepsToReach(stepping, L) + 3;
+                for (int step = 1; step <= steps; ++step) {
+                    engine.advance(stepping.step());
+                    // The parents' age at the start of the step.
+                    const Seconds age = afterSteps(stepping, step - 1);
+                    if (!(age < L) && !(L < age)) {
+                        continue;
+                    }
+                    const std::uint32_t counted = engine.particleCount(embers.emitterId, embers.particleTypeId);
+                    mismatches.check(what + ", after step " + std::to_string(step), counted,
+                                     age < L ? 0u : static_cast<std::uint32_t>(parents * burst));
+                }
+            }
+        }
+    }
+    mismatches.expectNone();
+}
+
 // A burst at the end of a secondary emitter fires at each parent's death when the parent dies
 // at an age within the emitter's duration, that age included.
 TEST(EmissionOverALifetime, ADeathBurstFiresForParentsThatDieWithinTheDurationItsEndIncluded) {
