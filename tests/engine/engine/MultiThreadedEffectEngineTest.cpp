@@ -342,6 +342,11 @@ Effect weatherEffect(bool is3d) {
     const emberlume::id_t emberId = ember.id();
     ember.parent(sparkId);
     ember.count() = AnimatedProperty<double>(3.0);
+    // And leaves a trail over its life, which ends within the run.
+    ParticleType& trail = effect.particleTypes().add();
+    const emberlume::id_t trailId = trail.id();
+    trail.parent(sparkId);
+    trail.count() = AnimatedProperty<double>(40.0);
 
     SceneGraph& scene = effect.sceneGraph();
     auto& fountain = scene.add<ParticleEmitter>(emberlume::id_t());
@@ -360,6 +365,12 @@ Effect weatherEffect(bool is3d) {
     embers.emissionMode(ParticleEmitter::EmissionMode::burst_end);
     embers.duration(0.25);
     embers.repeat(false);
+    auto& trails = scene.add<ParticleEmitter>(emberlume::id_t());
+    trails.particleTypes({trailId});
+    trails.primary(false);
+    trails.emissionMode(ParticleEmitter::EmissionMode::continuous);
+    trails.duration(4.0);
+    trails.repeat(false);
     addWeatherFields(effect);
     addColliders(effect);
     // The second type passes through the floor and ignores the drag.
