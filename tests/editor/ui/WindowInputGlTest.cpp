@@ -431,7 +431,7 @@ protected:
 
     // A chord as xdotool gives it: the keys go down in order and up in the same order, the
     // modifiers before the key.
-    void chord(std::initializer_list<int> keys) {
+    void chord(const std::vector<int>& keys) {
         for (int key : keys) {
             window.key(key, GLFW_PRESS);
         }
@@ -1011,11 +1011,7 @@ TEST_F(WindowClickThenKeysGlTest, KeysGivenWithAClicksReleaseActAfterTheClick) {
         if (!row.releaseWithKeys) {
             frame();
         }
-        for (int action : {GLFW_PRESS, GLFW_RELEASE}) {
-            for (int key : row.keysBefore) {
-                window.key(key, action);
-            }
-        }
+        chord(row.keysBefore);
         if (!row.releaseWithKeys) {
             frame();
         }

@@ -18,14 +18,32 @@ namespace {
 // Emission over whole lifetimes through an engine, stepped as the editor's scene and the
 // exports step it. Each step is a fraction of a second, numerator / denominator, so that the
 // expected counts come from integer arithmetic: C per second over D seconds are C x D.
+// A time as an exact fraction of a second, numerator / denominator.
+struct Seconds {
+    std::int64_t numerator;
+    std::int64_t denominator;
+
+    double value() const { return static_cast<double>(numerator) / static_cast<double>(denominator); }
+};
+
+bool operator<(const Seconds& a, const Seconds& b) {
+    return a.numerator * b.denominator < b.numerator * a.denominator;
+}
+
 struct Stepping {
     const char* name;
     int numerator;
     int denominator;
 
     double step() const { return static_cast<double>(numerator) / static_cast<double>(denominator); }
-    // The steps that reach `seconds`: the last of them holds or ends at that time.
-    int stepsTo(int seconds) const { return (seconds * denominator + numerator - 1) / numerator; }
+    // The steps that reach `time`: the last of them holds or ends at it.
+    int stepsTo(const Seconds& time) const {
+        const std::int64_t span = time.denominator * numerator;
+        return static_cast<int>((time.numerator * denominator + span - 1) / span);
+    }
+    int stepsTo(int seconds) const { return stepsTo(Seconds{seconds, 1}); }
+    // The time that `steps` steps cover.
+    Seconds after(int steps) const { return {static_cast<std::int64_t>(steps) * numerator, denominator}; }
 };
 
 const std::vector<Stepping> steppings = {
@@ -177,29 +195,6 @@ TEST(EmissionOverALifetime, AContinuousSecondaryEmitterGivesRateTimesDurationFro
     mismatches.expectNone();
 }
 
-// A time of whole steps as an exact fraction of a second, numerator / denominator.
-struct Seconds {
-    std::int64_t numerator;
-    std::int64_t denominator;
-
-    double value() const { return static_cast<double>(numerator) / static_cast<double>(denominator); }
-};
-
-bool operator<(const Seconds& a, const Seconds& b) {
-    return a.numerator * b.denominator < b.numerator * a.denominator;
-}
-
-// The time that `steps` steps cover.
-Seconds afterSteps(const Stepping& stepping, int steps) {
-    return {static_cast<std::int64_t>(steps) * stepping.numerator, stepping.denominator};
-}
-
-// The number of steps that reach `time`: the last of them holds or ends at it.
-int stepsToReach(const Stepping& stepping, const Seconds& time) {
-    const std::int64_t span = time.denominator * stepping.numerator;
-    return static_cast<int>((time.numerator * stepping.denominator + span - 1) / span);
-}
-
 // The whole particles that `rate` per second give over `time`, from each of `sources`, summed
 // before the fraction is dropped (the pending emission of a pair is one for all its parents).
 std::uint32_t wholeParticles(int sources, int rate, const Seconds& time) {
@@ -236,14 +231,14 @@ void checkChildrenEveryStep(Mismatches& mismatches, const std::string& what, con
         addSecondaryEmitter(effect, addParents(effect, parents, lifespan.value()),
                             ParticleEmitter::EmissionMode::continuous, rate, duration.value(), repeat);
     SingleThreadedEffectEngine engine(effect, 4000);
-    const int steps = stepsToReach(stepping, lifespan) + 3;
+    const int steps = stepping.stepsTo(lifespan) + 3;
     int step = 0;
     std::uint32_t counted = 0;
     std::uint32_t expected = 0;
     while (step < steps && counted == expected) {
         engine.advance(stepping.step());
         ++step;
-        const Seconds covered = afterSteps(stepping, step);
+        const Seconds covered = stepping.after(step);
         counted = engine.particleCount(children.emitterId, children.particleTypeId);
         expected = wholeParticles(parents, rate, covered < end ? covered : end);
     }
@@ -320,11 +315,11 @@ TEST(EmissionOverALifetime, ADeathBurstFiresOnceBesideContinuousEmission) {
                 SingleThreadedEffectEngine engine(effect, 4000);
                 const std::string what =
                     std::string(stepping.name) + ", lifespan " + lifespan.name + ", " + row.name;
-                const int steps = stepsToReach(stepping, L) + 3;
+                const int steps = stepping.stepsTo(L) + 3;
                 for (int step = 1; step <= steps; ++step) {
                     engine.advance(stepping.step());
                     // The parents' age at the start of the step.
-                    const Seconds age = afterSteps(stepping, step - 1);
+                    const Seconds age = stepping.after(step - 1);
                     if (!(age < L) && !(L < age)) {
                         continue;
                     }
