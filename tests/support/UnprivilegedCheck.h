@@ -10,7 +10,8 @@ namespace emberlume::test {
 
 // Runs `check` where file permissions apply: directly for an ordinary user, and in a child
 // process that drops to the user "nobody" when the tests run as root (who reads any file).
-// True when the check ran and returned true.
+// True when the check ran and returned true. The child has only the calling thread: the
+// process's other threads must be idle when it is called, holding no lock that the check takes.
 inline bool passesWithoutPrivileges(const std::function<bool()>& check) {
     if (geteuid() != 0) {
         return check();

@@ -510,9 +510,13 @@ TEST_F(FilePanelTest, TheContextMenuAsksForANameAndCreatesTheFile) {
 TEST_F(FilePanelTest, ADeletionThatFailsRaisesAnError) {
     folder.write("locked/inside.txt", "x");
     ::chmod((folder / "locked").c_str(), 0555);
+    // The check may run in a child process that has none of the lister's threads: they are idle,
+    // holding no lock the child would wait for.
+    panel.openFile("", false, folder / "locked");
+    settle();
+    panel.directoryLister().waitUntilIdle();
     const bool refused = emberlume::test::passesWithoutPrivileges([this] {
         test::RaisedErrors errors;
-        panel.openFile("", false, folder / "locked");
         panel.deleteEntry(folder / "locked" / "inside.txt");
         return errors.titles == std::vector<std::string>{"Failed to delete file"} &&
                std::filesystem::exists(folder / "locked" / "inside.txt");
