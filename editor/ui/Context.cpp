@@ -41,6 +41,7 @@ constexpr float maxFontSize = 256.0f;
 // The one context's input queue, the back end's callbacks behind it and the window's own
 // pointer callback, for the window's callbacks, which carry no user pointer of ours.
 InputEventQueue* activeInput = nullptr;
+OpeningWindows* activeOpening = nullptr;
 platform::Window* inputPlatformWindow = nullptr;
 GLFWwindow* inputWindow = nullptr;
 GLFWkeyfun backendKeyCallback = nullptr;
@@ -221,6 +222,20 @@ bool textFieldActive() {
            context.WantTextInputNextFrame == 1;
 }
 
+// ImGui gives the keyboard to the window of an item clicked, or of empty space clicked, but not to
+// the window of a disabled item clicked: the keys after it would act in the window that had the
+// keyboard before. Such a click gives its window the keyboard as one on empty space does.
+void focusWindowOfDisabledItemClicked() {
+    ImGuiContext& context = *GImGui;
+    ImGuiWindow* window = context.HoveredWindow;
+    if (!context.IO.MouseClicked[0] || context.HoveredId == 0 || !context.HoveredIdDisabled ||
+        context.ActiveId != 0 || window == nullptr || context.NavWindow == window ||
+        (context.NavWindow != nullptr && context.NavWindow->Appearing)) {
+        return;
+    }
+    ImGui::FocusWindow(window);
+}
+
 }
 
 Context::Context(platform::Window& window, graphics::GraphicsDevice& device)
@@ -242,6 +257,7 @@ Context::Context(platform::Window& window, graphics::GraphicsDevice& device)
     backendEnterCallback = glfwSetCursorEnterCallback(inputWindow, queueEnter);
     windowCursorCallback = glfwSetCursorPosCallback(inputWindow, queueCursor);
     activeInput = &input;
+    activeOpening = &opening;
     ImGui_ImplOpenGL3_Init("#version 330");
     // Text fields and the code editor go through the window's clipboard, which never waits
     // without end for another program's text.
@@ -262,6 +278,7 @@ Context::~Context() {
     glfwSetCursorEnterCallback(inputWindow, backendEnterCallback);
     glfwSetCursorPosCallback(inputWindow, windowCursorCallback);
     activeInput = nullptr;
+    activeOpening = nullptr;
     inputPlatformWindow = nullptr;
     backendKeyCallback = nullptr;
     backendButtonCallback = nullptr;
@@ -289,16 +306,27 @@ void Context::endFrame() {
     if (tabs.endFrame() || tabbingOpensAField()) {
         input.awaitTextField();
     }
+    focusWindowOfDisabledItemClicked();
+    const OpeningWindows::Frame windows = opening.endFrame();
+    if (windows.opening && !windows.shown) {
+        input.awaitWindow();
+    }
     ImGui::Render();
     device.setViewport(0, 0, window.framebufferWidth(), window.framebufferHeight());
     device.clearFrameBufferColor(0, 0.0f, 0.0f, 0.0f, 1.0f);
     ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
-    input.frameEnded(textFieldActive());
+    input.frameEnded(textFieldActive(), windows.shown);
 }
 
 void awaitTextField() {
     if (activeInput != nullptr) {
         activeInput->awaitTextField();
+    }
+}
+
+void awaitWindow() {
+    if (activeOpening != nullptr) {
+        activeOpening->requested();
     }
 }
 

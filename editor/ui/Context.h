@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "editor/ui/InputEventQueue.h"
+#include "editor/ui/OpeningWindows.h"
 #include "editor/ui/TabNavigation.h"
 
 struct ImFont;
@@ -56,12 +57,17 @@ private:
     std::filesystem::path layoutFile;
     InputEventQueue input;
     TabNavigation tabs;
+    OpeningWindows opening;
 };
 
 // Tells the input that a text field is about to take the keyboard (a dialog with one is
 // opening): what is typed meanwhile waits for it instead of going to whatever has the keyboard
 // now. Does nothing without an interface context.
 void awaitTextField();
+
+// Tells the input that a window or dialog has been asked to open: what is given from now on waits
+// until it has been drawn, and acts in it. Does nothing without an interface context.
+void awaitWindow();
 
 // Where the text font of the user interface is installed (Debian's fonts-open-sans).
 inline constexpr char defaultTextFontPath[] = "/usr/share/fonts/truetype/open-sans/OpenSans-Semibold.ttf";

@@ -8,6 +8,7 @@
 #include <imgui_internal.h>
 
 #include "editor/localization/LocalizedString.h"
+#include "editor/ui/Context.h"
 
 namespace lumeditor::ui {
 
@@ -137,6 +138,7 @@ void Dialog::open() {
     if (!opening) {
         opening = true;
         waitingDialogs.push_back(this);
+        awaitWindow();
     }
 }
 

@@ -64,10 +64,17 @@ void InputEventQueue::text(unsigned int codePoint) { add(Event{.kind = Kind::tex
 
 void InputEventQueue::awaitTextField() { textFieldFrames = textFieldWaitFrames; }
 
-void InputEventQueue::frameEnded(bool textFieldActive) {
+void InputEventQueue::awaitWindow() {
+    if (windowFrames == 0) {
+        windowFrames = windowWaitFrames;
+    }
+}
+
+void InputEventQueue::frameEnded(bool textFieldActive, bool windowsShown) {
     changes = FrameChanges{};
     spacings.fill(std::nullopt);
     textFieldFrames = textFieldActive ? 0 : std::max(0, textFieldFrames - 1);
+    windowFrames = windowsShown ? 0 : std::max(0, windowFrames - 1);
     textField = textFieldActive;
     while (!pending.empty() && !mustWait(pending.front())) {
         Event event = pending.front();
@@ -98,6 +105,10 @@ void InputEventQueue::add(const Event& event) {
 }
 
 bool InputEventQueue::mustWait(const Event& event) const {
+    // A window on its way: what is given after it acts in it once it is there.
+    if (windowFrames > 0 && changesAnything(event) && !letsGo(event)) {
+        return true;
+    }
     if (textField && changesAnything(event)) {
         // A text field takes the frame's characters first and its editing keys after them, so
         // a Backspace sharing a frame with the characters typed around it would delete the
@@ -164,6 +175,11 @@ bool InputEventQueue::typesText(const Event& event) {
     }
     return event.kind == Kind::key && (event.mods & (GLFW_MOD_CONTROL | GLFW_MOD_ALT | GLFW_MOD_SUPER)) == 0 &&
            (typesCharacter(event.code) || isShift(event.code));
+}
+
+// A key or a mouse button let go of.
+bool InputEventQueue::letsGo(const Event& event) {
+    return (event.kind == Kind::key || event.kind == Kind::button) && event.action == GLFW_RELEASE;
 }
 
 // A move to where the pointer already is, or a second leave, changes nothing and never waits.

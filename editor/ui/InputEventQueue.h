@@ -29,6 +29,11 @@ namespace lumeditor::ui {
 // Shift, and the characters) goes through together, however long. A text field takes the
 // frame's characters before the keys it edits with, so anything else (Backspace, Enter, an
 // arrow, a chord, the mouse) never shares a frame with such a run, and order is kept.
+//
+// What follows an event that opens a window, a dialog, a popup or a menu waits until that window
+// has been drawn, and with it the keyboard focus it takes: the keys and clicks given with the
+// shortcut, the button or the menu entry that opened it act in it, and none acts behind it in the
+// frames before it appears, however many of them were given at once.
 class InputEventQueue {
 public:
     // Where events go once their frame has come: ImGui's GLFW back end.
@@ -65,6 +70,9 @@ public:
     // How many frames what is typed waits for the text field that was announced to take the
     // keyboard (a dialog's field takes it two or three frames after the dialog was asked for).
     static constexpr int textFieldWaitFrames = 5;
+    // How many frames what follows waits for a window that is opening: a dialog is drawn two or
+    // three frames after it was asked for.
+    static constexpr int windowWaitFrames = 5;
 
     explicit InputEventQueue(Forward forward) : forward(std::move(forward)) {}
 
@@ -86,10 +94,15 @@ public:
     // field and no letter of it acts as a shortcut before the dialog is open. Keys let go of pass
     // at once: the chord that opened the dialog is let go as it was.
     void awaitTextField();
+    // A window, dialog, popup or menu is opening: every event from now on waits until a frame has
+    // shown it, for at most windowWaitFrames frames, except keys and buttons let go of (the chord
+    // or the click that opened it is let go as it was). A wait already running is not lengthened.
+    void awaitWindow();
     // After a frame: the events waiting for the next one go through, as far as they may.
     // `textFieldActive` tells whether a text field had the keyboard in the frame: then the next
-    // frame takes a run of typed characters at once.
-    void frameEnded(bool textFieldActive = false);
+    // frame takes a run of typed characters at once. `windowsShown` tells whether every window
+    // that was opening had been drawn by the end of the frame.
+    void frameEnded(bool textFieldActive = false, bool windowsShown = true);
 
     // The state the next frame sees: what has been handed on so far.
     bool buttonDown(int button) const;
@@ -139,6 +152,7 @@ private:
     bool mustWait(const Event& event) const;
     bool changesAnything(const Event& event) const;
     static bool typesText(const Event& event);
+    static bool letsGo(const Event& event);
     bool movesPointer(const Event& event) const;
     void deliver(const Event& event);
     void deliverKey(const Event& event);
@@ -151,6 +165,8 @@ private:
     // Frames left for which typed text and pressed keys wait for a text field; 0 when they do
     // not wait.
     int textFieldFrames = 0;
+    // Frames left for which events wait for an opening window to be drawn; 0 when they do not.
+    int windowFrames = 0;
     // A text field had the keyboard in the last frame: the next one takes typing in runs.
     bool textField = false;
     // The state handed on.

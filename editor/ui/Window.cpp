@@ -7,12 +7,20 @@
 
 #include "editor/dock/DockSpace.h"
 #include "editor/localization/LocalizedString.h"
+#include "editor/ui/Context.h"
 
 namespace lumeditor::ui {
 
 Window::Window(std::string id, std::string titleKey, std::string titlePrefix, int flags, bool closable)
     : windowId(std::move(id)), titleKey(std::move(titleKey)), titlePrefix(std::move(titlePrefix)), flags(flags),
       closable(closable) {}
+
+void Window::open() {
+    if (!isOpenFlag) {
+        awaitWindow();
+    }
+    isOpenFlag = true;
+}
 
 void Window::display() {
     if (!isOpenFlag) {

@@ -16,7 +16,8 @@ public:
     Window(std::string id, std::string titleKey, std::string titlePrefix, int flags, bool closable);
     virtual ~Window() = default;
 
-    void open() { isOpenFlag = true; }
+    // A closed window opens in the next frame, and what is given meanwhile waits for it.
+    void open();
     void close() { isOpenFlag = false; }
     bool isOpen() const { return isOpenFlag; }
 

@@ -27,6 +27,8 @@ std::string keyName(int key) {
         return "backspace";
     case GLFW_KEY_TAB:
         return "tab";
+    case GLFW_KEY_DELETE:
+        return "delete";
     default:
         return std::string(1, static_cast<char>(key));
     }
@@ -63,13 +65,18 @@ public:
                      : "pointer gone");
     }
 
-    // Frames as the editor runs them: each ends, then the queue hears that it did (and whether a
-    // text field had the keyboard in it) and hands on what the next frame is to see.
+    // Whether every window on its way had been drawn by the end of a frame.
+    std::function<bool(int)> windowsShownIn = [](int) { return true; };
+
+    // Frames as the editor runs them: each ends, then the queue hears that it did (whether a text
+    // field had the keyboard in it, and whether the windows on their way were drawn) and hands on
+    // what the next frame is to see.
     void runFrames(int count, const std::function<bool(int)>& textFieldIn = [](int) { return false; }) {
         for (int step = 0; step < count; ++step) {
             const bool textField = textFieldIn(frame);
+            const bool windowsShown = windowsShownIn(frame);
             ++frame;
-            input.frameEnded(textField);
+            input.frameEnded(textField, windowsShown);
             notePointer();
         }
     }
@@ -553,6 +560,94 @@ TEST_F(InputEventQueueTest, TypedTextWaitsForTheTextFieldAboutToTakeTheKeyboard)
         };
         auto textField = [&row](int frameNumber) { return row.fieldFrom >= 0 && frameNumber >= row.fieldFrom; };
         EXPECT_EQ(framesSeeing(announceAndGive, InputEventQueue::textFieldWaitFrames + 4, textField), row.expected);
+    }
+}
+
+// Ctrl+N in one frame opens a dialog, which is measured in the next frame and drawn from the one
+// after; everything given after the shortcut is seen once the dialog is there.
+TEST_F(InputEventQueueTest, WhatFollowsAnOpeningWindowWaitsUntilItIsDrawn) {
+    const std::string noWindow = std::to_string(InputEventQueue::windowWaitFrames + 1);
+    const std::string afterNoWindow = std::to_string(InputEventQueue::windowWaitFrames + 2);
+    const int ctrl = GLFW_KEY_LEFT_CONTROL;
+    struct Row {
+        const char* name;
+        // The window is opened by a click whose button is let go of after it, not by Ctrl+N.
+        bool byClick;
+        bool announced;
+        // The first frame by whose end the window has been drawn; none when negative.
+        int shownFrom;
+        std::function<void(InputEventQueueTest&)> give;
+        std::vector<std::string> expected;
+    };
+    auto letGoOfChordAndDelete = [ctrl](InputEventQueueTest& t) {
+        t.input.key('N', 0, GLFW_RELEASE, GLFW_MOD_CONTROL);
+        t.input.key(ctrl, 0, GLFW_RELEASE, GLFW_MOD_CONTROL);
+        t.tap(GLFW_KEY_DELETE);
+    };
+    const Row rows[] = {
+        {"the chord is let go at once, Delete waits for the dialog",
+         false,
+         true,
+         2,
+         letGoOfChordAndDelete,
+         {"1: N up", "1: ctrl up", "3: delete down", "4: delete up"}},
+        {"a dialog that never comes holds nothing for ever",
+         false,
+         true,
+         -1,
+         letGoOfChordAndDelete,
+         {"1: N up", "1: ctrl up", noWindow + ": delete down", afterNoWindow + ": delete up"}},
+        {"nothing opening",
+         false,
+         false,
+         -1,
+         letGoOfChordAndDelete,
+         {"1: N up", "1: ctrl up", "1: delete down", "2: delete up"}},
+        // The pointer, the click and the wheel are all meant for the dialog.
+        {"a click and a wheel step on the dialog",
+         false,
+         true,
+         2,
+         [](InputEventQueueTest& t) {
+             t.moveTo(40, 30);
+             t.press();
+             t.release();
+             t.input.wheel(0, 1);
+         },
+         {"3: pointer 40 30", "4: button 0 down", "5: button 0 up", "6: wheel 1"}},
+        // The click on a menu entry that opened the dialog ends as it was given.
+        {"the button that opened it is let go at once, what is typed waits",
+         true,
+         true,
+         2,
+         [](InputEventQueueTest& t) {
+             t.release();
+             t.type("7");
+         },
+         {"1: button 0 up", "3: 7 down", "3: text 7", "4: 7 up"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        runFrames(InputEventQueue::windowWaitFrames + 1);
+        if (row.byClick) {
+            moveTo(10, 10);
+            runFrames(1);
+            press();
+        } else {
+            input.key(ctrl, 0, GLFW_PRESS, 0);
+            runFrames(1);
+            input.key('N', 0, GLFW_PRESS, GLFW_MOD_CONTROL);
+        }
+        runFrames(1);
+        auto openAndGive = [&row](InputEventQueueTest& t) {
+            if (row.announced) {
+                t.input.awaitWindow();
+            }
+            row.give(t);
+        };
+        windowsShownIn = [&row](int frameNumber) { return row.shownFrom >= 0 && frameNumber >= row.shownFrom; };
+        EXPECT_EQ(framesSeeing(openAndGive, InputEventQueue::windowWaitFrames + 4), row.expected);
+        windowsShownIn = [](int) { return true; };
     }
 }
 

@@ -16,13 +16,16 @@
 
 #include "editor/codeeditor/CodeEditor.h"
 #include "editor/events/EventChannel.h"
+#include "editor/events/NodeEvents.h"
 #include "editor/events/ProjectEvents.h"
 #include "editor/events/SceneEvents.h"
 #include "editor/filebrowser/FileDialog.h"
 #include "editor/filebrowser/FilePanel.h"
+#include "editor/localization/LocalizedString.h"
 #include "editor/platform/Glfw.h"
 #include "editor/ui/Context.h"
 #include "editor/ui/ImGuiWidgetUtil.h"
+#include "editor/ui/NewProjectDialog.h"
 #include "editor/ui/Shortcut.h"
 #include "editor/ui/UserInterface.h"
 #include "editor/ui/files/RenderWindow.h"
@@ -298,6 +301,177 @@ TEST_F(WindowInputGlTest, WheelStepsGivenWithCtrlHeldZoomTheListingThoughCtrlIsL
         }
         EXPECT_FLOAT_EQ(dialog.panel().zoom(), row.zoom);
     }
+}
+
+// A group selected in the object browser, which has the keyboard: Delete there removes it. A
+// shortcut or a click opens a window, and what a person gives right after it comes in the same
+// poll, before the window is even drawn.
+class WindowOpeningGlTest : public WindowInputGlTest {
+protected:
+    struct Removals {
+        int count = 0;
+        void onEvent(const NodeRemoveEvent&) { ++count; }
+    };
+
+    WindowOpeningGlTest() {
+        events::EventChannel::subscribe<NodeRemoveEvent>(&removals);
+        group = asset.effect().sceneGraph().add<emberlume::GroupNode>(emberlume::id_t()).id();
+        ui.settings.projectSettings.active = "/projects/sparks.emfx";
+        ui.root->effectAsset(&asset, nullptr);
+        window.enter();
+    }
+    ~WindowOpeningGlTest() override { events::EventChannel::withdraw<NodeRemoveEvent>(&removals); }
+
+    void frames(int count) {
+        for (int step = 0; step < count; ++step) {
+            ui.frame();
+        }
+    }
+
+    // The group selected, the object browser holding the keyboard, nothing removed yet.
+    void selectInBrowser() {
+        ui.root->selection().selectNode(group);
+        frames(2);
+        ImGui::FocusWindow(ImGui::FindWindowByName("###object_browser"));
+        frames(2);
+        events::EventChannel::dispatch<NodeRemoveEvent>();
+        removals.count = 0;
+    }
+
+    int removed() {
+        events::EventChannel::dispatch<NodeRemoveEvent>();
+        return removals.count;
+    }
+
+    void tap(int key) {
+        window.key(key, GLFW_PRESS);
+        window.key(key, GLFW_RELEASE);
+    }
+
+    void chord(const std::vector<int>& keys) {
+        for (int key : keys) {
+            window.key(key, GLFW_PRESS);
+        }
+        for (int key : keys) {
+            window.key(key, GLFW_RELEASE);
+        }
+    }
+
+    // The window of that ImGui name has the keyboard.
+    static bool holdsKeyboard(const char* name) {
+        const ImGuiWindow* held = GImGui->NavWindow;
+        return held != nullptr && held->RootWindow == ImGui::FindWindowByName(name);
+    }
+
+    static std::string dialogName(const Dialog& dialog) {
+        return dialog.titlePrefix().empty() ? localization::LocalizedString(dialog.title()).value()
+                                            : localization::LSPrefix(dialog.titlePrefix(), dialog.title(), " ");
+    }
+
+    Removals removals;
+    emberlume::id_t group;
+};
+
+// Every way of opening a window, with Delete given in the same poll: Delete reaches the window
+// that opened, which holds the keyboard, and never the object browser behind it.
+TEST_F(WindowOpeningGlTest, DeleteGivenWithWhatOpensAWindowActsInThatWindow) {
+    const int ctrl = GLFW_KEY_LEFT_CONTROL;
+    const int shift = GLFW_KEY_LEFT_SHIFT;
+    struct Row {
+        const char* name;
+        std::function<void()> open;
+        // Whether it is open and has the keyboard; none for a gesture that opens nothing.
+        std::function<bool()> opened;
+        std::function<void()> close;
+    };
+    UserInterface& root = *ui.root;
+    auto dialogOpened = [](Dialog& dialog) {
+        return [&dialog] { return dialog.isOpen() && holdsKeyboard(dialogName(dialog).c_str()); };
+    };
+    const Row rows[] = {
+        {"Ctrl+N: the new effect dialog",
+         [&] { chord({ctrl, GLFW_KEY_N}); },
+         dialogOpened(root.newProject()),
+         [&] { root.newProject().close(); }},
+        {"Ctrl+O: the open dialog",
+         [&] { chord({ctrl, GLFW_KEY_O}); },
+         dialogOpened(root.openDialog()),
+         [&] { root.openDialog().close(); }},
+        {"Ctrl+Shift+S: the save dialog",
+         [&] { chord({ctrl, shift, GLFW_KEY_S}); },
+         dialogOpened(root.saveDialog()),
+         [&] { root.saveDialog().close(); }},
+        {"Ctrl+E: the render window",
+         [&] { chord({ctrl, GLFW_KEY_E}); },
+         [&] { return root.render().isOpen() && holdsKeyboard(root.render().name().c_str()); },
+         [&] { root.render().close(); }},
+        {"a click on the title bar's File menu",
+         [&] {
+             window.moveTo(ImVec2(25.0f, 10.0f));
+             window.button(GLFW_PRESS);
+             window.button(GLFW_RELEASE);
+         },
+         [] { return GImGui->OpenPopupStack.Size == 1 && holdsKeyboard(GImGui->OpenPopupStack[0].Window->Name); },
+         [] { ImGui::ClosePopupToLevel(0, true); }},
+        {"Space, which opens nothing", [&] { tap(GLFW_KEY_SPACE); }, nullptr, [] {}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        selectInBrowser();
+        row.open();
+        tap(GLFW_KEY_DELETE);
+        frames(10);
+        if (row.opened) {
+            EXPECT_TRUE(row.opened());
+            EXPECT_EQ(removed(), 0);
+        } else {
+            EXPECT_EQ(removed(), 1);
+        }
+        row.close();
+        frames(4);
+        window.moveTo(ImVec2(400.0f, 300.0f));
+        frames(2);
+    }
+}
+
+// Ctrl+N, Tab, a width and Return, all in one poll: Tab opens the dialog's width field and the
+// width is typed into it, as at a normal pace.
+TEST_F(WindowOpeningGlTest, TabAndANumberGivenWithTheShortcutLandInTheNewDialog) {
+    selectInBrowser();
+    chord({GLFW_KEY_LEFT_CONTROL, GLFW_KEY_N});
+    tap(GLFW_KEY_TAB);
+    window.type("128");
+    tap(GLFW_KEY_ENTER);
+    frames(16);
+    EXPECT_TRUE(ui.root->newProject().isOpen());
+    EXPECT_EQ(ui.root->newProject().frameWidth(), 128u);
+    EXPECT_EQ(removed(), 0);
+}
+
+// Ctrl+N and a click on the dialog's 3D button in one poll: the click chooses 3D, as at a normal
+// pace, where the press does not land in the frames in which the dialog is appearing.
+TEST_F(WindowOpeningGlTest, AClickGivenWithTheShortcutLandsInTheNewDialog) {
+    NewProjectDialog& dialog = ui.root->newProject();
+    dialog.open();
+    frames(4);
+    const ImGuiWindow* shown = ImGui::FindWindowByName(dialogName(dialog).c_str());
+    ASSERT_NE(shown, nullptr);
+    // The two dimension buttons, four font sizes square, stand side by side in the middle of the
+    // first row.
+    const float buttonSize = 4.0f * ImGui::GetFontSize();
+    const ImVec2 button3d(shown->ContentRegionRect.GetCenter().x + 0.5f * (ImGui::GetStyle().ItemSpacing.x + buttonSize),
+                          shown->ContentRegionRect.Min.y + 0.5f * buttonSize);
+    dialog.close();
+    frames(4);
+    ASSERT_FALSE(dialog.isOpen());
+    ASSERT_FALSE(dialog.is3d());
+    chord({GLFW_KEY_LEFT_CONTROL, GLFW_KEY_N});
+    window.moveTo(button3d);
+    window.button(GLFW_PRESS);
+    window.button(GLFW_RELEASE);
+    frames(10);
+    EXPECT_TRUE(dialog.isOpen());
+    EXPECT_TRUE(dialog.is3d());
 }
 
 // A button drawn by the test over the whole window, with the interface context's real frame.
@@ -641,6 +815,21 @@ protected:
         }
         fieldCentres[at] = itemCentre();
         ImGui::PopID();
+    }
+
+    // Tab (Shift+Tab when `back`) and the pieces typed after it, all in one poll, or Tab and each
+    // piece in a frame of its own.
+    void tabAndType(bool back, bool keyByKey, const std::vector<std::string>& pieces) {
+        chord(back ? std::vector<int>{GLFW_KEY_LEFT_SHIFT, GLFW_KEY_TAB} : std::vector<int>{GLFW_KEY_TAB});
+        for (const std::string& piece : pieces) {
+            if (keyByKey) {
+                frame();
+            }
+            window.type(piece);
+        }
+        if (keyByKey) {
+            frame();
+        }
     }
 
     void countShortcuts() {
@@ -1101,26 +1290,71 @@ TEST_F(WindowClickThenKeysGlTest, ShiftTabFromTheOnlyFieldOpensIt) {
         click(fieldCentres[0]);
         frames(2);
         changes = {};
-        auto paced = [this, &row] {
-            if (row.keyByKey) {
-                frame();
-            }
-        };
-        if (row.back) {
-            chord({GLFW_KEY_LEFT_SHIFT, GLFW_KEY_TAB});
-        } else {
-            chord({GLFW_KEY_TAB});
-        }
-        paced();
-        window.type("2");
-        paced();
-        window.type("5");
-        paced();
+        tabAndType(row.back, row.keyByKey, {"2", "5"});
         chord({GLFW_KEY_ENTER});
         frames(12);
         EXPECT_EQ(values[0], 25.0);
         EXPECT_EQ(changes[0], 1);
         EXPECT_EQ(shortcuts, 0);
+    }
+}
+
+// Two windows side by side, as a property page and the keyframe editor beside it: the page with
+// two fields, the editor with a field and a disabled button after it.
+class DisabledItemClickGlTest : public NumberFieldsGlTest {
+protected:
+    void frame() override {
+        context.beginFrame();
+        ImGui::SetNextWindowPos(ImVec2(0.0f, 0.0f));
+        ImGui::SetNextWindowSize(ImVec2(200.0f, 300.0f));
+        ImGui::Begin("page", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings);
+        field(0);
+        field(1);
+        countShortcuts();
+        ImGui::End();
+        ImGui::SetNextWindowPos(ImVec2(200.0f, 0.0f));
+        ImGui::SetNextWindowSize(ImVec2(200.0f, 300.0f));
+        ImGui::Begin("editor", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings);
+        field(2);
+        ImGui::BeginDisabled();
+        ImGui::Button("<", ImVec2(40.0f, 0.0f));
+        disabledCentre = itemCentre();
+        ImGui::EndDisabled();
+        ImGui::End();
+        context.endFrame();
+    }
+
+    ImVec2 disabledCentre;
+};
+
+// The page's second field clicked last, then the editor's disabled button: the editor takes the
+// keyboard, and Tab or Shift+Tab with a number after it goes to the editor's field, however
+// the keys come.
+TEST_F(DisabledItemClickGlTest, AClickOnADisabledButtonGivesItsWindowTheKeyboard) {
+    struct Row {
+        const char* name;
+        bool back;
+        bool keyByKey;
+    };
+    const Row rows[] = {
+        {"Shift+Tab, 0.5, Enter in one poll", true, false},
+        {"Shift+Tab, 0.5, Enter key by key", true, true},
+        {"Tab, 0.5, Enter in one poll", false, false},
+    };
+    window.enter();
+    frames(2);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        values = {};
+        ImGui::ClearActiveID();
+        click(fieldCentres[1]);
+        frames(2);
+        click(disabledCentre);
+        frames(2);
+        changes = {};
+        tabAndType(row.back, row.keyByKey, {"0.5"});
+        chord({GLFW_KEY_ENTER});
+        expectValues({0.0, 0.0, 0.5});
     }
 }
 
