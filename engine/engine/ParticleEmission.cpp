@@ -135,12 +135,24 @@ double secondaryEmissionEnd(const ParticleEmitter& emitter, double lifespan) {
     return emitter.repeat() ? lifespan : std::min(lifespan, emitter.duration());
 }
 
+// The part of a parent's life that a step covers, up to `end`: from its age at the start of the
+// step to its age after it, both as its life times its lifespan. The age after the step is the
+// one the next step starts from, for the life is summed alike by the life modifier, so the steps'
+// parts add up to the end however far the summed life has drifted from the sum of the steps (a
+// parent of 62.08 s at steps of 0.01 s reached its last step a few 1e-11 s late, and lost its
+// last child). A parent seen for the first time covers its life from its age then on.
+double lifeCovered(double life, double lifespan, double dt, double end) {
+    const double age = life * lifespan;
+    const double ageAfter = (life + dt / lifespan) * lifespan;
+    return std::max(0.0, std::min(end, ageAfter) - std::min(end, age));
+}
+
 // Emitted from one parent particle of age `age`, life `life` and lifespan `lifespan`, and the
 // tolerance of its sum. A continuous emitter emits over the part of the step within both the
 // parent's life and its own lifetime, so that a parent gives C x min(L, D) particles over a
-// lifespan L and a duration D (C x L when the emitter repeats) at any step. The step in which
-// the parent's life reaches its end, and the one after, in which the dead parent is kept for
-// the burst at its death, add nothing beyond that end.
+// lifespan L and a duration D (C x L when the emitter repeats) at any step and any lifespan. The
+// step in which the parent's life reaches its end, and the one after, in which the dead parent
+// is kept for the burst at its death, add nothing beyond that end.
 EmissionAmount secondaryEmission(const ParticleEmitter& emitter, const AnimatedProperty<double>& count, double age,
                                  double parentEmitterDuration, double life, double lifespan, double dt) {
     const double duration = emitter.duration();
@@ -150,7 +162,7 @@ EmissionAmount secondaryEmission(const ParticleEmitter& emitter, const AnimatedP
         case EmissionMode::continuous: {
             const double rate = count.at(tau / parentEmitterDuration);
             const double end = secondaryEmissionEnd(emitter, lifespan);
-            return {timeWithinLifetime(age, dt, end, false) * rate, toleranceOf(dt * rate)};
+            return {lifeCovered(life, lifespan, dt, end) * rate, toleranceOf(dt * rate)};
         }
         case EmissionMode::burst_start:
             return {dt / lifespan > life ? count.at(0.0) : 0.0, 0.0};

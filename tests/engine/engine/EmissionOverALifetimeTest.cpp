@@ -283,6 +283,45 @@ TEST(EmissionOverALifetime, AContinuousSecondaryEmitterEmitsOverItsParentsLifeAl
     mismatches.expectNone();
 }
 
+// A parent of a long life gives every child of it: its age is its summed life times its
+// lifespan, which after thousands of steps lay a few 1e-11 s past the sum of the steps, and the
+// step that reached its end came up short by the last child. The children live less than a step,
+// so that the children after each step are the step's own and the run stays short.
+TEST(EmissionOverALifetime, ALongLivedParentGivesEveryChildOfItsLife) {
+    struct Row {
+        const char* name;
+        int rate;
+        Seconds lifespan;
+        Stepping stepping;
+        double duration;
+        bool repeat;
+    };
+    const std::vector<Row> rows = {
+        {"100 per second over 62.08 s", 100, {6208, 100}, {"export step 0.01 s", 1, 100}, 100.0, false},
+        {"100 per second over 62.08 s, repeating every second", 100, {6208, 100}, {"export step 0.01 s", 1, 100}, 1.0,
+         true},
+        {"7 per second over 100 s", 7, {100, 1}, {"step 1/144 s", 1, 144}, 200.0, false},
+    };
+    Mismatches mismatches;
+    for (const Row& row : rows) {
+        Effect effect(true);
+        const ParticleRuntimeId children =
+            addSecondaryEmitter(effect, addParents(effect, 1, row.lifespan.value()),
+                                ParticleEmitter::EmissionMode::continuous, row.rate, row.duration, row.repeat);
+        effect.particleTypes().at(children.particleTypeId).lifespan() = AnimatedProperty<double>(1e-3);
+        SingleThreadedEffectEngine engine(effect, 100);
+        std::uint32_t counted = 0;
+        const int steps = row.stepping.stepsTo(row.lifespan) + 3;
+        for (int step = 0; step < steps; ++step) {
+            engine.advance(row.stepping.step());
+            counted += engine.particleCount(children.emitterId, children.particleTypeId);
+        }
+        mismatches.check(std::string(row.name) + ", " + row.stepping.name, counted,
+                         wholeParticles(1, row.rate, row.lifespan));
+    }
+    mismatches.expectNone();
+}
+
 // Beside continuous emission from the same parents, a burst at the end fires once from each
 // parent, in the step whose parent life has passed its end: none while the step starts within
 // the parent's life, all of them once it starts after its end. (Where the step starts exactly
