@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <utility>
 
 #include "engine/common/Transform.h"
 #include "engine/effect/ParticleEmitter.h"
@@ -78,36 +80,84 @@ struct EmissionAmount {
 };
 
 // Whether a step of length dt starting `elapsed` seconds after the emitter's start reaches into
-// its lifetime, both ends included and within the tolerance: only such a step emits.
+// its lifetime, both ends included and within the tolerance: only such a step emits, apart from
+// a burst at the start that the step is the first to reach (lifetimeStartsReached).
 bool stepReachesLifetime(const ParticleEmitter& emitter, double elapsed, double dt) {
     const double tolerance = toleranceOf(dt);
     return elapsed + std::max(dt, 0.0) + tolerance >= 0.0 &&
            (emitter.repeat() || elapsed <= emitter.duration() + tolerance);
 }
 
+// The emitter time at the start of a step of length dt, nudged so that a sum of steps that
+// exact arithmetic puts at the start of a cycle is not taken for the end of the one before, and
+// the time since the start of its cycle (the same when the emitter does not repeat).
+struct EmitterTime {
+    double nudged;
+    double tau;
+};
+
+EmitterTime emitterTime(const ParticleEmitter& emitter, double elapsed, double dt) {
+    const double nudged = elapsed + toleranceOf(dt);
+    return {nudged, emitter.repeat() ? std::fmod(nudged, emitter.duration()) : nudged};
+}
+
+// How far back from the start of this step a burst at the start looks for starts of the
+// emitter's lifetime: to the start of the instance's previous step, so that each start falls to
+// one step alone whatever the lengths of the steps. (Looking back over the step's own length
+// took a start twice when a step was longer than the one before it, and missed it when the step
+// was shorter.) In the instance's first step, and where the time went back (a restart), the step
+// looks back over its own length. A step of no length reaches no start and leaves the previous
+// step as it was. Records this step for the next.
+double burstLookBack(ParticleRuntimeInstance& instance, const RuntimeContext& context) {
+    const double dt = context.deltaTime();
+    if (!(dt > 0.0)) {
+        return 0.0;
+    }
+    const std::optional<double> previous = std::exchange(instance.lastStepTime(), context.time());
+    return previous && context.time() > *previous ? context.time() - *previous : dt;
+}
+
+// The starts of the lifetime (of its cycles when it repeats) that a step starting at emitter
+// time `time` is the first to reach: those after the start of the previous step, `lookBack`
+// earlier, up to the start of this one, and none before the first start. A burst at the start
+// fires once for each: a step longer than a cycle reaches several, and one longer than the whole
+// lifetime still reaches its start.
+double lifetimeStartsReached(const ParticleEmitter& emitter, const EmitterTime& time, double lookBack) {
+    if (!(time.nudged >= 0.0) || !(lookBack > time.tau)) {
+        return 0.0;
+    }
+    if (!emitter.repeat()) {
+        return 1.0;
+    }
+    // Beside the start of the current cycle, the starts of earlier cycles within the look-back,
+    // a duration apart, back to the first.
+    const double duration = emitter.duration();
+    const double earlierWithin = std::ceil((lookBack - time.tau) / duration) - 1.0;
+    const double earlierCycles = std::round((time.nudged - time.tau) / duration);
+    return 1.0 + std::max(0.0, std::min(earlierWithin, earlierCycles));
+}
+
 // What a primary emitter adds in a step of length dt starting `elapsed` seconds after its
 // lifetime's start. A continuous emitter emits its count per second over the part of the step
 // within its lifetime, so that C per second over D seconds come to C x D at any step: a step
 // that starts at the end of a lifetime adds nothing, and one that starts before its start (a
-// start trigger fires within a step) adds what lies after it. A burst comes in the step that
-// holds the start or the end of the lifetime; a repeating emitter's lifetime ends in the step
-// that reaches the end of each cycle, where exact arithmetic would start the next cycle with
-// that step and never burst at all.
+// start trigger fires within a step) adds what lies after it. A burst at the start comes once
+// for each of the `startsReached` starts of the lifetime that the step is the first to reach. A
+// burst at the end comes in the step that holds the end of the lifetime; a repeating emitter's
+// lifetime ends in the step that reaches the end of each cycle, where exact arithmetic would
+// start the next cycle with that step and never burst at all.
 EmissionAmount primaryEmission(const ParticleEmitter& emitter, const AnimatedProperty<double>& count, double elapsed,
-                               double dt) {
+                               double dt, double startsReached) {
     const double duration = emitter.duration();
     const bool repeat = emitter.repeat();
-    // The emitter time, nudged so that a sum of steps that exact arithmetic puts at the start
-    // of a cycle is not taken for the end of the one before.
-    const double nudged = elapsed + toleranceOf(dt);
-    const double tau = repeat ? std::fmod(nudged, duration) : nudged;
+    const auto [nudged, tau] = emitterTime(emitter, elapsed, dt);
     switch (emitter.emissionMode()) {
         case EmissionMode::continuous: {
             const double rate = count.at(tau / duration);
             return {timeWithinLifetime(elapsed, dt, duration, repeat) * rate, toleranceOf(dt * rate)};
         }
         case EmissionMode::burst_start:
-            return {nudged >= 0.0 && dt > tau ? count.at(0.0) : 0.0, 0.0};
+            return {startsReached > 0.0 ? startsReached * count.at(0.0) : 0.0, 0.0};
         case EmissionMode::burst_end:
             if (repeat) {
                 return {nudged >= 0.0 && tau >= duration - dt ? count.at(1.0) : 0.0, 0.0};
@@ -147,6 +197,13 @@ double lifeCovered(double life, double lifespan, double dt, double end) {
     return std::max(0.0, std::min(end, ageAfter) - std::min(end, age));
 }
 
+// Whether the step is the first to age a parent: its life is still 0, and the step adds to it.
+// A burst at birth fires in that step alone, whatever the lengths of the steps: comparing the
+// step with the life that earlier steps had summed fired it again in a step longer than the one
+// before. A parent born within the step is seen in it, before it has aged, when its emitter comes
+// before its children's. A step of no length ages nobody and leaves the burst to the next.
+bool firstStepOfLife(double life, double lifespan, double dt) { return life == 0.0 && dt / lifespan > 0.0; }
+
 // Emitted from one parent particle of age `age`, life `life` and lifespan `lifespan`, and the
 // tolerance of its sum. A continuous emitter emits over the part of the step within both the
 // parent's life and its own lifetime, so that a parent gives C x min(L, D) particles over a
@@ -165,7 +222,7 @@ EmissionAmount secondaryEmission(const ParticleEmitter& emitter, const AnimatedP
             return {lifeCovered(life, lifespan, dt, end) * rate, toleranceOf(dt * rate)};
         }
         case EmissionMode::burst_start:
-            return {dt / lifespan > life ? count.at(0.0) : 0.0, 0.0};
+            return {firstStepOfLife(life, lifespan, dt) ? count.at(0.0) : 0.0, 0.0};
         case EmissionMode::burst_end:
             return {life > 1.0 ? count.at(1.0) : 0.0, 0.0};
         default:
@@ -232,10 +289,15 @@ void ParticleEmission::emitPrimary(const EmissionScene& scene, ParticleRuntimeIn
         return;
     }
     const double elapsed = emitter->timeSinceStart(context, true);
-    if (!stepReachesLifetime(*emitter, elapsed, context.deltaTime())) {
+    const double dt = context.deltaTime();
+    const double lookBack = burstLookBack(instance, context);
+    const double startsReached = emitter->emissionMode() == EmissionMode::burst_start
+                                     ? lifetimeStartsReached(*emitter, emitterTime(*emitter, elapsed, dt), lookBack)
+                                     : 0.0;
+    if (startsReached == 0.0 && !stepReachesLifetime(*emitter, elapsed, dt)) {
         return;
     }
-    const EmissionAmount amount = primaryEmission(*emitter, type->count(), elapsed, context.deltaTime());
+    const EmissionAmount amount = primaryEmission(*emitter, type->count(), elapsed, dt, startsReached);
     instance.emissionCount() += amount.count;
     const std::uint32_t due = particlesToEmit(instance.emissionCount(), amount.tolerance, instance.particles());
     if (due != 0) {

@@ -26,9 +26,9 @@ struct EmissionScene {
 // gains and creates them. Primary emitters emit on their own, from their lifetime, triggers
 // and the type's count; secondary emitters emit from the living particles of the parent
 // type, driven by each parent particle's age. The emission state of each pair (the fraction
-// still to emit, the grid cursor) lives in its runtime instance; this object keeps only the
-// random engine, from which every random number of emission is drawn in a fixed order, and
-// the running particle id.
+// still to emit, the grid cursor, the previous step of a burst at the start) lives in its
+// runtime instance; this object keeps only the random engine, from which every random number of
+// emission is drawn in a fixed order, and the running particle id.
 //
 // Input that names what does not exist is skipped rather than raised, since emission runs in
 // every step and an error would repeat in every one: an instance whose particle type or

@@ -9,6 +9,7 @@ void ParticleRuntimeInstance::reset() {
     particleCollection.clear();
     pendingEmission = 0.0;
     gridIndex = 0;
+    previousStepTime.reset();
 }
 
 }

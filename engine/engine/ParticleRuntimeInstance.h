@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "engine/common/Id.h"
 #include "engine/effect/ParticleRuntimeId.h"
@@ -30,6 +31,11 @@ public:
     // The next cell of ordered grid emission.
     std::uint32_t& emitterGridIndex() { return gridIndex; }
     std::uint32_t emitterGridIndex() const { return gridIndex; }
+    // The simulation time at the start of the last step of positive length that took the
+    // emission of the instance's primary emitter; none before the first. A burst at the start
+    // looks back to it.
+    std::optional<double>& lastStepTime() { return previousStepTime; }
+    std::optional<double> lastStepTime() const { return previousStepTime; }
 
 private:
     id_t emitter;
@@ -37,6 +43,7 @@ private:
     ParticleCollection particleCollection;
     double pendingEmission = 0.0;
     std::uint32_t gridIndex = 0;
+    std::optional<double> previousStepTime;
 };
 
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <numeric>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -71,15 +72,15 @@ Effect continuousEffect(int rate, int duration, bool repeat) {
     return effect;
 }
 
-// `parents` particles of lifespan `parentLifespan`, all born in the first step; returns their
-// type.
-emberlume::id_t addParents(Effect& effect, int parents, double parentLifespan) {
+// `parents` particles of lifespan `parentLifespan`, all born in the first step; returns the
+// pair that holds them.
+ParticleRuntimeId addParents(Effect& effect, int parents, double parentLifespan) {
     const emberlume::id_t parentType = addType(effect, parents, parentLifespan).id();
     auto& parentEmitter = effect.sceneGraph().add<ParticleEmitter>(emberlume::id_t());
     parentEmitter.particleTypes({parentType});
     parentEmitter.emissionMode(ParticleEmitter::EmissionMode::burst_start);
     parentEmitter.repeat(false);
-    return parentType;
+    return {parentEmitter.id(), parentType};
 }
 
 // A secondary emitter of the given mode, duration and repeat over a type of `count` whose
@@ -103,7 +104,8 @@ ParticleRuntimeId addSecondaryEmitter(Effect& effect, emberlume::id_t parentType
 Effect secondaryEffect(int parents, double parentLifespan, ParticleEmitter::EmissionMode mode, double count,
                        double duration, bool repeat) {
     Effect effect(true);
-    addSecondaryEmitter(effect, addParents(effect, parents, parentLifespan), mode, count, duration, repeat);
+    addSecondaryEmitter(effect, addParents(effect, parents, parentLifespan).particleTypeId, mode, count, duration,
+                        repeat);
     return effect;
 }
 
@@ -228,7 +230,7 @@ void checkChildrenEveryStep(Mismatches& mismatches, const std::string& what, con
     constexpr int parents = 4;
     Effect effect(true);
     const ParticleRuntimeId children =
-        addSecondaryEmitter(effect, addParents(effect, parents, lifespan.value()),
+        addSecondaryEmitter(effect, addParents(effect, parents, lifespan.value()).particleTypeId,
                             ParticleEmitter::EmissionMode::continuous, rate, duration.value(), repeat);
     SingleThreadedEffectEngine engine(effect, 4000);
     const int steps = stepping.stepsTo(lifespan) + 3;
@@ -306,7 +308,7 @@ TEST(EmissionOverALifetime, ALongLivedParentGivesEveryChildOfItsLife) {
     for (const Row& row : rows) {
         Effect effect(true);
         const ParticleRuntimeId children =
-            addSecondaryEmitter(effect, addParents(effect, 1, row.lifespan.value()),
+            addSecondaryEmitter(effect, addParents(effect, 1, row.lifespan.value()).particleTypeId,
                                 ParticleEmitter::EmissionMode::continuous, row.rate, row.duration, row.repeat);
         effect.particleTypes().at(children.particleTypeId).lifespan() = AnimatedProperty<double>(1e-3);
         SingleThreadedEffectEngine engine(effect, 100);
@@ -346,7 +348,7 @@ TEST(EmissionOverALifetime, ADeathBurstFiresOnceBesideContinuousEmission) {
             for (const Row& row : rows) {
                 const Seconds L = lifespan.seconds;
                 Effect effect(true);
-                const emberlume::id_t parentType = addParents(effect, parents, L.value());
+                const emberlume::id_t parentType = addParents(effect, parents, L.value()).particleTypeId;
                 addSecondaryEmitter(effect, parentType, ParticleEmitter::EmissionMode::continuous, 100.0, 4.0, false);
                 const ParticleRuntimeId embers = addSecondaryEmitter(
                     effect, parentType, ParticleEmitter::EmissionMode::burst_end, burst, row.lifespans * L.value(),
@@ -368,6 +370,67 @@ TEST(EmissionOverALifetime, ADeathBurstFiresOnceBesideContinuousEmission) {
                 }
             }
         }
+    }
+    mismatches.expectNone();
+}
+
+// Bursts at the start of the lifetime and at the birth of each parent, over steps of varying
+// length: parents burst 5 at every start of their emitter's lifetime that a step starts at or
+// after (every cycle's when it repeats), and each parent's children burst 3 at its birth, once
+// whatever the lengths of the steps. The burst came again in a step longer than the one before
+// (5 parents and 15 children at 1/60 s, 10 and 45 with a second step of 2/60 s), and a step
+// shorter than the one before missed a start that the one before had passed.
+TEST(EmissionOverALifetime, BurstsAtTheStartAndAtBirthFireOnceWhateverTheSteps) {
+    struct Row {
+        const char* name;
+        // The steps, the lifetime's start and its duration in 1/unit s.
+        int unit;
+        std::vector<int> steps;
+        int start;
+        int duration;
+        bool repeat;
+        // Parents of a life shorter than any step are gone by the end: only their children
+        // are counted.
+        double parentLifespan;
+    };
+    const std::vector<Row> rows = {
+        {"steps alike, 1/60 s", 240, {4, 4, 4, 4}, 0, 240, false, longLifespan},
+        {"growing, 1/60 s then 2/60 s", 240, {4, 8, 8}, 0, 240, false, longLifespan},
+        {"growing, 1/60 s then 4/60 s", 240, {4, 16}, 0, 240, false, longLifespan},
+        {"growing, 1/120 s then 1/60 s", 240, {2, 4, 4}, 0, 240, false, longLifespan},
+        {"shrinking, 4/60 s then 1/60 s", 240, {16, 4, 4}, 0, 240, false, longLifespan},
+        {"shrinking past a start at 0.05 s", 240, {10, 10, 2, 2}, 12, 240, false, longLifespan},
+        {"varying, cycles of 0.1 s", 240, {4, 16, 2, 8, 4, 16, 16, 2}, 0, 24, true, longLifespan},
+        {"growing, cycles of 0.1 s", 240, {4, 4, 4, 4, 4, 4, 16, 16, 16, 16}, 0, 24, true, longLifespan},
+        {"shrinking past a cycle's start", 240, {16, 16, 2, 2}, 0, 24, true, longLifespan},
+        {"steps longer than a cycle", 240, {16, 16, 16}, 0, 4, true, longLifespan},
+        {"steps longer than the parent's life", 60, {10, 20, 10, 30}, 0, 30, true, 0.01},
+        {"tiny steps", 1000000, {1, 1, 2, 1, 3}, 0, 1000000, false, longLifespan},
+    };
+    Mismatches mismatches;
+    for (const Row& row : rows) {
+        Effect effect(true);
+        const ParticleRuntimeId parentPair = addParents(effect, 5, row.parentLifespan);
+        auto& parentEmitter = dynamic_cast<ParticleEmitter&>(effect.sceneGraph().at(parentPair.emitterId));
+        parentEmitter.start(static_cast<double>(row.start) / row.unit);
+        parentEmitter.duration(static_cast<double>(row.duration) / row.unit);
+        parentEmitter.repeat(row.repeat);
+        const ParticleRuntimeId children = addSecondaryEmitter(effect, parentPair.particleTypeId,
+                                                               ParticleEmitter::EmissionMode::burst_start, 3.0, 1.0, true);
+        SingleThreadedEffectEngine engine(effect, 1000);
+        for (const int step : row.steps) {
+            engine.advance(static_cast<double>(step) / row.unit);
+        }
+        // The starts at or before the start of the last step.
+        const int lastStep = std::accumulate(row.steps.begin(), row.steps.end() - 1, 0);
+        const int starts = lastStep < row.start ? 0 : row.repeat ? (lastStep - row.start) / row.duration + 1 : 1;
+        const auto parents = static_cast<std::uint32_t>(5 * starts);
+        if (row.parentLifespan == longLifespan) {
+            mismatches.check(std::string(row.name) + ", parents",
+                             engine.particleCount(parentPair.emitterId, parentPair.particleTypeId), parents);
+        }
+        mismatches.check(std::string(row.name) + ", children",
+                         engine.particleCount(children.emitterId, children.particleTypeId), 3 * parents);
     }
     mismatches.expectNone();
 }

@@ -261,9 +261,11 @@ TEST_F(SecondaryEmissionTest, ContinuousEmissionReadsTheCountOverTheParentEmitte
     EXPECT_NEAR(children().emissionCount(), 0.25, 0.02);
 }
 
-TEST_F(SecondaryEmissionTest, BurstAtStartForParentsBornInTheLastStep) {
+// The step that ages a parent first is the step of its birth: a parent of life 0.05 was aged
+// by an earlier step, which burst for it, whatever that step's length.
+TEST_F(SecondaryEmissionTest, BurstAtStartForParentsNotAgedYet) {
     childEmitter->emissionMode(ParticleEmitter::EmissionMode::burst_start);
-    setParents({0.05, 0.5});
+    setParents({0.0, 0.05, 0.5});
     step(0.0, 0.1);
     const auto c = children().particles().readPtr(0);
     ASSERT_EQ(children().particles().count(), 2u);
