@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <functional>
 #include <optional>
 #include <utility>
 
@@ -200,8 +202,9 @@ double lifeCovered(double life, double lifespan, double dt, double end) {
 // Whether the step is the first to age a parent: its life is still 0, and the step adds to it.
 // A burst at birth fires in that step alone, whatever the lengths of the steps: comparing the
 // step with the life that earlier steps had summed fired it again in a step longer than the one
-// before. A parent born within the step is seen in it, before it has aged, when its emitter comes
-// before its children's. A step of no length ages nobody and leaves the burst to the next.
+// before. A parent born within the step is seen in it, before it has aged (emission from parents
+// takes the parents of a chain first). A step of no length ages nobody and leaves the burst to
+// the next.
 bool firstStepOfLife(double life, double lifespan, double dt) { return life == 0.0 && dt / lifespan > 0.0; }
 
 // Emitted from one parent particle of age `age`, life `life` and lifespan `lifespan`, and the
@@ -261,21 +264,83 @@ void ParticleEmission::generate(const EmissionScene& scene, const RuntimeContext
     // The secondary instances are found once per step: testing every pair of instances looked
     // up both nodes of each pair, which made a scene of many primary emitters quadratic.
     secondaries.clear();
+    std::uint32_t index = 0;
     for (ParticleRuntimeInstance& child : instances) {
         if (const ParticleType* type = secondaryType(scene, child, context)) {
-            secondaries.push_back({&child, type->parentId()});
+            secondaries.push_back({&child, type->parentId(), index});
         }
+        ++index;
     }
     if (secondaries.empty()) {
         return;
     }
-    for (const ParticleRuntimeInstance& parent : instances) {
-        if (!scene.particleTypes.contains(parent.typeId())) {
+    orderParents(scene);
+    for (const ParticleRuntimeInstance* parent : parentOrder) {
+        for (const Secondary& child : secondaries) {
+            if (child.instance != parent && child.parentTypeId == parent->typeId()) {
+                emitFromParents(scene, *parent, *child.instance, context);
+            }
+        }
+    }
+}
+
+// The parent instances in list order, except that an instance comes after every instance that
+// emits into it: its children's emission then sees the particles it gains in the step, which
+// emit from their birth, as they do when the emitters come in that order in the scene (taken in
+// list order, the newborns of an instance listed before its parents first emitted a step late,
+// and never burst at their birth). Of the instances ready to emit, the earliest in the list goes
+// first, so that a list already in that order is kept as it is, and the order is the same on
+// every run. A loop of parent types has no such order: the earliest instance in the list that is
+// not ordered yet breaks it.
+void ParticleEmission::orderParents(const EmissionScene& scene) {
+    slots.clear();
+    for (ParticleRuntimeInstance& instance : instances) {
+        slots.push_back({&instance, scene.particleTypes.contains(instance.typeId()), 0, false});
+    }
+    for (const Secondary& child : secondaries) {
+        for (const ParentSlot& slot : slots) {
+            if (slot.known && slot.instance != child.instance && slot.instance->typeId() == child.parentTypeId) {
+                ++slots[child.index].waiting;
+            }
+        }
+    }
+    // A heap of the ready instances' places, the earliest on top; places in rising order are one.
+    ready.clear();
+    for (std::uint32_t k = 0; k < slots.size(); ++k) {
+        if (slots[k].waiting == 0) {
+            ready.push_back(k);
+        }
+    }
+    parentOrder.clear();
+    std::uint32_t loopBreaker = 0;
+    for (std::size_t placed = 0; placed < slots.size();) {
+        std::uint32_t next = 0;
+        if (!ready.empty()) {
+            std::pop_heap(ready.begin(), ready.end(), std::greater<>());
+            next = ready.back();
+            ready.pop_back();
+        } else {
+            while (slots[loopBreaker].placed) {
+                ++loopBreaker;
+            }
+            next = loopBreaker;
+        }
+        ParentSlot& slot = slots[next];
+        if (slot.placed) {
+            // Ready again after a loop was broken at it.
             continue;
         }
+        slot.placed = true;
+        ++placed;
+        if (!slot.known) {
+            continue;
+        }
+        parentOrder.push_back(slot.instance);
         for (const Secondary& child : secondaries) {
-            if (child.instance != &parent && child.parentTypeId == parent.typeId()) {
-                emitFromParents(scene, parent, *child.instance, context);
+            if (child.instance != slot.instance && child.parentTypeId == slot.instance->typeId() &&
+                --slots[child.index].waiting == 0) {
+                ready.push_back(child.index);
+                std::push_heap(ready.begin(), ready.end(), std::greater<>());
             }
         }
     }

@@ -44,7 +44,8 @@ public:
     // A fresh random engine with this seed; instances and particle ids are unchanged.
     void seed(std::uint32_t seed);
 
-    // The step's emission: primary emitters first, then emission from parent particles.
+    // The step's emission: primary emitters first, then emission from parent particles, the
+    // parents of a chain before their children, so that particles born in the step emit in it.
     void generate(const EmissionScene& scene, const RuntimeContext& context);
     // Up to `count` particles emitted by the instance's emitter; returns how many fitted.
     std::uint32_t generate(const EmissionScene& scene, ParticleRuntimeInstance& instance, std::uint32_t count,
@@ -66,17 +67,35 @@ private:
     // The child's particle type when the instance emits from parent particles in this step.
     const ParticleType* secondaryType(const EmissionScene& scene, const ParticleRuntimeInstance& child,
                                       const RuntimeContext& context) const;
+    // Fills parentOrder from the step's secondaries.
+    void orderParents(const EmissionScene& scene);
 
     struct Secondary {
         ParticleRuntimeInstance* instance;
         id_t parentTypeId;
+        // The instance's place in the list.
+        std::uint32_t index;
+    };
+
+    // An instance while the parents are ordered: whether its type exists (only then does it
+    // emit children), how many instances that emit into it are not ordered yet, and whether it
+    // is ordered.
+    struct ParentSlot {
+        ParticleRuntimeInstance* instance;
+        bool known;
+        std::uint32_t waiting;
+        bool placed;
     };
 
     ParticleRuntimeInstanceCollection& instances;
     std::uint32_t particleId = 0;
     std::mt19937 rng{defaultSeed};
-    // The step's secondary instances, kept between steps.
+    // The step's secondary instances, the ordering's state and the order in which the parent
+    // instances emit, kept between steps.
     std::vector<Secondary> secondaries;
+    std::vector<ParentSlot> slots;
+    std::vector<std::uint32_t> ready;
+    std::vector<ParticleRuntimeInstance*> parentOrder;
 };
 
 }

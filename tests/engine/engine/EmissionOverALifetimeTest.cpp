@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/engine/engine/ChainEffect.h"
 #include "engine/effect/Effect.h"
 #include "engine/effect/ParticleEmitter.h"
 #include "engine/effect/ParticleRuntimeId.h"
@@ -433,6 +434,30 @@ TEST(EmissionOverALifetime, BurstsAtTheStartAndAtBirthFireOnceWhateverTheSteps) 
                          engine.particleCount(children.emitterId, children.particleTypeId), 3 * parents);
     }
     mismatches.expectNone();
+}
+
+// A chain of secondary emitters gives the same particles, bit for bit, whether its emitters come
+// in the scene in the chain's order or in its reverse: the parents of a chain emit before their
+// children, whose particles born in a step emit from their birth and burst at it. (Taken in the
+// scene's order, the children's newborns first emitted a step late, and never burst: of 3,806
+// grandchildren due at 1/60 s came 3,472, at 0.5 s, longer than a child's life, none.)
+TEST(EmissionOverALifetime, AChainGivesTheSameParticlesWhateverTheOrderOfItsEmitters) {
+    for (const Stepping& stepping : {Stepping{"scene step 1/60 s", 1, 60}, Stepping{"step 1/7 s", 1, 7},
+                                     Stepping{"step 0.5 s", 1, 2}}) {
+        SCOPED_TRACE(stepping.name);
+        const test::ChainEffect inOrder = test::chainEffect(false);
+        const test::ChainEffect reversed = test::chainEffect(true);
+        SingleThreadedEffectEngine expected(inOrder.effect, 20000);
+        SingleThreadedEffectEngine engine(reversed.effect, 20000);
+        for (int step = 1; step <= stepping.stepsTo(2); ++step) {
+            expected.advance(stepping.step());
+            engine.advance(stepping.step());
+            ASSERT_TRUE(test::sameChainParticles(expected, inOrder, engine, reversed)) << "after step " << step;
+        }
+        // The children have come and gone, each of the 4 x 50 with its birth's 2.
+        EXPECT_EQ(engine.particleCount(reversed.children.emitterId, reversed.children.particleTypeId), 0u);
+        EXPECT_EQ(engine.particleCount(reversed.births.emitterId, reversed.births.particleTypeId), 2u * 4u * 50u);
+    }
 }
 
 // A burst at the end of a secondary emitter fires at each parent's death when the parent dies

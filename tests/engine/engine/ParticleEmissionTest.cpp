@@ -293,6 +293,28 @@ TEST_F(SecondaryEmissionTest, ANonRepeatingEmitterStopsAfterItsDurationOfParentA
     EXPECT_EQ(children().emissionCount(), 0.0);
 }
 
+// Parent types in a loop have no order of parents before children: the earliest instance in
+// the list emits first, and the other emits from its parents and from those it just gained.
+TEST_F(ParticleEmissionTest, ParentTypesInALoopEmitFromEachOtherInListOrder) {
+    addType(10.0);
+    addType(10.0);
+    types.at(0).parent(1);
+    types.at(1).parent(0);
+    addEmitter({0}).primary(false);
+    addEmitter({1}).primary(false);
+    instances.match(sceneGraph, capacity);
+    for (ParticleRuntimeInstance& instance : instances) {
+        instance.particles().add(1);
+        ParticleCollection::WritePtr p = instance.particles().writePtr(0);
+        p.life[0] = 0.5;
+        p.lifespan[0] = 1.0;
+    }
+    // 10 per second over 0.1 s: one particle from each parent.
+    step(0.0, 0.1);
+    EXPECT_EQ(instances.at(1, 1).particles().count(), 2u);
+    EXPECT_EQ(instances.at(0, 0).particles().count(), 3u);
+}
+
 // --- seeds, reset and spawn requests ---
 
 TEST_F(ParticleEmissionTest, SeededAlikeIsIdenticalAndAResetAloneIsNot) {
