@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/engine/engine/ChainEffect.h"
 #include "tests/engine/engine/EngineTestSupport.h"
 #include "engine/effect/AccelerationField.h"
 #include "engine/effect/AttractionField.h"
@@ -413,6 +414,26 @@ TEST_P(MultiThreadedDeterminismTest, EveryWorkerCountGivesTheSingleThreadedParti
 
 INSTANTIATE_TEST_SUITE_P(Dimensions, MultiThreadedDeterminismTest, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? std::string("In3d") : std::string("In2d"); });
+
+// A chain of secondary emitters whose emitters come in the scene in the reverse of the chain's
+// order gives, on one thread and on many, the particles of the chain's order on one thread.
+TEST(MultiThreadedDeterminism, AChainInReverseOrderGivesTheParticlesOfItsOrderOnEveryWorkerCount) {
+    const test::ChainEffect inOrder = test::chainEffect(false);
+    const test::ChainEffect reversed = test::chainEffect(true);
+    constexpr int steps = 40;
+    SingleThreadedEffectEngine expected(inOrder.effect, 4000);
+    simulate(inOrder.effect, expected, steps);
+    ASSERT_GT(expected.particleCount(), 8u * 128u);
+    SingleThreadedEffectEngine single(reversed.effect, 4000);
+    simulate(reversed.effect, single, steps);
+    EXPECT_TRUE(test::sameChainParticles(expected, inOrder, single, reversed));
+    for (const std::size_t workers : {1u, 2u, 3u, 8u}) {
+        SCOPED_TRACE(testing::Message() << workers << " workers");
+        MultiThreadedEffectEngine multi(reversed.effect, 4000, std::make_shared<ThreadPool>(workers));
+        simulate(reversed.effect, multi, steps);
+        EXPECT_TRUE(test::sameChainParticles(expected, inOrder, multi, reversed));
+    }
+}
 
 TEST(MultiThreadedDeterminism, TheFieldsAndCollidersChangeTheOutcome) {
     // Guards the determinism test against an effect whose fields and colliders do nothing.
