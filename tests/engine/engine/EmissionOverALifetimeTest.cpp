@@ -416,8 +416,8 @@ TEST(EmissionOverALifetime, BurstsAtTheStartAndAtBirthFireOnceWhateverTheSteps) 
         parentEmitter.start(static_cast<double>(row.start) / row.unit);
         parentEmitter.duration(static_cast<double>(row.duration) / row.unit);
         parentEmitter.repeat(row.repeat);
-        const ParticleRuntimeId children = addSecondaryEmitter(effect, parentPair.particleTypeId,
-                                                               ParticleEmitter::EmissionMode::burst_start, 3.0, 1.0, true);
+        const ParticleRuntimeId children = addSecondaryEmitter(
+            effect, parentPair.particleTypeId, ParticleEmitter::EmissionMode::burst_start, 3.0, 1.0, true);
         SingleThreadedEffectEngine engine(effect, 1000);
         for (const int step : row.steps) {
             engine.advance(static_cast<double>(step) / row.unit);
