@@ -46,7 +46,7 @@ void writeFileAtomically(const std::filesystem::path& path, const std::string& t
         file.write(text.data(), text.size());
         file.commit();
     } catch (const platform::FileWriteError& error) {
-        failWrite(path, std::strerror(error.errorNumber()));
+        failWrite(path, error.cause());
     }
 }
 

@@ -3,8 +3,10 @@
 #include <stb_image_write.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <optional>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "editor/assets/AssetFileAccess.h"
@@ -100,8 +102,10 @@ void writeImage(const std::filesystem::path& path, const std::uint8_t* pixels, s
     std::optional<platform::ReplacingOutputFile> file;
     try {
         file.emplace(path);
-    } catch (const platform::FileWriteError&) {
-        throw std::runtime_error("Failed to open file: " + quotedPath(path));
+    } catch (const platform::FileWriteError& error) {
+        // As for any save: a file the user keeps from being written is named as such.
+        throw std::runtime_error("Failed to open file: " + quotedPath(path) +
+                                 (error.errorNumber() == EACCES ? " (" + error.cause() + ")" : std::string()));
     }
     const std::vector<std::uint8_t> encoded = encode(encoder, pixels, width, height, channels);
     if (encoded.empty()) {

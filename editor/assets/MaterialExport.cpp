@@ -1,5 +1,6 @@
 #include "editor/assets/MaterialExport.h"
 
+#include <cerrno>
 #include <stdexcept>
 #include <string>
 
@@ -20,8 +21,11 @@ void writeMaterialText(const std::filesystem::path& path, const std::string& tex
         platform::ReplacingOutputFile file(path);
         file.write(text.data(), text.size());
         file.commit();
-    } catch (const platform::FileWriteError&) {
-        throw std::runtime_error("Failed to write file: " + quotedPath(path));
+    } catch (const platform::FileWriteError& error) {
+        // A file the user keeps from being written (or in a folder they may not write) is named
+        // as such: that much they can mend.
+        throw std::runtime_error("Failed to write file: " + quotedPath(path) +
+                                 (error.errorNumber() == EACCES ? ": " + error.cause() : std::string()));
     }
 }
 

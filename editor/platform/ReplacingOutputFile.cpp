@@ -31,6 +31,7 @@ constexpr std::size_t randomLength = 6;
 // Ends the name of every temporary file the editor writes, and only those: a hidden file the
 // user keeps beside the target (".fire.emfx.backup") never carries it.
 constexpr const char temporaryMarker[] = ".lumeditor-save";
+constexpr const char readOnlyCause[] = "the file is read-only";
 // The longest file name the file systems the editor runs on accept.
 constexpr std::size_t maxFileNameLength = 255;
 
@@ -148,7 +149,24 @@ void removeLeftoverTemporaries(const std::filesystem::path& target) {
 }
 
 [[noreturn]] void failOpen(const std::filesystem::path& target, int error) {
-    throw FileWriteError("Failed to open file: " + quoted(target) + " (" + std::strerror(error) + ")", error);
+    throw FileWriteError("Failed to open file: " + quoted(target) + " (" + std::strerror(error) + ")", error,
+                         std::strerror(error));
+}
+
+[[noreturn]] void failClosed(const char* action, const std::filesystem::path& target) {
+    constexpr const char cause[] = "it is already closed";
+    throw FileWriteError(std::string("Failed to ") + action + " file " + quoted(target) + ": " + cause, EBADF, cause);
+}
+
+// A file without any write bit is one the user keeps from being changed. The rename that puts a
+// save in place needs only the folder's permission and would pass over it, so it is refused
+// first, by its bits: open() and access() let root write any file, write bit or not.
+void refuseReadOnly(const std::filesystem::path& target) {
+    struct stat existing {};
+    if (::stat(target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode) &&
+        (existing.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
+        throw FileWriteError("Failed to replace file " + quoted(target) + ": " + readOnlyCause, EACCES, readOnlyCause);
+    }
 }
 
 // The file a save replaces: through symbolic links to the file they name, so the links stay.
@@ -164,6 +182,7 @@ std::filesystem::path resolveLinks(const std::filesystem::path& target) {
 }
 
 ReplacingOutputFile::ReplacingOutputFile(std::filesystem::path target) : targetPath(resolveLinks(target)) {
+    refuseReadOnly(targetPath);
     std::string name;
     int descriptor = createUnique((targetPath.parent_path() / temporaryPrefix(targetPath)).string(), name);
     if (descriptor < 0) {
@@ -196,12 +215,13 @@ void ReplacingOutputFile::discard() noexcept {
 }
 
 void ReplacingOutputFile::fail(const std::string& action, int error) const {
-    throw FileWriteError("Failed to " + action + " file " + quoted(targetPath) + ": " + std::strerror(error), error);
+    throw FileWriteError("Failed to " + action + " file " + quoted(targetPath) + ": " + std::strerror(error), error,
+                         std::strerror(error));
 }
 
 void ReplacingOutputFile::write(const void* data, std::size_t size) {
     if (file == nullptr) {
-        throw FileWriteError("Failed to write file " + quoted(targetPath) + ": it is already closed", EBADF);
+        failClosed("write", targetPath);
     }
     if (size == 0) {
         return;
@@ -228,7 +248,7 @@ std::uint64_t ReplacingOutputFile::position() const {
 
 void ReplacingOutputFile::seek(std::uint64_t position) {
     if (file == nullptr) {
-        throw FileWriteError("Failed to seek in file " + quoted(targetPath) + ": it is already closed", EBADF);
+        failClosed("seek in", targetPath);
     }
     if (position > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max()) ||
         ::fseeko(file, static_cast<off_t>(position), SEEK_SET) != 0) {
@@ -238,7 +258,7 @@ void ReplacingOutputFile::seek(std::uint64_t position) {
 
 void ReplacingOutputFile::commit() {
     if (file == nullptr) {
-        throw FileWriteError("Failed to write file " + quoted(targetPath) + ": it is already closed", EBADF);
+        failClosed("write", targetPath);
     }
     // Data still buffered, a full disk seen only at flush time, or a failing close all mean
     // the file is incomplete: report it and keep the old target.

@@ -2,7 +2,9 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
@@ -27,6 +29,7 @@
 #include "tests/support/AccelerationGridSizes.h"
 #include "tests/support/EffectFileTestSupport.h"
 #include "tests/support/TestDataFiles.h"
+#include "tests/support/UnprivilegedCheck.h"
 
 namespace lumeditor::assets {
 namespace {
@@ -354,6 +357,51 @@ TEST_F(EffectAssetExportTest, ReplacedFileKeepsItsPermissions) {
         ASSERT_EQ(::stat(path.c_str(), &status), 0);
         EXPECT_EQ(status.st_mode & 07777, row.mode);
         EXPECT_EQ(test::readFile(path), emberlume::serializeEffectAsset(EffectAsset(), 4));
+    }
+}
+
+// A file without a write bit is not replaced: the save renames a new file over its target,
+// which needs only the folder's permission, and used to change such a file, its mode still
+// 0444. Root may write any file; so may an ordinary user rename over one in their folder.
+TEST_F(EffectAssetExportTest, AFileWithoutAWriteBitIsNotReplaced) {
+    struct Row {
+        const char* name;
+        bool throughLink;
+        bool byOrdinaryUser;
+    };
+    const Row rows[] = {
+        {"saved by the user running the tests", false, false},
+        {"saved through a link", true, false},
+        {"saved by an ordinary user", false, true},
+    };
+    constexpr mode_t readOnly = 0444;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        test::ScratchFolder folder;
+        ASSERT_EQ(::chmod(folder.path().c_str(), 0777), 0);
+        const auto file = folder / "effect.emfx";
+        test::writeFile(file, "old");
+        ASSERT_EQ(::chmod(file.c_str(), readOnly), 0);
+        const auto saved = row.throughLink ? folder / "link.emfx" : file;
+        if (row.throughLink) {
+            std::filesystem::create_symlink("effect.emfx", saved);
+        }
+        const std::string expected = "Failed to write file \"" + saved.string() + "\": the file is read-only";
+        const auto refused = [&] {
+            const std::string message = test::errorMessageOf([&] { writeEffectAsset(saved, EffectAsset()); });
+            if (message != expected) {
+                std::fprintf(stderr, "%s: \"%s\"\n", row.name, message.c_str());
+            }
+            return message == expected;
+        };
+        EXPECT_TRUE(row.byOrdinaryUser ? emberlume::test::passesWithoutPrivileges(refused) : refused());
+        struct stat status {};
+        ASSERT_EQ(::stat(file.c_str(), &status), 0);
+        EXPECT_EQ(status.st_mode & 07777, readOnly);
+        EXPECT_EQ(test::readFile(file), "old");
+        const std::vector<std::string> kept =
+            row.throughLink ? std::vector<std::string>{"effect.emfx", "link.emfx"} : std::vector<std::string>{"effect.emfx"};
+        EXPECT_EQ(folder.entries(), kept) << "nothing was written beside the file";
     }
 }
 
