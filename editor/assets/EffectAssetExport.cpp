@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "editor/assets/EffectFileIo.h"
+#include "editor/platform/SaveTarget.h"
 
 namespace lumeditor::assets {
 
@@ -38,11 +39,7 @@ emberlume::EffectAsset prunedCopy(const emberlume::EffectAsset& asset) {
 }
 
 std::filesystem::path effectFileTarget(const std::filesystem::path& path) {
-    std::filesystem::path target = path;
-    if (!target.filename().has_extension()) {
-        target += effectFileExtension;
-    }
-    return target;
+    return platform::withDefaultExtension(path, effectFileExtension);
 }
 
 void writeEffectAsset(const std::filesystem::path& path, const emberlume::EffectAsset& asset) {

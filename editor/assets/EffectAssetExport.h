@@ -10,7 +10,9 @@ namespace lumeditor::assets {
 inline constexpr const char* effectFileExtension = ".emfx";
 
 // The path under which writeEffectAsset stores the file: the given one, with ".emfx" added
-// when its file name has no extension (a leading dot does not count as one).
+// when its file name has no extension (a leading dot does not count as one), and unchanged when
+// it names no file (platform::withDefaultExtension). A question about replacing the file asks
+// about this path.
 std::filesystem::path effectFileTarget(const std::filesystem::path& path);
 
 // Saves the asset as an effect file of the current layout, indented by 4 blanks, without the

@@ -6,6 +6,7 @@
 
 #include "editor/effectexport/apng.h"
 #include "editor/effectexport/gif.h"
+#include "editor/platform/SaveTarget.h"
 
 namespace lumeditor::effectexport {
 
@@ -75,10 +76,12 @@ AnimatedImageEffectExporter::Output& AnimatedImageEffectExporter::heldOutput() {
     return *output;
 }
 
+std::filesystem::path AnimatedImageEffectExporter::targetPath(const std::filesystem::path& outputPath) {
+    return platform::withDefaultExtension(outputPath, defaultAnimationExtension);
+}
+
 void AnimatedImageEffectExporter::onBegin(std::uint32_t finalFrameCount) {
-    if (!filePath.has_extension()) {
-        filePath.replace_extension(defaultAnimationExtension);
-    }
+    filePath = targetPath(filePath);
     resolvedFormat = resolveAnimatedImageFormat(filePath);
     if (!resolvedFormat) {
         throw std::runtime_error("Image file format not supported: \"" + filePath.generic_string() + "\"");

@@ -41,6 +41,10 @@ public:
     void onCancel() override;
     void onFrame(const std::uint8_t* pixels) override;
 
+    // The file an export to `outputPath` writes: the path, with ".gif" when its name has none
+    // (platform::withDefaultExtension). The render window asks before replacing this file.
+    static std::filesystem::path targetPath(const std::filesystem::path& outputPath);
+
     // The APNG writer's call-back: `context` is the exporter's output, which records a failed
     // write instead of throwing through the writer.
     static void writeToFile(void* context, void* data, int size);

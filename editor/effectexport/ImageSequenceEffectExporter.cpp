@@ -7,9 +7,17 @@
 
 #include "editor/assets/ImageExport.h"
 #include "editor/effectexport/ImageFileFormat.h"
+#include "editor/platform/SaveTarget.h"
 #include "editor/util/FramePathFormat.h"
 
 namespace lumeditor::effectexport {
+
+namespace {
+
+// An output path without extension exports PNG files.
+constexpr char defaultSequenceExtension[] = ".png";
+
+}
 
 const std::array<std::string, 4> ImageSequenceEffectExporter::supportedFormats = {".png", ".tga", ".bmp", ".jpg"};
 const std::array<std::string, 4> ImageSequenceEffectExporter::supportedFormatNames = {"PNG", "TGA", "BMP", "JPEG"};
@@ -23,12 +31,13 @@ ImageSequenceEffectExporter::ImageSequenceEffectExporter(
       firstFrame(first),
       lastFrame(last) {}
 
+std::filesystem::path ImageSequenceEffectExporter::targetPath(const std::filesystem::path& outputPath) {
+    return platform::withDefaultExtension(outputPath, defaultSequenceExtension);
+}
+
 ImageSequenceEffectExporter::Naming ImageSequenceEffectExporter::naming(const std::filesystem::path& outputPath) {
     Naming result;
-    result.workingPath = outputPath;
-    if (!result.workingPath.has_extension()) {
-        result.workingPath.replace_extension(".png");
-    }
+    result.workingPath = targetPath(outputPath);
     result.namePattern = result.workingPath.stem().string();
     result.extension = result.workingPath.extension().string();
     if (result.namePattern.find('%') == std::string::npos) {

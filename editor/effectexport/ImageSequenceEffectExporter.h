@@ -30,6 +30,9 @@ public:
     void onFrame(const std::uint8_t* pixels) override;
     bool keepsAlpha() const override { return stillImageKeepsAlpha(outputPath); }
 
+    // The path an export to `outputPath` names its frames after: the path, with ".png" when its
+    // name has none (platform::withDefaultExtension).
+    static std::filesystem::path targetPath(const std::filesystem::path& outputPath);
     // The file of frame `number` (from 1); valid after onBegin.
     std::filesystem::path framePath(std::uint32_t number) const;
     // The file an export to `outputPath` writes for frame `number`, named as framePath names it;

@@ -6,6 +6,7 @@
 
 #include "editor/assets/ImageExport.h"
 #include "editor/effectexport/ImageFileFormat.h"
+#include "editor/platform/SaveTarget.h"
 
 namespace lumeditor::effectexport {
 
@@ -13,6 +14,9 @@ const std::array<std::string, 4> SpriteSheetEffectExporter::supportedFormats = {
 const std::array<std::string, 4> SpriteSheetEffectExporter::supportedFormatNames = {"PNG", "TGA", "BMP", "JPEG"};
 
 namespace {
+
+// An output path without extension exports a PNG.
+constexpr char defaultSheetExtension[] = ".png";
 
 std::uint64_t ceilDivide(std::uint64_t count, std::uint64_t divisor) {
     return (count + divisor - 1) / divisor;
@@ -68,10 +72,12 @@ std::pair<std::uint64_t, std::uint64_t> SpriteSheetEffectExporter::calculateSpri
     return {std::uint64_t(frameWidth) * columns, std::uint64_t(frameHeight) * ceilDivide(frameCount, columns)};
 }
 
+std::filesystem::path SpriteSheetEffectExporter::targetPath(const std::filesystem::path& outputPath) {
+    return platform::withDefaultExtension(outputPath, defaultSheetExtension);
+}
+
 void SpriteSheetEffectExporter::onBegin(std::uint32_t finalFrameCount) {
-    if (!outputPath.has_extension()) {
-        outputPath.replace_extension(".png");
-    }
+    outputPath = targetPath(outputPath);
     if (!resolveImageFormat(outputPath)) {
         throw std::runtime_error("Image file format not supported: \"" + outputPath.generic_string() + "\"");
     }

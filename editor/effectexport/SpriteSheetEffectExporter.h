@@ -33,6 +33,9 @@ public:
     void onFrame(const std::uint8_t* pixels) override;
     bool keepsAlpha() const override { return stillImageKeepsAlpha(outputPath); }
 
+    // The file an export to `outputPath` writes: the path, with ".png" when its name has none
+    // (platform::withDefaultExtension). The render window asks before replacing this file.
+    static std::filesystem::path targetPath(const std::filesystem::path& outputPath);
     // Columns are added while the sheet gets no less square, up to 32.
     static std::uint32_t numSpritesPerRow(std::uint32_t frameWidth, std::uint32_t frameHeight,
                                           std::uint32_t frameCount);

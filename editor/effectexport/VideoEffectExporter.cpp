@@ -7,6 +7,7 @@
 
 #include "editor/effectexport/PlatformVideoWriter.h"
 #include "editor/effectexport/VideoWriterFactory.h"
+#include "editor/platform/SaveTarget.h"
 
 namespace lumeditor::effectexport {
 
@@ -33,10 +34,12 @@ bool VideoEffectExporter::supportsFormatOnPlatform(VideoFileFormat format) {
     return VideoWriterFactory::supportsFormat(format);
 }
 
+std::filesystem::path VideoEffectExporter::targetPath(const std::filesystem::path& outputPath) {
+    return platform::withDefaultExtension(outputPath, defaultVideoExtension);
+}
+
 void VideoEffectExporter::onBegin(std::uint32_t finalFrameCount) {
-    if (!outputPath.has_extension()) {
-        outputPath.replace_extension(defaultVideoExtension);
-    }
+    outputPath = targetPath(outputPath);
     std::optional<VideoFileFormat> format = resolveVideoFormat(outputPath);
     if (!format) {
         throw std::runtime_error("Video file format not supported: \"" + outputPath.generic_string() + "\"");
@@ -82,11 +85,7 @@ void VideoEffectExporter::onCancel() {
 }
 
 bool VideoEffectExporter::keepsAlpha() const {
-    std::filesystem::path path = outputPath;
-    if (!path.has_extension()) {
-        path.replace_extension(defaultVideoExtension);
-    }
-    const std::optional<VideoFileFormat> format = resolveVideoFormat(path);
+    const std::optional<VideoFileFormat> format = resolveVideoFormat(targetPath(outputPath));
     // A path of no format fails when the export begins, before the first frame.
     return !format || supportsAlphaChannel(*format);
 }

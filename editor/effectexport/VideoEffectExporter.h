@@ -29,6 +29,10 @@ public:
     // The formats the render window may offer on this system.
     static bool supportsFormatOnPlatform(VideoFileFormat format);
 
+    // The file an export to `outputPath` writes: the path, with ".ogv" when its name has none
+    // (platform::withDefaultExtension). The render window asks before replacing this file.
+    static std::filesystem::path targetPath(const std::filesystem::path& outputPath);
+
     void onBegin(std::uint32_t finalFrameCount) override;
     void onEnd() override;
     void onCancel() override;

@@ -1,6 +1,7 @@
 #include "editor/platform/SaveTarget.h"
 
 #include <filesystem>
+#include <string_view>
 #include <system_error>
 
 namespace lumeditor::platform {
@@ -25,6 +26,20 @@ std::filesystem::path resolveSaveTarget(const std::filesystem::path& path, std::
     }
     error = std::make_error_code(std::errc::too_many_symbolic_link_levels);
     return current;
+}
+
+bool namesNoFile(const std::filesystem::path& path) {
+    const std::filesystem::path name = path.filename();
+    return name.empty() || name == "." || name == "..";
+}
+
+std::filesystem::path withDefaultExtension(const std::filesystem::path& path, std::string_view extension) {
+    if (namesNoFile(path) || path.filename().has_extension()) {
+        return path;
+    }
+    std::filesystem::path written = path;
+    written += extension;
+    return written;
 }
 
 }
