@@ -5,11 +5,13 @@
 
 #include <imgui.h>
 
+#include "editor/assets/EffectAssetExport.h"
 #include "editor/assets/ImageImport.h"
 #include "editor/assets/MeshImport.h"
 #include "editor/assets/PaletteImport.h"
 #include "editor/assets/VectorFieldImport.h"
 #include "editor/localization/LocalizedString.h"
+#include "editor/ui/Icons.h"
 #include "editor/util/Constants.h"
 
 namespace lumeditor::ui {
@@ -60,6 +62,7 @@ FileDialog::FileDialog(FilePreviewCache& previewCache, std::string titleKey, std
     replaceQuestion.title("title_replace", "");
     replaceQuestion.content("text_replace", "", true, false);
     replaceQuestion.actions({{1, "label_replace"}, {0, "label_cancel"}});
+    missingFolder.title("title_error", icons::alertCircle);
 }
 
 void FileDialog::prepare(const char* confirmLabel) {
@@ -81,13 +84,18 @@ void FileDialog::openDirectory(bool multipleSelection, const std::filesystem::pa
     filePanel.openDirectory(multipleSelection, startDirectory);
 }
 
-void FileDialog::saveFile(const std::string& filter, const std::filesystem::path& startDirectory) {
+void FileDialog::saveFile(const std::string& filter, const std::filesystem::path& startDirectory,
+                          FilePanel::WrittenPath writtenPath) {
     prepare("label_save");
-    filePanel.saveFile(filter, startDirectory);
+    filePanel.saveFile(filter, startDirectory, std::move(writtenPath));
 }
 
 void FileDialog::saveFile(FileUse use, const std::filesystem::path& startDirectory) {
-    saveFile(fileFilterFor(use), startDirectory);
+    if (use == FileUse::effects) {
+        saveFile(fileFilterFor(use), startDirectory, assets::effectFileTarget);
+    } else {
+        saveFile(fileFilterFor(use), startDirectory);
+    }
 }
 
 void FileDialog::pushStyle() {
@@ -125,7 +133,8 @@ void FileDialog::displayInnerContent() {
     filePanel.display();
     if (filePanel.selected()) {
         confirm();
-    } else if (!replaceQuestion.isOpen() && ImGui::IsWindowFocused(ImGuiFocusedFlags_RootAndChildWindows) &&
+    } else if (!replaceQuestion.isOpen() && !missingFolder.isOpen() &&
+               ImGui::IsWindowFocused(ImGuiFocusedFlags_RootAndChildWindows) &&
                ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), true)) {
         closeWithResult(0);
         return;
@@ -140,11 +149,22 @@ void FileDialog::displayInnerContent() {
             filePanel.withdrawChoice();
         }
     }
+    missingFolder.display();
+    if (missingFolder.hasResult()) {
+        missingFolder.resetResult();
+    }
 }
 
 void FileDialog::confirm() {
-    if (filePanel.filepaths().empty()) {
-        filePanel.applyInput();
+    if (filePanel.filepaths().empty() && !filePanel.applyInput()) {
+        // The name led to a folder, which the panel shows now, or to none there is.
+        const std::filesystem::path refused = filePanel.missingChoice();
+        filePanel.withdrawChoice();
+        if (!refused.empty()) {
+            missingFolder.content("text_foldernotfound", refused.generic_string(), true, false);
+            missingFolder.open();
+        }
+        return;
     }
     if (filePanel.type() == FilePanel::Type::fileSave && entryExists(filePanel.filepath())) {
         replaceQuestion.open();

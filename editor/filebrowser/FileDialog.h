@@ -27,7 +27,9 @@ std::string fileFilterFor(FileUse use);
 // result 1 (an empty path means nothing usable was chosen) and resetResult(). Result 0 is a
 // cancel. A double click on a file or Enter in the name field confirms like the button, and
 // Escape cancels. Saving over an existing file asks first: the dialog ends with result 1 only
-// once the user agreed to replace it.
+// once the user agreed to replace it. A save's path is the file its writer writes (the
+// extension the writer adds included), the one asked about; a name that leads to a folder
+// opens it, and one that ends in a separator but names no folder is refused with a message.
 class FileDialog final : public ActionDialog {
 public:
     explicit FileDialog(FilePreviewCache& previewCache);
@@ -36,7 +38,11 @@ public:
     void openFile(const std::string& filter, bool multipleSelection, const std::filesystem::path& startDirectory);
     void openFile(FileUse use, const std::filesystem::path& startDirectory);
     void openDirectory(bool multipleSelection, const std::filesystem::path& startDirectory);
-    void saveFile(const std::string& filter, const std::filesystem::path& startDirectory);
+    // `writtenPath` is the writer's own naming of the file it writes for a path, when it adds
+    // an extension of its own (FilePanel::WrittenPath).
+    void saveFile(const std::string& filter, const std::filesystem::path& startDirectory,
+                  FilePanel::WrittenPath writtenPath = {});
+    // Effects are named as the effect file writer names them.
     void saveFile(FileUse use, const std::filesystem::path& startDirectory);
 
     FilePanel::Type type() const { return filePanel.type(); }
@@ -50,6 +56,7 @@ public:
     const MessageDialog& replacePrompt() const { return replaceQuestion; }
     // Answers the replace prompt as its buttons would: 1 replaces, 0 goes back to the dialog.
     void answerReplacePrompt(int answer) { replaceQuestion.closeWithResult(answer); }
+    const MessageDialog& missingFolderMessage() const { return missingFolder; }
 
 protected:
     void pushStyle() override;
@@ -64,6 +71,7 @@ private:
 
     FilePanel filePanel;
     MessageDialog replaceQuestion;
+    MessageDialog missingFolder;
 };
 
 }

@@ -18,6 +18,7 @@
 #include "editor/filebrowser/FileOperations.h"
 #include "editor/filebrowser/FilePreviewCache.h"
 #include "editor/localization/LocalizedString.h"
+#include "editor/platform/SaveTarget.h"
 #include "editor/ui/Context.h"
 #include "editor/ui/Icons.h"
 
@@ -83,6 +84,20 @@ const std::filesystem::path& FilePanel::filepath() const {
 
 namespace {
 
+// The folder a path leads to, as the panel shows folders: without a separator at its end and
+// without "." and ".." steps. None when it leads to no folder.
+std::optional<std::filesystem::path> existingFolder(const std::filesystem::path& path) {
+    std::error_code error;
+    if (!std::filesystem::is_directory(path, error)) {
+        return std::nullopt;
+    }
+    std::filesystem::path folder = path.lexically_normal();
+    if (!folder.has_filename() && folder.has_relative_path()) {
+        folder = folder.parent_path();
+    }
+    return folder;
+}
+
 // A start folder may be gone (a save into a folder that did not exist, a folder removed
 // since): the dialog starts in the nearest folder above it that exists.
 std::filesystem::path nearestExistingFolder(std::filesystem::path folder) {
@@ -102,18 +117,22 @@ std::filesystem::path nearestExistingFolder(std::filesystem::path folder) {
 void FilePanel::openFile(const std::string& filter, bool multiple, const std::filesystem::path& startDirectory) {
     taskType = Type::fileOpen;
     multipleSelection = multiple;
+    writtenPathOf = nullptr;
     start(filter, startDirectory);
 }
 
 void FilePanel::openDirectory(bool multiple, const std::filesystem::path& startDirectory) {
     taskType = Type::directoryOpen;
     multipleSelection = multiple;
+    writtenPathOf = nullptr;
     start("", startDirectory);
 }
 
-void FilePanel::saveFile(const std::string& filter, const std::filesystem::path& startDirectory) {
+void FilePanel::saveFile(const std::string& filter, const std::filesystem::path& startDirectory,
+                         WrittenPath writtenPath) {
     taskType = Type::fileSave;
     multipleSelection = false;
+    writtenPathOf = std::move(writtenPath);
     start(filter, startDirectory);
 }
 
@@ -307,11 +326,14 @@ void FilePanel::selectFile(const std::filesystem::path& path, bool controlHeld) 
     }
 }
 
-void FilePanel::finalize(const std::string& text) {
+bool FilePanel::finalize(const std::string& text) {
     if (text.empty() && taskType != Type::directoryOpen) {
-        return;
+        return true;
     }
     forgetMissingChoice();
+    if (taskType == Type::fileSave) {
+        return finalizeSave(text);
+    }
     selectedFlag = true;
     std::vector<std::filesystem::path> chosen;
     if (multipleSelection && selectedPaths.size() >= 2) {
@@ -321,31 +343,64 @@ void FilePanel::finalize(const std::string& text) {
     }
     for (const std::filesystem::path& path : chosen) {
         results.push_back(path.has_root_directory() ? path : directory / path);
-        if (taskType != Type::fileSave) {
-            std::error_code error;
-            if (!std::filesystem::exists(results.back(), error)) {
-                missingPath = results.back();
-                missingError = error ? error : std::make_error_code(std::errc::no_such_file_or_directory);
-                results.clear();
-                return;
-            }
+        std::error_code error;
+        if (!std::filesystem::exists(results.back(), error)) {
+            missingPath = results.back();
+            missingError = error ? error : std::make_error_code(std::errc::no_such_file_or_directory);
+            results.clear();
+            return true;
         }
     }
-    if (taskType == Type::fileSave && currentFilter >= 0 && currentFilter < static_cast<int>(fileFilters.size())) {
-        const std::vector<std::string>& extensions = fileFilters[static_cast<std::size_t>(currentFilter)].extensions;
-        if (!extensions.empty() && !results.empty() && !results.back().has_extension()) {
-            results.back() += extensions.front();
-        }
-    }
+    return true;
 }
 
-void FilePanel::applyInput() {
+// The name is checked as the file the save writes, extension and all: the question before
+// replacing must ask about that file and no other. A name that leads to a folder, typed with or
+// without a separator at its end, opens that folder, as a double click on it does; it never
+// becomes a file named after the extension alone inside it.
+bool FilePanel::finalizeSave(const std::string& text) {
+    const std::filesystem::path name = text;
+    const std::filesystem::path typed = name.has_root_directory() ? name : directory / name;
+    const std::filesystem::path written = savedPath(typed);
+    for (const std::filesystem::path& candidate : {typed, written}) {
+        if (std::optional<std::filesystem::path> folder = existingFolder(candidate)) {
+            switchDirectory(*folder, true);
+            fileName.clear();
+            focusFileNameFrames = std::max(focusFileNameFrames, 1);
+            return false;
+        }
+    }
+    selectedFlag = true;
+    if (platform::namesNoFile(written)) {
+        // A folder that is not there: said so by the owner, which hears of it as of a choice.
+        missingPath = typed;
+        missingError = std::make_error_code(std::errc::no_such_file_or_directory);
+        return false;
+    }
+    results.push_back(written);
+    return true;
+}
+
+std::filesystem::path FilePanel::savedPath(const std::filesystem::path& typed) const {
+    std::filesystem::path chosen = typed;
+    if (currentFilter >= 0 && currentFilter < static_cast<int>(fileFilters.size())) {
+        const std::vector<std::string>& extensions = fileFilters[static_cast<std::size_t>(currentFilter)].extensions;
+        if (!extensions.empty()) {
+            chosen = platform::withDefaultExtension(chosen, extensions.front());
+        }
+    }
+    return writtenPathOf ? writtenPathOf(chosen) : chosen;
+}
+
+bool FilePanel::applyInput() {
+    bool chosen = true;
     if (!fileName.empty() || taskType == Type::directoryOpen) {
-        finalize(fileName);
+        chosen = finalize(fileName);
     }
     if (results.empty()) {
         results.emplace_back();
     }
+    return chosen;
 }
 
 void FilePanel::withdrawChoice() {

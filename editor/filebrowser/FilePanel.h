@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -40,6 +41,9 @@ struct FileTreeNode {
 class FilePanel final : public Panel {
 public:
     enum class Type { fileOpen = 0, directoryOpen = 1, fileSave = 2 };
+    // The file a save to a path writes, as its writer names it (a writer that adds an extension
+    // of its own, like the effect file writer); none when it writes the path given.
+    using WrittenPath = std::function<std::filesystem::path(const std::filesystem::path&)>;
 
     static constexpr float minZoom = 1.0f;
     static constexpr float maxZoom = 20.0f;
@@ -50,7 +54,8 @@ public:
 
     void openFile(const std::string& filter, bool multipleSelection, const std::filesystem::path& startDirectory);
     void openDirectory(bool multipleSelection, const std::filesystem::path& startDirectory);
-    void saveFile(const std::string& filter, const std::filesystem::path& startDirectory);
+    void saveFile(const std::string& filter, const std::filesystem::path& startDirectory,
+                  WrittenPath writtenPath = {});
 
     Type type() const { return taskType; }
     // True only in the frame in which a choice was made (double click or Enter).
@@ -59,15 +64,20 @@ public:
     // The first result; std::out_of_range when there is none.
     const std::filesystem::path& filepath() const;
     // Takes the typed name as the choice; afterwards there is at least one result (an empty
-    // path when nothing usable was typed).
-    void applyInput();
+    // path when nothing usable was typed). A save's result is the file that will be written:
+    // the name with the selected filter's first extension when it has none, then as the
+    // writer names it, so that the question before replacing asks about that file. False when
+    // the name was no file to save to, and the result is empty: a folder's path opens that
+    // folder instead, and a path ending in a separator that names no folder is refused
+    // (missingChoice).
+    bool applyInput();
     // Forgets the results and the choice, keeping the folder, selection and typed name: for a
     // dialog that asks before it accepts a choice.
     void withdrawChoice();
     // A choice of a file or folder to open that can not be found gives an empty result; this is
     // the path that was chosen then, and why it was not found ("No such file or directory",
-    // "Permission denied"), so that its owner can say so. Empty otherwise: another choice or a
-    // new use of the panel forgets it.
+    // "Permission denied"), so that its owner can say so. So is a save to a folder that does not
+    // exist. Empty otherwise: another choice or a new use of the panel forgets it.
     const std::filesystem::path& missingChoice() const { return missingPath; }
     const std::error_code& missingReason() const { return missingError; }
 
@@ -122,7 +132,10 @@ protected:
 private:
     void start(const std::string& filter, const std::filesystem::path& startDirectory);
     void clear();
-    void finalize(const std::string& text);
+    // False when the text named no file to save to (see applyInput).
+    bool finalize(const std::string& text);
+    bool finalizeSave(const std::string& text);
+    std::filesystem::path savedPath(const std::filesystem::path& typed) const;
     void forgetMissingChoice();
     void applyFilters();
     void releaseThumbnails();
@@ -146,6 +159,7 @@ private:
     std::filesystem::path missingPath;
     std::error_code missingError;
     Type taskType = Type::fileOpen;
+    WrittenPath writtenPathOf;
     bool multipleSelection = false;
     bool selectedFlag = false;
     int focusFileNameFrames = 0;

@@ -10,6 +10,7 @@
 #include <imgui_internal.h>
 #include <spdlog/spdlog.h>
 
+#include "editor/assets/EffectAssetExport.h"
 #include "editor/assets/PresetRepositories.h"
 #include "editor/events/ApplicationEvents.h"
 #include "editor/events/CameraEvents.h"
@@ -48,6 +49,13 @@ std::filesystem::path homeDirectoryOrEmpty() {
     } catch (const std::exception&) {
         return {};
     }
+}
+
+// The open project's file when a save writes that file, else nothing. A file opened under a
+// name without an extension would be saved beside itself, with ".emfx" added, over whatever
+// file has that name: such a save goes through the dialog, which asks before replacing it.
+std::filesystem::path savedInPlace(const std::filesystem::path& active) {
+    return assets::effectFileTarget(active) == active ? active : std::filesystem::path();
 }
 
 // The property ids of the two motion paths: a node's position and a particle type's path.
@@ -405,7 +413,7 @@ void UserInterface::handleSaveAnswer(int answer) {
     const AfterSave purpose = promptPurpose;
     promptPurpose = AfterSave::close;
     if (answer == saveAnswerYes) {
-        const auto& activePath = settings.projectSettings.active;
+        const std::filesystem::path activePath = savedInPlace(settings.projectSettings.active);
         if (!activePath.empty()) {
             afterSaveAction = purpose;
             queueSave(activePath);
@@ -484,7 +492,7 @@ void UserInterface::handleAcceptedSave() {
 }
 
 void UserInterface::openSaveDialog(bool saveAs) {
-    const auto& activePath = settings.projectSettings.active;
+    const std::filesystem::path activePath = savedInPlace(settings.projectSettings.active);
     if (!saveAs && !activePath.empty()) {
         events::EventChannel::queue(ProjectSaveEvent{activePath});
         return;

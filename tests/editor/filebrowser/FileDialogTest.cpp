@@ -172,6 +172,59 @@ TEST_F(FileDialogTest, SavingOverAnExistingFileAsksFirst) {
     }
 }
 
+// A save to a folder's path opens that folder, typed with or without a separator at its end,
+// by Enter or by the Save button; one to a folder that is not there is refused with a message.
+// Neither becomes a file named after the extension alone: "sub/" used to be saved as the hidden
+// "sub/.emfx.emfx", replacing one there unasked.
+TEST_F(FileDialogTest, ASaveToAFoldersPathOpensTheFolderOrIsRefused) {
+    folder.write("sub/.emfx.emfx", "old");
+    struct Case {
+        const char* name;
+        std::string typed;
+        bool byButton;
+        std::filesystem::path shown;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"a folder's name, Enter", "sub", false, folder / "sub", false},
+        {"a folder's path ending in a separator, Save", (folder / "sub").string() + "/", true, folder / "sub", false},
+        {"a folder that is not there, Enter", "gone/", false, folder.path(), true},
+        {"a folder that is not there, Save", "gone/", true, folder.path(), true},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        dialog.saveFile(FileUse::effects, folder.path());
+        open();
+        if (row.byButton) {
+            dialog.panel().fileNameInput(row.typed);
+            frame();
+            // The first button, at the bottom left of the dialog.
+            const ImGuiWindow* shown = test::FilePanelFixture::childWindow("file_panel")->RootWindow;
+            const ImGuiStyle& style = ImGui::GetStyle();
+            screen.click(ImVec2(shown->Pos.x + style.WindowPadding.x + 10.0f,
+                             shown->Pos.y + shown->Size.y - style.WindowPadding.y - ImGui::GetFrameHeight() * 0.5f),
+                body());
+        } else {
+            confirmTypedName(row.typed);
+        }
+        frame();
+        EXPECT_FALSE(dialog.hasResult()) << "accepted a folder as the file to save";
+        EXPECT_TRUE(dialog.isOpen());
+        EXPECT_FALSE(dialog.replacePrompt().isOpen());
+        EXPECT_EQ(dialog.panel().currentDirectory(), row.shown);
+        EXPECT_EQ(dialog.missingFolderMessage().isOpen(), row.refused);
+        if (row.refused) {
+            EXPECT_EQ(dialog.missingFolderMessage().details(), (folder / "gone/").generic_string());
+        } else {
+            EXPECT_EQ(dialog.panel().fileNameInput(), "") << "the folder's name stays as a file name";
+        }
+        dialog.close();
+        frame();
+    }
+    EXPECT_EQ(emberlume::test::readFileBytes(folder / "sub/.emfx.emfx"), "old");
+    EXPECT_EQ(folder.entries(), (std::vector<std::string>{"a.lua", "c.txt", "sub"}));
+}
+
 TEST_F(FileDialogTest, TheTableViewAndTheLargestGridAreDrawnWithIconsAndThumbnails) {
     const std::filesystem::path images = folder / "images";
     std::filesystem::create_directories(images / "sprites");

@@ -189,6 +189,46 @@ TEST_F(UserInterfaceTest, TheSavePromptsAnswersQueueTheSaveOrTheForcedClose) {
     }
 }
 
+// Ctrl+S, or "Yes" to the save prompt, writes the open project's file directly only when the
+// save writes that very file. One opened under a name without an extension would be saved
+// beside it under that name with ".emfx", over any file there, unasked: it goes through the
+// save dialog, which asks.
+TEST_F(UserInterfaceTest, ASaveThatWouldWriteAnotherFileThanTheOpenOneGoesThroughTheDialog) {
+    struct Case {
+        const char* name;
+        std::filesystem::path activeProject;
+        bool byPrompt;
+        std::vector<std::string> queued;
+    };
+    const Case cases[] = {
+        {"Ctrl+S, the file's own name", "/projects/sparks.emfx", false, {"save /projects/sparks.emfx"}},
+        {"Ctrl+S, a name without an extension", "/projects/sparks", false, {}},
+        {"Yes to the save prompt, a name without an extension", "/projects/sparks", true, {}},
+    };
+    openUnchangedProject();
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        settings.projectSettings.active = row.activeProject;
+        requests.seen.clear();
+        frame();
+        if (row.byPrompt) {
+            root->askToSave();
+            frame();
+            ASSERT_TRUE(root->savePrompt().isOpen());
+            root->savePrompt().closeWithResult(UserInterface::saveAnswerYes);
+        } else {
+            press({GLFW_KEY_LEFT_CONTROL, GLFW_KEY_S});
+        }
+        frame();
+        requests.drain();
+        EXPECT_EQ(requests.seen, row.queued);
+        EXPECT_EQ(root->saveDialog().isOpen() || root->saveDialog().isOpening(), row.queued.empty());
+        root->saveDialog().close();
+        frame();
+        frame();
+    }
+}
+
 // A typed name that does not exist is accepted by the dialogs as an empty path: nothing is
 // opened or saved, and no error follows from a read of "".
 TEST_F(UserInterfaceTest, AFileDialogAcceptedWithNothingUsableOpensAndSavesNothing) {
