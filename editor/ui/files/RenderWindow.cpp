@@ -11,6 +11,7 @@
 
 #include <imgui.h>
 
+#include "editor/effectexport/AnimatedImageEffectExporter.h"
 #include "editor/effectexport/AnimatedImageFileFormat.h"
 #include "editor/effectexport/EffectExporter.h"
 #include "editor/effectexport/ImageFileFormat.h"
@@ -391,6 +392,23 @@ std::string RenderWindow::exportTypeFilter() const {
 
 namespace {
 
+// The file an export of the kind writes for the path typed, named by the exporter itself (for an
+// image sequence, the path its numbered files follow): the file asked about is the one written.
+fs::path exportTarget(int exportType, const fs::path& path) {
+    switch (exportType) {
+    case RenderWindow::exportTypeSpriteSheet:
+        return effectexport::SpriteSheetEffectExporter::targetPath(path);
+    case RenderWindow::exportTypeImageSequence:
+        return effectexport::ImageSequenceEffectExporter::targetPath(path);
+    case RenderWindow::exportTypeAnimatedImage:
+        return effectexport::AnimatedImageEffectExporter::targetPath(path);
+    case RenderWindow::exportTypeVideo:
+        return effectexport::VideoEffectExporter::targetPath(path);
+    default:
+        return path;
+    }
+}
+
 // Resolves the path's extension with the format table of the export kind and asks `check` about
 // the format found; false when the extension names none.
 template <typename Check>
@@ -454,7 +472,7 @@ std::vector<std::filesystem::path> RenderWindow::existingOutputFiles() const {
         }
     };
     if (exportTypeValue != exportTypeImageSequence) {
-        keepExisting(filepath);
+        keepExisting(exportTarget(exportTypeValue, filepath));
         return existing;
     }
     // The sequence writes numbered files, never the path as typed: those are the ones to check.
@@ -501,6 +519,15 @@ void RenderWindow::renderAndExport(bool checkExisting) {
     event.renderSettings = renderSettings;
     event.autoCrop = autoCropEnabled;
     events::EventChannel::queue(std::move(event));
+}
+
+void RenderWindow::chooseExportFile() {
+    std::error_code error;
+    const fs::path parent = filepath.parent_path();
+    const fs::path start = !parent.empty() && fs::is_directory(parent, error) ? parent : fs::current_path(error);
+    exportFileDialog.saveFile(exportTypeFilter(), start,
+                              [type = exportTypeValue](const fs::path& path) { return exportTarget(type, path); });
+    exportFileDialog.open();
 }
 
 void RenderWindow::requestPreview() { events::EventChannel::queue(ui::RenderPreviewEvent{renderSettings, autoCropEnabled}); }
@@ -749,11 +776,7 @@ void RenderWindow::displayExportProperties() {
     }
     ImGui::SameLine(0.0f, innerSpacing);
     if (ImGui::Button("...")) {
-        std::error_code error;
-        const fs::path parent = filepath.parent_path();
-        const fs::path start = !parent.empty() && fs::is_directory(parent, error) ? parent : fs::current_path(error);
-        exportFileDialog.saveFile(exportTypeFilter(), start);
-        exportFileDialog.open();
+        chooseExportFile();
     }
     ImGui::EndTable();
 }

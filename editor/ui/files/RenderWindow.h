@@ -72,6 +72,9 @@ public:
     // Asks before replacing a file the export would write when `checkExisting` is set; refuses
     // an image sequence whose range holds no frame.
     void renderAndExport(bool checkExisting);
+    // The "..." button: the file dialog for the export file, which names the file as the
+    // exporter of the kind will write it.
+    void chooseExportFile();
     void exportType(int type);
     void fileFormat(int index);
     void exportFilepath(const std::filesystem::path& path);
@@ -117,7 +120,8 @@ public:
     void updateExportFilepathInput();
     void updatePreview();
     // The files an export with the current choices writes that exist already: the one output
-    // file, or for an image sequence every numbered frame file of the range.
+    // file, named as its exporter names it (a path typed without an extension gets the
+    // exporter's), or for an image sequence every numbered frame file of the range.
     std::vector<std::filesystem::path> existingOutputFiles() const;
     // The frame count a render with the working settings delivers (1 when it can not run).
     std::uint32_t exportFrameCount() const;

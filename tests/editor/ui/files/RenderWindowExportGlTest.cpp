@@ -3,12 +3,17 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "editor/assets/EffectAssetExport.h"
+#include "editor/assets/MaterialExport.h"
 #include "editor/effectexport/SpriteSheetEffectExporter.h"
+#include "editor/filebrowser/FileDialog.h"
+#include "editor/platform/Glfw.h"
 #include "tests/editor/effectexport/VideoTestSupport.h"
 #include "tests/support/ProcessRunner.h"
 
@@ -281,6 +286,121 @@ TEST_F(RenderWindowExportGlTest, EachFormatExportsFromTheWindowAndReadsBack) {
                 EXPECT_EQ(facts.height, 16);
             }
         }
+    }
+}
+
+// Every question about replacing a file asks about the file then written, extension and all:
+// the file dialog's for a save, the render window's for an export. A name typed without an
+// extension used to be asked about as typed, and then written under the extension its writer
+// adds, over a file nobody was asked about: an effect saved under "All files", an export
+// typed into the window.
+TEST_F(RenderWindowExportGlTest, TheFileAskedAboutIsTheFileWritten) {
+    enum class Writer { effect, material, spriteSheet, spriteSheetNamedInItsDialog, animatedImage, video };
+    struct Row {
+        const char* name;
+        Writer writer;
+        const char* typed;
+        // The file dialog's filter, when one is used: all files, or the writer's own kind.
+        bool allFiles;
+        // The render window's file format, for an export.
+        const char* format;
+        std::vector<const char*> existing;
+        bool asks;
+        const char* written;
+    };
+    const Row rows[] = {
+        {"effect, Effect filter, a new name", Writer::effect, "fire", false, "", {}, false, "fire.emfx"},
+        {"effect, Effect filter, an existing name", Writer::effect, "other", false, "", {"other.emfx"}, true,
+         "other.emfx"},
+        {"effect, all files, an existing name", Writer::effect, "other", true, "", {"other.emfx"}, true, "other.emfx"},
+        {"effect, all files, beside a file of the name typed", Writer::effect, "other", true, "", {"other"}, false,
+         "other.emfx"},
+        {"effect, all files, an extension typed", Writer::effect, "notes.txt", true, "", {"notes.txt"}, true,
+         "notes.txt"},
+        {"material, all files, written as typed", Writer::material, "glow", true, "", {"glow", "glow.emmt"}, true,
+         "glow"},
+        {"sprite sheet, a new name", Writer::spriteSheet, "fresh", false, ".png", {"fresh"}, false, "fresh.png"},
+        {"sprite sheet, an existing name", Writer::spriteSheet, "out", false, ".png", {"out.png"}, true, "out.png"},
+        {"sprite sheet named in its dialog, all files", Writer::spriteSheetNamedInItsDialog, "out", true, ".png",
+         {"out", "out.png"}, true, "out.png"},
+        {"animated image, an existing name", Writer::animatedImage, "anim", false, ".gif", {"anim.gif"}, true,
+         "anim.gif"},
+        {"video, an existing name", Writer::video, "clip", false, ".ogv", {"clip.ogv"}, true, "clip.ogv"},
+    };
+    FileDialog dialog{cache};
+    const auto drawDialog = [&] {
+        dialog.display();
+        cache.releaseResources();
+    };
+    // The name typed into the open dialog's name field, which has the keyboard, then Enter; the replace prompt, if it asks, answered with Replace. The path the prompt asks
+    // about is the dialog's choice while it asks.
+    const auto typeAndConfirm = [&](FileDialog& shown, const std::function<void()>& draw, const Row& row) {
+        shown.panel().filterIndex(row.allFiles ? 1 : 0);
+        screen.frame(draw);
+        shown.panel().directoryLister().waitUntilIdle();
+        screen.frame(draw);
+        ImGui::GetIO().AddInputCharactersUTF8(row.typed);
+        screen.frame(draw);
+        screen.pressKey(GLFW_KEY_ENTER, draw);
+        EXPECT_EQ(shown.replacePrompt().isOpen(), row.asks);
+        if (shown.replacePrompt().isOpen()) {
+            EXPECT_EQ(shown.filepath(), folder / row.written) << "the dialog asked about another file";
+            shown.answerReplacePrompt(1);
+            screen.frame(draw);
+            screen.frame(draw);
+        }
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        for (const char* name : row.existing) {
+            folder.write(name, "old");
+        }
+        if (row.writer == Writer::effect || row.writer == Writer::material) {
+            dialog.saveFile(row.writer == Writer::effect ? FileUse::effects : FileUse::materials, folder.path());
+            dialog.open();
+            typeAndConfirm(dialog, drawDialog, row);
+            ASSERT_EQ(dialog.result(), 1);
+            if (row.writer == Writer::effect) {
+                assets::writeEffectAsset(dialog.filepath(), asset());
+            } else {
+                assets::writeMaterial(dialog.filepath(), emberlume::MaterialAsset());
+            }
+            dialog.resetResult();
+        } else {
+            const int type = row.writer == Writer::animatedImage ? RenderWindow::exportTypeAnimatedImage
+                             : row.writer == Writer::video        ? RenderWindow::exportTypeVideo
+                                                                  : RenderWindow::exportTypeSpriteSheet;
+            window.exportType(type);
+            const auto& formats = window.fileFormats();
+            window.fileFormat(static_cast<int>(std::find(formats.begin(), formats.end(), row.format) - formats.begin()));
+            if (row.writer == Writer::spriteSheetNamedInItsDialog) {
+                window.exportFilepath(folder / "start.png");
+                window.chooseExportFile();
+                typeAndConfirm(window.fileDialog(), drawer(), row);
+            } else {
+                window.exportFilepath(folder / row.typed);
+            }
+            window.renderAndExport(true);
+            frame();
+            EXPECT_EQ(window.replacePrompt().isOpen(), row.asks);
+            if (window.replacePrompt().isOpen()) {
+                EXPECT_EQ(window.existingOutputFiles(), std::vector<fs::path>{folder / row.written})
+                    << "the window asked about another file";
+                window.answerReplacePrompt(1);
+                frame();
+            }
+            runToEnd();
+            ASSERT_TRUE(errors.empty()) << errors.front().title << ": " << errors.front().message;
+        }
+        ASSERT_TRUE(fs::exists(folder / row.written)) << "nothing written where it was asked about";
+        EXPECT_NE(emberlume::test::readFileBytes(folder / row.written), "old");
+        for (const char* name : row.existing) {
+            if (name != std::string(row.written)) {
+                EXPECT_EQ(emberlume::test::readFileBytes(folder / name), "old") << name << " replaced";
+            }
+        }
+        fs::remove_all(folder.path());
+        fs::create_directories(folder.path());
     }
 }
 
