@@ -332,8 +332,9 @@ TEST_F(RenderWindowExportGlTest, TheFileAskedAboutIsTheFileWritten) {
         dialog.display();
         cache.releaseResources();
     };
-    // The name typed into the open dialog's name field, which has the keyboard, then Enter; the replace prompt, if it asks, answered with Replace. The path the prompt asks
-    // about is the dialog's choice while it asks.
+    // The name typed into the open dialog's name field, which has the keyboard, then Enter; the
+    // replace prompt, if it asks, answered with Replace. The path the prompt asks about is the
+    // dialog's choice while it asks.
     const auto typeAndConfirm = [&](FileDialog& shown, const std::function<void()>& draw, const Row& row) {
         shown.panel().filterIndex(row.allFiles ? 1 : 0);
         screen.frame(draw);
